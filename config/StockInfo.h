@@ -1,0 +1,16 @@
+#pragma once
+// One entry of a code table.
+
+#include "config/detail/Property.h"
+
+class StockInfo {
+public:
+    bool operator==(const StockInfo&) const = default;
+
+    // 0 Shenzhen, 1 Shanghai.
+    HVMB_PROPERTY(std::int32_t, setcode, setSetcode, 0)
+    HVMB_PROPERTY(OptionalText, gpcode, setGpcode)
+    HVMB_PROPERTY(OptionalText, gpname, setGpname)
+    // Pinyin initials of the name, upper case.
+    HVMB_PROPERTY(OptionalText, gpspell, setGpspell)
+};
