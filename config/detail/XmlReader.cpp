@@ -88,7 +88,11 @@ std::string XmlNode::GetAttributeStringValue(std::string_view name) const {
     if (nodes.empty()) {
         return {};
     }
-    xmlChar* value = xmlXPathCastNodeToString(nodes.front().node_);
+    return nodes.front().text();
+}
+
+std::string XmlNode::text() const {
+    xmlChar* value = xmlXPathCastNodeToString(node_);
     std::string text = value ? reinterpret_cast<const char*>(value) : "";
     xmlFree(value);
     return text;

@@ -24,6 +24,9 @@ public:
     // The first node selected, or none.
     std::optional<XmlNode> first(const std::string& xpath) const;
 
+    // The node's string value (an element's text, an attribute's value).
+    std::string text() const;
+
     // The string value of the first node that "./@name" selects; the empty text when none.
     std::string GetAttributeStringValue(std::string_view name) const;
     // The decimal integer at the start of the attribute's text (see textIntValue).
