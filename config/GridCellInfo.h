@@ -5,6 +5,10 @@
 
 class GridCellInfo {
 public:
+    static constexpr std::string_view kArchiveClass = "GridCellInfo";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static GridCellInfo initWithCoder(ArchiveDecoder& coder);
+
     GridCellInfo deepcopy() const { return *this; }
 
     bool operator==(const GridCellInfo&) const = default;

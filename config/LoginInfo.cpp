@@ -1,5 +1,9 @@
 #include "config/LoginInfo.h"
 
+#include "config/Archiving.h"
+
+using namespace config_detail;
+
 std::string LoginInfo::GetZhDescribe(std::int32_t qsid) const {
     const std::string account = m_rawzjzh_.value_or(std::string());
     switch (m_loginWtType_) {
@@ -53,4 +57,34 @@ int MultizhLogininfo::getIndex(const OptionalText& account, const LoginMode* mod
         }
     }
     return kNotFound;
+}
+
+void LoginInfo::encodeWithCoder(ArchiveEncoder& coder) const {
+    coder.encodeBool("LoginInfobsavezh", bsavezh_);
+    coder.encodeInt("LoginInfonaqfs", naqfs_);
+    coder.encodeInt("LoginInfom_loginWtType", m_loginWtType_);
+    encodeText(coder, "LoginInfom_rawzjzh", m_rawzjzh_);
+    encodeText(coder, "LoginInfom_rawbranchid", m_rawbranchid_);
+    encodeText(coder, "LoginInfom_strzhlx", m_strzhlx_);
+}
+
+LoginInfo LoginInfo::initWithCoder(ArchiveDecoder& coder) {
+    LoginInfo login;
+    login.bsavezh_ = coder.decodeBool("LoginInfobsavezh");
+    login.naqfs_ = coder.decodeInt32("LoginInfonaqfs");
+    login.m_loginWtType_ = coder.decodeInt32("LoginInfom_loginWtType");
+    login.m_rawzjzh_ = coder.decodeOptionalString("LoginInfom_rawzjzh");
+    login.m_rawbranchid_ = coder.decodeOptionalString("LoginInfom_rawbranchid");
+    login.m_strzhlx_ = coder.decodeOptionalString("LoginInfom_strzhlx");
+    return login;
+}
+
+void MultizhLogininfo::encodeWithCoder(ArchiveEncoder& coder) const {
+    encodeList(coder, "MultizhLogininfozhinfos", zhinfos_);
+}
+
+MultizhLogininfo MultizhLogininfo::initWithCoder(ArchiveDecoder& coder) {
+    MultizhLogininfo logins;
+    logins.zhinfos_ = decodeList<LoginInfo>(coder, "MultizhLogininfozhinfos");
+    return logins;
 }

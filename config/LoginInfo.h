@@ -9,6 +9,10 @@
 
 class LoginInfo {
 public:
+    static constexpr std::string_view kArchiveClass = "LoginInfo";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static LoginInfo initWithCoder(ArchiveDecoder& coder);
+
     LoginInfo deepcopy() const { return *this; }
 
     // Drops the three texts; the numbers and the flag stay.
@@ -38,6 +42,10 @@ public:
 
 class MultizhLogininfo {
 public:
+    static constexpr std::string_view kArchiveClass = "MultizhLogininfo";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static MultizhLogininfo initWithCoder(ArchiveDecoder& coder);
+
     static constexpr int kNotFound = -1;
 
     // Drops every entry and the list itself.

@@ -6,6 +6,10 @@
 
 class HqParamInfo {
 public:
+    static constexpr std::string_view kArchiveClass = "HqParamInfo";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static HqParamInfo initWithCoder(ArchiveDecoder& coder);
+
     // The lock span is never below 1 in a copy.
     HqParamInfo deepcopy() const;
 
@@ -24,6 +28,10 @@ public:
 
 class ZxLinks {
 public:
+    static constexpr std::string_view kArchiveClass = "ZxLinks";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static ZxLinks initWithCoder(ArchiveDecoder& coder);
+
     ZxLinks deepcopy() const { return *this; }
 
     bool operator==(const ZxLinks&) const = default;
@@ -34,6 +42,10 @@ public:
 
 class ZxLinkInfo {
 public:
+    static constexpr std::string_view kArchiveClass = "ZxLinkInfo";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static ZxLinkInfo initWithCoder(ArchiveDecoder& coder);
+
     // Drops the main link and the list; both become absent.
     void releaselinks() {
         mainlink_.reset();
@@ -48,6 +60,10 @@ public:
 
 class JyParamInfo {
 public:
+    static constexpr std::string_view kArchiveClass = "JyParamInfo";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static JyParamInfo initWithCoder(ArchiveDecoder& coder);
+
     // Copied as is: unlike the quote parameters' lock span, this one is not clamped.
     JyParamInfo deepcopy() const { return *this; }
 
@@ -59,6 +75,10 @@ public:
 
 class VersionParam {
 public:
+    static constexpr std::string_view kArchiveClass = "VersionParam";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static VersionParam initWithCoder(ArchiveDecoder& coder);
+
     VersionParam deepcopy() const { return *this; }
 
     bool operator==(const VersionParam&) const = default;
@@ -74,6 +94,10 @@ public:
 
 class StyleParams {
 public:
+    static constexpr std::string_view kArchiveClass = "StyleParams";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static StyleParams initWithCoder(ArchiveDecoder& coder);
+
     StyleParams deepcopy() const { return *this; }
 
     bool operator==(const StyleParams&) const = default;

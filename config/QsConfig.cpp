@@ -1,5 +1,6 @@
 #include "config/QsConfig.h"
 
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "config/detail/Log.h"
 #include "config/detail/TextValues.h"
 #include "config/detail/XmlReader.h"
+#include "platform/UserFolders.h"
 
 using config_detail::textIntValue;
 using config_detail::XmlDocument;
@@ -265,8 +267,29 @@ std::optional<JyConfig> readJyConfig(std::string_view xml, std::string& problem)
     return config;
 }
 
-QsConfig::QsConfig(std::filesystem::path resource) : resource_(std::move(resource)) {
+namespace {
+
+std::string logFilePath() {
+    const std::string base = (applicationSupportFolder() / "hvmb_macosx").string();
+    return base + "/Library/Caches/zarivid" + "/KTWB" + "/T0002/wtdata" + "/log.txt";
+}
+
+}  // namespace
+
+QsConfig::QsConfig()
+    : QsConfig(bundleResource("vIdari", "xml").value_or(bundleResourcesFolder() / "vIdari.xml")) {}
+
+QsConfig::QsConfig(std::filesystem::path resource)
+    : logcachefile_(logFilePath()), resource_(std::move(resource)) {
     loadjyconfig();
+}
+
+OptionalText readTradeKeyPhrase() {
+    const QsConfig loader;
+    if (!loader.jyconfigs()) {
+        return std::nullopt;
+    }
+    return loader.jyconfigs()->front().tradekeyphrase();
 }
 
 void QsConfig::loadjyconfig() {
@@ -286,4 +309,28 @@ void QsConfig::loadjyconfig() {
     jyconfigs_ = std::vector<JyConfig>{std::move(*config)};
 }
 
-void QsConfig::SetLog(std::string_view) {}
+void QsConfig::SetLog(std::string_view text) {
+    const std::filesystem::path file = logcachefile_;
+    std::string contents;
+    if (std::ifstream in{file, std::ios::binary}) {
+        contents.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d:%H%M%S", &local);
+    contents += std::string(stamp) + "---/" + std::string(text) + "\r";
+    // Written beside the old file and renamed over it, so the log is never left half written.
+    const std::filesystem::path temporary = file.string() + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!(out << contents) || !out.flush()) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return;
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, file, error);
+}

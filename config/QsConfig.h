@@ -17,9 +17,15 @@ std::optional<JyConfig> readJyConfig(std::string_view xml, std::string& problem)
 // counts only when a semicolon ends it, and a piece without "-" is skipped.
 void parseYybPrefix(std::string_view prefix, YybRange& range);
 
+// The broker's built-in pass phrase from which the first trade key is derived, read from the bundle's
+// broker configuration; absent when there is none.
+OptionalText readTradeKeyPhrase();
+
 class QsConfig {
 public:
-    // Reads the given file in place of the bundle resource.
+    // Reads the bundle resource "vIdari.xml".
+    QsConfig();
+    // Reads the given file in its place.
     explicit QsConfig(std::filesystem::path resource);
 
     // Reads the resource and fills `jyconfigs`; on any failure it stays absent (no configuration)
@@ -27,11 +33,14 @@ public:
     void loadjyconfig();
 
     void writeLog(std::string_view text) { SetLog(text); }
-    // Appends "yyyyMMdd:HHmmss---/text\r" to the log file, rewriting it whole.
+    // Appends "yyyyMMdd:HHmmss---/text\r" to the log file, rewriting it whole; the file's folder
+    // must exist. Nothing in the client calls it.
     void SetLog(std::string_view text);
 
     // Absent when there is no configuration; otherwise exactly one element.
     HVMB_PROPERTY(OptionalList<JyConfig>, jyconfigs, setJyconfigs)
+    // <Application Support>/hvmb_macosx/Library/Caches/zarivid/KTWB/T0002/wtdata/log.txt, whatever
+    // the broker.
     HVMB_PROPERTY(std::string, logcachefile, setLogcachefile)
 
 private:

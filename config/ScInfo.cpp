@@ -4,11 +4,12 @@
 #include <fstream>
 #include <iterator>
 
+#include "config/Archiving.h"
 #include "config/detail/Log.h"
 #include "config/detail/TextValues.h"
+#include "platform/UserFolders.h"
 
-using config_detail::textFloatValue;
-using config_detail::textIntValue;
+using namespace config_detail;
 
 namespace {
 
@@ -97,6 +98,10 @@ void ScInfo::parseScInfos(std::string_view text) {
     }
 }
 
+void ScInfo::loadScInfos() {
+    loadScInfos(bundleResource("scinfo2", "ini").value_or(bundleResourcesFolder() / "scinfo2.ini"));
+}
+
 void ScInfo::loadScInfos(const std::filesystem::path& resource) {
     std::ifstream file(resource, std::ios::binary);
     if (!file) {
@@ -146,4 +151,61 @@ const ScStrucInfo* ScInfo::GetScStructInfo(std::string_view code, std::int32_t s
         return nullptr;
     }
     return &(*m_scinfos_)[index];
+}
+
+void ScStrucInfo::encodeWithCoder(ArchiveEncoder& coder) const {
+    coder.encodeInt("ScStrucInfosetcode", setcode_);
+    coder.encodeInt("ScStrucInfontype", ntype_);
+    coder.encodeInt("ScStrucInfonzhlb", nzhlb_);
+    coder.encodeInt("ScStrucInfonxsflag", nxsflag_);
+    coder.encodeInt("ScStrucInfonbz", nbz_);
+    coder.encodeInt("ScStrucInfongzbz", ngzbz_);
+    coder.encodeInt("ScStrucInfonxsdw", nxsdw_);
+    coder.encodeInt("ScStrucInfonzsdw", nzsdw_);
+    coder.encodeInt("ScStrucInfonkcdw", nkcdw_);
+    coder.encodeInt("ScStrucInfonsbdw", nsbdw_);
+    coder.encodeInt("ScStrucInfonsbxx", nsbxx_);
+    coder.encodeInt("ScStrucInfonsbsx", nsbsx_);
+    coder.encodeFloat("ScStrucInfofyj", fyj_);
+    coder.encodeFloat("ScStrucInfofqbj", fqbj_);
+    encodeText(coder, "ScStrucInfozqdm", zqdm_);
+    encodeText(coder, "ScStrucInfolbname", lbname_);
+    encodeText(coder, "ScStrucInfojldw", jldw_);
+}
+
+ScStrucInfo ScStrucInfo::initWithCoder(ArchiveDecoder& coder) {
+    ScStrucInfo row;
+    row.setcode_ = coder.decodeInt32("ScStrucInfosetcode");
+    row.ntype_ = coder.decodeInt32("ScStrucInfontype");
+    row.nzhlb_ = coder.decodeInt32("ScStrucInfonzhlb");
+    row.nxsflag_ = coder.decodeInt32("ScStrucInfonxsflag");
+    row.nbz_ = coder.decodeInt32("ScStrucInfonbz");
+    row.ngzbz_ = coder.decodeInt32("ScStrucInfongzbz");
+    row.nxsdw_ = coder.decodeInt32("ScStrucInfonxsdw");
+    row.nzsdw_ = coder.decodeInt32("ScStrucInfonzsdw");
+    row.nkcdw_ = coder.decodeInt32("ScStrucInfonkcdw");
+    row.nsbdw_ = coder.decodeInt32("ScStrucInfonsbdw");
+    row.nsbxx_ = coder.decodeInt32("ScStrucInfonsbxx");
+    row.nsbsx_ = coder.decodeInt32("ScStrucInfonsbsx");
+    row.fyj_ = coder.decodeFloat("ScStrucInfofyj");
+    row.fqbj_ = coder.decodeFloat("ScStrucInfofqbj");
+    row.zqdm_ = coder.decodeOptionalString("ScStrucInfozqdm");
+    row.lbname_ = coder.decodeOptionalString("ScStrucInfolbname");
+    row.jldw_ = coder.decodeOptionalString("ScStrucInfojldw");
+    return row;
+}
+
+void ScInfo::encodeWithCoder(ArchiveEncoder& coder) const {
+    encodeList(coder, "ScInfom_scinfos", m_scinfos_);
+    if (savedate_) {
+        coder.encodeDate("ScInfosavedate", *savedate_);
+    }
+}
+
+// The loaded flag is not archived: its owner sets it.
+ScInfo ScInfo::initWithCoder(ArchiveDecoder& coder) {
+    ScInfo table;
+    table.m_scinfos_ = decodeList<ScStrucInfo>(coder, "ScInfom_scinfos");
+    table.savedate_ = coder.decodeDate("ScInfosavedate");
+    return table;
 }

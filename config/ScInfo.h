@@ -10,6 +10,10 @@
 
 class ScStrucInfo {
 public:
+    static constexpr std::string_view kArchiveClass = "ScStrucInfo";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static ScStrucInfo initWithCoder(ArchiveDecoder& coder);
+
     ScStrucInfo deepcopy() const { return *this; }
 
     bool operator==(const ScStrucInfo&) const = default;
@@ -41,12 +45,18 @@ public:
 
 class ScInfo {
 public:
-    using Date = std::chrono::system_clock::time_point;
+    static constexpr std::string_view kArchiveClass = "ScInfo";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static ScInfo initWithCoder(ArchiveDecoder& coder);
+
+    using Date = std::chrono::system_clock::time_point;  // the archives' date
 
     // Rebuilds the table from the text of the resource. Rows are found by their keys "SC_0001=",
     // "SC_0002=", ... up to the count after "SC_NUM="; each row is 17 comma-terminated fields.
     void parseScInfos(std::string_view text);
-    // The same from the resource file; an unreadable file leaves the table empty.
+    // The same from the bundle resource "scinfo2.ini".
+    void loadScInfos();
+    // The same from the given file; an unreadable file leaves the table empty.
     void loadScInfos(const std::filesystem::path& resource);
 
     void releasescinfos() {

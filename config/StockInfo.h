@@ -5,6 +5,10 @@
 
 class StockInfo {
 public:
+    static constexpr std::string_view kArchiveClass = "StockInfo";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static StockInfo initWithCoder(ArchiveDecoder& coder);
+
     bool operator==(const StockInfo&) const = default;
 
     // 0 Shenzhen, 1 Shanghai.

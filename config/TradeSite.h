@@ -5,6 +5,10 @@
 
 class TradeSite {
 public:
+    static constexpr std::string_view kArchiveClass = "TradeSite";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static TradeSite initWithCoder(ArchiveDecoder& coder);
+
     // The seven configured fields; the probe flag and both times start fresh (-1.0: not measured).
     TradeSite deepcopy() const;
 
@@ -26,6 +30,10 @@ public:
 
 class TradeSiteInfo {
 public:
+    static constexpr std::string_view kArchiveClass = "TradeSiteInfo";
+    void encodeWithCoder(ArchiveEncoder& coder) const;
+    static TradeSiteInfo initWithCoder(ArchiveDecoder& coder);
+
     // Drops the servers and the list itself; the flag and the index stay.
     void releaseSiteinfos() { tradesites_.reset(); }
 

@@ -7,8 +7,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+// Keyed archiving of the records (config/Archiving.h).
+class ArchiveEncoder;
+class ArchiveDecoder;
 
 using OptionalText = std::optional<std::string>;
 template <class T>

@@ -4,8 +4,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <regex>
 #include <set>
 #include <string>
+
+#include "config/ScInfo.h"
+#include "platform/UserFolders.h"
+#include "tests/platform/TempFolder.h"
 
 namespace {
 
@@ -307,6 +315,60 @@ TEST(QsConfig, LinksAreReadOnlyUnderALinksElement) {
     ASSERT_EQ(some.zxLinks()->linkItems()->size(), 2u);
     EXPECT_EQ(some.zxLinks()->linkItems()->at(1).zxname(), "二");
     EXPECT_EQ(some.zxLinks()->linkItems()->at(1).url(), "");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QsConfig, TheBundleHoldsTheDemoBroker) {
+    const QsConfig loader;
+    ASSERT_TRUE(loader.jyconfigs());
+    EXPECT_EQ(loader.jyconfigs()->front().qsjc(), "DEMO");
+    EXPECT_EQ(readTradeKeyPhrase(), "QKRW#$4562#39");
+
+    ScInfo table;
+    table.loadScInfos();
+    EXPECT_TRUE(table.m_bHasSCStruc());
+
+    // A bundle without the resources: no configuration, no pass phrase, no table.
+    setBundleResourcesFolderForTesting(HVMB_TEST_DATA_DIR);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(QsConfig().jyconfigs());
+    EXPECT_FALSE(readTradeKeyPhrase());
+    table.loadScInfos();
+    const std::string log = testing::internal::GetCapturedStderr();
+    setBundleResourcesFolderForTesting({});
+    EXPECT_FALSE(table.m_bHasSCStruc());
+    EXPECT_NE(log.find("vIdari.xml"), std::string::npos) << log;
+    EXPECT_NE(log.find("scinfo2.ini"), std::string::npos) << log;
+}
+
+TEST(QsConfig, TheLogFileLiesUnderApplicationSupport) {
+    TempFolder home;
+    const char* old = std::getenv("XDG_DATA_HOME");
+    const std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", home.path().c_str(), 1);
+    QsConfig loader(kDemo);
+    const std::filesystem::path folder = home.path() / "hvmb_macosx/Library/Caches/zarivid/KTWB/T0002/wtdata";
+    EXPECT_EQ(loader.logcachefile(), (folder / "log.txt").string());
+
+    // The folder is not made here: without it nothing is written.
+    loader.writeLog("first");
+    EXPECT_FALSE(std::filesystem::exists(folder));
+    std::filesystem::create_directories(folder);
+    loader.writeLog("first");
+    loader.SetLog("second");
+    std::ifstream in(folder / "log.txt", std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    // yyyyMMdd:HHmmss---/text\r
+    const std::regex line(R"(\d{8}:\d{6}---/first\r\d{8}:\d{6}---/second\r)");
+    EXPECT_TRUE(std::regex_match(text, line)) << text;
+    if (old) {
+        setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    } else {
+        unsetenv("XDG_DATA_HOME");
+    }
 }
 
 }  // namespace
