@@ -156,16 +156,6 @@ std::string utf16ToUtf8(const std::u16string& units) {
     return out;
 }
 
-int unicodeEscapeDigit(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 55;
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 87;
-    }
-    return c - 48;
-}
-
 std::mt19937 seededGenerator() {
     try {
         std::random_device source;
@@ -670,7 +660,8 @@ char* decode_unicode_escapes(char* text) {
                 }
                 unsigned value = 0;
                 for (std::size_t k = 2; k < 6; ++k) {
-                    value = (value * 16 + static_cast<unsigned>(unicodeEscapeDigit(text[i + k]))) & 0xFFFFu;
+                    value =
+                        (value * 16 + static_cast<unsigned>(ascii::uncheckedHexDigit(text[i + k]))) & 0xFFFFu;
                 }
                 units.push_back(static_cast<char16_t>(value));
                 i += 6;

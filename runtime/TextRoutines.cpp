@@ -36,18 +36,9 @@ char* keepOnly(char* text, Keep keep) {
     return text;
 }
 
-// Value of one digit, unchecked: only 0-9, A-F and a-f give their hexadecimal value.
-int hexDigitValue(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 55;
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 87;
-    }
-    return c - 48;
-}
 std::uint8_t hexByte(const char* pair) {
-    return static_cast<std::uint8_t>(hexDigitValue(pair[0]) * 16 + hexDigitValue(pair[1]));
+    return static_cast<std::uint8_t>(ascii::uncheckedHexDigit(pair[0]) * 16 +
+                                     ascii::uncheckedHexDigit(pair[1]));
 }
 
 // Copies [begin, end) cut to size - 1 characters, terminated; nothing for a size below 1.
@@ -565,7 +556,7 @@ std::uint32_t hex_to_uint32(const char* digits, int n) {
     std::uint32_t value = 0;
     int i = 0;
     if (n % 2 != 0) {
-        value = static_cast<std::uint8_t>(hexDigitValue(digits[0]));
+        value = static_cast<std::uint8_t>(ascii::uncheckedHexDigit(digits[0]));
         i = 1;
     }
     for (; i + 1 < n; i += 2) {

@@ -19,6 +19,16 @@ inline char toUpper(char c) {
 inline char toLower(char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
 }
+// The value of a hexadecimal digit, unchecked: only 0-9, A-F and a-f give the value they spell.
+inline int uncheckedHexDigit(char c) {
+    if (c >= 'A' && c <= 'Z') {
+        return c - 55;
+    }
+    if (c >= 'a' && c <= 'z') {
+        return c - 87;
+    }
+    return c - 48;
+}
 inline bool equalsIgnoringCase(const char* a, const char* b) {
     for (; *a != '\0' && *b != '\0'; ++a, ++b) {
         if (toUpper(*a) != toUpper(*b)) {

@@ -1,6 +1,6 @@
 #include "runtime/StringRoutines.h"
 
-#include "runtime/Diagnostics.h"
+#include "tests/runtime/RuntimeTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +12,8 @@
 
 namespace {
 
-std::vector<std::string> g_reports;
-void collectReport(const char* text) {
-    g_reports.emplace_back(text);
-}
-
-class ReportCapture {
-public:
-    ReportCapture() : previous_(set_debug_sink(&collectReport)) { g_reports.clear(); }
-    ~ReportCapture() { set_debug_sink(previous_); }
-    ReportCapture(const ReportCapture&) = delete;
-    ReportCapture& operator=(const ReportCapture&) = delete;
-
-private:
-    DebugSink previous_;
-};
-
-std::unique_ptr<char[]> exactBuffer(int size) {
-    return std::make_unique<char[]>(static_cast<std::size_t>(size));
-}
+using runtime_test::DebugCapture;
+using runtime_test::exactBuffer;
 
 struct PieceCase {
     std::string got;
@@ -103,15 +86,16 @@ TEST(Pieces, NeverOverrunAtAnySize) {
 }
 
 TEST(Pieces, NullDestinationIsReportedAndNothingWritten) {
-    ReportCapture capture;
+    DebugCapture capture;
+    const auto& reports = DebugCapture::texts();
     char d[4] = "zz";
     EXPECT_EQ(string_left("abc", 2, nullptr, 4), nullptr);
     EXPECT_EQ(string_left("abc", 2, d, 0), d);
     EXPECT_EQ(string_get_value("a=1", nullptr, 4, "a", ";", '='), nullptr);
     EXPECT_EQ(string_get_value_char("a=1", d, -1, "a", ';', '='), d);
     EXPECT_STREQ(d, "zz");
-    ASSERT_EQ(g_reports.size(), 4u);
-    for (const std::string& report : g_reports) {
+    ASSERT_EQ(reports.size(), 4u);
+    for (const std::string& report : reports) {
         EXPECT_NE(report.find("]VERIFY: \tFILE:ruviveda LINE:"), std::string::npos);
         EXPECT_NE(report.find(" EXCEPTION: lpszDest!=NULL&&nSize>0\n"), std::string::npos);
     }
