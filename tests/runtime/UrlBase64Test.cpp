@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 using runtime_test::exactBuffer;
@@ -254,7 +256,8 @@ TEST(Base64, NeverWritesPastTheBufferAtAnySize) {
 
 // Reference: the coreutils base64 command, without line wrapping.
 TEST(Base64, AgreesWithTheBase64Command) {
-    const std::string path = ::testing::TempDir() + "base64_input.bin";
+    // Named by process so that test runs side by side never share the file.
+    const std::string path = ::testing::TempDir() + "base64_input." + std::to_string(getpid()) + ".bin";
     for (std::size_t length : {1u, 2u, 3u, 4u, 5u, 57u, 58u, 59u, 260u, 700u}) {
         const auto data = randomBytes(length, static_cast<unsigned>(length));
         {
