@@ -2,10 +2,12 @@
 
 #include "runtime/BoundedFormat.h"
 #include "runtime/Diagnostics.h"
+#include "runtime/detail/AsciiText.h"
 
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 namespace {
@@ -15,29 +17,11 @@ constexpr char kUpperHex[] = "0123456789ABCDEF";
 
 char g_tempDirectory[kPathSize] = "/var/tmp/";
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-bool isLetter(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-char asciiUpper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-char asciiLower(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+using ascii::isDigit;
+using ascii::isLetter;
+
 bool isSeparator(char c) {
     return c == '/' || c == '\\';
-}
-
-bool equalsIgnoringAsciiCase(const char* a, const char* b) {
-    for (; *a != '\0' && *b != '\0'; ++a, ++b) {
-        if (asciiUpper(*a) != asciiUpper(*b)) {
-            return false;
-        }
-    }
-    return *a == *b;
 }
 
 template <typename Keep>
@@ -52,18 +36,9 @@ char* keepOnly(char* text, Keep keep) {
     return text;
 }
 
-// Value of one digit, unchecked: only 0-9, A-F and a-f give their hexadecimal value.
-int hexDigitValue(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 55;
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 87;
-    }
-    return c - 48;
-}
 std::uint8_t hexByte(const char* pair) {
-    return static_cast<std::uint8_t>(hexDigitValue(pair[0]) * 16 + hexDigitValue(pair[1]));
+    return static_cast<std::uint8_t>(ascii::uncheckedHexDigit(pair[0]) * 16 +
+                                     ascii::uncheckedHexDigit(pair[1]));
 }
 
 // Copies [begin, end) cut to size - 1 characters, terminated; nothing for a size below 1.
@@ -206,14 +181,14 @@ char* keep_printable(char* text) {
 
 char* text_lower(char* text) {
     for (char* p = text; *p != '\0'; ++p) {
-        *p = asciiLower(*p);
+        *p = ascii::toLower(*p);
     }
     return text;
 }
 
 char* text_upper(char* text) {
     for (char* p = text; *p != '\0'; ++p) {
-        *p = asciiUpper(*p);
+        *p = ascii::toUpper(*p);
     }
     return text;
 }
@@ -376,7 +351,7 @@ char* pad_with_zeros(char* output, const char* text, int size) {
 
 int index_in_list(const char* text, const char* const* list, int count) {
     for (int i = 0; i < count; ++i) {
-        if (list[i] != nullptr && equalsIgnoringAsciiCase(text, list[i])) {
+        if (list[i] != nullptr && ascii::equalsIgnoringCase(text, list[i])) {
             return i;
         }
     }
@@ -387,7 +362,7 @@ int text_is_true(const char* text) {
     if (text == nullptr) {
         return 0;
     }
-    return (equalsIgnoringAsciiCase(text, "YES") || equalsIgnoringAsciiCase(text, "TRUE") ||
+    return (ascii::equalsIgnoringCase(text, "YES") || ascii::equalsIgnoringCase(text, "TRUE") ||
             std::strcmp(text, "1") == 0)
                ? 1
                : 0;
@@ -581,7 +556,7 @@ std::uint32_t hex_to_uint32(const char* digits, int n) {
     std::uint32_t value = 0;
     int i = 0;
     if (n % 2 != 0) {
-        value = static_cast<std::uint8_t>(hexDigitValue(digits[0]));
+        value = static_cast<std::uint8_t>(ascii::uncheckedHexDigit(digits[0]));
         i = 1;
     }
     for (; i + 1 < n; i += 2) {
@@ -723,7 +698,13 @@ void sortIds(std::int32_t* ids, const Key* keys, int count, int (*compare)(const
     if (count <= 0) {
         return;
     }
-    std::vector<Item> items(static_cast<std::size_t>(count));
+    std::vector<Item> items;
+    try {
+        items.resize(static_cast<std::size_t>(count));
+    } catch (const std::bad_alloc&) {
+        report_verify_failure("ruviveda", __LINE__, "items.resize(count)");
+        return;
+    }
     for (int i = 0; i < count; ++i) {
         items[static_cast<std::size_t>(i)] = Item{ids[i], keys[i]};
     }

@@ -1,6 +1,6 @@
 #include "runtime/TextRoutines.h"
 
-#include "runtime/Diagnostics.h"
+#include "tests/runtime/RuntimeTestSupport.h"
 
 #include <fnmatch.h>
 #include <gtest/gtest.h>
@@ -13,11 +13,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> g_reports;
-void collectReport(const char* text) {
-    g_reports.emplace_back(text);
-}
 
 TEST(Numbers, DivisorsAndMultiples) {
     EXPECT_EQ(greatest_common_divisor(12, 18), 6);
@@ -37,15 +32,14 @@ TEST(Numbers, DivisorsAndMultiples) {
 }
 
 TEST(Numbers, MultipleOutside32BitsIsReportedNotWrapped) {
-    g_reports.clear();
-    const DebugSink previous = set_debug_sink(&collectReport);
+    runtime_test::DebugCapture capture;
+    const auto& reports = runtime_test::DebugCapture::texts();
     EXPECT_EQ(least_common_multiple(65536, 65537), 0);
     const int list[] = {65536, 65537, 3};
     EXPECT_EQ(least_common_multiple_of_list(list, 3), 0);
     EXPECT_EQ(least_common_multiple(46340, 46341), 46340 * 46341);
-    set_debug_sink(previous);
-    ASSERT_EQ(g_reports.size(), 2u);
-    EXPECT_NE(g_reports[0].find("FILE:ruviveda LINE:"), std::string::npos);
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_NE(reports[0].find("FILE:ruviveda LINE:"), std::string::npos);
 }
 
 TEST(Numbers, CircularRange) {
@@ -347,7 +341,7 @@ TEST(Hexadecimal, RoundTripAtEverySize) {
         bytes[i] = static_cast<unsigned char>(i * 37 + 5);
     }
     for (int size = 0; size <= 42; ++size) {
-        auto out = std::make_unique<char[]>(static_cast<std::size_t>(size));
+        auto out = runtime_test::exactBuffer(size);
         const char* text = bytes_to_hex(bytes.data(), 20, out.get(), size);
         if (size < 41) {
             EXPECT_STREQ(text, "");

@@ -1,5 +1,7 @@
 #include "runtime/UrlBase64.h"
 
+#include "tests/runtime/RuntimeTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,10 +14,7 @@
 
 namespace {
 
-// Heap buffers of exactly n bytes, so that AddressSanitizer catches any write past the bound.
-std::unique_ptr<char[]> exactBuffer(int n) {
-    return std::make_unique<char[]>(static_cast<std::size_t>(n));
-}
+using runtime_test::exactBuffer;
 
 std::string runCommand(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
