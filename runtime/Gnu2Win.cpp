@@ -3,6 +3,7 @@
 #include "runtime/BoundedFormat.h"
 #include "runtime/Diagnostics.h"
 #include "runtime/TextRoutines.h"
+#include "runtime/detail/AsciiText.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -451,33 +452,28 @@ int get_computer_name(char* output, std::uint32_t* size) {
     return copyName(host, output, size);
 }
 
-char* string_upper(char* text) {
+namespace {
+
+template <typename Change>
+char* changeEachChar(char* text, Change change) {
     for (char* p = text; p != nullptr && *p != '\0'; ++p) {
-        if (*p >= 'a' && *p <= 'z') {
-            *p = static_cast<char>(*p - 'a' + 'A');
-        }
+        *p = change(*p);
     }
     return text;
+}
+
+}  // namespace
+
+char* string_upper(char* text) {
+    return changeEachChar(text, ascii::toUpper);
 }
 
 char* string_lower(char* text) {
-    for (char* p = text; p != nullptr && *p != '\0'; ++p) {
-        if (*p >= 'A' && *p <= 'Z') {
-            *p = static_cast<char>(*p - 'A' + 'a');
-        }
-    }
-    return text;
+    return changeEachChar(text, ascii::toLower);
 }
 
 char* string_swap_case(char* text) {
-    for (char* p = text; p != nullptr && *p != '\0'; ++p) {
-        if (*p >= 'a' && *p <= 'z') {
-            *p = static_cast<char>(*p - 'a' + 'A');
-        } else if (*p >= 'A' && *p <= 'Z') {
-            *p = static_cast<char>(*p - 'A' + 'a');
-        }
-    }
-    return text;
+    return changeEachChar(text, [](char c) { return ascii::isLetter(c) ? static_cast<char>(c ^ 0x20) : c; });
 }
 
 const char* char_next(const char* position) {

@@ -1,6 +1,7 @@
 #include "runtime/NetAddress.h"
 
 #include "runtime/BoundedFormat.h"
+#include "runtime/detail/AsciiText.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -140,18 +141,9 @@ bool ipv6IsPrivate(const Address16& a) {
     return uniqueLocal || linkOrSiteLocal;
 }
 
-int hexDigitValue(char c) {
-    if (c >= 'A' && c <= 'Z') {
-        return c - 55;
-    }
-    if (c >= 'a' && c <= 'z') {
-        return c - 87;
-    }
-    return c - 48;
-}
-
 std::uint8_t hexByte(const char* pair) {
-    return static_cast<std::uint8_t>(hexDigitValue(pair[0]) * 16 + hexDigitValue(pair[1]));
+    return static_cast<std::uint8_t>(ascii::uncheckedHexDigit(pair[0]) * 16 +
+                                     ascii::uncheckedHexDigit(pair[1]));
 }
 
 void emptyOutput(char* output, int size) {

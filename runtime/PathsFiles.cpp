@@ -1,5 +1,6 @@
 #include "runtime/PathsFiles.h"
 
+#include "runtime/StringRoutines.h"
 #include "runtime/TextRoutines.h"
 
 #include <strings.h>
@@ -213,14 +214,13 @@ char* make_dir_path(char* text, int capacity) {
     if (text == nullptr || capacity < 1) {
         return text;
     }
-    std::string s = text;
-    const std::size_t first = s.find_first_not_of(' ');
-    s = first == std::string::npos ? "" : s.substr(first, s.find_last_not_of(' ') - first + 1);
-    std::replace(s.begin(), s.end(), '\\', '/');
-    if (!s.empty() && s.back() != '/' && s.size() < static_cast<std::size_t>(capacity - 1)) {
-        s.push_back('/');
+    string_trim_spaces(text);
+    string_replace(text, capacity, "\\", "/");
+    const std::size_t length = std::strlen(text);
+    if (length > 0 && text[length - 1] != '/' && length < static_cast<std::size_t>(capacity - 1)) {
+        text[length] = '/';
+        text[length + 1] = '\0';
     }
-    copyOut(s, text, capacity);
     return text;
 }
 

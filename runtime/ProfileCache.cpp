@@ -2,6 +2,7 @@
 
 #include "runtime/Diagnostics.h"
 #include "runtime/PathsFiles.h"
+#include "runtime/detail/AsciiText.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -633,7 +634,7 @@ int profile_get_struct(const char* section, const char* key, void* data, int siz
                 return 0;
             }
         }
-        auto digit = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+        auto digit = ascii::uncheckedHexDigit;
         auto* bytes = static_cast<std::uint8_t*>(data);
         unsigned sum = 0;
         for (int i = 0; i + 1 < length - 2; i += 2) {

@@ -1,6 +1,6 @@
 #include "runtime/Gnu2Win.h"
 
-#include "runtime/Diagnostics.h"
+#include "tests/runtime/RuntimeTestSupport.h"
 #include "tests/runtime/TempDir.h"
 
 #include <fcntl.h>
@@ -117,10 +117,12 @@ TEST(Gnu2Win, CriticalSectionIsRecursiveAndExcludesOtherThreads) {
 TEST(Gnu2Win, FailedLeaveIsReportedAndReturned) {
     CriticalSection section;
     ASSERT_EQ(critical_section_init(&section), 0);
-    CapturedReports reports;
+    runtime_test::DebugCapture reports;
     EXPECT_EQ(critical_section_leave(&section), EPERM);  // not held by this thread
-    EXPECT_NE(g_reports.find("FILE:gnu2win"), std::string::npos) << g_reports;
-    EXPECT_NE(g_reports.find("0==pthread_mutex_unlock(lpCriticalSection)"), std::string::npos) << g_reports;
+    ASSERT_EQ(reports.texts().size(), 1u);
+    const std::string& report = reports.texts()[0];
+    EXPECT_NE(report.find("FILE:gnu2win"), std::string::npos) << report;
+    EXPECT_NE(report.find("0==pthread_mutex_unlock(lpCriticalSection)"), std::string::npos) << report;
     critical_section_delete(&section);
 }
 
