@@ -142,11 +142,18 @@ int copy_file(const char* source, const char* target, int failIfExists) {
     if (failIfExists != 0 && access(target, F_OK) == 0) {
         return 0;
     }
+    struct stat from;
+    struct stat to;
+    if (stat(source, &from) == 0 && stat(target, &to) == 0 && from.st_dev == to.st_dev &&
+        from.st_ino == to.st_ino) {
+        return 0;  // opening the target would empty the source
+    }
     std::FILE* in = std::fopen(source, "rb");
     if (in == nullptr) {
         return 0;
     }
-    std::FILE* out = std::fopen(target, "wb");
+    // "x": a target created in the meantime is not overwritten either.
+    std::FILE* out = std::fopen(target, failIfExists != 0 ? "wbx" : "wb");
     if (out == nullptr) {
         std::fclose(in);
         return 0;

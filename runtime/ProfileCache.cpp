@@ -175,14 +175,19 @@ std::int64_t replaceFile(const std::string& path, const std::string& text) {
                 std::free(real);
             }
         }
-        if (stat(target.c_str(), &st) == 0) {
-            mode = st.st_mode & 07777;
-        }
+    }
+    const bool existed = stat(target.c_str(), &st) == 0;
+    if (existed) {
+        mode = st.st_mode & 07777;
     }
     std::string temporary = target + ".XXXXXX";
     const int fd = mkstemp(temporary.data());
     if (fd < 0) {
         return 0;
+    }
+    if (existed) {
+        // Keeps the owner when the superuser writes someone else's file; a refusal changes nothing.
+        [[maybe_unused]] const int ignored = fchown(fd, st.st_uid, st.st_gid);
     }
     bool ok = writeAll(fd, text) && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     std::int64_t stamp = 0;
@@ -288,9 +293,16 @@ int setKey(ProfileRecord& record, const char* section, const char* key, const ch
     return 1;
 }
 
+// The full path of the file, or an empty text (which opens nothing) when the full path could be
+// too long for the path buffer: a cut path would name another file.
 std::string resolvePath(const char* file) {
+    const char* name = file == nullptr ? kDefaultFile : file;
     char path[kMaxPathText];
-    module_relative_path(file == nullptr ? kDefaultFile : file, path, sizeof path);
+    module_directory(nullptr, path, sizeof path);
+    if (std::strlen(name) + (name[0] == '/' ? 0 : std::strlen(path)) >= kMaxPathText - 1) {
+        return "";
+    }
+    module_relative_path(name, path, sizeof path);
     return path;
 }
 

@@ -1,5 +1,7 @@
 #include "runtime/DateTime.h"
 
+#include "tests/runtime/PinnedZone.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,31 +13,6 @@
 namespace {
 
 using namespace std::chrono;
-
-// Pins the process's time zone for one test and puts the old one back.
-class PinnedZone {
-public:
-    explicit PinnedZone(const char* zone) {
-        if (const char* old = std::getenv("TZ"); old != nullptr) {
-            old_ = old;
-            hadOld_ = true;
-        }
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~PinnedZone() {
-        if (hadOld_) {
-            setenv("TZ", old_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    std::string old_;
-    bool hadOld_ = false;
-};
 
 std::int32_t toNumber(year_month_day ymd) {
     return static_cast<int>(ymd.year()) * 10000 + static_cast<int>(static_cast<unsigned>(ymd.month())) * 100 +

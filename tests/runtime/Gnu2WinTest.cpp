@@ -1,5 +1,6 @@
 #include "runtime/Gnu2Win.h"
 
+#include "tests/runtime/PinnedZone.h"
 #include "tests/runtime/RuntimeTestSupport.h"
 #include "tests/runtime/TempDir.h"
 
@@ -141,6 +142,8 @@ TEST(Gnu2Win, CopiesAFileLongerThanAHundredBlocksWhole) {
     EXPECT_EQ(copy_file(source.c_str(), (dir / "kept.bin").c_str(), 1), 0);
     EXPECT_EQ(readFile(dir / "kept.bin"), "old");
     EXPECT_EQ(copy_file((dir / "missing").c_str(), target.c_str(), 0), 0);
+    EXPECT_EQ(copy_file((dir / "kept.bin").c_str(), (dir / "kept.bin").c_str(), 0), 0);  // onto itself
+    EXPECT_EQ(readFile(dir / "kept.bin"), "old");
     EXPECT_EQ(copy_file(source.c_str(), (dir / "no/such/folder/x").c_str(), 0), 0);
 }
 
@@ -257,8 +260,7 @@ TEST(Gnu2Win, FileLengthKeepsThePosition) {
 TEST(Gnu2Win, LocalTimeRoundTripsThroughTheCalendarTime) {
     const char* zones[] = {"CST-8", "EST5EDT,M3.2.0,M11.1.0"};
     for (const char* zone : zones) {
-        setenv("TZ", zone, 1);
-        tzset();
+        PinnedZone pinned(zone);
         const std::time_t before = std::time(nullptr);
         SystemTime now;
         get_local_time(&now);
@@ -272,8 +274,6 @@ TEST(Gnu2Win, LocalTimeRoundTripsThroughTheCalendarTime) {
         EXPECT_EQ(local.tm_mday, now.day);
         EXPECT_EQ(local.tm_wday, now.dayOfWeek);
     }
-    unsetenv("TZ");
-    tzset();
 }
 
 TEST(Gnu2Win, TextHelpers) {

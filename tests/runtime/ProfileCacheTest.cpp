@@ -237,6 +237,11 @@ TEST_F(Profile, AnUnreadableFileIsNeverOverwritten) {
     const std::string unreachable = dir_ / "no/such/dir/x.ini";
     EXPECT_EQ(profile_write_string("a", "x", "1", unreachable.c_str()), 0);
     EXPECT_FALSE(std::filesystem::exists(dir_ / "no"));
+    // A name too long for the path buffer would be cut into another file's name: refused.
+    const std::string tooLong = dir_.path() + std::string(300, 'n');
+    EXPECT_EQ(profile_write_string("a", "x", "1", tooLong.c_str()), 0);
+    EXPECT_EQ(profile_write_string("a", "x", "1", tooLong.substr(0, 259).c_str()), 0);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
 }
 
 TEST_F(Profile, ConcurrentWritersLoseNoKey) {

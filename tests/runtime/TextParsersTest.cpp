@@ -1,6 +1,7 @@
 #include "runtime/TextParsers.h"
 
 #include "runtime/DateTime.h"
+#include "tests/runtime/PinnedZone.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -168,19 +169,15 @@ TEST(TextParsers, DateAndTimeNumbers) {
     EXPECT_EQ(parse_date_number("2013-7-5-1"), 0);
     EXPECT_EQ(parse_time_number("9:30"), 93000);
     EXPECT_EQ(parse_time_number("23:59:58"), 235958);
-    setenv("TZ", "CST-8", 1);
-    tzset();
+    PinnedZone zone("CST-8");
     EXPECT_EQ(parse_date_time("2024-02-29 09:30:05"), utc(2024, 2, 29, 1, 30, 5));
     EXPECT_EQ(parse_date_time("2040-01-01 00:00:00"), utc(2039, 12, 31, 16, 0, 0));
     EXPECT_EQ(parse_date_time("2024-02-29"), 0);
     EXPECT_EQ(parse_date_time("2024-02 09:30:05"), 0);
-    unsetenv("TZ");
-    tzset();
 }
 
 TEST(TextParsers, Rfc822DatesHonourTheZone) {
-    setenv("TZ", "CST-8", 1);
-    tzset();
+    PinnedZone zone("CST-8");
     struct Case {
         const char* text;
         CalendarTime expected;
@@ -200,8 +197,6 @@ TEST(TextParsers, Rfc822DatesHonourTheZone) {
     for (const Case& c : cases) {
         EXPECT_EQ(parse_rfc822_date(c.text), c.expected) << c.text;
     }
-    unsetenv("TZ");
-    tzset();
 }
 
 struct UrlParts {
