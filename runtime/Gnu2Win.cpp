@@ -4,6 +4,7 @@
 #include "runtime/Diagnostics.h"
 #include "runtime/TextRoutines.h"
 #include "runtime/detail/AsciiText.h"
+#include "runtime/detail/CutCopy.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
@@ -21,24 +22,7 @@
 #include <memory>
 #include <vector>
 
-namespace {
-
-// Copies text into a buffer of `size` bytes, cut to size - 1 characters and terminated.
-void copyCut(char* output, std::size_t size, const char* text) {
-    if (output == nullptr || size == 0) {
-        return;
-    }
-    std::size_t n = text == nullptr ? 0 : std::strlen(text);
-    if (n > size - 1) {
-        n = size - 1;
-    }
-    if (n > 0) {
-        std::memmove(output, text, n);
-    }
-    output[n] = '\0';
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void debug_output(const char* text) {
     // A process started directly by the system's launcher has nobody reading its standard error.
@@ -221,7 +205,7 @@ bool matches(const ScanHandle& scan, int index) {
 void fillEntry(const ScanHandle& scan, ScanEntry* out) {
     const dirent& entry = *scan.entries[scan.index];
     *out = ScanEntry{};
-    copyCut(out->name, sizeof out->name, entry.d_name);
+    detail::cutCopy(entry.d_name, out->name, sizeof out->name);
     char path[kMaxPathText];
     ruv_nsprintf(path, sizeof path, "%s%s", scan.directory, entry.d_name);
     struct stat st;
@@ -246,7 +230,7 @@ void releaseEntries(dirent** entries, int count) {
 FindData toFindData(const ScanEntry& entry) {
     FindData data;
     data.attributes = entry.attributes == kAttributeDirectory ? kAttributeDirectory : kAttributeNormal;
-    copyCut(data.name, sizeof data.name, entry.name);
+    detail::cutCopy(entry.name, data.name, sizeof data.name);
     data.sizeHigh = 0;
     data.sizeLow = entry.size;
     data.changeTime = entry.changeTime;
@@ -272,7 +256,7 @@ ScanHandle* scan_first(const char* path, ScanEntry* entry) {
     }
     std::memcpy(scan->directory, path, directoryLength);
     scan->directory[directoryLength] = '\0';
-    copyCut(scan->pattern, sizeof scan->pattern, slash + 1);
+    detail::cutCopy(slash + 1, scan->pattern, sizeof scan->pattern);
 
     scan->count = scandir(scan->directory, &scan->entries, nullptr, alphasort);
     if (scan->count < 0) {
@@ -424,7 +408,8 @@ int module_file_name(void* library, char* output, int size) {
     if (getsoname == nullptr) {
         return 0;
     }
-    copyCut(output, static_cast<std::size_t>(size), getsoname());
+    const char* soname = getsoname();
+    detail::cutCopy(soname == nullptr ? "" : soname, output, size);
     return static_cast<int>(std::strlen(output));
 }
 
@@ -435,7 +420,7 @@ int copyName(const char* name, char* output, std::uint32_t* size) {
         return 1;
     }
     if (output != nullptr && *size > 0) {
-        copyCut(output, *size, name);
+        detail::cutCopy(name, output, std::size_t{*size});
     }
     *size = static_cast<std::uint32_t>(name == nullptr ? 0 : std::strlen(name));
     return 1;

@@ -2,6 +2,7 @@
 
 #include "runtime/StringRoutines.h"
 #include "runtime/TextRoutines.h"
+#include "runtime/detail/CutCopy.h"
 
 #include <strings.h>
 #include <sys/stat.h>
@@ -34,15 +35,6 @@ void trimBlanksAndTabs(std::string& s) {
     }
     s.erase(s.find_last_not_of(" \t") + 1);
     s.erase(0, first);
-}
-
-void copyOut(const std::string& text, char* output, int size) {
-    if (output == nullptr || size < 1) {
-        return;
-    }
-    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(output, text.data(), n);
-    output[n] = '\0';
 }
 
 // Drops blanks written next to a separator or another character that cannot border a name.
@@ -189,7 +181,7 @@ char* make_full_path(const char* base, const char* path, char* output, int size)
         joined[0] = '/';
         start = 1;
     }
-    copyOut(normalise(joined, start), output, size);
+    detail::cutCopy(normalise(joined, start), output, size);
     return output;
 }
 

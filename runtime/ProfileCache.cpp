@@ -3,6 +3,7 @@
 #include "runtime/Diagnostics.h"
 #include "runtime/PathsFiles.h"
 #include "runtime/detail/AsciiText.h"
+#include "runtime/detail/CutCopy.h"
 
 #include <fcntl.h>
 #include <strings.h>
@@ -368,10 +369,7 @@ int copyValue(std::string_view text, char* output, int size) {
     if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
         text = text.substr(1, text.size() - 2);
     }
-    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(output, text.data(), n);
-    output[n] = '\0';
-    return static_cast<int>(n);
+    return static_cast<int>(detail::cutCopy(text, output, size));
 }
 
 int sectionNames(ProfileRecord& record, char* output, int size) {
@@ -555,10 +553,7 @@ int profile_get_string(const char* section, const char* key, const char* default
             if (output == nullptr || size < 1 || defaultValue == nullptr) {
                 return 0;
             }
-            const std::size_t n = std::min(fallback.size(), static_cast<std::size_t>(size - 1));
-            std::memcpy(output, fallback.data(), n);
-            output[n] = '\0';
-            return static_cast<int>(n);
+            return static_cast<int>(detail::cutCopy(fallback, output, size));
         }
         if (output == nullptr || size < 1) {
             return 0;

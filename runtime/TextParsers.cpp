@@ -3,6 +3,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/StringRoutines.h"
 #include "runtime/detail/AsciiText.h"
+#include "runtime/detail/CutCopy.h"
 
 #include <strings.h>
 
@@ -76,15 +77,6 @@ Value parseIntegerText(const char* text, bool wide) {
     }
     const std::int32_t decimal = std::atoi(s.c_str());
     return wide ? static_cast<Value>(static_cast<std::uint32_t>(decimal)) : static_cast<Value>(decimal);
-}
-
-void copyCut(std::string_view text, char* output, int size) {
-    if (output == nullptr || size < 1) {
-        return;
-    }
-    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(size - 1));
-    std::memcpy(output, text.data(), n);
-    output[n] = '\0';
 }
 
 std::string lowerAscii(std::string_view scheme) {
@@ -407,7 +399,8 @@ int url_get_scheme(const char* url, char* scheme, int size) {
     }
     const std::string work = trimmedUrl(url);
     const std::size_t mark = work.find("://");
-    copyCut(mark == std::string::npos ? "http://" : lowerAscii(work.substr(0, mark + 3)), scheme, size);
+    detail::cutCopy(mark == std::string::npos ? "http://" : lowerAscii(work.substr(0, mark + 3)), scheme,
+                    size);
     return 0;
 }
 
@@ -436,7 +429,7 @@ int url_split(const char* url, char* scheme, char* host, std::uint16_t* port, ch
         schemeText = lowerAscii(work.substr(0, mark + 3));
         work.erase(0, mark + 3);
     }
-    copyCut(schemeText, scheme, kUrlSchemeSize);
+    detail::cutCopy(schemeText, scheme, kUrlSchemeSize);
 
     // User information is only what comes before the host: an "@" in the path or query is data.
     std::string userText;
@@ -454,8 +447,8 @@ int url_split(const char* url, char* scheme, char* host, std::uint16_t* port, ch
     if (userFlag != nullptr) {
         *userFlag = at != std::string::npos ? 1 : 0;
     }
-    copyCut(userText, user, kUrlTextSize);
-    copyCut(passwordText, password, kUrlTextSize);
+    detail::cutCopy(userText, user, kUrlTextSize);
+    detail::cutCopy(passwordText, password, kUrlTextSize);
 
     const std::size_t slash = work.find('/');
     std::string hostText = work.substr(0, slash);
@@ -473,7 +466,7 @@ int url_split(const char* url, char* scheme, char* host, std::uint16_t* port, ch
                      : schemeText == "https://" ? 443
                                                 : 1080;
     }
-    copyCut(hostText, host, kUrlTextSize);
+    detail::cutCopy(hostText, host, kUrlTextSize);
     if (port != nullptr) {
         *port = portNumber;
     }
@@ -493,9 +486,9 @@ int url_split(const char* url, char* scheme, char* host, std::uint16_t* port, ch
     if (pathText.empty()) {
         pathText = "/";
     }
-    copyCut(pathText, path, kUrlTextSize);
-    copyCut(fragmentText, fragment, kUrlTextSize);
-    copyCut(directoryText, directory, kUrlPieceSize);
-    copyCut(fileText, fileName, kUrlPieceSize);
+    detail::cutCopy(pathText, path, kUrlTextSize);
+    detail::cutCopy(fragmentText, fragment, kUrlTextSize);
+    detail::cutCopy(directoryText, directory, kUrlPieceSize);
+    detail::cutCopy(fileText, fileName, kUrlPieceSize);
     return 0;
 }
