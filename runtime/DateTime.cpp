@@ -20,8 +20,9 @@ Ymd split(std::int32_t date) {
     return {date / 10000, date / 100 % 100, date % 100};
 }
 
-std::int32_t join(int year, int month, int day) {
-    return year * 10000 + month * 100 + day;
+// Years beyond 214747 do not fit a date number; they wrap rather than overflow.
+std::int32_t join(std::int64_t year, int month, int day) {
+    return static_cast<std::int32_t>(year * 10000 + month * 100 + day);
 }
 
 int daysBeforeMonth(int year, int month) {
@@ -60,15 +61,11 @@ int days_in_month(int year, int month) {
     return kLengths[month - 1];
 }
 
-std::int32_t date_add_days(std::int32_t date, std::int32_t n) {
-    if (n == 0) {
-        return date;
-    }
-    if (n < 0) {
-        return date_subtract_days(date, -n);
-    }
+namespace {
+
+std::int32_t addDays(std::int32_t date, std::int64_t n) {
     auto [year, month, day] = split(date);
-    std::int64_t c = std::int64_t{n} + daysBeforeMonth(year, month) + (day - 1);
+    std::int64_t c = n + daysBeforeMonth(year, month) + (day - 1);
     while (c >= days_in_year(year)) {
         c -= days_in_year(year);
         ++year;
@@ -81,16 +78,10 @@ std::int32_t date_add_days(std::int32_t date, std::int32_t n) {
     return join(year, month, static_cast<int>(c) + 1);
 }
 
-std::int32_t date_subtract_days(std::int32_t date, std::int32_t n) {
-    if (n == 0) {
-        return date;
-    }
-    if (n < 0) {
-        return date_add_days(date, -n);
-    }
+std::int32_t subtractDays(std::int32_t date, std::int64_t n) {
     auto [year, month, day] = split(date);
     // Days from the date to 31 December, both included.
-    std::int64_t c = std::int64_t{n} + days_in_month(year, month) - day + 1;
+    std::int64_t c = n + days_in_month(year, month) - day + 1;
     for (int m = month + 1; m <= 12; ++m) {
         c += days_in_month(year, m);
     }
@@ -107,6 +98,22 @@ std::int32_t date_subtract_days(std::int32_t date, std::int32_t n) {
         --month;
     }
     return join(year, month, days_in_month(year, month) - static_cast<int>(c) + 1);
+}
+
+}  // namespace
+
+std::int32_t date_add_days(std::int32_t date, std::int32_t n) {
+    if (n == 0) {
+        return date;
+    }
+    return n > 0 ? addDays(date, n) : subtractDays(date, -std::int64_t{n});
+}
+
+std::int32_t date_subtract_days(std::int32_t date, std::int32_t n) {
+    if (n == 0) {
+        return date;
+    }
+    return n > 0 ? subtractDays(date, n) : addDays(date, -std::int64_t{n});
 }
 
 std::int32_t days_between(std::int32_t a, std::int32_t b) {

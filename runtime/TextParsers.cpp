@@ -215,12 +215,12 @@ std::uint16_t parse_version(const char* text, std::uint16_t* build) {
     const int major = count > 0 ? std::atoi(parts[0]) : 0;
     int minor = count > 1 ? std::atoi(parts[1]) : 0;
     if (count > 1 && std::strlen(parts[1]) == 1) {
-        minor *= 10;
+        minor *= 10;  // a single digit
     }
     if (build != nullptr) {
         *build = static_cast<std::uint16_t>(count > 2 ? std::atoi(parts[2]) : 0);
     }
-    return static_cast<std::uint16_t>(major * 256 + minor);
+    return static_cast<std::uint16_t>(static_cast<unsigned>(major) * 256 + static_cast<unsigned>(minor));
 }
 
 std::uint32_t parse_version_full(const char* text) {
@@ -369,7 +369,7 @@ CalendarTime parse_rfc822_date(const char* text) {
     const std::string month = lowerAscii(fields[1].substr(0, 3));
     const std::size_t found = month.size() == 3 ? kMonths.find(month) : std::string_view::npos;
     const int monthNumber = found == std::string_view::npos ? 1 : static_cast<int>(found / 4) + 1;
-    const int day = std::atoi(fields[0].c_str());
+    const long day = std::atol(fields[0].c_str());
     const int year = count > 2 ? std::atoi(fields[2].c_str()) : 2000;
     int hms[3] = {0, 0, 0};
     std::string clock = fields[3];

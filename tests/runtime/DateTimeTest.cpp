@@ -51,6 +51,12 @@ TEST(DateTime, DayArithmeticExamples) {
     EXPECT_EQ(days_between(20240228, 20240301), -2);
     EXPECT_EQ(days_between(20250101, 20240101), 366);
     EXPECT_EQ(days_between(20250101, 20250101), 0);
+    const std::int32_t far = toNumber(year_month_day{sys_days{2024y / January / 1} + days{3000000}});
+    EXPECT_EQ(date_add_days(20240101, 3000000), far);  // beyond the year 9999
+    EXPECT_EQ(date_subtract_days(far, 3000000), 20240101);
+    // Counts whose dates no date number holds must still be defined behaviour (UBSan aborts).
+    date_add_days(20240101, INT32_MIN);
+    date_subtract_days(20240101, INT32_MIN);
 }
 
 // The calendar of C++20 <chrono> is the reference for every day count.
