@@ -106,7 +106,8 @@ void appendToLog(const char* text) {
 
 void report(const char* outer, const char* module, int line, const char* condition, const char* kind) {
     char inner[kTextSize];
-    ruv_nsprintf(inner, kTextSize, "FILE:%s LINE:%d %s: %s", module, line, kind, condition);
+    ruv_nsprintf(inner, kTextSize, "FILE:%s LINE:%d %s: %s", module != nullptr ? module : "", line, kind,
+                 condition != nullptr ? condition : "");
     if (outer == nullptr) {
         debug_printf("FIXME\t%s\n", inner);
     } else {
@@ -115,8 +116,10 @@ void report(const char* outer, const char* module, int line, const char* conditi
 }
 
 void hexDump(bool toLog, const void* bytes, int count, const char* titleFormat, va_list args) {
-    char title[kTextSize];
-    ruv_vnsprintf(title, kTextSize, titleFormat, args);
+    char title[kTextSize] = "";
+    if (titleFormat != nullptr) {
+        ruv_vnsprintf(title, kTextSize, titleFormat, args);
+    }
     if (toLog) {
         log_printf("%s,SIZE=%d\r\n", title, count);
     }
@@ -149,6 +152,9 @@ DebugSink set_debug_sink(DebugSink sink) {
 }
 
 void debug_printf(const char* format, ...) {
+    if (format == nullptr) {
+        return;
+    }
     char text[kTextSize];
     va_list args;
     va_start(args, format);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <dirent.h>
 #include <pthread.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -179,6 +181,35 @@ TEST_F(LogFile, DefaultFileLiesInThePrivateStateFolder) {
     } else {
         unsetenv("XDG_STATE_HOME");
     }
+}
+
+// A path set by one thread reaches a logging thread whole: no file under a mixed name appears.
+TEST_F(LogFile, PathChangesNeverTearAcrossThreads) {
+    const std::string first = folder_ + "/aaaaaaaaaaaaaaaa.log";
+    const std::string second = folder_ + "/bbbbbbbbbbbbbbbb.log";
+    set_log_file_path(first.c_str());
+    std::thread setter([&] {
+        for (int i = 0; i < 2000; ++i) {
+            set_log_file_path((i % 2 == 0 ? second : first).c_str());
+        }
+    });
+    for (int i = 0; i < 500; ++i) {
+        log_printf("x");
+    }
+    setter.join();
+    DIR* dir = opendir(folder_.c_str());
+    ASSERT_NE(dir, nullptr);
+    std::size_t total = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..") {
+            continue;
+        }
+        EXPECT_TRUE(name == "aaaaaaaaaaaaaaaa.log" || name == "bbbbbbbbbbbbbbbb.log") << name;
+        total += readFile(folder_ + "/" + name).size();
+    }
+    closedir(dir);
+    EXPECT_EQ(total, 500u);
 }
 
 TEST_F(LogFile, HexDumpLayout) {

@@ -215,6 +215,25 @@ TEST(Editing, LineFeedsToCrLf) {
     }
 }
 
+// At every buffer size the text keeps its content, converts a tail of its line feeds and fits.
+TEST(Editing, LineFeedsToCrLfAtEverySize) {
+    const std::string original = "\nab\ncd\r\nef\n";
+    for (int size = static_cast<int>(original.size()) + 1; size <= 2 * static_cast<int>(original.size());
+         ++size) {
+        auto buffer = exactBuffer(size);
+        std::memcpy(buffer.get(), original.c_str(), original.size() + 1);
+        std::string converted = string_lf_to_crlf(buffer.get(), size);
+        EXPECT_LT(converted.size(), static_cast<std::size_t>(size));
+        std::string back;
+        for (std::size_t i = 0; i < converted.size(); ++i) {
+            if (!(converted[i] == '\r' && i + 1 < converted.size() && converted[i + 1] == '\n')) {
+                back += converted[i];
+            }
+        }
+        EXPECT_EQ(back, "\nab\ncd\nef\n") << size;
+    }
+}
+
 TEST(Editing, RemoveLines) {
     std::string text = "#x\r\nkeep\r\n#y";
     EXPECT_STREQ(string_remove_lines(text.data(), "#"), "keep\r\n");

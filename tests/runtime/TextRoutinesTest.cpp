@@ -393,6 +393,17 @@ TEST(Formatters, Table) {
     }
 }
 
+TEST(Formatters, CutAtEverySize) {
+    const std::string full = "18446744073709551615";
+    for (int size = 1; size <= static_cast<int>(full.size()) + 1; ++size) {
+        auto out = runtime_test::exactBuffer(size);
+        EXPECT_EQ(std::string(format_int64(-1, 0, out.get(), size)),
+                  full.substr(0, static_cast<std::size_t>(size - 1)));
+        EXPECT_EQ(std::string(format_colour(0x80336699u, out.get(), size)),
+                  std::string("80996633").substr(0, static_cast<std::size_t>(size - 1)));
+    }
+}
+
 TEST(Sorting, IdsByKey) {
     std::int32_t ids[] = {10, 11, 12};
     const std::uint32_t keys[] = {5, 0xFFFFFFFFu, 1};
