@@ -307,8 +307,8 @@ std::string resolvePath(const char* file) {
     return path;
 }
 
-// Runs an operation with the cache lock held. When the lock cannot be taken, or the operation
-// fails with an exception, the result is `failure` and nothing is touched.
+// Runs an operation with the cache lock held. When the lock cannot be taken nothing is touched;
+// then, and when the operation throws (memory ran out), the result is `failure`.
 template <typename Result, typename Operation>
 Result withCache(Result failure, Operation operation) {
     CProfileAccess* cache = profile_access();
