@@ -276,6 +276,22 @@ TEST(Gnu2Win, LocalTimeRoundTripsThroughTheCalendarTime) {
     }
 }
 
+TEST(Gnu2Win, SystemTimeConversionKnowsDaylightSaving) {
+    PinnedZone pinned("EST5EDT,M3.2.0,M11.1.0");
+    SystemTime summer;
+    summer.year = 2024;
+    summer.month = 7;
+    summer.day = 1;
+    summer.hour = 12;
+    CalendarTime t = 0;
+    ASSERT_EQ(system_time_to_time(&summer, &t), 1);
+    EXPECT_EQ(t, 1719849600);  // 16:00 UTC: 12:00 EDT
+    SystemTime winter = summer;
+    winter.month = 1;
+    ASSERT_EQ(system_time_to_time(&winter, &t), 1);
+    EXPECT_EQ(t, 1704128400);  // 17:00 UTC: 12:00 EST
+}
+
 TEST(Gnu2Win, TextHelpers) {
     char text[] = "aZ9\xC3\xA9";
     EXPECT_STREQ(string_upper(text), "AZ9\xC3\xA9");
