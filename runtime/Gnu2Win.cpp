@@ -22,8 +22,6 @@
 #include <memory>
 #include <vector>
 
-namespace {}  // namespace
-
 void debug_output(const char* text) {
     // A process started directly by the system's launcher has nobody reading its standard error.
     if (text == nullptr || getppid() == 1) {
