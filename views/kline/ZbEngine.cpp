@@ -89,8 +89,9 @@ struct PaneRange {
     }
 };
 
-// The top of a pane whose values run symmetrically around 0, snapped to a round figure.
-float snapSymmetric(float top, float bottom) {
+}  // namespace
+
+float macdPaneTop(float top, float bottom) {
     const float m = std::max(std::fabs(top), std::fabs(bottom));
     const double md = m;
     if (m >= 0.5f) {
@@ -116,6 +117,8 @@ float snapSymmetric(float top, float bottom) {
     }
     return 0.001f;
 }
+
+namespace {
 
 void setPaneRange(std::span<const ZbBar> bars, std::int32_t computed, ZbChartState& chart) {
     const std::int32_t index = chart.zbIndex;
@@ -172,7 +175,7 @@ void setPaneRange(std::span<const ZbBar> bars, std::int32_t computed, ZbChartSta
     chart.m_MaxZb = *range.top;
     chart.m_MinZb = *range.bottom;
     if (index == kMACD) {
-        chart.m_MaxZb = snapSymmetric(chart.m_MaxZb, chart.m_MinZb);
+        chart.m_MaxZb = macdPaneTop(chart.m_MaxZb, chart.m_MinZb);
         chart.m_MinZb = -chart.m_MaxZb;
     }
 }

@@ -40,6 +40,9 @@ struct ZbInfo {
 // The table of indicators, by zbIndex 0 to 20.
 const std::array<ZbInfo, kZbCount>& zbTable();
 
+// MACD's pane runs from -M to M: M is the larger magnitude of the range, snapped to a round figure.
+float macdPaneTop(float top, float bottom);
+
 // Computes indicator chart.zbIndex over `bars` (oldest first) and sets the pane range. Values that a
 // formula cannot give (a zero divisor) are stored as MEANLESS_DATA and left out of the range. An index
 // outside 0 to 20 changes nothing.
