@@ -60,6 +60,7 @@ void calcDMI(ZbRun& run) {
 void calcASI(ZbRun& run) {
     const std::int32_t n = static_cast<std::int32_t>(std::min<std::size_t>(run.n, run.bars.size()));
     ZbSeries asi(n, 0.0f);
+    float running = 0;
     for (std::int32_t k = 1; k < n; ++k) {
         const ZbBar& bar = run.bars[k];
         const ZbBar& prev = run.bars[k - 1];
@@ -79,7 +80,13 @@ void calcASI(ZbRun& run) {
         const float x =
             (bar.closep - prev.closep) + (bar.closep - bar.openp) / 2 + (prev.closep - prev.openp);
         const float si = std::fabs(r) < 0.000001 ? 0.0f : std::max(aa, bb) * (x * 50 / r) / 6;
-        asi[k] = entry(asi[k - 1] + si);
+        // A bar whose swing cannot be computed (bad input) has no value; the sum carries over it.
+        if (std::isfinite(si)) {
+            running = toSixDecimals(running + si);
+            asi[k] = running;
+        } else {
+            asi[k] = MEANLESS_DATA;
+        }
     }
     ZbSeries maasi = asi;
     run.calc.SMA(maasi, run.n, 6);
