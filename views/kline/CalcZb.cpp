@@ -5,45 +5,11 @@
 
 namespace {
 
-// Rounds to the nearest integer, ties to even (the rounding printf applies), for |v| < 2^52; larger
-// doubles are integers already.
-double roundToInteger(double v) {
-    constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
-    if (std::fabs(v) >= 4503599627370496.0) {
-        return v;
-    }
-    return v >= 0 ? (v + kShift) - kShift : (v - kShift) + kShift;
-}
-
 std::int32_t clampCount(std::int32_t count, std::size_t size) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(size)));
 }
 
 }  // namespace
-
-float toSixDecimals(float v) {
-    if (!std::isfinite(v)) {
-        return v;
-    }
-    // A float times 10^6 is exact in double (24 + 14 significant bits), so this is the printf rounding.
-    const double millionths = roundToInteger(static_cast<double>(v) * 1e6);
-    const double d = millionths / 1e6;
-    float f = static_cast<float>(d);
-    if (static_cast<double>(f) == d) {
-        return f;
-    }
-    // Rounding the text to a float in two steps can only go wrong when d sits exactly halfway between
-    // two floats; then the exact quotient decides (midpoint * 10^6 is exact in double).
-    const float other = std::nextafter(f, d > static_cast<double>(f) ? HUGE_VALF : -HUGE_VALF);
-    const double midpoint = (static_cast<double>(f) + static_cast<double>(other)) / 2;
-    if (midpoint == d) {
-        const double exact = midpoint * 1e6;
-        if (millionths != exact && ((millionths > exact) == (static_cast<double>(other) > d))) {
-            f = other;
-        }
-    }
-    return f;
-}
 
 std::int32_t CalcZb::GetMeanlessNum1(const ZbSeries& x, std::int32_t count) const {
     return GetMeanlessNum(x, count);

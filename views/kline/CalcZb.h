@@ -6,6 +6,8 @@
 // results match a computation that keeps its series as texts. MEANLESS_DATA marks an entry without a
 // value. Lengths, windows and indices are 32-bit, so histories longer than 32,767 bars work.
 
+#include <bit>
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -17,8 +19,33 @@ inline constexpr float MEANLESS_DATA = 7654321.0f;
 using ZbSeries = std::vector<float>;
 
 // v as its "%f" text reads back into a float: rounded to six decimals exactly as printf rounds the
-// binary value, then to the nearest float. Non-finite values pass unchanged.
-float toSixDecimals(float v);
+// binary value, then to the nearest float. Non-finite values pass unchanged. Inline: every primitive
+// calls it once per entry.
+inline float toSixDecimals(float v) {
+    if (!std::isfinite(v)) {
+        return v;
+    }
+    // A float times 10^6 is exact in double (24 + 14 significant bits); adding and taking off 1.5 * 2^52
+    // rounds it to an integer with ties to even, as printf does (larger values are integers already).
+    double millionths = static_cast<double>(v) * 1e6;
+    if (std::fabs(millionths) < 4503599627370496.0) {
+        constexpr double kShift = 6755399441055744.0;
+        millionths = millionths >= 0 ? (millionths + kShift) - kShift : (millionths - kShift) + kShift;
+    }
+    const double d = millionths / 1e6;
+    float f = static_cast<float>(d);
+    // Rounding the text to a float in two steps can only go wrong when d sits exactly halfway between
+    // two floats (the low 29 bits of its significand are 1 followed by zeros); d is 0 or at least
+    // 10^-6, so both neighbours are normal floats. Then the exact quotient decides, and
+    // midpoint * 10^6 is exact in double.
+    if ((std::bit_cast<std::uint64_t>(d) & 0x1FFFFFFFu) == 0x10000000u && millionths != d * 1e6) {
+        const float other = std::nextafter(f, d > static_cast<double>(f) ? HUGE_VALF : -HUGE_VALF);
+        if ((millionths > d * 1e6) == (static_cast<double>(other) > d)) {
+            f = other;
+        }
+    }
+    return f;
+}
 
 inline bool isMeanless(float v) {
     return v == MEANLESS_DATA;

@@ -226,7 +226,9 @@ void calZB(std::span<const ZbBar> bars, ZbChartState& chart) {
     for (std::int32_t k = 0; k < run.written(); ++k) {
         for (std::int32_t i = 0; i < info.outputs; ++i) {
             float& v = chart.m_ZbData[k].*info.fields[i];
-            v = zb_detail::meaningful(v);
+            if (!std::isfinite(v)) {
+                v = MEANLESS_DATA;
+            }
         }
     }
     setPaneRange(bars, n, chart);

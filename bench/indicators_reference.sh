@@ -1,0 +1,28 @@
+#!/bin/sh
+# Our indicator engine beside TA-Lib on the same bars: builds the release benchmark, installs the npm
+# package talib into a throw-away folder (never into the repository) and prints ours / reference / ratio.
+#   bench/indicators_reference.sh [node folder, default /tmp/indref]
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+ref=${1:-/tmp/indref}
+
+if [ ! -d "$ref/node_modules/talib/build" ]; then
+    mkdir -p "$ref"
+    cd "$ref"
+    [ -f package.json ] || npm init -y >/dev/null
+    npm install talib >/dev/null
+    # npm 11 skips install scripts until they are approved; talib builds its C core in one.
+    if npm help install-scripts >/dev/null 2>&1; then
+        npm install-scripts approve talib >/dev/null 2>&1 || true
+        npm rebuild talib >/dev/null
+    fi
+fi
+
+cd "$root"
+cmake --preset release >/dev/null
+cmake --build --preset release -j4 --target bench_kline_indicators >/dev/null
+ours=$(mktemp)
+trap 'rm -f "$ours"' EXIT
+build/release/bench/bench_kline_indicators --benchmark_filter='BM_Indicator/' --benchmark_min_time=0.2 \
+    --benchmark_format=json >"$ours"
+NODE_PATH="$ref/node_modules" node bench/indicators_reference.js "$ours"
