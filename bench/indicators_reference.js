@@ -1,10 +1,12 @@
 #!/usr/bin/env node
 // Times the standard indicators of TA-Lib (npm package talib, its C core behind a Node binding) on the
-// bars of kline_indicators.cpp and prints them beside our figures.
-//   node indicators_reference.js OURS.json   (OURS.json: kline_indicators --benchmark_format=json)
-// For each of our indicators, the reference does the equivalent work (every line the indicator draws);
-// the times include the binding's conversion of the arrays. Indicators without a library counterpart
-// show "-". DMI and SAR have their own rules here, so their counterparts are only similar work.
+// bars of kline_indicators.cpp and prints them beside our figures and those of Tulip's C core.
+//   node indicators_reference.js OURS.json [TULIP.txt]
+// OURS.json: kline_indicators --benchmark_format=json; TULIP.txt: the lines of indicators_reference_tulip.c.
+// For each of our indicators, the reference does the equivalent work (every line the indicator draws).
+// The Node times include the binding's conversion of the arrays, which dominates them; the Tulip
+// times are the bare C core. Indicators without a library counterpart show "-". KDJ, DMI and SAR
+// have their own smoothing and rules here, so their counterparts are only similar work.
 
 const fs = require('fs');
 const talib = require('talib');
@@ -89,32 +91,49 @@ function time(fn, bars) {
 
 const ours = {};
 for (const b of JSON.parse(fs.readFileSync(process.argv[2], 'utf8')).benchmarks) {
-    const m = /^BM_Indicator\/(\d+)\/(\d+)$/.exec(b.name);
-    if (m && b.run_type !== 'aggregate') {
+    const m = /^BM_Indicator\/(\d+)\/(\d+)$/.exec(b.run_name || b.name);
+    if (m && (b.run_type !== 'aggregate' || b.aggregate_name === 'median')) {
         const unit = {ns: 1e-3, us: 1, ms: 1e3}[b.time_unit];
         ours[b.label + '/' + m[2]] = b.real_time * unit;
+    }
+}
+const tulip = {};
+if (process.argv[3]) {
+    for (const line of fs.readFileSync(process.argv[3], 'utf8').split('\n')) {
+        const [name, bars, us] = line.split(' ');
+        if (us) {
+            tulip[name + '/' + bars] = Number(us);
+        }
     }
 }
 const sizes = [1000, 10000, 100000];
 const names = ['MACD', 'KDJ', 'RSI', 'BIAS', 'DMA', 'OBV', 'ROC', 'MTM', 'CR', 'DMI', 'BRAR',
                'VR', 'TRIX', 'EMV', 'WR', 'CCI', 'PSY', 'DPO', 'BOLL', 'ASI', 'SAR'];
 const pad = (s, n) => String(s).padStart(n);
-console.log('indicator    bars   ours us  talib us  ours/talib');
+const cell = (v, n, digits) => pad(v === null || v === undefined ? '-' : v.toFixed(digits), n);
+const ratio = (a, b) => (b === null || b === undefined ? null : a / b);
+console.log('indicator    bars   ours us  TA-Lib/Node us   ratio   Tulip C us   ratio');
 for (const size of sizes) {
     const bars = makeBars(size);
-    let ourTotal = 0, refTotal = 0, ourMatched = 0;
+    const total = {ours: 0, node: 0, oursNode: 0, tulip: 0, oursTulip: 0};
     for (const name of names) {
         const our = ours[name + '/' + size];
-        const ref = work[name] ? time(work[name], bars) : null;
-        ourTotal += our;
-        if (ref !== null) {
-            refTotal += ref;
-            ourMatched += our;
+        const node = work[name] ? time(work[name], bars) : null;
+        const c = tulip[name + '/' + size];
+        total.ours += our;
+        if (node !== null) {
+            total.node += node;
+            total.oursNode += our;
         }
-        console.log(name.padEnd(9) + pad(size, 7) + pad(our.toFixed(1), 10) +
-                    pad(ref === null ? '-' : ref.toFixed(1), 10) + pad(ref === null ? '-' : (our / ref).toFixed(2), 12));
+        if (c !== undefined) {
+            total.tulip += c;
+            total.oursTulip += our;
+        }
+        console.log(name.padEnd(9) + pad(size, 7) + cell(our, 10, 1) + cell(node, 16, 1) + cell(ratio(our, node), 8, 2) +
+                    cell(c, 13, 1) + cell(ratio(our, c), 8, 2));
     }
-    console.log('all 21'.padEnd(9) + pad(size, 7) + pad(ourTotal.toFixed(1), 10) + pad('', 10) + pad('', 12));
-    console.log('matched'.padEnd(9) + pad(size, 7) + pad(ourMatched.toFixed(1), 10) + pad(refTotal.toFixed(1), 10) +
-                pad((ourMatched / refTotal).toFixed(2), 12));
+    console.log('all 21'.padEnd(9) + pad(size, 7) + cell(total.ours, 10, 1));
+    console.log('matched'.padEnd(9) + pad(size, 7) + cell(total.oursNode, 10, 1) + cell(total.node, 16, 1) +
+                cell(total.oursNode / total.node, 8, 2) + cell(total.tulip || null, 13, 1) +
+                cell(total.tulip ? total.oursTulip / total.tulip : null, 8, 2));
 }

@@ -2,6 +2,7 @@
  * kline_indicators.cpp, without any binding: one line "NAME BARS MICROSECONDS" per indicator.
  * Built and run by indicators_reference.sh against the package in its throw-away folder. */
 
+#include <malloc.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -99,6 +100,10 @@ static double now(void) {
 }
 
 int main(void) {
+    /* Freed buffers stay in the heap: otherwise glibc hands large buffers back to the kernel after every
+     * call and the timing measures fresh pages rather than the indicators. */
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     static const char* sets[] = {"MACD", "KDJ", "RSI", "BIAS", "DMA", "OBV", "ROC", "MTM",
                                  "DMI", "TRIX", "WR", "CCI", "DPO", "BOLL", "SAR"};
     static const int sizes[] = {1000, 10000, 100000};

@@ -278,6 +278,21 @@ TEST(ZbFirstBars, Kdj) {
                     (2 * chart.m_ZbData[11].kdj_K + chart.m_ZbData[12].kdj_RSV) / 3);
 }
 
+TEST(ZbFirstBars, KdjWithExactlyNineBarsUsesTheRunningExtremes) {
+    // The 9-bar window equals the whole history, so bars 1 to 7 take the extremes from bar 0 on;
+    // bar 0 still has no window and uses its own range.
+    const std::vector<ZbBar> bars = wavy(9);
+    const ZbChartState chart = computed(bars, KDJ);
+    float hh = bars[0].highp, ll = bars[0].lowp;
+    for (int k = 1; k <= 3; ++k) {
+        hh = std::max(hh, bars[k].highp);
+        ll = std::min(ll, bars[k].lowp);
+    }
+    EXPECT_FLOAT_EQ(chart.m_ZbData[3].kdj_RSV, (bars[3].closep - ll) * 100 / (hh - ll));
+    EXPECT_FLOAT_EQ(chart.m_ZbData[0].kdj_RSV,
+                    (bars[0].closep - bars[0].lowp) * 100 / (bars[0].highp - bars[0].lowp));
+}
+
 TEST(ZbFirstBars, Rsi) {
     ZbChartState chart = computed(fromCloses(std::vector<float>(10, 8)), RSI);
     for (const zb_Unit& r : chart.m_ZbData) {
