@@ -202,6 +202,36 @@ ZbSeries ZbRun::volumes(bool allBars) const {
     return out;
 }
 
+ZbSeries ZbRun::sma(const ZbSeries& x, std::int32_t window) const {
+    ZbSeries out = x;
+    calc.SMA(out, n, window);
+    return out;
+}
+
+ZbSeries ZbRun::ref(const ZbSeries& x, std::int32_t shift) const {
+    ZbSeries out = x;
+    calc.REF(out, x, shift);
+    return out;
+}
+
+ZbSeries ZbRun::sum(const ZbSeries& x, std::int32_t window) const {
+    ZbSeries out = x;
+    calc.SUM(out, x, window);
+    return out;
+}
+
+void ZbRun::write(const ZbSeries& x, float zb_Unit::*field) const {
+    const std::int32_t m = written(x.size());
+    for (std::int32_t k = 0; k < m; ++k) {
+        records[k].*field = x[k];
+    }
+}
+
+void ZbRun::writeWithAverage(const ZbSeries& line, std::int32_t window) const {
+    write(line, &zb_Unit::zb_1);
+    write(sma(line, window), &zb_Unit::zb_2);
+}
+
 }  // namespace zb_detail
 
 const std::array<ZbInfo, kZbCount>& zbTable() {

@@ -57,6 +57,14 @@ std::vector<ZbBar> wavy(std::size_t count) {
     return fromCloses(closes);
 }
 
+float meanClose(const std::vector<ZbBar>& bars, int first, int last) {
+    float sum = 0;
+    for (int k = first; k <= last; ++k) {
+        sum += bars[k].closep;
+    }
+    return sum / static_cast<float>(last - first + 1);
+}
+
 ZbChartState chartFor(const std::vector<ZbBar>& bars, std::int32_t index, std::int32_t left = 0,
                       std::int32_t draw = -1) {
     ZbChartState chart;
@@ -322,11 +330,7 @@ TEST(ZbFirstBars, BiasStartsWithEachFullWindow) {
 TEST(ZbFirstBars, DmaBeforeFiftyBarsUsesTheClose) {
     const std::vector<ZbBar> bars = wavy(30);
     const ZbChartState chart = computed(bars, DMA);
-    float sum = 0;
-    for (int k = 11; k <= 20; ++k) {
-        sum += bars[k].closep;
-    }
-    EXPECT_NEAR(chart.m_ZbData[20].zb_1, sum / 10 - bars[20].closep, 2e-6);
+    EXPECT_NEAR(chart.m_ZbData[20].zb_1, meanClose(bars, 11, 20) - bars[20].closep, 2e-6);
     const ZbChartState few = computed(wavy(9), DMA);
     EXPECT_EQ(few.m_ZbData[8].zb_1, 0);
     EXPECT_EQ(few.m_ZbData[8].zb_2, 0);
@@ -347,16 +351,9 @@ TEST(ZbFirstBars, ChangeIndicatorsStartAtZero) {
 TEST(ZbFirstBars, DpoBeforeTheShiftUsesTheBarsOwnAverage) {
     const std::vector<ZbBar> bars = wavy(40);
     const ZbChartState chart = computed(bars, DPO);
-    float sum = 0;
-    for (int k = 0; k <= 10; ++k) {
-        sum += bars[k].closep;
-    }
-    EXPECT_NEAR(chart.m_ZbData[10].zb_1, bars[10].closep - sum / 11, 2e-6);
-    sum = 0;
-    for (int k = 0; k <= 19; ++k) {
-        sum += bars[k].closep;
-    }
-    EXPECT_NEAR(chart.m_ZbData[30].zb_1, bars[30].closep - sum / 20, 2e-6);  // 11 bars back: bar 19
+    EXPECT_NEAR(chart.m_ZbData[10].zb_1, bars[10].closep - meanClose(bars, 0, 10), 2e-6);
+    // 11 bars back from bar 30: the 20-bar average of bar 19.
+    EXPECT_NEAR(chart.m_ZbData[30].zb_1, bars[30].closep - meanClose(bars, 0, 19), 2e-6);
 }
 
 TEST(ZbFirstBars, WrCciPsyAndVr) {
@@ -589,11 +586,7 @@ TEST(ZbEngine, ComputesHistoriesBeyondSixteenBits) {
         EXPECT_NE(chart.m_MaxZb, 123) << zbTable()[index].name;
     }
     const ZbChartState bias = computed(bars, BIAS, 39950, 50);
-    float sum = 0;
-    for (int k = 39994; k < 40000; ++k) {
-        sum += bars[k].closep;
-    }
-    EXPECT_FLOAT_EQ(bias.m_ZbData[39999].bias_Six, sum / 6);
+    EXPECT_NEAR(bias.m_ZbData[39999].bias_Six, meanClose(bars, 39994, 39999), 2e-6);
     EXPECT_EQ(computed(bars, SAR).positionArray.size(), 40000u);
 }
 

@@ -88,13 +88,7 @@ void calcASI(ZbRun& run) {
             asi[k] = MEANLESS_DATA;
         }
     }
-    ZbSeries maasi = asi;
-    run.calc.SMA(maasi, run.n, 6);
-    const std::int32_t m = run.written(asi.size());
-    for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = asi[k];
-        run.records[k].zb_2 = maasi[k];
-    }
+    run.writeWithAverage(asi, 6);
 }
 
 void calcSAR(ZbRun& run) {

@@ -28,6 +28,16 @@ struct ZbRun {
     // A price or volume of every bar (allBars) or of the first n, as its series entry.
     ZbSeries series(float ZbBar::*field, bool allBars = false) const;
     ZbSeries volumes(bool allBars = false) const;
+
+    // A primitive applied to a copy of x, so that the entries it leaves alone keep x's own values.
+    ZbSeries sma(const ZbSeries& x, std::int32_t window) const;
+    ZbSeries ref(const ZbSeries& x, std::int32_t shift) const;
+    ZbSeries sum(const ZbSeries& x, std::int32_t window) const;
+
+    // The entries of x into one result field of the records.
+    void write(const ZbSeries& x, float zb_Unit::*field) const;
+    // An indicator line into zb_1 and its simple average over `window` bars into zb_2.
+    void writeWithAverage(const ZbSeries& line, std::int32_t window) const;
 };
 
 // A value that a formula could not give (zero divisor, bad input) becomes the no-value mark.

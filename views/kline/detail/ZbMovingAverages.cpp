@@ -44,42 +44,35 @@ void calcBIAS(ZbRun& run) {
         r.bias_BIAS1 = bias(run.bars[k].closep, r.bias_Six);
     }
     // The 12- and 24-bar averages are the means of two adjacent 6- and 12-bar averages.
-    for (std::int32_t k = 0; k < m; ++k) {
-        zb_Unit& r = run.records[k];
-        if (k < 11) {
-            r.bias_Twe = r.bias_BIAS2 = 0;
-            continue;
+    struct Longer {
+        std::int32_t first, lag;
+        float zb_Unit::*shorter;
+        float zb_Unit::*average;
+        float zb_Unit::*bias;
+    };
+    for (const Longer& pass :
+         {Longer{11, 6, &zb_Unit::bias_Six, &zb_Unit::bias_Twe, &zb_Unit::bias_BIAS2},
+          Longer{23, 12, &zb_Unit::bias_Twe, &zb_Unit::bias_Twf, &zb_Unit::bias_BIAS3}}) {
+        for (std::int32_t k = 0; k < m; ++k) {
+            zb_Unit& r = run.records[k];
+            if (k < pass.first) {
+                r.*pass.average = r.*pass.bias = 0;
+                continue;
+            }
+            r.*pass.average = (r.*pass.shorter + run.records[k - pass.lag].*pass.shorter) * 0.5f;
+            r.*pass.bias = bias(run.bars[k].closep, r.*pass.average);
         }
-        r.bias_Twe = (r.bias_Six + run.records[k - 6].bias_Six) * 0.5f;
-        r.bias_BIAS2 = bias(run.bars[k].closep, r.bias_Twe);
-    }
-    for (std::int32_t k = 0; k < m; ++k) {
-        zb_Unit& r = run.records[k];
-        if (k < 23) {
-            r.bias_Twf = r.bias_BIAS3 = 0;
-            continue;
-        }
-        r.bias_Twf = (r.bias_Twe + run.records[k - 12].bias_Twe) * 0.5f;
-        r.bias_BIAS3 = bias(run.bars[k].closep, r.bias_Twf);
     }
 }
 
 void calcDMA(ZbRun& run) {
     const ZbSeries close = run.series(&ZbBar::closep);
-    ZbSeries s10 = close, s50 = close;
-    run.calc.SMA(s10, run.n, 10);
-    run.calc.SMA(s50, run.n, 50);
+    const ZbSeries s10 = run.sma(close, 10), s50 = run.sma(close, 50);
     ZbSeries dif(close.size());
     for (std::size_t k = 0; k < dif.size(); ++k) {
         dif[k] = entry(s10[k] - s50[k]);
     }
-    ZbSeries ama = dif;
-    run.calc.SMA(ama, run.n, 10);
-    const std::int32_t m = run.written(dif.size());
-    for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = dif[k];
-        run.records[k].zb_2 = ama[k];
-    }
+    run.writeWithAverage(dif, 10);
 }
 
 void calcTRIX(ZbRun& run) {
@@ -87,44 +80,27 @@ void calcTRIX(ZbRun& run) {
     for (int pass = 0; pass < 3; ++pass) {
         run.calc.EMA(tr, run.n, 12);
     }
-    ZbSeries previous = tr;
-    run.calc.REF(previous, tr, 1);
+    const ZbSeries previous = run.ref(tr, 1);
     ZbSeries trix(tr.size());
     for (std::size_t k = 0; k < trix.size(); ++k) {
         trix[k] = entry((tr[k] - previous[k]) * 100 / previous[k]);
     }
-    ZbSeries matrix = trix;
-    run.calc.SMA(matrix, run.n, 9);
-    const std::int32_t m = run.written(trix.size());
-    for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = trix[k];
-        run.records[k].zb_2 = matrix[k];
-    }
+    run.writeWithAverage(trix, 9);
 }
 
 void calcDPO(ZbRun& run) {
     const ZbSeries close = run.series(&ZbBar::closep, true);
-    ZbSeries s20 = close;
-    run.calc.SMA(s20, run.n, 20);
-    ZbSeries shifted = s20;
-    run.calc.REF(shifted, s20, 11);
+    const ZbSeries shifted = run.ref(run.sma(close, 20), 11);
     ZbSeries dpo(close.size());
     for (std::size_t k = 0; k < dpo.size(); ++k) {
         dpo[k] = entry(close[k] - shifted[k]);
     }
-    ZbSeries madpo = dpo;
-    run.calc.SMA(madpo, run.n, 6);
-    const std::int32_t m = run.written(dpo.size());
-    for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = dpo[k];
-        run.records[k].zb_2 = madpo[k];
-    }
+    run.writeWithAverage(dpo, 6);
 }
 
 void calcBOLL(ZbRun& run) {
     const ZbSeries close = run.series(&ZbBar::closep, true);
-    ZbSeries mb = close;
-    run.calc.SMA(mb, run.n, 20);
+    const ZbSeries mb = run.sma(close, 20);
     // Bars before the first full window keep their own close as deviation; the pane range replaces
     // their bands with the bar's high and low.
     ZbSeries sd = close;

@@ -83,19 +83,12 @@ namespace {
 template <typename Formula>
 void twelveBarChange(ZbRun& run, Formula formula) {
     const ZbSeries close = run.series(&ZbBar::closep, true);
-    ZbSeries back = close;
-    run.calc.REF(back, close, 12);
+    const ZbSeries back = run.ref(close, 12);
     ZbSeries value(close.size());
     for (std::size_t k = 0; k < value.size(); ++k) {
         value[k] = entry(formula(close[k], back[k]));
     }
-    ZbSeries average = value;
-    run.calc.SMA(average, run.n, 6);
-    const std::int32_t m = run.written(value.size());
-    for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = value[k];
-        run.records[k].zb_2 = average[k];
-    }
+    run.writeWithAverage(value, 6);
 }
 
 }  // namespace
@@ -132,8 +125,7 @@ void calcCCI(ZbRun& run) {
     for (std::size_t k = 0; k < typ.size(); ++k) {
         typ[k] = entry((close[k] + low[k] + high[k]) / 3);
     }
-    ZbSeries ma = typ;
-    run.calc.SMA(ma, run.n, 14);
+    const ZbSeries ma = run.sma(typ, 14);
     ZbSeries ad = typ;
     run.calc.AVEDEV(ad, typ, 14);
     const std::int32_t m = run.written(typ.size());
@@ -145,8 +137,7 @@ void calcCCI(ZbRun& run) {
 
 void calcPSY(ZbRun& run) {
     const ZbSeries close = run.series(&ZbBar::closep, true);
-    ZbSeries previous = close;
-    run.calc.REF(previous, close, 1);
+    const ZbSeries previous = run.ref(close, 1);
     ZbSeries up(close.size());
     for (std::size_t k = 0; k < up.size(); ++k) {
         up[k] = close[k] - previous[k] > 0.0001 ? 1.0f : 0.0f;
@@ -157,13 +148,7 @@ void calcPSY(ZbRun& run) {
     for (std::size_t k = 0; k < psy.size(); ++k) {
         psy[k] = entry(count[k] / 12 * 100);
     }
-    ZbSeries mapsy = psy;
-    run.calc.SMA(mapsy, run.n, 6);
-    const std::int32_t m = run.written(psy.size());
-    for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = psy[k];
-        run.records[k].zb_2 = mapsy[k];
-    }
+    run.writeWithAverage(psy, 6);
 }
 
 }  // namespace zb_detail
