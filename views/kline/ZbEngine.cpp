@@ -159,8 +159,8 @@ void setPaneRange(std::span<const ZbBar> bars, std::int32_t computed, ZbChartSta
         zb_Unit& record = records[k];
         if (index == kBOLL && k <= 18 && k < barCount) {
             // No full 20-bar window yet: the bands show the bar itself.
-            record.zb_2 = bars[k].highp;
-            record.zb_3 = bars[k].lowp;
+            record.zb_2 = zb_detail::meaningful(bars[k].highp);
+            record.zb_3 = zb_detail::meaningful(bars[k].lowp);
         }
         range.take(record, info);
         scanned = true;

@@ -527,6 +527,7 @@ std::vector<History> awkwardHistories() {
     std::vector<ZbBar> badInput = wavy(40);
     badInput[20].closep = NAN;
     badInput[21].highp = INFINITY;
+    badInput[5].highp = -INFINITY;  // BOLL shows the bar's own high before its first window
     return {{"flat", std::vector<ZbBar>(60, bar(10, 10, 10, 10, 500))},
             {"zero volume", noVolume},
             {"zero prices", zeroPrices},
@@ -575,6 +576,29 @@ TEST(ZbAwkwardHistories, ZeroDivisorsShowAsNoValue) {
     const ZbChartState emv = computed(bars, EMV);
     EXPECT_TRUE(std::isfinite(emv.m_ZbData[35].zb_1));
     EXPECT_NE(emv.m_ZbData[35].zb_1, M);
+}
+
+// The bars held and m_ReadNum disagree between a reset and the next load: the engine computes the bars
+// that both count and leaves the other records alone.
+TEST(ZbEngine, ComputesOnlyTheBarsThatReadNumAndTheListShare) {
+    const std::vector<ZbBar> bars = wavy(40);
+    for (std::int32_t index = 0; index < kZbCount; ++index) {
+        for (std::int32_t readNum : {37, 45}) {
+            ZbChartState chart = chartFor(bars, index, 0, 40);
+            chart.m_ReadNum = readNum;
+            calZB(bars, chart);
+            ASSERT_EQ(chart.m_ZbData.size(), static_cast<std::size_t>(readNum));
+            for (std::int32_t k = 0; k < readNum; ++k) {
+                for (std::int32_t o = 0; o < zbTable()[index].outputs; ++o) {
+                    const float v = output(chart, k, o);
+                    EXPECT_TRUE(std::isfinite(v)) << zbTable()[index].name << " " << k;
+                    if (k >= 40) {
+                        EXPECT_EQ(v, 0) << zbTable()[index].name << " " << k;
+                    }
+                }
+            }
+        }
+    }
 }
 
 // Histories longer than 32,767 bars are computed to the end.
