@@ -288,14 +288,19 @@ std::optional<ArchiveDecoder> ArchiveDecoder::decodeObject(std::string_view key,
     return child;
 }
 
+const json* ArchiveDecoder::findList(std::string_view key) {
+    const json* v = find(key);
+    if (v != nullptr && !v->is_array()) {
+        fail();
+        return nullptr;
+    }
+    return v;
+}
+
 std::vector<ArchiveDecoder> ArchiveDecoder::decodeObjects(std::string_view key, std::string_view className) {
     std::vector<ArchiveDecoder> out;
-    const json* v = find(key);
+    const json* v = findList(key);
     if (v == nullptr) {
-        return out;
-    }
-    if (!v->is_array()) {
-        fail();
         return out;
     }
     out.reserve(v->size());
@@ -312,12 +317,8 @@ std::vector<ArchiveDecoder> ArchiveDecoder::decodeObjects(std::string_view key, 
 
 std::vector<std::string> ArchiveDecoder::decodeStrings(std::string_view key) {
     std::vector<std::string> out;
-    const json* v = find(key);
+    const json* v = findList(key);
     if (v == nullptr) {
-        return out;
-    }
-    if (!v->is_array()) {
-        fail();
         return out;
     }
     out.reserve(v->size());

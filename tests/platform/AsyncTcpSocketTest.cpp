@@ -72,16 +72,13 @@ TEST_P(AsyncTcpSocketTest, TaggedReadsOfExactLengthsAcrossSplitWrites) {
     LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ok());
     std::vector<std::uint8_t> received;
-    std::thread peer([&] {
-        int fd = server.acceptOne();
-        ASSERT_GE(fd, 0);
+    std::thread peer = server.serveOne([&](int fd) {
         // Replies cut at awkward places, with pauses so that they arrive as separate reads.
         for (const char* piece : {"0123", "456789ab", "c", "defgh", "ij"}) {
             LoopbackServer::sendText(fd, piece);
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
         received = LoopbackServer::readToEnd(fd);
-        ::close(fd);
     });
 
     Recorder r;
@@ -120,12 +117,7 @@ TEST_P(AsyncTcpSocketTest, DisconnectAfterWritingSendsEverythingFirst) {
     LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ok());
     std::vector<std::uint8_t> received;
-    std::thread peer([&] {
-        int fd = server.acceptOne();
-        ASSERT_GE(fd, 0);
-        received = LoopbackServer::readToEnd(fd);
-        ::close(fd);
-    });
+    std::thread peer = server.serveOne([&](int fd) { received = LoopbackServer::readToEnd(fd); });
 
     Recorder r;
     AsyncTcpSocket sock(&r);
@@ -186,11 +178,7 @@ TEST_P(AsyncTcpSocketTest, RefusedConnectReportsADisconnect) {
 TEST_P(AsyncTcpSocketTest, PeerCloseDeliversWhatCameFirst) {
     LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ok());
-    std::thread peer([&] {
-        int fd = server.acceptOne();
-        LoopbackServer::sendText(fd, "last words");
-        ::close(fd);
-    });
+    std::thread peer = server.serveOne([](int fd) { LoopbackServer::sendText(fd, "last words"); });
     Recorder r;
     AsyncTcpSocket sock(&r);
     ASSERT_TRUE(sock.connectToHost(server.address(), server.port(), 5));
@@ -276,11 +264,7 @@ TEST(AsyncTcpSocket, RefusesAtOnceWhatItCannotStart) {
 TEST(AsyncTcpSocket, NoCallbackAfterTheSocketIsDestroyed) {
     LoopbackServer server(AF_INET);
     ASSERT_TRUE(server.ok());
-    std::thread peer([&] {
-        int fd = server.acceptOne();
-        LoopbackServer::sendText(fd, "data");
-        ::close(fd);
-    });
+    std::thread peer = server.serveOne([](int fd) { LoopbackServer::sendText(fd, "data"); });
     Recorder r;
     auto sock = std::make_unique<AsyncTcpSocket>(&r);
     ASSERT_TRUE(sock->connectToHost("127.0.0.1", server.port(), 5));
@@ -293,11 +277,7 @@ TEST(AsyncTcpSocket, NoCallbackAfterTheSocketIsDestroyed) {
 
     // Destroyed by its owner from inside a callback: nothing further, no crash.
     LoopbackServer server2(AF_INET);
-    std::thread peer2([&] {
-        int fd = server2.acceptOne();
-        LoopbackServer::sendText(fd, "ab");
-        ::close(fd);
-    });
+    std::thread peer2 = server2.serveOne([](int fd) { LoopbackServer::sendText(fd, "ab"); });
     Recorder r2;
     auto sock2 = std::make_unique<AsyncTcpSocket>(&r2);
     r2.onRead = [&] { sock2.reset(); };
