@@ -23,6 +23,9 @@ namespace {
 // Bytes taken from the system per readable event, so one busy peer cannot hold the loop.
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kReadChunksPerEvent = 16;
+// Without a queued read, bytes are still taken up to this much, so that a close or reset of the peer
+// is seen at once; beyond it the peer waits until the owner reads.
+constexpr std::size_t kUnrequestedLimit = 1024 * 1024;
 
 int toMilliseconds(double seconds) {
     return static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, 2.0e9));
@@ -275,7 +278,8 @@ void AsyncTcpSocket::flushWrites() {
 
 void AsyncTcpSocket::updateNotifiers() {
     if (readNotifier_) {
-        readNotifier_->setEnabled(state_ == State::Connected && !peerClosed_ && !reads_.empty());
+        readNotifier_->setEnabled(state_ == State::Connected && !peerClosed_ &&
+                                  (!reads_.empty() || inBuffer_.size() < kUnrequestedLimit));
     }
     if (writeNotifier_) {
         writeNotifier_->setEnabled(state_ == State::Connecting ||

@@ -143,6 +143,41 @@ TEST_P(AsyncTcpSocketTest, DisconnectAfterWritingSendsEverythingFirst) {
     EXPECT_EQ(std::string(received.end() - 4, received.end()), "tail");
 }
 
+TEST_P(AsyncTcpSocketTest, DisconnectAfterReadingWaitsForTheQueuedReads) {
+    LoopbackServer server(GetParam());
+    ASSERT_TRUE(server.ok());
+    bool sawEnd = false;
+    std::thread peer = server.serveOne([&](int fd) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        LoopbackServer::sendText(fd, "abcd");
+        sawEnd = LoopbackServer::readToEnd(fd).empty();
+    });
+    Recorder r;
+    AsyncTcpSocket sock(&r);
+    ASSERT_TRUE(sock.connectToHost(server.address(), server.port(), 5));
+    sock.readDataToLength(4, 5, 1);
+    sock.disconnectAfterReadingAndWriting();
+    sock.readData(-1, 2);  // refused: the disconnect was asked
+    ASSERT_TRUE(r.waitForDisconnect());
+    peer.join();
+    EXPECT_EQ(r.events,
+              (std::vector<std::string>{"connect " + server.address(), "read 1 abcd", "disconnect"}));
+    EXPECT_TRUE(sawEnd);
+
+    // disconnect() drops what is queued and still reports the end.
+    Recorder r2;
+    AsyncTcpSocket sock2(&r2);
+    std::thread peer2 = server.serveOne([](int fd) { LoopbackServer::readToEnd(fd); });
+    ASSERT_TRUE(sock2.connectToHost(server.address(), server.port(), 5));
+    sock2.readData(-1, 1);
+    sock2.writeData(bytes("never sent"), -1, 2);
+    sock2.disconnect();
+    EXPECT_TRUE(sock2.isDisconnected());
+    ASSERT_TRUE(r2.waitForDisconnect());
+    peer2.join();
+    EXPECT_EQ(r2.events, std::vector<std::string>{"disconnect"});
+}
+
 TEST_P(AsyncTcpSocketTest, ReadTimeOutEndsTheConnection) {
     LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ok());
@@ -192,6 +227,20 @@ TEST_P(AsyncTcpSocketTest, PeerCloseDeliversWhatCameFirst) {
     EXPECT_EQ(r.events[2].substr(0, 7), "read 2 ");
     EXPECT_EQ(r.events.back(), "disconnect");
     EXPECT_EQ(sock.lastError(), SocketError::ClosedByPeer);
+}
+
+// The owner of a quiet connection learns that the peer has gone even with no read queued.
+TEST_P(AsyncTcpSocketTest, PeerCloseIsSeenWithoutAQueuedRead) {
+    LoopbackServer server(GetParam());
+    ASSERT_TRUE(server.ok());
+    std::thread peer = server.serveOne([](int) {});
+    Recorder r;
+    AsyncTcpSocket sock(&r);
+    ASSERT_TRUE(sock.connectToHost(server.address(), server.port(), 5));
+    ASSERT_TRUE(r.waitForDisconnect());
+    peer.join();
+    EXPECT_EQ(r.events, (std::vector<std::string>{"connect " + server.address(), "error closed by peer",
+                                                  "disconnect"}));
 }
 
 // A listener whose accept queue is full drops further connection attempts: they time out.
