@@ -1,6 +1,5 @@
 #include "trade/ETradeComm.h"
 
-#include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if_arp.h>
 #include <netpacket/packet.h>
@@ -9,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/Resolver.h"
 #include "trade/ReplyCell.h"
 
 namespace {
@@ -33,18 +33,6 @@ std::string base64(std::string_view in) {
         out += i + 2 < in.size() ? kAlphabet[n & 63] : '=';
     }
     return out;
-}
-
-// The text of a dotted-quad IPv4 address inside the well-known NAT64 prefix; empty for other text.
-std::string nat64Text(const std::string& host) {
-    in_addr address{};
-    if (inet_pton(AF_INET, host.c_str(), &address) != 1) {
-        return {};
-    }
-    const auto* b = reinterpret_cast<const std::uint8_t*>(&address.s_addr);
-    char text[64];
-    std::snprintf(text, sizeof text, "64:ff9b::%02x%02x:%02x%02x", b[0], b[1], b[2], b[3]);
-    return text;
 }
 
 std::string headLines(int reqIndex) {
@@ -197,9 +185,8 @@ int ETradeComm::connect(bool alertFlag, bool lastFlag) {
     bool started = false;
     if (answer.empty()) {
         // No lookup answer: try the NAT64 form of a dotted quad first, then the quad itself.
-        const std::string synthesised = nat64Text(host);
-        if (!synthesised.empty()) {
-            started = socket_->connectTo(synthesised, port16, kConnectTimeoutSeconds);
+        if (const auto synthesised = nat64Address(host)) {
+            started = socket_->connectTo(*synthesised, port16, kConnectTimeoutSeconds);
             if (!started) {
                 socket_ = transport_.createSocket(*this);
                 started = socket_->connectTo(host, port16, kConnectTimeoutSeconds);

@@ -35,8 +35,8 @@ class TradeTransport {
 public:
     virtual ~TradeTransport() = default;
     virtual std::unique_ptr<TradeSocket> createSocket(TradeSocketDelegate& delegate) = 0;
-    // The empty text when the host cannot be resolved, the text of its last IPv6 address when it
-    // has one, otherwise the host text itself.
+    // The numeric address to connect to (the last IPv6 address of the host when it has one, else
+    // an IPv4 address); the empty text when the host cannot be resolved.
     virtual std::string getProperIPWithAddress(const std::string& host, std::uint16_t port) = 0;
     // Runs the task on the main run loop; callable from any thread.
     virtual void postToMain(std::function<void()> task) = 0;
