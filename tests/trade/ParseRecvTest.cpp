@@ -4,16 +4,16 @@
 
 #include <random>
 
-#include "OpenSslDes.h"
 #include "ReplyBuilder.h"
 #include "TestData.h"
+#include "tools/simbroker/BrokerCipher.h"
 #include "trade/TradeBodyCodec.h"
 
 namespace {
 
 std::vector<std::uint8_t> encryptPadded(std::vector<std::uint8_t> body) {
     body.resize((body.size() + 23) / 24 * 24, 0);
-    return openssl_ref::crypt(des3_process_key().data(), body, true);
+    return simbroker::crypt(des3_process_key().data(), body, true);
 }
 
 void expectFixtureTable(const ParseRecv& r) {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "OpenSslDes.h"
 #include "TestData.h"
+#include "tools/simbroker/BrokerCipher.h"
 #include "trade/Des.h"
 
 namespace {
@@ -52,9 +52,9 @@ TEST(Des, MatchesOpenSslOnRandomKeysAndBlocks) {
             b = static_cast<std::uint8_t>(rng());
         for (auto& b : block)
             b = static_cast<std::uint8_t>(rng());
-        const auto ref = openssl_ref::des(key.data(), block.data(), true);
+        const auto ref = simbroker::des(key.data(), block.data(), true);
         ASSERT_EQ(ourDes(key, block, DesMode::Encrypt), std::vector<std::uint8_t>(ref.begin(), ref.end()));
-        const auto back = openssl_ref::des(key.data(), block.data(), false);
+        const auto back = simbroker::des(key.data(), block.data(), false);
         ASSERT_EQ(ourDes(key, block, DesMode::Decrypt), std::vector<std::uint8_t>(back.begin(), back.end()));
     }
 }
@@ -72,7 +72,7 @@ TEST(Des3Block, EqualsCompositionOfOpenSslSingleDesSteps) {
             des3_set_schedules(key, mode);
             std::uint8_t out[24];
             des3_crypt_block24(in, out);
-            const auto ref = openssl_ref::block24(key.data(), in, mode == 0);
+            const auto ref = simbroker::block24(key.data(), in, mode == 0);
             ASSERT_EQ(0, std::memcmp(out, ref.data(), 24)) << "mode " << mode;
         }
     }
@@ -88,7 +88,7 @@ TEST(Des3Block, ExchangesMixTheThreeParts) {
     des3_set_schedules(key, 0);
     std::vector<std::uint8_t> ours(24);
     des3_crypt_block24(block.data(), ours.data());
-    EXPECT_NE(ours, openssl_ref::ede3(key.data(), block));
+    EXPECT_NE(ours, simbroker::ede3(key.data(), block));
 }
 
 TEST(Des3Key, DerivationCases) {
@@ -99,14 +99,14 @@ TEST(Des3Key, DerivationCases) {
     for (const auto& phrase : cases) {
         SCOPED_TRACE(phrase);
         des3_set_key_from_phrase(phrase);
-        const auto ref = openssl_ref::deriveKey(phrase);
+        const auto ref = simbroker::deriveKey(phrase);
         EXPECT_EQ(des3_process_key(), Des3Key(ref));
     }
 }
 
 TEST(Des3Key, EmptyPhraseIsDefaultKeyEncryptedOnce) {
     des3_set_key_from_phrase("");
-    const auto once = openssl_ref::block24(kD3desDefaultKey.data(), kD3desDefaultKey.data(), true);
+    const auto once = simbroker::block24(kD3desDefaultKey.data(), kD3desDefaultKey.data(), true);
     EXPECT_EQ(des3_process_key(), Des3Key(once));
 }
 
@@ -115,7 +115,7 @@ TEST(Des3Key, TwentyFifthByteStartsASecondStep) {
     des3_set_key_from_phrase(phrase24);
     Des3Key afterOne = des3_process_key();
     afterOne[0] ^= 'Z';
-    const auto two = openssl_ref::block24(kD3desDefaultKey.data(), afterOne.data(), true);
+    const auto two = simbroker::block24(kD3desDefaultKey.data(), afterOne.data(), true);
     des3_set_key_from_phrase(phrase24 + "Z");
     EXPECT_EQ(des3_process_key(), Des3Key(two));
 }
@@ -153,7 +153,7 @@ TEST(Des3Buffer, DecryptUndoesEncryptAndMatchesReference) {
         plain[i] = static_cast<std::uint8_t>(i * 7 + 1);
     auto buf = plain;
     des3_encrypt_buffer(buf.data(), buf.size());
-    EXPECT_EQ(buf, openssl_ref::crypt(des3_process_key().data(), plain, true));
+    EXPECT_EQ(buf, simbroker::crypt(des3_process_key().data(), plain, true));
     EXPECT_NE(buf, plain);
     auto cipher = buf;
     des3_decrypt_buffer(buf.data(), buf.size());

@@ -1,40 +1,53 @@
-#include "OpenSslDes.h"
+#include "tools/simbroker/BrokerCipher.h"
 
 #include <openssl/evp.h>
 #include <openssl/provider.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <stdexcept>
 
-namespace openssl_ref {
+namespace simbroker {
 namespace {
 
-const char* cipherName(int width) {
-    return width == 8 ? "DES-ECB" : "DES-EDE3-ECB";
-}
-
-std::vector<std::uint8_t> run(const char* name, const std::uint8_t* key, const std::uint8_t* in,
-                              std::size_t len, bool encrypt) {
-    // Single DES lives in the legacy provider since OpenSSL 3.
+// Fetched once: single DES lives in the legacy provider since OpenSSL 3.
+EVP_CIPHER* fetch(const char* name) {
     static OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
     static OSSL_PROVIDER* base = OSSL_PROVIDER_load(nullptr, "default");
-    if (legacy == nullptr || base == nullptr) {
-        throw std::runtime_error("OpenSSL legacy provider not available");
+    (void)legacy;
+    (void)base;
+    return EVP_CIPHER_fetch(nullptr, name, nullptr);
+}
+
+EVP_CIPHER* cipherFor(int width) {
+    static EVP_CIPHER* des = fetch("DES-ECB");
+    static EVP_CIPHER* ede3 = fetch("DES-EDE3-ECB");
+    return width == 8 ? des : ede3;
+}
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "simbroker: OpenSSL %s failed\n", what);
+    std::abort();
+}
+
+std::vector<std::uint8_t> run(int width, const std::uint8_t* key, const std::uint8_t* in, std::size_t len,
+                              bool encrypt) {
+    EVP_CIPHER* cipher = cipherFor(width);
+    if (cipher == nullptr) {
+        fail(width == 8 ? "DES-ECB (legacy provider)" : "DES-EDE3-ECB");
     }
-    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, nullptr);
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     std::vector<std::uint8_t> out(len + 16);
     int n = 0;
     int tail = 0;
-    const bool ok = cipher != nullptr && ctx != nullptr &&
+    const bool ok = ctx != nullptr &&
                     EVP_CipherInit_ex(ctx, cipher, nullptr, key, nullptr, encrypt ? 1 : 0) == 1 &&
                     EVP_CIPHER_CTX_set_padding(ctx, 0) == 1 &&
                     EVP_CipherUpdate(ctx, out.data(), &n, in, static_cast<int>(len)) == 1 &&
                     EVP_CipherFinal_ex(ctx, out.data() + n, &tail) == 1;
     EVP_CIPHER_CTX_free(ctx);
-    EVP_CIPHER_free(cipher);
     if (!ok) {
-        throw std::runtime_error(std::string("OpenSSL ") + name + " failed");
+        fail("cipher");
     }
     out.resize(static_cast<std::size_t>(n + tail));
     return out;
@@ -43,7 +56,7 @@ std::vector<std::uint8_t> run(const char* name, const std::uint8_t* key, const s
 }  // namespace
 
 std::array<std::uint8_t, 8> des(const std::uint8_t* key8, const std::uint8_t* in8, bool encrypt) {
-    const auto v = run(cipherName(8), key8, in8, 8, encrypt);
+    const auto v = run(8, key8, in8, 8, encrypt);
     std::array<std::uint8_t, 8> out{};
     std::memcpy(out.data(), v.data(), 8);
     return out;
@@ -71,6 +84,10 @@ std::array<std::uint8_t, 24> block24(const std::uint8_t* key24, const std::uint8
     return b;
 }
 
+bool available() {
+    return cipherFor(8) != nullptr && cipherFor(24) != nullptr;
+}
+
 std::vector<std::uint8_t> crypt(const std::uint8_t* key24, std::vector<std::uint8_t> data, bool encrypt) {
     for (std::size_t off = 0; off + 24 <= data.size(); off += 24) {
         const auto r = block24(key24, data.data() + off, encrypt);
@@ -80,7 +97,7 @@ std::vector<std::uint8_t> crypt(const std::uint8_t* key24, std::vector<std::uint
 }
 
 std::vector<std::uint8_t> ede3(const std::uint8_t* key24, const std::vector<std::uint8_t>& data) {
-    return run(cipherName(24), key24, data.data(), data.size(), true);
+    return run(24, key24, data.data(), data.size(), true);
 }
 
 std::array<std::uint8_t, 24> deriveKey(const std::string& phrase) {
@@ -98,4 +115,4 @@ std::array<std::uint8_t, 24> deriveKey(const std::string& phrase) {
     return key;
 }
 
-}  // namespace openssl_ref
+}  // namespace simbroker
