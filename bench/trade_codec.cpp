@@ -47,27 +47,17 @@ const std::string& page() {
     return p;
 }
 
-void BM_Des3Encrypt(benchmark::State& state) {
+void BM_Des3(benchmark::State& state, int mode) {
     des3_set_key_from_phrase("QKRW#$4562#39");
     auto buf = padded(page());
     for (auto _ : state) {
-        des3_encrypt_buffer(buf.data(), buf.size());
+        des3_crypt_buffer(mode, buf.data(), buf.size());
         benchmark::DoNotOptimize(buf.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buf.size()));
 }
-BENCHMARK(BM_Des3Encrypt);
-
-void BM_Des3Decrypt(benchmark::State& state) {
-    des3_set_key_from_phrase("QKRW#$4562#39");
-    auto buf = padded(page());
-    for (auto _ : state) {
-        des3_decrypt_buffer(buf.data(), buf.size());
-        benchmark::DoNotOptimize(buf.data());
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buf.size()));
-}
-BENCHMARK(BM_Des3Decrypt);
+BENCHMARK_CAPTURE(BM_Des3, Encrypt, 0);
+BENCHMARK_CAPTURE(BM_Des3, Decrypt, 1);
 
 void BM_OpenSslDesEde3Ecb(benchmark::State& state) {
     des3_set_key_from_phrase("QKRW#$4562#39");
@@ -132,7 +122,7 @@ public:
         if (ref > 0) {
             std::printf(
                 "page of %zu bytes; time relative to OpenSSL DES-EDE3 ECB: encrypt %.2fx, decrypt %.2fx\n",
-                padded(page()).size(), times_["BM_Des3Encrypt"] / ref, times_["BM_Des3Decrypt"] / ref);
+                padded(page()).size(), times_["BM_Des3/Encrypt"] / ref, times_["BM_Des3/Decrypt"] / ref);
         }
     }
 

@@ -154,7 +154,16 @@ std::vector<std::int16_t> ETradeComm::queuedRequestIndexes() const {
 }
 
 int ETradeComm::connect(bool alertFlag, bool lastFlag) {
+    // A released socket reports nothing more, so forget its state here: a new connection needs its
+    // own tunnel and starts with an empty stream.
     socket_.reset();
+    m_bconokflag = false;
+    isHttpProxyConn = false;
+    {
+        std::lock_guard lock(recvdatalock);
+        recvdata.reset();
+        proxyAnswer.clear();
+    }
     auto alert = [&](const char* text) {
         if (alertFlag && mygetDataDelegate != nullptr) {
             mygetDataDelegate->showTradeAlert(text);

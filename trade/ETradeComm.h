@@ -22,7 +22,8 @@
 
 class ETradeComm : public TradeSocketDelegate {
 public:
-    // The watchdog polls once a second on its own thread; tests leave it off and call watchdogTick.
+    // The transport must outlive the connection. The watchdog polls once a second on its own thread;
+    // tests leave it off and call watchdogTick.
     explicit ETradeComm(TradeTransport& transport, bool startWatchdog = true);
     ~ETradeComm() override;
     ETradeComm(const ETradeComm&) = delete;

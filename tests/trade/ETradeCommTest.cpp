@@ -193,6 +193,26 @@ TEST_F(TradeLink, ProxyTunnelOpensOnlyOnACompleteAnswerWithStatus200) {
     EXPECT_EQ(written(), (std::vector<int>{99}));
 }
 
+TEST_F(TradeLink, ANewConnectionNeedsANewTunnel) {
+    hub.proxy = true;
+    ASSERT_EQ(comm.connect(false, false), 1);
+    comm.onSocketConnect("proxy.local", 3128);
+    receive("HTTP/1.1 200 OK\r\n\r\n");
+    ASSERT_EQ(comm.connect(false, false), 1);
+    EXPECT_FALSE(comm.m_bconokflag);
+    send(winA, 98);
+    EXPECT_TRUE(written().empty());
+    comm.onSocketConnect("proxy.local", 3128);
+    receive("HTTP/1.0 200 Connection established\r\nProxy-Agent: test\r\n\r\n");
+    EXPECT_EQ(written(), (std::vector<int>{98}));
+}
+
+TEST(TradeWatchdog, ThreadStopsWithTheConnection) {
+    FakeTransport transport;
+    { ETradeComm comm(transport); }  // joins at once, without waiting out its one-second sleep
+    SUCCEED();
+}
+
 TEST_F(TradeLink, RefusedTunnelFailsTheWaitingRequestsAndClearsTheQueue) {
     hub.proxy = true;
     const char* refusals[] = {
