@@ -332,8 +332,13 @@ bool ETradeComm::handleReply(const TradeReplyFrame& frame) {
     for (std::size_t i = 0; i < 4 && 5 + i < payload.size(); ++i) {
         transkey |= static_cast<std::uint32_t>(payload[5 + i]) << (8 * i);
     }
-    const auto window = static_cast<std::int16_t>(transkey >> 16);
-    const auto reqIndex = static_cast<std::int16_t>(transkey & 0xFFFF);
+    auto window = static_cast<std::int16_t>(transkey >> 16);
+    auto reqIndex = static_cast<std::int16_t>(transkey & 0xFFFF);
+    if (payload.size() < 9 && brecvingflag) {
+        // Too short to name its request: it is the answer to the one in flight, and unreadable.
+        window = m_nobjIndex;
+        reqIndex = m_nreqIndex;
+    }
 
     ParseRecv reply;
     reply.bcompressed = payload.size() > 2 ? payload[2] : 0;
