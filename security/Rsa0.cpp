@@ -7,6 +7,7 @@
 #include <array>
 #include <bit>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 #include "runtime/ByteStream.h"
@@ -84,10 +85,35 @@ bool randomStart(BIGNUM* out, int bytes) {
 }
 
 bool coprimeToExponent(const BIGNUM* candidate, const BIGNUM* e, BN_CTX* ctx) {
+    // gcd(c - 1, e) = gcd((c - 1) mod e, e): word arithmetic for the usual small exponents.
+    if (BN_num_bits(e) <= 32) {
+        const BN_ULONG word = BN_get_word(e);
+        const BN_ULONG rest = BN_mod_word(candidate, word);
+        return rest != static_cast<BN_ULONG>(-1) && std::gcd((rest + word - 1) % word, word) == 1;
+    }
     Bn minusOne(BN_dup(candidate));
     Bn g = newBn();
     return minusOne && g && BN_sub_word(minusOne.get(), 1) && BN_gcd(g.get(), minusOne.get(), e, ctx) &&
            BN_is_one(g.get());
+}
+
+// x^e mod n. Public exponents are small (3, 65537): a few plain modular products cost less than
+// setting up Montgomery arithmetic for one block.
+bool publicPower(BIGNUM* result, const BIGNUM* x, const BIGNUM* e, const BIGNUM* n, BN_CTX* ctx) {
+    const int eBits = BN_num_bits(e);
+    if (eBits > 32) {
+        return BN_mod_exp(result, x, e, n, ctx) == 1;
+    }
+    if (!BN_copy(result, x)) {
+        return false;
+    }
+    for (int bit = eBits - 2; bit >= 0; --bit) {
+        if (!BN_mod_sqr(result, result, n, ctx) ||
+            (BN_is_bit_set(e, bit) && !BN_mod_mul(result, result, x, n, ctx))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 using PrimeMaker = bool (*)(BIGNUM* out, int bits, const BIGNUM* e);
@@ -190,7 +216,7 @@ int rsa0_public_block(std::uint8_t* output, std::uint32_t* outputLength, const s
     if (BN_cmp(c.get(), n.get()) >= 0) {
         return kRsa0NotBelowModulus;
     }
-    if (!BN_mod_exp(m.get(), c.get(), e.get(), n.get(), ctx.get()) ||
+    if (!publicPower(m.get(), c.get(), e.get(), n.get(), ctx.get()) ||
         !encodeBlock(output, outputLength, bits, m.get())) {
         return kRsa0BadKey;
     }
@@ -271,8 +297,10 @@ bool rsa0_find_prime(BIGNUM* out, int bits, const BIGNUM* start, const BIGNUM* e
     if (!BN_is_odd(r.get()) && !BN_add_word(r.get(), 1)) {
         return false;
     }
-    // The range [3 x 2^(bits-2), 2^bits) holds u / 2 odd numbers; visiting each once ends the search.
-    for (;;) {
+    // The range [3 x 2^(bits-2), 2^bits) holds 2^(bits-3) odd numbers. A small range may hold no
+    // acceptable prime, so the search gives up after visiting each once; large ranges always hold one.
+    const std::uint64_t limit = bits < 60 ? (std::uint64_t{1} << (bits - 3)) + 1 : UINT64_MAX;
+    for (std::uint64_t visited = 0; visited < limit; ++visited) {
         bool smallFactor = false;
         for (BN_ULONG divisor : {3, 5, 7, 11}) {
             if (BN_mod_word(r.get(), divisor) == 0) {
@@ -290,6 +318,7 @@ bool rsa0_find_prime(BIGNUM* out, int bits, const BIGNUM* start, const BIGNUM* e
             return false;
         }
     }
+    return false;
 }
 
 bool rsa0_strong_prime(BIGNUM* out, int bits, const BIGNUM* e) {

@@ -74,7 +74,7 @@ int rsa0_generate_key_alt(std::uint32_t bits, int exponentFlag, RsaPublicKeyBlob
 bool rsa0_random_bits(BIGNUM* out, int bits);
 // A probable prime of `bits` bits (at least 4) from 3 x 2^(bits-2) to 2^bits - 1, found by
 // stepping through the odd numbers from `start` (taken modulo 2^(bits-2)) with wrap-around, with
-// gcd(prime - 1, e) = 1.
+// gcd(prime - 1, e) = 1. False, too, when the range holds no such prime.
 bool rsa0_find_prime(BIGNUM* out, int bits, const BIGNUM* start, const BIGNUM* e);
 // A strong prime from 3 x 2^(bits-2) to 2^bits - 1 (bits at least 64) with gcd(prime - 1, e) = 1.
 bool rsa0_strong_prime(BIGNUM* out, int bits, const BIGNUM* e);

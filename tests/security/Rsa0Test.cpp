@@ -251,6 +251,10 @@ TEST(Rsa0, PrimeSearchSkipsPseudoprimesAndStaysInRange) {
     EXPECT_NE(BN_get_word(out.get()), 2047u);
     EXPECT_TRUE(rsa0_probable_prime(out.get()));
     EXPECT_GE(BN_get_word(out.get()), 1536u);
+    // 13 is the only prime from 12 to 15, and 13 - 1 is a multiple of 3.
+    EXPECT_FALSE(rsa0_find_prime(out.get(), 4, bnFromHex("0").get(), e3.get()));
+    ASSERT_TRUE(rsa0_find_prime(out.get(), 4, bnFromHex("0").get(), e65537.get()));
+    EXPECT_EQ(BN_get_word(out.get()), 13u);
     Bn start(BN_new());
     for (int round = 0; round < 20; ++round) {
         BN_rand(start.get(), 32, BN_RAND_TOP_ANY, BN_RAND_BOTTOM_ANY);
