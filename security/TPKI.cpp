@@ -10,14 +10,14 @@
 #include "runtime/ByteStream.h"
 #include "runtime/Diagnostics.h"
 #include "security/Rsa0.h"
+#include "security/Rsa1.h"
 #include "security/THashRender.h"
+#include "security/TpkiSupport.h"
 #include "security/detail/SecureBuffer.h"
 
 namespace {
 
 constexpr std::int32_t kRsa0Sizes[] = {128, 256, 512, 768, 1024};
-constexpr std::int32_t kRsa1Sizes[] = {128, 256, 512, 768, 1024, 2048, 4096};
-constexpr std::int32_t kEccSizes[] = {192, 224, 256, 384, 521};
 
 struct SizeList {
     std::span<const std::int32_t> sizes;
@@ -125,6 +125,53 @@ std::int32_t rsa0Decrypt(std::uint8_t* buffer, std::int32_t length, std::int32_t
     return n;
 }
 
+// The engines of key types 1 and 2.
+using EngineOp = int (*)(std::uint8_t* output, std::int32_t* outputLength, std::int32_t capacity,
+                         const std::uint8_t* input, std::int32_t inputLength, const std::uint8_t* key);
+using EngineSize = std::int32_t (*)(const std::uint8_t* key, std::int32_t length);
+
+struct Engine {
+    EngineSize cipherSize;
+    EngineOp publicEncrypt;
+    EngineOp privateDecrypt;
+    EngineOp privateEncrypt;
+    EngineOp publicDecrypt;
+};
+
+const Engine* engineOf(std::int32_t keyType) {
+    static constexpr Engine kRsa1 = {rsa1_cipher_size, rsa1_public_encrypt, rsa1_private_decrypt,
+                                     rsa1_private_encrypt, rsa1_public_decrypt};
+    switch (keyType) {
+        case kTpkiRsa1:
+            return &kRsa1;
+        default:
+            return nullptr;
+    }
+}
+
+// The engine turns the buffer's first `length` bytes into a work area of its cipher size; the
+// result is copied back only when it fits the capacity.
+std::int32_t engineRun(std::int32_t keyType, EngineOp Engine::*op, std::uint8_t* buffer, std::int32_t length,
+                       std::int32_t capacity, const void* key) {
+    const Engine* engine = engineOf(keyType);
+    if (engine == nullptr || buffer == nullptr || key == nullptr || length <= 0) {
+        return -1;
+    }
+    const auto* record = static_cast<const std::uint8_t*>(key);
+    const std::int32_t size = engine->cipherSize(record, length);
+    if (size <= 0) {
+        return -1;
+    }
+    SecureBuffer work(static_cast<std::size_t>(size));
+    std::int32_t produced = 0;
+    if ((engine->*op)(work.data(), &produced, size, buffer, length, record) != 0 || produced < 0 ||
+        produced > capacity) {
+        return -1;
+    }
+    std::memcpy(buffer, work.data(), static_cast<std::size_t>(produced));
+    return produced;
+}
+
 std::string upperHex(const std::uint8_t* bytes, std::size_t count) {
     static constexpr char kDigits[] = "0123456789ABCDEF";
     std::string text;
@@ -226,7 +273,11 @@ std::int32_t TPKI::GetKeyBytes(const void* key) const {
 
 std::int32_t TPKI::GenerateKey(void* publicKey, void* privateKey, std::int32_t keyType, std::int32_t bits,
                                std::int32_t exponentFlag) const {
-    if (keyType == kTpkiRsa1 || keyType == kTpkiEcc) {
+    if (keyType == kTpkiRsa1) {
+        return rsa1_generate_key(bits, exponentFlag, static_cast<std::uint8_t*>(publicKey),
+                                 static_cast<std::uint8_t*>(privateKey));
+    }
+    if (keyType == kTpkiEcc) {
         return 1;
     }
     if (bits < 0) {
@@ -252,7 +303,10 @@ std::int32_t TPKI::GenerateKeyAlt(void* publicKey, void* privateKey, std::int32_
 
 std::int32_t TPKI::GetCipherSize(std::int32_t keyType, const void* key, std::int32_t length) const {
     if (keyType != kTpkiRsa0) {
-        return -1;
+        const Engine* engine = engineOf(keyType);
+        return engine == nullptr || key == nullptr
+                   ? -1
+                   : engine->cipherSize(static_cast<const std::uint8_t*>(key), length);
     }
     const std::int64_t k = rsa0BlockBytes(key);
     if (k == 0 || length < 0) {
@@ -265,7 +319,7 @@ std::int32_t TPKI::GetCipherSize(std::int32_t keyType, const void* key, std::int
 std::int32_t TPKI::PublicEncrypt(std::int32_t keyType, std::uint8_t* buffer, std::int32_t length,
                                  std::int32_t capacity, const void* publicKey) const {
     if (keyType != kTpkiRsa0) {
-        return -1;
+        return engineRun(keyType, &Engine::publicEncrypt, buffer, length, capacity, publicKey);
     }
     return rsa0Encrypt(buffer, length, capacity, publicKey, publicBlock);
 }
@@ -273,7 +327,7 @@ std::int32_t TPKI::PublicEncrypt(std::int32_t keyType, std::uint8_t* buffer, std
 std::int32_t TPKI::PrivateDecrypt(std::int32_t keyType, std::uint8_t* buffer, std::int32_t length,
                                   std::int32_t capacity, const void* privateKey) const {
     if (keyType != kTpkiRsa0) {
-        return -1;
+        return engineRun(keyType, &Engine::privateDecrypt, buffer, length, capacity, privateKey);
     }
     return rsa0Decrypt(buffer, length, capacity, privateKey, privateBlock);
 }
@@ -281,7 +335,7 @@ std::int32_t TPKI::PrivateDecrypt(std::int32_t keyType, std::uint8_t* buffer, st
 std::int32_t TPKI::PrivateEncrypt(std::int32_t keyType, std::uint8_t* buffer, std::int32_t length,
                                   std::int32_t capacity, const void* privateKey) const {
     if (keyType != kTpkiRsa0) {
-        return -1;
+        return engineRun(keyType, &Engine::privateEncrypt, buffer, length, capacity, privateKey);
     }
     return rsa0Encrypt(buffer, length, capacity, privateKey, privateBlock);
 }
@@ -289,7 +343,7 @@ std::int32_t TPKI::PrivateEncrypt(std::int32_t keyType, std::uint8_t* buffer, st
 std::int32_t TPKI::PublicDecrypt(std::int32_t keyType, std::uint8_t* buffer, std::int32_t length,
                                  std::int32_t capacity, const void* publicKey) const {
     if (keyType != kTpkiRsa0) {
-        return -1;
+        return engineRun(keyType, &Engine::publicDecrypt, buffer, length, capacity, publicKey);
     }
     return rsa0Decrypt(buffer, length, capacity, publicKey, publicBlock);
 }
