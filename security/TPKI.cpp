@@ -9,6 +9,7 @@
 
 #include "runtime/ByteStream.h"
 #include "runtime/Diagnostics.h"
+#include "security/Ecc.h"
 #include "security/Rsa0.h"
 #include "security/Rsa1.h"
 #include "security/THashRender.h"
@@ -141,9 +142,13 @@ struct Engine {
 const Engine* engineOf(std::int32_t keyType) {
     static constexpr Engine kRsa1 = {rsa1_cipher_size, rsa1_public_encrypt, rsa1_private_decrypt,
                                      rsa1_private_encrypt, rsa1_public_decrypt};
+    static constexpr Engine kEcc = {ecc_cipher_size, ecc_public_encrypt, ecc_private_decrypt,
+                                    ecc_private_encrypt, ecc_public_decrypt};
     switch (keyType) {
         case kTpkiRsa1:
             return &kRsa1;
+        case kTpkiEcc:
+            return &kEcc;
         default:
             return nullptr;
     }
@@ -278,7 +283,8 @@ std::int32_t TPKI::GenerateKey(void* publicKey, void* privateKey, std::int32_t k
                                  static_cast<std::uint8_t*>(privateKey));
     }
     if (keyType == kTpkiEcc) {
-        return 1;
+        return ecc_generate_key(bits, exponentFlag, static_cast<std::uint8_t*>(publicKey),
+                                static_cast<std::uint8_t*>(privateKey));
     }
     if (bits < 0) {
         return kRsa0BadKeySize;
@@ -415,8 +421,10 @@ std::int32_t TPKI::GetKeyBlobSize(std::int32_t keyType, std::int32_t index, std:
                        ? 8 * (bits / 64) + 13
                        : 25 + 16 * (bits / 64) + 8 * ((bits + 1) / 128) + 32 * ((bits - (bits + 1) / 2) / 64);
         case kTpkiEcc: {
-            const std::int32_t limbs = (bits + 63) / 64;
-            return publicFlag != 0 ? 24 * limbs + 7 : 8 * limbs + 3;
+            std::int32_t publicSize = 0;
+            std::int32_t privateSize = 0;
+            ecc_key_blob_sizes(bits, &publicSize, &privateSize);
+            return publicFlag != 0 ? publicSize : privateSize;
         }
         default:
             return publicFlag != 0 ? 260 : 708;

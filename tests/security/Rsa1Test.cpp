@@ -189,7 +189,8 @@ TEST(Rsa1, OnlyListedSizesAreGenerated) {
     std::vector<std::uint8_t> buffer(64, 'k');
     ASSERT_EQ(TPKI().PublicEncrypt(kTpkiRsa1, buffer.data(), 20, 64, pub.data()), 32);
     ASSERT_EQ(TPKI().PrivateDecrypt(kTpkiRsa1, buffer.data(), 32, 64, priv.data()), 20);
-    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 20), std::vector<std::uint8_t>(20, 'k'));
+    EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + 20),
+              std::vector<std::uint8_t>(20, 'k'));
 }
 
 }  // namespace
