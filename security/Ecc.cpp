@@ -31,12 +31,9 @@ struct GroupDeleter {
 struct PointDeleter {
     void operator()(EC_POINT* point) const { EC_POINT_clear_free(point); }
 };
-struct CtxDeleter {
-    void operator()(BN_CTX* ctx) const { BN_CTX_free(ctx); }
-};
 using Group = std::unique_ptr<EC_GROUP, GroupDeleter>;
 using Point = std::unique_ptr<EC_POINT, PointDeleter>;
-using Ctx = std::unique_ptr<BN_CTX, CtxDeleter>;
+using Ctx = BnCtxPtr;
 
 BnPtr newBn() {
     return BnPtr(BN_secure_new());

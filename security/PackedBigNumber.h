@@ -6,15 +6,10 @@
 #include <openssl/bn.h>
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "runtime/ByteStream.h"
-
-struct BnDeleter {
-    void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
-};
-using BnPtr = std::unique_ptr<BIGNUM, BnDeleter>;
+#include "security/detail/OpenSslPtr.h"
 
 inline constexpr int kMaxPackedLimbs = 255;
 

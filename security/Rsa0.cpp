@@ -4,38 +4,26 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
+#include <cstring>
 #include <memory>
 #include <numeric>
 #include <vector>
 
 #include "runtime/ByteStream.h"
+#include "security/detail/OpenSslPtr.h"
+#include "security/detail/SecureBuffer.h"
 
 namespace {
 
 namespace f = rsa0_field;
 
-struct BnFree {
-    void operator()(BIGNUM* bn) const { BN_clear_free(bn); }
-};
-struct CtxFree {
-    void operator()(BN_CTX* ctx) const { BN_CTX_free(ctx); }
-};
-using Bn = std::unique_ptr<BIGNUM, BnFree>;
-using Ctx = std::unique_ptr<BN_CTX, CtxFree>;
+using Bn = BnPtr;
+using Ctx = BnCtxPtr;
 
 Bn newBn() {
-    return Bn(BN_secure_new());
+    return newSecureBn();
 }
-
-// Wipes a local copy of key material when it goes out of scope.
-template <std::size_t N>
-struct WipedBytes {
-    std::array<std::uint8_t, N> bytes{};
-    ~WipedBytes() { OPENSSL_cleanse(bytes.data(), bytes.size()); }
-    std::uint8_t* data() { return bytes.data(); }
-};
 
 Bn readField(const std::uint8_t* record, std::size_t offset, std::size_t size) {
     return Bn(BN_bin2bn(record + offset, static_cast<int>(size), nullptr));
@@ -70,13 +58,13 @@ bool encodeBlock(std::uint8_t* output, std::uint32_t* outputLength, std::uint32_
 
 // Nonzero random bytes, decoded big-endian: the random start of a prime search.
 bool randomStart(BIGNUM* out, int bytes) {
-    WipedBytes<64> buffer;
+    SecureBuffer buffer(64);
     if (bytes > 64 || RAND_priv_bytes(buffer.data(), bytes) != 1) {
         return false;
     }
     for (int i = 0; i < bytes; ++i) {
-        while (buffer.bytes[i] == 0) {
-            if (RAND_priv_bytes(&buffer.bytes[i], 1) != 1) {
+        while (buffer[static_cast<std::size_t>(i)] == 0) {
+            if (RAND_priv_bytes(&buffer[static_cast<std::size_t>(i)], 1) != 1) {
                 return false;
             }
         }
@@ -171,8 +159,8 @@ int generate(std::uint32_t bits, int exponentFlag, RsaPublicKeyBlob* publicKey, 
         return kRsa0BadKey;
     }
 
-    WipedBytes<sizeof(RsaPublicKeyBlob)> pub;
-    WipedBytes<sizeof(RsaPrivateKeyBlob)> priv;
+    SecureBuffer pub(sizeof(RsaPublicKeyBlob));
+    SecureBuffer priv(sizeof(RsaPrivateKeyBlob));
     writeBits(pub.data(), bits);
     writeBits(priv.data(), bits);
     const bool written = writeField(pub.data(), f::kModulus, f::kLongField, n.get()) &&
@@ -188,8 +176,8 @@ int generate(std::uint32_t bits, int exponentFlag, RsaPublicKeyBlob* publicKey, 
     if (!written) {
         return kRsa0BadKey;
     }
-    std::copy(pub.bytes.begin(), pub.bytes.end(), publicKey->bytes);
-    std::copy(priv.bytes.begin(), priv.bytes.end(), privateKey->bytes);
+    std::memcpy(publicKey->bytes, pub.data(), pub.size());
+    std::memcpy(privateKey->bytes, priv.data(), priv.size());
     return kRsa0Ok;
 }
 

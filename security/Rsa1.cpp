@@ -19,20 +19,14 @@
 
 namespace {
 
-struct PkeyDeleter {
-    void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
-};
-struct PkeyCtxDeleter {
-    void operator()(EVP_PKEY_CTX* ctx) const { EVP_PKEY_CTX_free(ctx); }
-};
 struct ParamBldDeleter {
     void operator()(OSSL_PARAM_BLD* bld) const { OSSL_PARAM_BLD_free(bld); }
 };
 struct ParamDeleter {
     void operator()(OSSL_PARAM* params) const { OSSL_PARAM_free(params); }
 };
-using Pkey = std::unique_ptr<EVP_PKEY, PkeyDeleter>;
-using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxDeleter>;
+using Pkey = PkeyPtr;
+using PkeyCtx = PkeyCtxPtr;
 
 constexpr int kSizeCount = static_cast<int>(std::size(kRsa1Sizes));
 
