@@ -257,6 +257,17 @@ TEST(Ecc, DamagedRecordsAreRefused) {
     EXPECT_EQ(pki.PrivateDecrypt(kTpkiEcc, buffer.data(), size - 3, 4096, eccPair(2).priv.data()), -1);
 }
 
+TEST(Ecc, ComponentSignsAndVerifiesWithCurveKeys) {
+    const EccPair& pair = eccPair(4);
+    const std::uint8_t data[] = "transfer 1000.00 to the bank";
+    std::vector<std::uint8_t> signature(4096);
+    const std::int32_t size =
+        TPKI::PrivateSign(data, 28, signature.data(), 4096, kTpkiEcc, pair.priv.data(), 7, 0);
+    ASSERT_GT(size, 0);
+    EXPECT_TRUE(TPKI::PublicVerify(data, 28, signature.data(), size, kTpkiEcc, pair.pub.data(), 7, 0));
+    EXPECT_FALSE(TPKI::PublicVerify(data, 27, signature.data(), size, kTpkiEcc, pair.pub.data(), 7, 0));
+}
+
 TEST(Ecc, SignVerifyExercisePasses) {
     EXPECT_EQ(ecc_sign_verify_test(192), 1);
 }

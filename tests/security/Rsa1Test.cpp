@@ -144,6 +144,17 @@ TEST(Rsa1, TextWithoutZerosRoundTripsBothWays) {
     EXPECT_FALSE(pki.CheckKeyPair(1, type1Pair(1024).pub.data(), type1Pair(512).priv.data()));
 }
 
+TEST(Rsa1, ComponentSignsAndVerifiesWithType1Keys) {
+    const Type1Pair& pair = type1Pair(1024);
+    const std::uint8_t data[] = "transfer 1000.00 to the bank";
+    std::vector<std::uint8_t> signature(1024);
+    const std::int32_t size =
+        TPKI::PrivateSign(data, 28, signature.data(), 1024, kTpkiRsa1, pair.priv.data(), 9, 0);
+    ASSERT_EQ(size, 128);
+    EXPECT_TRUE(TPKI::PublicVerify(data, 28, signature.data(), size, kTpkiRsa1, pair.pub.data(), 9, 0));
+    EXPECT_FALSE(TPKI::PublicVerify(data, 27, signature.data(), size, kTpkiRsa1, pair.pub.data(), 9, 0));
+}
+
 TEST(Rsa1, RefusesWhatWouldNotComeBack) {
     const TPKI pki;
     const Type1Pair& pair = type1Pair(512);
