@@ -125,9 +125,12 @@ TEST(TpkiRsa0, RoundTripsInBothDirections) {
                         buffer[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(0x20 + i % 95);
                     }
                     const std::vector<std::uint8_t> plain(buffer.begin(), buffer.begin() + n);
+                    // The whole first block, zeros included: a few bytes can match by chance.
+                    const std::vector<std::uint8_t> firstBlock(buffer.begin(), buffer.begin() + bits / 8);
                     const std::int32_t size = (pki.*d.encrypt)(0, buffer.data(), n, 1024, first);
                     ASSERT_EQ(size, pki.GetCipherSize(0, first, n)) << d.name << " " << bits << "/" << n;
-                    EXPECT_NE(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + n), plain);
+                    EXPECT_NE(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + bits / 8),
+                              firstBlock);
                     const std::vector<std::uint8_t> cipher(buffer.begin(), buffer.begin() + size);
                     ASSERT_EQ((pki.*d.decrypt)(0, buffer.data(), size, 1024, second), n);
                     EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + n), plain);
