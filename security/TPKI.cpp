@@ -9,6 +9,7 @@
 
 #include "runtime/ByteStream.h"
 #include "runtime/Diagnostics.h"
+#include "runtime/TextRoutines.h"
 #include "security/Ecc.h"
 #include "security/Rsa0.h"
 #include "security/Rsa1.h"
@@ -178,13 +179,9 @@ std::int32_t engineRun(std::int32_t keyType, EngineOp Engine::*op, std::uint8_t*
 }
 
 std::string upperHex(const std::uint8_t* bytes, std::size_t count) {
-    static constexpr char kDigits[] = "0123456789ABCDEF";
-    std::string text;
-    text.reserve(2 * count);
-    for (std::size_t i = 0; i < count; ++i) {
-        text += kDigits[bytes[i] >> 4];
-        text += kDigits[bytes[i] & 15];
-    }
+    std::string text(2 * count + 1, '\0');
+    bytes_to_hex(bytes, static_cast<int>(count), text.data(), static_cast<int>(text.size()));
+    text.pop_back();
     return text;
 }
 
