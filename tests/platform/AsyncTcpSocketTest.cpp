@@ -254,8 +254,8 @@ TEST_P(AsyncTcpSocketTest, WriteTimeOutWhenThePeerStopsReading) {
 
 TEST(AsyncTcpSocket, RefusesAtOnceWhatItCannotStart) {
     Recorder r;
-    const char* addresses[] = {"",           "localhost",   "10.1.2",    "1.2.3.4.5",
-                               "0x7f.0.0.1", "010.001.2.3", "999.1.1.1", "64:ff9b::zz"};
+    const char* addresses[] = {"",          "localhost",   "10.1.2", "1.2.3.4.5", "0x7f.0.0.1", "010.001.2.3",
+                               "999.1.1.1", "64:ff9b::zz", "fe80::1"};  // link-local without an interface
     for (const char* address : addresses) {
         SCOPED_TRACE(address);
         AsyncTcpSocket sock(&r);
