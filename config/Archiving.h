@@ -3,12 +3,15 @@
 //   static constexpr std::string_view kArchiveClass;
 //   void encodeWithCoder(ArchiveEncoder&) const;
 //   static Record initWithCoder(ArchiveDecoder&);
-// with its members under "<class name><field name>" keys. A missing key decodes as 0, NO or
-// absent (the class's defaults do not apply); a member of the wrong type fails the whole archive.
+// with its members under "<class name><field name>" keys, listed once in a table of members that
+// serves both directions. A missing key decodes as 0, NO or absent (the class's defaults do not
+// apply); a member of the wrong type fails the whole archive.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -84,6 +87,82 @@ OptionalList<Record> decodeList(ArchiveDecoder& coder, std::string_view key) {
         list.push_back(Record::initWithCoder(child));
     }
     return list;
+}
+
+// One archived field: its key and where it lives in the record.
+template <class Record, class Field>
+struct ArchiveMember {
+    std::string_view key;
+    Field Record::*field;
+};
+
+template <class Record, class Field>
+constexpr ArchiveMember<Record, Field> member(std::string_view key, Field Record::*field) {
+    return {key, field};
+}
+
+inline void encodeValue(ArchiveEncoder& coder, std::string_view key, std::int32_t value) {
+    coder.encodeInt(key, value);
+}
+inline void encodeValue(ArchiveEncoder& coder, std::string_view key, bool value) {
+    coder.encodeBool(key, value);
+}
+inline void encodeValue(ArchiveEncoder& coder, std::string_view key, float value) {
+    coder.encodeFloat(key, value);
+}
+inline void encodeValue(ArchiveEncoder& coder, std::string_view key, const OptionalText& value) {
+    encodeText(coder, key, value);
+}
+inline void encodeValue(ArchiveEncoder& coder, std::string_view key,
+                        const std::optional<ArchiveDate>& value) {
+    if (value) {
+        coder.encodeDate(key, *value);
+    }
+}
+template <class Record>
+void encodeValue(ArchiveEncoder& coder, std::string_view key, const std::optional<Record>& value) {
+    encodeRecord(coder, key, value);
+}
+template <class Record>
+void encodeValue(ArchiveEncoder& coder, std::string_view key, const OptionalList<Record>& value) {
+    encodeList(coder, key, value);
+}
+
+inline void decodeValue(ArchiveDecoder& coder, std::string_view key, std::int32_t& value) {
+    value = coder.decodeInt32(key);
+}
+inline void decodeValue(ArchiveDecoder& coder, std::string_view key, bool& value) {
+    value = coder.decodeBool(key);
+}
+inline void decodeValue(ArchiveDecoder& coder, std::string_view key, float& value) {
+    value = coder.decodeFloat(key);
+}
+inline void decodeValue(ArchiveDecoder& coder, std::string_view key, OptionalText& value) {
+    value = coder.decodeOptionalString(key);
+}
+inline void decodeValue(ArchiveDecoder& coder, std::string_view key, std::optional<ArchiveDate>& value) {
+    value = coder.decodeDate(key);
+}
+template <class Record>
+void decodeValue(ArchiveDecoder& coder, std::string_view key, std::optional<Record>& value) {
+    value = decodeRecord<Record>(coder, key);
+}
+template <class Record>
+void decodeValue(ArchiveDecoder& coder, std::string_view key, OptionalList<Record>& value) {
+    value = decodeList<Record>(coder, key);
+}
+
+template <class Record, class... Fields>
+void encodeMembers(ArchiveEncoder& coder, const Record& record,
+                   const std::tuple<ArchiveMember<Record, Fields>...>& members) {
+    std::apply([&](const auto&... m) { (encodeValue(coder, m.key, record.*(m.field)), ...); }, members);
+}
+
+// Every member is set, from its key or to 0, NO or absent.
+template <class Record, class... Fields>
+void decodeMembers(ArchiveDecoder& coder, Record& record,
+                   const std::tuple<ArchiveMember<Record, Fields>...>& members) {
+    std::apply([&](const auto&... m) { (decodeValue(coder, m.key, record.*(m.field)), ...); }, members);
 }
 
 }  // namespace config_detail

@@ -22,4 +22,7 @@ public:
     HVMB_PROPERTY(bool, cellShowFlag, setCellShowFlag, false)
     HVMB_PROPERTY(bool, cellFixFlag, setCellFixFlag, false)
     HVMB_PROPERTY(std::int32_t, cellMarktet, setCellMarktet, 0)
+
+private:
+    static auto archiveMembers();
 };

@@ -59,32 +59,35 @@ int MultizhLogininfo::getIndex(const OptionalText& account, const LoginMode* mod
     return kNotFound;
 }
 
+auto LoginInfo::archiveMembers() {
+    return std::tuple{member("LoginInfobsavezh", &LoginInfo::bsavezh_),
+                      member("LoginInfonaqfs", &LoginInfo::naqfs_),
+                      member("LoginInfom_loginWtType", &LoginInfo::m_loginWtType_),
+                      member("LoginInfom_rawzjzh", &LoginInfo::m_rawzjzh_),
+                      member("LoginInfom_rawbranchid", &LoginInfo::m_rawbranchid_),
+                      member("LoginInfom_strzhlx", &LoginInfo::m_strzhlx_)};
+}
+
 void LoginInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    coder.encodeBool("LoginInfobsavezh", bsavezh_);
-    coder.encodeInt("LoginInfonaqfs", naqfs_);
-    coder.encodeInt("LoginInfom_loginWtType", m_loginWtType_);
-    encodeText(coder, "LoginInfom_rawzjzh", m_rawzjzh_);
-    encodeText(coder, "LoginInfom_rawbranchid", m_rawbranchid_);
-    encodeText(coder, "LoginInfom_strzhlx", m_strzhlx_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 LoginInfo LoginInfo::initWithCoder(ArchiveDecoder& coder) {
-    LoginInfo login;
-    login.bsavezh_ = coder.decodeBool("LoginInfobsavezh");
-    login.naqfs_ = coder.decodeInt32("LoginInfonaqfs");
-    login.m_loginWtType_ = coder.decodeInt32("LoginInfom_loginWtType");
-    login.m_rawzjzh_ = coder.decodeOptionalString("LoginInfom_rawzjzh");
-    login.m_rawbranchid_ = coder.decodeOptionalString("LoginInfom_rawbranchid");
-    login.m_strzhlx_ = coder.decodeOptionalString("LoginInfom_strzhlx");
-    return login;
+    LoginInfo record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
+}
+
+auto MultizhLogininfo::archiveMembers() {
+    return std::tuple{member("MultizhLogininfozhinfos", &MultizhLogininfo::zhinfos_)};
 }
 
 void MultizhLogininfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    encodeList(coder, "MultizhLogininfozhinfos", zhinfos_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 MultizhLogininfo MultizhLogininfo::initWithCoder(ArchiveDecoder& coder) {
-    MultizhLogininfo logins;
-    logins.zhinfos_ = decodeList<LoginInfo>(coder, "MultizhLogininfozhinfos");
-    return logins;
+    MultizhLogininfo record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
 }

@@ -38,6 +38,9 @@ public:
     // The branch's id immediately followed by its name; empty when none was chosen.
     HVMB_PROPERTY(OptionalText, m_rawbranchid, setM_rawbranchid)
     HVMB_PROPERTY(OptionalText, m_strzhlx, setM_strzhlx)
+
+private:
+    static auto archiveMembers();
 };
 
 class MultizhLogininfo {
@@ -68,4 +71,7 @@ public:
 
     // In the order they were added.
     HVMB_PROPERTY(OptionalList<LoginInfo>, zhinfos, setZhinfos)
+
+private:
+    static auto archiveMembers();
 };

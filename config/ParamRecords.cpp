@@ -8,107 +8,111 @@ using namespace config_detail;
 
 HqParamInfo HqParamInfo::deepcopy() const {
     HqParamInfo copy = *this;
-    if (copy.njylockspan_ < 1) {
-        copy.njylockspan_ = 1;
-    }
+    copy.njylockspan_ = std::max(copy.njylockspan_, 1);
     return copy;
 }
 
+auto HqParamInfo::archiveMembers() {
+    return std::tuple{member("HqParamInfobautocheckfast", &HqParamInfo::bautocheckfast_),
+                      member("HqParamInfobautorefreshhq", &HqParamInfo::bautorefreshhq_),
+                      member("HqParamInfonhqrefreshspan", &HqParamInfo::nhqrefreshspan_),
+                      member("HqParamInfonsortrefreshspan", &HqParamInfo::nsortrefreshspan_),
+                      member("HqParamInfonfontsize", &HqParamInfo::nfontsize_),
+                      member("HqParamInfonjylockspan", &HqParamInfo::njylockspan_)};
+}
+
 void HqParamInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    coder.encodeBool("HqParamInfobautocheckfast", bautocheckfast_);
-    coder.encodeBool("HqParamInfobautorefreshhq", bautorefreshhq_);
-    coder.encodeInt("HqParamInfonhqrefreshspan", nhqrefreshspan_);
-    coder.encodeInt("HqParamInfonsortrefreshspan", nsortrefreshspan_);
-    coder.encodeInt("HqParamInfonfontsize", nfontsize_);
-    coder.encodeInt("HqParamInfonjylockspan", njylockspan_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 HqParamInfo HqParamInfo::initWithCoder(ArchiveDecoder& coder) {
-    HqParamInfo params;
-    params.bautocheckfast_ = coder.decodeBool("HqParamInfobautocheckfast");
-    params.bautorefreshhq_ = coder.decodeBool("HqParamInfobautorefreshhq");
-    params.nhqrefreshspan_ = coder.decodeInt32("HqParamInfonhqrefreshspan");
-    params.nsortrefreshspan_ = coder.decodeInt32("HqParamInfonsortrefreshspan");
-    params.nfontsize_ = coder.decodeInt32("HqParamInfonfontsize");
+    HqParamInfo record;
+    decodeMembers(coder, record, archiveMembers());
     // A panel that locks itself at once would lock the user out.
-    params.njylockspan_ = std::max(coder.decodeInt32("HqParamInfonjylockspan"), 1);
-    return params;
+    record.njylockspan_ = std::max(record.njylockspan_, 1);
+    return record;
+}
+
+auto ZxLinks::archiveMembers() {
+    return std::tuple{member("ZxLinksname", &ZxLinks::zxname_), member("ZxLinksurl", &ZxLinks::url_)};
 }
 
 void ZxLinks::encodeWithCoder(ArchiveEncoder& coder) const {
-    encodeText(coder, "ZxLinksname", zxname_);
-    encodeText(coder, "ZxLinksurl", url_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 ZxLinks ZxLinks::initWithCoder(ArchiveDecoder& coder) {
-    ZxLinks link;
-    link.zxname_ = coder.decodeOptionalString("ZxLinksname");
-    link.url_ = coder.decodeOptionalString("ZxLinksurl");
-    return link;
+    ZxLinks record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
+}
+
+auto ZxLinkInfo::archiveMembers() {
+    return std::tuple{member("ZxLinkInfomainlink", &ZxLinkInfo::mainlink_),
+                      member("ZxLinkInfolinkItems", &ZxLinkInfo::linkItems_)};
 }
 
 void ZxLinkInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    encodeRecord(coder, "ZxLinkInfomainlink", mainlink_);
-    encodeList(coder, "ZxLinkInfolinkItems", linkItems_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 ZxLinkInfo ZxLinkInfo::initWithCoder(ArchiveDecoder& coder) {
-    ZxLinkInfo links;
-    links.mainlink_ = decodeRecord<ZxLinks>(coder, "ZxLinkInfomainlink");
-    links.linkItems_ = decodeList<ZxLinks>(coder, "ZxLinkInfolinkItems");
-    return links;
+    ZxLinkInfo record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
 }
 
 // The key names the quote refresh span, but it has always held the lock-screen span.
+auto JyParamInfo::archiveMembers() {
+    return std::tuple{member("JyParamInfonhqrefreshspan", &JyParamInfo::nlockscreenspan_)};
+}
+
 void JyParamInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    coder.encodeInt("JyParamInfonhqrefreshspan", nlockscreenspan_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 JyParamInfo JyParamInfo::initWithCoder(ArchiveDecoder& coder) {
-    JyParamInfo params;
-    params.nlockscreenspan_ = coder.decodeInt32("JyParamInfonhqrefreshspan");
-    return params;
+    JyParamInfo record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
+}
+
+auto VersionParam::archiveMembers() {
+    return std::tuple{member("VersionParamversionID", &VersionParam::versionID_),
+                      member("VersionParamhostUpdate", &VersionParam::hostUpdate_),
+                      member("VersionParamriskUpdate", &VersionParam::riskUpdate_),
+                      member("VersionParamserviceUpdate", &VersionParam::serviceUpdate_),
+                      member("VersionParamzxUpdate", &VersionParam::zxUpdate_),
+                      member("VersionParamblzdone", &VersionParam::blzdone_),
+                      member("VersionParamblzdtwo", &VersionParam::blzdtwo_)};
 }
 
 void VersionParam::encodeWithCoder(ArchiveEncoder& coder) const {
-    coder.encodeInt("VersionParamversionID", versionID_);
-    coder.encodeInt("VersionParamhostUpdate", hostUpdate_);
-    coder.encodeInt("VersionParamriskUpdate", riskUpdate_);
-    coder.encodeInt("VersionParamserviceUpdate", serviceUpdate_);
-    coder.encodeInt("VersionParamzxUpdate", zxUpdate_);
-    coder.encodeInt("VersionParamblzdone", blzdone_);
-    coder.encodeInt("VersionParamblzdtwo", blzdtwo_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 VersionParam VersionParam::initWithCoder(ArchiveDecoder& coder) {
-    VersionParam params;
-    params.versionID_ = coder.decodeInt32("VersionParamversionID");
-    params.hostUpdate_ = coder.decodeInt32("VersionParamhostUpdate");
-    params.riskUpdate_ = coder.decodeInt32("VersionParamriskUpdate");
-    params.serviceUpdate_ = coder.decodeInt32("VersionParamserviceUpdate");
-    params.zxUpdate_ = coder.decodeInt32("VersionParamzxUpdate");
-    params.blzdone_ = coder.decodeInt32("VersionParamblzdone");
-    params.blzdtwo_ = coder.decodeInt32("VersionParamblzdtwo");
-    return params;
+    VersionParam record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
 }
 
 // The keys begin with "StyleParam", one letter shorter than the class name.
+auto StyleParams::archiveMembers() {
+    return std::tuple{member("StyleParamcolorStyle", &StyleParams::colorStyle_),
+                      member("StyleParampaomaStyle", &StyleParams::paomaStyle_),
+                      member("StyleParamlanStyle", &StyleParams::lanStyle_),
+                      member("StyleParambackStyle", &StyleParams::backStyle_),
+                      member("StyleParamblzdone", &StyleParams::blzdone_),
+                      member("StyleParamblzdtwo", &StyleParams::blzdtwo_)};
+}
+
 void StyleParams::encodeWithCoder(ArchiveEncoder& coder) const {
-    coder.encodeInt("StyleParamcolorStyle", colorStyle_);
-    coder.encodeInt("StyleParampaomaStyle", paomaStyle_);
-    coder.encodeInt("StyleParamlanStyle", lanStyle_);
-    coder.encodeInt("StyleParambackStyle", backStyle_);
-    coder.encodeInt("StyleParamblzdone", blzdone_);
-    coder.encodeInt("StyleParamblzdtwo", blzdtwo_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 StyleParams StyleParams::initWithCoder(ArchiveDecoder& coder) {
-    StyleParams params;
-    params.colorStyle_ = coder.decodeInt32("StyleParamcolorStyle");
-    params.paomaStyle_ = coder.decodeInt32("StyleParampaomaStyle");
-    params.lanStyle_ = coder.decodeInt32("StyleParamlanStyle");
-    params.backStyle_ = coder.decodeInt32("StyleParambackStyle");
-    params.blzdone_ = coder.decodeInt32("StyleParamblzdone");
-    params.blzdtwo_ = coder.decodeInt32("StyleParamblzdtwo");
-    return params;
+    StyleParams record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
 }

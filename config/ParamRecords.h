@@ -24,6 +24,9 @@ public:
     HVMB_PROPERTY(std::int32_t, nfontsize, setNfontsize, 16)
     // Idle minutes before the trade panel locks itself.
     HVMB_PROPERTY(std::int32_t, njylockspan, setNjylockspan, 30)
+
+private:
+    static auto archiveMembers();
 };
 
 class ZxLinks {
@@ -38,6 +41,9 @@ public:
 
     HVMB_PROPERTY(OptionalText, zxname, setZxname)
     HVMB_PROPERTY(OptionalText, url, setUrl)
+
+private:
+    static auto archiveMembers();
 };
 
 class ZxLinkInfo {
@@ -56,6 +62,9 @@ public:
 
     HVMB_PROPERTY(std::optional<ZxLinks>, mainlink, setMainlink)
     HVMB_PROPERTY(OptionalList<ZxLinks>, linkItems, setLinkItems)
+
+private:
+    static auto archiveMembers();
 };
 
 class JyParamInfo {
@@ -71,6 +80,9 @@ public:
 
     // Minutes.
     HVMB_PROPERTY(std::int32_t, nlockscreenspan, setNlockscreenspan, 30)
+
+private:
+    static auto archiveMembers();
 };
 
 class VersionParam {
@@ -90,6 +102,9 @@ public:
     HVMB_PROPERTY(std::int32_t, zxUpdate, setZxUpdate, 0)
     HVMB_PROPERTY(std::int32_t, blzdone, setBlzdone, 0)
     HVMB_PROPERTY(std::int32_t, blzdtwo, setBlzdtwo, 0)
+
+private:
+    static auto archiveMembers();
 };
 
 class StyleParams {
@@ -109,4 +124,7 @@ public:
     HVMB_PROPERTY(std::int32_t, backStyle, setBackStyle, 0)
     HVMB_PROPERTY(std::int32_t, blzdone, setBlzdone, 0)
     HVMB_PROPERTY(std::int32_t, blzdtwo, setBlzdtwo, 0)
+
+private:
+    static auto archiveMembers();
 };

@@ -153,59 +153,48 @@ const ScStrucInfo* ScInfo::GetScStructInfo(std::string_view code, std::int32_t s
     return &(*m_scinfos_)[index];
 }
 
+auto ScStrucInfo::archiveMembers() {
+    return std::tuple{member("ScStrucInfosetcode", &ScStrucInfo::setcode_),
+                      member("ScStrucInfontype", &ScStrucInfo::ntype_),
+                      member("ScStrucInfonzhlb", &ScStrucInfo::nzhlb_),
+                      member("ScStrucInfonxsflag", &ScStrucInfo::nxsflag_),
+                      member("ScStrucInfonbz", &ScStrucInfo::nbz_),
+                      member("ScStrucInfongzbz", &ScStrucInfo::ngzbz_),
+                      member("ScStrucInfonxsdw", &ScStrucInfo::nxsdw_),
+                      member("ScStrucInfonzsdw", &ScStrucInfo::nzsdw_),
+                      member("ScStrucInfonkcdw", &ScStrucInfo::nkcdw_),
+                      member("ScStrucInfonsbdw", &ScStrucInfo::nsbdw_),
+                      member("ScStrucInfonsbxx", &ScStrucInfo::nsbxx_),
+                      member("ScStrucInfonsbsx", &ScStrucInfo::nsbsx_),
+                      member("ScStrucInfofyj", &ScStrucInfo::fyj_),
+                      member("ScStrucInfofqbj", &ScStrucInfo::fqbj_),
+                      member("ScStrucInfozqdm", &ScStrucInfo::zqdm_),
+                      member("ScStrucInfolbname", &ScStrucInfo::lbname_),
+                      member("ScStrucInfojldw", &ScStrucInfo::jldw_)};
+}
+
 void ScStrucInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    coder.encodeInt("ScStrucInfosetcode", setcode_);
-    coder.encodeInt("ScStrucInfontype", ntype_);
-    coder.encodeInt("ScStrucInfonzhlb", nzhlb_);
-    coder.encodeInt("ScStrucInfonxsflag", nxsflag_);
-    coder.encodeInt("ScStrucInfonbz", nbz_);
-    coder.encodeInt("ScStrucInfongzbz", ngzbz_);
-    coder.encodeInt("ScStrucInfonxsdw", nxsdw_);
-    coder.encodeInt("ScStrucInfonzsdw", nzsdw_);
-    coder.encodeInt("ScStrucInfonkcdw", nkcdw_);
-    coder.encodeInt("ScStrucInfonsbdw", nsbdw_);
-    coder.encodeInt("ScStrucInfonsbxx", nsbxx_);
-    coder.encodeInt("ScStrucInfonsbsx", nsbsx_);
-    coder.encodeFloat("ScStrucInfofyj", fyj_);
-    coder.encodeFloat("ScStrucInfofqbj", fqbj_);
-    encodeText(coder, "ScStrucInfozqdm", zqdm_);
-    encodeText(coder, "ScStrucInfolbname", lbname_);
-    encodeText(coder, "ScStrucInfojldw", jldw_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 ScStrucInfo ScStrucInfo::initWithCoder(ArchiveDecoder& coder) {
-    ScStrucInfo row;
-    row.setcode_ = coder.decodeInt32("ScStrucInfosetcode");
-    row.ntype_ = coder.decodeInt32("ScStrucInfontype");
-    row.nzhlb_ = coder.decodeInt32("ScStrucInfonzhlb");
-    row.nxsflag_ = coder.decodeInt32("ScStrucInfonxsflag");
-    row.nbz_ = coder.decodeInt32("ScStrucInfonbz");
-    row.ngzbz_ = coder.decodeInt32("ScStrucInfongzbz");
-    row.nxsdw_ = coder.decodeInt32("ScStrucInfonxsdw");
-    row.nzsdw_ = coder.decodeInt32("ScStrucInfonzsdw");
-    row.nkcdw_ = coder.decodeInt32("ScStrucInfonkcdw");
-    row.nsbdw_ = coder.decodeInt32("ScStrucInfonsbdw");
-    row.nsbxx_ = coder.decodeInt32("ScStrucInfonsbxx");
-    row.nsbsx_ = coder.decodeInt32("ScStrucInfonsbsx");
-    row.fyj_ = coder.decodeFloat("ScStrucInfofyj");
-    row.fqbj_ = coder.decodeFloat("ScStrucInfofqbj");
-    row.zqdm_ = coder.decodeOptionalString("ScStrucInfozqdm");
-    row.lbname_ = coder.decodeOptionalString("ScStrucInfolbname");
-    row.jldw_ = coder.decodeOptionalString("ScStrucInfojldw");
-    return row;
+    ScStrucInfo record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
+}
+
+auto ScInfo::archiveMembers() {
+    return std::tuple{member("ScInfom_scinfos", &ScInfo::m_scinfos_),
+                      member("ScInfosavedate", &ScInfo::savedate_)};
 }
 
 void ScInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    encodeList(coder, "ScInfom_scinfos", m_scinfos_);
-    if (savedate_) {
-        coder.encodeDate("ScInfosavedate", *savedate_);
-    }
+    encodeMembers(coder, *this, archiveMembers());
 }
 
-// The loaded flag is not archived: its owner sets it.
 ScInfo ScInfo::initWithCoder(ArchiveDecoder& coder) {
-    ScInfo table;
-    table.m_scinfos_ = decodeList<ScStrucInfo>(coder, "ScInfom_scinfos");
-    table.savedate_ = coder.decodeDate("ScInfosavedate");
-    return table;
+    ScInfo record;
+    decodeMembers(coder, record, archiveMembers());
+    // The loaded flag is not archived: its owner sets it.
+    return record;
 }

@@ -41,6 +41,9 @@ public:
     HVMB_PROPERTY(OptionalText, zqdm, setZqdm)
     HVMB_PROPERTY(OptionalText, lbname, setLbname)
     HVMB_PROPERTY(OptionalText, jldw, setJldw)
+
+private:
+    static auto archiveMembers();
 };
 
 class ScInfo {
@@ -78,4 +81,7 @@ public:
     HVMB_PROPERTY(bool, m_bHasSCStruc, setM_bHasSCStruc, false)
     // Set by the local cache while it writes the table.
     HVMB_PROPERTY(std::optional<Date>, savedate, setSavedate)
+
+private:
+    static auto archiveMembers();
 };

@@ -4,18 +4,18 @@
 
 using namespace config_detail;
 
+auto StockInfo::archiveMembers() {
+    return std::tuple{
+        member("StockInfoSetcode", &StockInfo::setcode_), member("StockInfoGpcode", &StockInfo::gpcode_),
+        member("StockInfoGpname", &StockInfo::gpname_), member("StockInfoGpspell", &StockInfo::gpspell_)};
+}
+
 void StockInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    coder.encodeInt("StockInfoSetcode", setcode_);
-    encodeText(coder, "StockInfoGpcode", gpcode_);
-    encodeText(coder, "StockInfoGpname", gpname_);
-    encodeText(coder, "StockInfoGpspell", gpspell_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 StockInfo StockInfo::initWithCoder(ArchiveDecoder& coder) {
-    StockInfo stock;
-    stock.setcode_ = coder.decodeInt32("StockInfoSetcode");
-    stock.gpcode_ = coder.decodeOptionalString("StockInfoGpcode");
-    stock.gpname_ = coder.decodeOptionalString("StockInfoGpname");
-    stock.gpspell_ = coder.decodeOptionalString("StockInfoGpspell");
-    return stock;
+    StockInfo record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
 }

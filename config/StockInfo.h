@@ -17,4 +17,7 @@ public:
     HVMB_PROPERTY(OptionalText, gpname, setGpname)
     // Pinyin initials of the name, upper case.
     HVMB_PROPERTY(OptionalText, gpspell, setGpspell)
+
+private:
+    static auto archiveMembers();
 };

@@ -26,6 +26,9 @@ public:
     // Seconds; -1.0 when no probe measured them.
     HVMB_PROPERTY(double, ntime, setNtime, -1.0)
     HVMB_PROPERTY(double, stime, setStime, -1.0)
+
+private:
+    static auto archiveMembers();
 };
 
 class TradeSiteInfo {
@@ -42,4 +45,7 @@ public:
     HVMB_PROPERTY(bool, bfindbest, setBfindbest, false)
     HVMB_PROPERTY(std::int32_t, nlastindex, setNlastindex, 0)
     HVMB_PROPERTY(OptionalList<TradeSite>, tradesites, setTradesites)
+
+private:
+    static auto archiveMembers();
 };
