@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "config/Archiving.h"
+#include "platform/CredentialStore.h"
 #include "platform/UserFolders.h"
 
 namespace {
@@ -82,14 +83,12 @@ OptionalList<Record> deepCopies(const OptionalList<Record>& list) {
 
 }  // namespace
 
-std::optional<std::string> SessionProxyPasswordStore::proxyPassword(std::string_view qsjc) {
-    const auto found = passwords_.find(qsjc);
-    return found != passwords_.end() ? std::optional<std::string>(found->second) : std::nullopt;
+std::optional<std::string> PlatformProxyPasswordStore::proxyPassword(std::string_view qsjc) {
+    return CredentialStore::shared().lookup("httpproxy/" + std::string(qsjc));
 }
 
-bool SessionProxyPasswordStore::setProxyPassword(std::string_view qsjc, std::string_view password) {
-    passwords_[std::string(qsjc)] = std::string(password);
-    return true;
+bool PlatformProxyPasswordStore::setProxyPassword(std::string_view qsjc, std::string_view password) {
+    return CredentialStore::shared().store("httpproxy/" + std::string(qsjc), password);
 }
 
 std::filesystem::path localCache::baseFolder() {
@@ -117,7 +116,7 @@ std::string localCache::safeNamePart(std::string_view text) {
 localCache::localCache(ProxyPasswordStore* passwords, Clock clock)
     : passwords_(passwords), clock_(std::move(clock)) {
     if (passwords_ == nullptr) {
-        ownPasswords_ = std::make_unique<SessionProxyPasswordStore>();
+        ownPasswords_ = std::make_unique<PlatformProxyPasswordStore>();
         passwords_ = ownPasswords_.get();
     }
     if (!clock_) {

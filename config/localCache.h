@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,14 +29,11 @@ public:
     virtual bool setProxyPassword(std::string_view qsjc, std::string_view password) = 0;
 };
 
-// The store for this session only, never written anywhere.
-class SessionProxyPasswordStore : public ProxyPasswordStore {
+// The platform's credential store, one entry "httpproxy/<short code>" per broker.
+class PlatformProxyPasswordStore : public ProxyPasswordStore {
 public:
     std::optional<std::string> proxyPassword(std::string_view qsjc) override;
     bool setProxyPassword(std::string_view qsjc, std::string_view password) override;
-
-private:
-    std::map<std::string, std::string, std::less<>> passwords_;
 };
 
 class localCache {
@@ -51,7 +47,7 @@ public:
     // that a short code or fund account from outside can never leave its folder.
     static std::string safeNamePart(std::string_view text);
 
-    // Without a store the proxy password is kept for the session only.
+    // Without a store the proxy password goes to the platform's credential store.
     explicit localCache(ProxyPasswordStore* passwords = nullptr, Clock clock = nullptr);
 
     // Keeps the short code ("RUV" when there is none), creates the folder tree and sets every path
