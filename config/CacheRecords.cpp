@@ -34,28 +34,23 @@ void DataLitj::clean(Date now) {
     cleandate_ = now;
 }
 
+auto DataLitj::archiveMembers() {
+    return std::tuple{member("DataLitjWifisndlen", &DataLitj::Wifisndlen_),
+                      member("DataLitjWifircvlen", &DataLitj::Wifircvlen_),
+                      member("DataLitjg3sndlen", &DataLitj::g3sndlen_),
+                      member("DataLitjg3rcvlen", &DataLitj::g3rcvlen_),
+                      member("DataLitjsavedate", &DataLitj::savedate_),
+                      member("DataLitjcleandate", &DataLitj::cleandate_)};
+}
+
 void DataLitj::encodeWithCoder(ArchiveEncoder& coder) const {
-    coder.encodeFloat("DataLitjWifisndlen", Wifisndlen_);
-    coder.encodeFloat("DataLitjWifircvlen", Wifircvlen_);
-    coder.encodeFloat("DataLitjg3sndlen", g3sndlen_);
-    coder.encodeFloat("DataLitjg3rcvlen", g3rcvlen_);
-    if (savedate_) {
-        coder.encodeDate("DataLitjsavedate", *savedate_);
-    }
-    if (cleandate_) {
-        coder.encodeDate("DataLitjcleandate", *cleandate_);
-    }
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 DataLitj DataLitj::initWithCoder(ArchiveDecoder& coder) {
-    DataLitj counters;
-    counters.Wifisndlen_ = coder.decodeFloat("DataLitjWifisndlen");
-    counters.Wifircvlen_ = coder.decodeFloat("DataLitjWifircvlen");
-    counters.g3sndlen_ = coder.decodeFloat("DataLitjg3sndlen");
-    counters.g3rcvlen_ = coder.decodeFloat("DataLitjg3rcvlen");
-    counters.savedate_ = coder.decodeDate("DataLitjsavedate");
-    counters.cleandate_ = coder.decodeDate("DataLitjcleandate");
-    return counters;
+    DataLitj record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
 }
 
 void HttpProxyInfo::encodeWithCoder(ArchiveEncoder& coder) const {
@@ -76,12 +71,16 @@ HttpProxyInfo HttpProxyInfo::initWithCoder(ArchiveDecoder& coder) {
     return info;
 }
 
+auto gridCellInfoForCache::archiveMembers() {
+    return std::tuple{member("gridCellInfoForCacheArray", &gridCellInfoForCache::gridCellInfoArray_)};
+}
+
 void gridCellInfoForCache::encodeWithCoder(ArchiveEncoder& coder) const {
-    encodeList(coder, "gridCellInfoForCacheArray", gridCellInfoArray_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 gridCellInfoForCache gridCellInfoForCache::initWithCoder(ArchiveDecoder& coder) {
-    gridCellInfoForCache cache;
-    cache.gridCellInfoArray_ = decodeList<GridCellInfo>(coder, "gridCellInfoForCacheArray");
-    return cache;
+    gridCellInfoForCache record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
 }

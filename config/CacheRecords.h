@@ -54,6 +54,7 @@ public:
     HVMB_PROPERTY(float, g3rcvlen, setG3rcvlen, 0.0f)
     HVMB_PROPERTY(std::optional<Date>, savedate, setSavedate)
     HVMB_PROPERTY(std::optional<Date>, cleandate, setCleandate)
+    static auto archiveMembers();
 };
 
 class HttpProxyInfo {
@@ -86,4 +87,5 @@ public:
     bool operator==(const gridCellInfoForCache&) const = default;
 
     HVMB_PROPERTY(OptionalList<GridCellInfo>, gridCellInfoArray, setGridCellInfoArray)
+    static auto archiveMembers();
 };

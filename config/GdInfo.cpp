@@ -65,28 +65,22 @@ std::string GdmxInfo::GetGdDescribe() const {
     return GetWtTypeStr() + " " + gddm_.value_or("");
 }
 
+auto GdmxInfo::archiveMembers() {
+    return std::tuple{
+        member("GdmxInfowttype", &GdmxInfo::wttype_),   member("GdmxInfospecTrade", &GdmxInfo::specTrade_),
+        member("GdmxInfobxyjygd", &GdmxInfo::bxyjygd_), member("GdmxInfogdmc", &GdmxInfo::gdmc_),
+        member("GdmxInfogddm", &GdmxInfo::gddm_),       member("GdmxInfozjzh", &GdmxInfo::zjzh_),
+        member("GdmxInfoxwdm", &GdmxInfo::xwdm_),       member("GdmxInfomemo", &GdmxInfo::memo_)};
+}
+
 void GdmxInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    coder.encodeInt("GdmxInfowttype", wttype_);
-    coder.encodeInt("GdmxInfospecTrade", specTrade_);
-    coder.encodeBool("GdmxInfobxyjygd", bxyjygd_);
-    encodeText(coder, "GdmxInfogdmc", gdmc_);
-    encodeText(coder, "GdmxInfogddm", gddm_);
-    encodeText(coder, "GdmxInfozjzh", zjzh_);
-    encodeText(coder, "GdmxInfoxwdm", xwdm_);
-    encodeText(coder, "GdmxInfomemo", memo_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 GdmxInfo GdmxInfo::initWithCoder(ArchiveDecoder& coder) {
-    GdmxInfo gdmx;
-    gdmx.wttype_ = coder.decodeInt32("GdmxInfowttype");
-    gdmx.specTrade_ = coder.decodeInt32("GdmxInfospecTrade");
-    gdmx.bxyjygd_ = coder.decodeBool("GdmxInfobxyjygd");
-    gdmx.gdmc_ = coder.decodeOptionalString("GdmxInfogdmc");
-    gdmx.gddm_ = coder.decodeOptionalString("GdmxInfogddm");
-    gdmx.zjzh_ = coder.decodeOptionalString("GdmxInfozjzh");
-    gdmx.xwdm_ = coder.decodeOptionalString("GdmxInfoxwdm");
-    gdmx.memo_ = coder.decodeOptionalString("GdmxInfomemo");
-    return gdmx;
+    GdmxInfo record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
 }
 
 void GdInfo::resetflag() {
@@ -246,16 +240,16 @@ std::int32_t GdInfo::GetGdIndexBySc(std::int32_t side, const GdmxInfo* gdmx) con
     return -1;
 }
 
+auto GdInfo::archiveMembers() {
+    return std::tuple{member("GdInfogddms", &GdInfo::gddms_), member("GdInfosavedate", &GdInfo::savedate_)};
+}
+
 void GdInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    encodeList(coder, "GdInfogddms", gddms_);
-    if (savedate_) {
-        coder.encodeDate("GdInfosavedate", *savedate_);
-    }
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 GdInfo GdInfo::initWithCoder(ArchiveDecoder& coder) {
-    GdInfo info;
-    info.gddms_ = decodeList<GdmxInfo>(coder, "GdInfogddms");
-    info.savedate_ = coder.decodeDate("GdInfosavedate");
-    return info;
+    GdInfo record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
 }

@@ -41,6 +41,7 @@ public:
     // Seat code.
     HVMB_PROPERTY(OptionalText, xwdm, setXwdm)
     HVMB_PROPERTY(OptionalText, memo, setMemo)
+    static auto archiveMembers();
 };
 
 // The seven markets that have main accounts, in the order the main accounts are consulted.
@@ -141,6 +142,7 @@ private:
     std::array<std::int16_t, kGdMarketCount> mainFlag_{};
     std::array<std::int16_t, kGdMarketCount> mainxyFlag_{};
     std::array<std::int16_t, kGdMarketCount> gdNum_{};
+    static auto archiveMembers();
 };
 
 // The market of a type code of the seven; false for any other code.

@@ -103,84 +103,72 @@ std::optional<std::vector<const JjdmInfo*>> JjInfo::fundsAt(
     return funds;
 }
 
+auto JjZhInfo::archiveMembers() {
+    return std::tuple{member("JjZhInfojjgsdm", &JjZhInfo::jjgsdm_),
+                      member("JjZhInfojjgsmc", &JjZhInfo::jjgsmc_), member("JjZhInfojjzh", &JjZhInfo::jjzh_),
+                      member("JjZhInfokhmc", &JjZhInfo::khmc_), member("JjZhInfozjhm", &JjZhInfo::zjhm_)};
+}
+
 void JjZhInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    encodeText(coder, "JjZhInfojjgsdm", jjgsdm_);
-    encodeText(coder, "JjZhInfojjgsmc", jjgsmc_);
-    encodeText(coder, "JjZhInfojjzh", jjzh_);
-    encodeText(coder, "JjZhInfokhmc", khmc_);
-    encodeText(coder, "JjZhInfozjhm", zjhm_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 JjZhInfo JjZhInfo::initWithCoder(ArchiveDecoder& coder) {
-    JjZhInfo account;
-    account.jjgsdm_ = coder.decodeOptionalString("JjZhInfojjgsdm");
-    account.jjgsmc_ = coder.decodeOptionalString("JjZhInfojjgsmc");
-    account.jjzh_ = coder.decodeOptionalString("JjZhInfojjzh");
-    account.khmc_ = coder.decodeOptionalString("JjZhInfokhmc");
-    account.zjhm_ = coder.decodeOptionalString("JjZhInfozjhm");
-    return account;
+    JjZhInfo record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
+}
+
+auto JjgsInfo::archiveMembers() {
+    return std::tuple{
+        member("JjgsInfonjjbs", &JjgsInfo::njjbs_), member("JjgsInfojjgsdm", &JjgsInfo::jjgsdm_),
+        member("JjgsInfojjgsmc", &JjgsInfo::jjgsmc_), member("JjgsInfojjgsdesc", &JjgsInfo::jjgsdesc_)};
 }
 
 void JjgsInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    coder.encodeInt("JjgsInfonjjbs", njjbs_);
-    encodeText(coder, "JjgsInfojjgsdm", jjgsdm_);
-    encodeText(coder, "JjgsInfojjgsmc", jjgsmc_);
-    encodeText(coder, "JjgsInfojjgsdesc", jjgsdesc_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 JjgsInfo JjgsInfo::initWithCoder(ArchiveDecoder& coder) {
-    JjgsInfo company;
-    company.njjbs_ = coder.decodeInt32("JjgsInfonjjbs");
-    company.jjgsdm_ = coder.decodeOptionalString("JjgsInfojjgsdm");
-    company.jjgsmc_ = coder.decodeOptionalString("JjgsInfojjgsmc");
-    company.jjgsdesc_ = coder.decodeOptionalString("JjgsInfojjgsdesc");
-    return company;
+    JjgsInfo record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
+}
+
+auto JjdmInfo::archiveMembers() {
+    return std::tuple{
+        member("JjdmInfozdcyfe", &JjdmInfo::zdcyfe_),     member("JjdmInfojjjz", &JjdmInfo::jjjz_),
+        member("JjdmInfogrzdsgje", &JjdmInfo::grzdsgje_), member("JjdmInfofrzdsgje", &JjdmInfo::frzdsgje_),
+        member("JjdmInfonjjjyzt", &JjdmInfo::njjjyzt_),   member("JjdmInfonjjbs", &JjdmInfo::njjbs_),
+        member("JjdmInfojjgsdm", &JjdmInfo::jjgsdm_),     member("JjdmInfojjdm", &JjdmInfo::jjdm_),
+        member("JjdmInfojjmc", &JjdmInfo::jjmc_),         member("JjdmInfojjjyzt", &JjdmInfo::jjjyzt_)};
 }
 
 void JjdmInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    coder.encodeFloat("JjdmInfozdcyfe", zdcyfe_);
+    encodeMembers(coder, *this, archiveMembers());
+    // The one double of the records.
     coder.encodeDouble("JjdmInfozgshfe", zgshfe_);
-    coder.encodeFloat("JjdmInfojjjz", jjjz_);
-    coder.encodeFloat("JjdmInfogrzdsgje", grzdsgje_);
-    coder.encodeFloat("JjdmInfofrzdsgje", frzdsgje_);
-    coder.encodeInt("JjdmInfonjjjyzt", njjjyzt_);
-    coder.encodeInt("JjdmInfonjjbs", njjbs_);
-    encodeText(coder, "JjdmInfojjgsdm", jjgsdm_);
-    encodeText(coder, "JjdmInfojjdm", jjdm_);
-    encodeText(coder, "JjdmInfojjmc", jjmc_);
-    encodeText(coder, "JjdmInfojjjyzt", jjjyzt_);
 }
 
 JjdmInfo JjdmInfo::initWithCoder(ArchiveDecoder& coder) {
-    JjdmInfo fund;
-    fund.zdcyfe_ = coder.decodeFloat("JjdmInfozdcyfe");
-    fund.zgshfe_ = coder.decodeDouble("JjdmInfozgshfe");
-    fund.jjjz_ = coder.decodeFloat("JjdmInfojjjz");
-    fund.grzdsgje_ = coder.decodeFloat("JjdmInfogrzdsgje");
-    fund.frzdsgje_ = coder.decodeFloat("JjdmInfofrzdsgje");
-    fund.njjjyzt_ = coder.decodeInt32("JjdmInfonjjjyzt");
-    fund.njjbs_ = coder.decodeInt32("JjdmInfonjjbs");
-    fund.jjgsdm_ = coder.decodeOptionalString("JjdmInfojjgsdm");
-    fund.jjdm_ = coder.decodeOptionalString("JjdmInfojjdm");
-    fund.jjmc_ = coder.decodeOptionalString("JjdmInfojjmc");
-    fund.jjjyzt_ = coder.decodeOptionalString("JjdmInfojjjyzt");
-    return fund;
+    JjdmInfo record;
+    decodeMembers(coder, record, archiveMembers());
+    record.zgshfe_ = coder.decodeDouble("JjdmInfozgshfe");
+    return record;
+}
+
+auto JjInfo::archiveMembers() {
+    return std::tuple{
+        member("JjInfojjgsinfo", &JjInfo::jjgsinfo_), member("JjInfojjzhinfo", &JjInfo::jjzhinfo_),
+        member("JjInfojjdminfo", &JjInfo::jjdminfo_), member("JjInfosavedate", &JjInfo::savedate_)};
 }
 
 void JjInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    encodeList(coder, "JjInfojjgsinfo", jjgsinfo_);
-    encodeList(coder, "JjInfojjzhinfo", jjzhinfo_);
-    encodeList(coder, "JjInfojjdminfo", jjdminfo_);
-    if (savedate_) {
-        coder.encodeDate("JjInfosavedate", *savedate_);
-    }
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 JjInfo JjInfo::initWithCoder(ArchiveDecoder& coder) {
-    JjInfo info;
-    info.jjgsinfo_ = decodeList<JjgsInfo>(coder, "JjInfojjgsinfo");
-    info.jjzhinfo_ = decodeList<JjZhInfo>(coder, "JjInfojjzhinfo");
-    info.jjdminfo_ = decodeList<JjdmInfo>(coder, "JjInfojjdminfo");
-    info.savedate_ = coder.decodeDate("JjInfosavedate");
-    return info;
+    JjInfo record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
 }

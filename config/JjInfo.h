@@ -28,6 +28,7 @@ public:
     // Customer name and identity document number.
     HVMB_PROPERTY(OptionalText, khmc, setKhmc)
     HVMB_PROPERTY(OptionalText, zjhm, setZjhm)
+    static auto archiveMembers();
 };
 
 class JjgsInfo {
@@ -45,6 +46,7 @@ public:
     HVMB_PROPERTY(OptionalText, jjgsmc, setJjgsmc)
     // "<code> <name>".
     HVMB_PROPERTY(OptionalText, jjgsdesc, setJjgsdesc)
+    static auto archiveMembers();
 };
 
 class JjdmInfo {
@@ -78,6 +80,7 @@ public:
     HVMB_PROPERTY(OptionalText, jjdm, setJjdm)
     HVMB_PROPERTY(OptionalText, jjmc, setJjmc)
     HVMB_PROPERTY(OptionalText, jjjyzt, setJjjyzt)
+    static auto archiveMembers();
 };
 
 class JjInfo {
@@ -137,4 +140,5 @@ private:
     std::optional<std::map<std::string, std::size_t>> jjdmIndex_;
     std::optional<std::vector<std::size_t>> jjsgIndex_;
     std::optional<std::vector<std::size_t>> jjrgIndex_;
+    static auto archiveMembers();
 };

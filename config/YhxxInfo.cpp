@@ -15,28 +15,21 @@ std::string Yhxxmx::GetBzStr() const {
     }
 }
 
+auto Yhxxmx::archiveMembers() {
+    return std::tuple{member("Yhxxmxyhdm", &Yhxxmx::yhdm_),      member("Yhxxmxyhmc", &Yhxxmx::yhmc_),
+                      member("Yhxxmxyhzh", &Yhxxmx::yhzh_),      member("Yhxxmxzjzh", &Yhxxmx::zjzh_),
+                      member("Yhxxmxbz", &Yhxxmx::nbz_),         member("Yhxxmxzrmm", &Yhxxmx::nzrmmflag_),
+                      member("Yhxxmxzcmm", &Yhxxmx::nzcmmflag_), member("Yhxxmxyhyemm", &Yhxxmx::nyemmflag_)};
+}
+
 void Yhxxmx::encodeWithCoder(ArchiveEncoder& coder) const {
-    encodeText(coder, "Yhxxmxyhdm", yhdm_);
-    encodeText(coder, "Yhxxmxyhmc", yhmc_);
-    encodeText(coder, "Yhxxmxyhzh", yhzh_);
-    encodeText(coder, "Yhxxmxzjzh", zjzh_);
-    coder.encodeInt("Yhxxmxbz", nbz_);
-    coder.encodeInt("Yhxxmxzrmm", nzrmmflag_);
-    coder.encodeInt("Yhxxmxzcmm", nzcmmflag_);
-    coder.encodeInt("Yhxxmxyhyemm", nyemmflag_);
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 Yhxxmx Yhxxmx::initWithCoder(ArchiveDecoder& coder) {
-    Yhxxmx link;
-    link.yhdm_ = coder.decodeOptionalString("Yhxxmxyhdm");
-    link.yhmc_ = coder.decodeOptionalString("Yhxxmxyhmc");
-    link.yhzh_ = coder.decodeOptionalString("Yhxxmxyhzh");
-    link.zjzh_ = coder.decodeOptionalString("Yhxxmxzjzh");
-    link.nbz_ = coder.decodeInt32("Yhxxmxbz");
-    link.nzrmmflag_ = coder.decodeInt32("Yhxxmxzrmm");
-    link.nzcmmflag_ = coder.decodeInt32("Yhxxmxzcmm");
-    link.nyemmflag_ = coder.decodeInt32("Yhxxmxyhyemm");
-    return link;
+    Yhxxmx record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
 }
 
 const Yhxxmx* YhxxInfo::GetYhmxFromYhmc(std::string_view text) const {
@@ -61,16 +54,17 @@ const Yhxxmx* YhxxInfo::GetYhmxFromzjzh(std::string_view zjzh) const {
     return nullptr;
 }
 
+auto YhxxInfo::archiveMembers() {
+    return std::tuple{member("YhxxInfoyhmxs", &YhxxInfo::yhmxs_),
+                      member("YhxxInfosavedate", &YhxxInfo::savedate_)};
+}
+
 void YhxxInfo::encodeWithCoder(ArchiveEncoder& coder) const {
-    encodeList(coder, "YhxxInfoyhmxs", yhmxs_);
-    if (savedate_) {
-        coder.encodeDate("YhxxInfosavedate", *savedate_);
-    }
+    encodeMembers(coder, *this, archiveMembers());
 }
 
 YhxxInfo YhxxInfo::initWithCoder(ArchiveDecoder& coder) {
-    YhxxInfo info;
-    info.yhmxs_ = decodeList<Yhxxmx>(coder, "YhxxInfoyhmxs");
-    info.savedate_ = coder.decodeDate("YhxxInfosavedate");
-    return info;
+    YhxxInfo record;
+    decodeMembers(coder, record, archiveMembers());
+    return record;
 }

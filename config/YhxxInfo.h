@@ -35,6 +35,7 @@ public:
     HVMB_PROPERTY(std::int32_t, nzcmmflag, setNzcmmflag, 0)
     HVMB_PROPERTY(std::int32_t, nzrmmflag, setNzrmmflag, 0)
     HVMB_PROPERTY(std::int32_t, nyemmflag, setNyemmflag, 0)
+    static auto archiveMembers();
 };
 
 class YhxxInfo {
@@ -64,4 +65,5 @@ public:
     HVMB_PROPERTY(std::optional<Date>, savedate, setSavedate)
     // The list was loaded or received during this login; not archived.
     HVMB_PROPERTY(bool, bqueryyhflag, setBqueryyhflag, false)
+    static auto archiveMembers();
 };
