@@ -84,6 +84,15 @@ void buildRows(const OptionalList<Entry>& list, std::size_t count, std::vector<G
     }
 }
 
+// A builder over a whole list.
+template <class Entry, class MakeRow>
+std::string listRows(const OptionalList<Entry>& list, std::vector<GridRow>& rows, ReplyTableColumns* parse,
+                     std::int32_t start, std::int32_t lines, std::int32_t& rownum, bool& sucflag,
+                     MakeRow makeRow) {
+    buildRows(list, list ? list->size() : 0, rows, parse, start, lines, rownum, sucflag, makeRow);
+    return "";
+}
+
 GridRow companyRow(const JjgsInfo& company) {
     return {{company.jjgsdm().value_or(""), company.jjgsmc().value_or("")},
             ClientInfo::GetUIColorFromJjbs(company.njjbs())};
@@ -218,14 +227,7 @@ std::int32_t ClientInfo::GetBzFromZhlb(std::int32_t zhlb) {
 }
 
 std::string ClientInfo::GetBzStr(std::int32_t bz) {
-    switch (bz) {
-        case 1:
-            return "美元";
-        case 2:
-            return "港币";
-        default:
-            return "人民币";
-    }
+    return currencyName(bz);
 }
 
 RowColor ClientInfo::GetUIColorFromJjbs(std::int32_t jjbs) {
@@ -262,49 +264,37 @@ std::string ClientInfo::GetGdCacheInfo(std::vector<GridRow>& rows, ReplyTableCol
 std::string ClientInfo::GetJjgsCacheInfo(std::vector<GridRow>& rows, ReplyTableColumns* parse,
                                          std::int32_t start, std::int32_t lines, std::int32_t& rownum,
                                          bool& sucflag) {
-    const auto& list = jjinfos_.jjgsinfo();
-    buildRows(list, list ? list->size() : 0, rows, parse, start, lines, rownum, sucflag, companyRow);
-    return "";
+    return listRows(jjinfos_.jjgsinfo(), rows, parse, start, lines, rownum, sucflag, companyRow);
 }
 
 std::string ClientInfo::GetJjzhCacheInfo(std::vector<GridRow>& rows, ReplyTableColumns* parse,
                                          std::int32_t start, std::int32_t lines, std::int32_t& rownum,
                                          bool& sucflag) {
-    const auto& list = jjinfos_.jjzhinfo();
-    buildRows(list, list ? list->size() : 0, rows, parse, start, lines, rownum, sucflag, fundAccountRow);
-    return "";
+    return listRows(jjinfos_.jjzhinfo(), rows, parse, start, lines, rownum, sucflag, fundAccountRow);
 }
 
 std::string ClientInfo::GetJjdmCacheInfo(std::vector<GridRow>& rows, ReplyTableColumns* parse,
                                          std::int32_t start, std::int32_t lines, std::int32_t& rownum,
                                          bool& sucflag) {
-    const auto& list = jjinfos_.jjdminfo();
-    buildRows(list, list ? list->size() : 0, rows, parse, start, lines, rownum, sucflag, fundRow);
-    return "";
+    return listRows(jjinfos_.jjdminfo(), rows, parse, start, lines, rownum, sucflag, fundRow);
 }
 
 std::string ClientInfo::GetLcgsCacheInfo(std::vector<GridRow>& rows, ReplyTableColumns* parse,
                                          std::int32_t start, std::int32_t lines, std::int32_t& rownum,
                                          bool& sucflag) {
-    const auto& list = lcinfos_.jjgsinfo();
-    buildRows(list, list ? list->size() : 0, rows, parse, start, lines, rownum, sucflag, companyRow);
-    return "";
+    return listRows(lcinfos_.jjgsinfo(), rows, parse, start, lines, rownum, sucflag, companyRow);
 }
 
 std::string ClientInfo::GetLczhCacheInfo(std::vector<GridRow>& rows, ReplyTableColumns* parse,
                                          std::int32_t start, std::int32_t lines, std::int32_t& rownum,
                                          bool& sucflag) {
-    const auto& list = lcinfos_.jjzhinfo();
-    buildRows(list, list ? list->size() : 0, rows, parse, start, lines, rownum, sucflag, fundAccountRow);
-    return "";
+    return listRows(lcinfos_.jjzhinfo(), rows, parse, start, lines, rownum, sucflag, fundAccountRow);
 }
 
 std::string ClientInfo::GetLcdmCacheInfo(std::vector<GridRow>& rows, ReplyTableColumns* parse,
                                          std::int32_t start, std::int32_t lines, std::int32_t& rownum,
                                          bool& sucflag) {
-    const auto& list = lcinfos_.jjdminfo();
-    buildRows(list, list ? list->size() : 0, rows, parse, start, lines, rownum, sucflag, fundRow);
-    return "";
+    return listRows(lcinfos_.jjdminfo(), rows, parse, start, lines, rownum, sucflag, fundRow);
 }
 
 void ClientInfo::jyhasoper() {

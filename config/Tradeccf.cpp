@@ -58,3 +58,14 @@ std::int32_t Tradeccf::GetGsType(std::string_view gsdm) const {
     }
     return -1;
 }
+
+std::string currencyName(std::int32_t bz) {
+    switch (bz) {
+        case 1:
+            return "美元";
+        case 2:
+            return "港币";
+        default:
+            return "人民币";
+    }
+}

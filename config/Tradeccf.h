@@ -101,6 +101,9 @@ struct st_zjgfinfo {
     bool operator==(const st_zjgfinfo&) const = default;
 };
 
+// "人民币" for 0 and any unknown code, "美元" for 1, "港币" for 2.
+std::string currencyName(std::int32_t bz);
+
 // One block of totals as an object, for the reply handlers.
 class ZjgfInfoClass {
 public:

@@ -1,18 +1,12 @@
 #include "config/YhxxInfo.h"
 
 #include "config/Archiving.h"
+#include "config/Tradeccf.h"
 
 using namespace config_detail;
 
 std::string Yhxxmx::GetBzStr() const {
-    switch (nbz_) {
-        case 1:
-            return "美元";
-        case 2:
-            return "港币";
-        default:
-            return "人民币";
-    }
+    return currencyName(nbz_);
 }
 
 auto Yhxxmx::archiveMembers() {

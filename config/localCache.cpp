@@ -314,8 +314,11 @@ std::optional<JyParamInfo> localCache::loadJyParamInfo() {
     return load<JyParamInfo>(localjyparamcachefile_, "ClientJyParamInfo");
 }
 
-bool localCache::loadLocalJySite(TradeSiteInfo& info) {
-    std::optional<TradeSiteInfo> archived = load<TradeSiteInfo>(localjysitecachefile_, "ClientTradeSiteInfo");
+namespace {
+
+// The flag and index as archived; the servers replaced by copies of the archived ones.
+bool loadSites(const OptionalText& path, std::string_view rootKey, TradeSiteInfo& info) {
+    std::optional<TradeSiteInfo> archived = load<TradeSiteInfo>(path, rootKey);
     if (!archived) {
         return false;
     }
@@ -325,15 +328,14 @@ bool localCache::loadLocalJySite(TradeSiteInfo& info) {
     return true;
 }
 
+}  // namespace
+
+bool localCache::loadLocalJySite(TradeSiteInfo& info) {
+    return loadSites(localjysitecachefile_, "ClientTradeSiteInfo", info);
+}
+
 bool localCache::loadLocalHqSite(TradeSiteInfo& info) {
-    std::optional<TradeSiteInfo> archived = load<TradeSiteInfo>(localhqsitecachefile_, "ClientHqSiteInfo");
-    if (!archived) {
-        return false;
-    }
-    info.setBfindbest(archived->bfindbest());
-    info.setNlastindex(archived->nlastindex());
-    info.setTradesites(deepCopies(archived->tradesites()));
-    return true;
+    return loadSites(localhqsitecachefile_, "ClientHqSiteInfo", info);
 }
 
 bool localCache::loadGridcCellInfo(gridCellInfoForCache& info) {
@@ -433,8 +435,8 @@ void fillJjInfo(JjInfo& info, const JjInfo& archived) {
 
 }  // namespace
 
-bool localCache::loadJjxx(JjInfo& info) {
-    std::optional<JjInfo> archived = load<JjInfo>(jjxxcachefile_, "ClientJjInfo");
+bool localCache::loadJj(const OptionalText& path, std::string_view rootKey, JjInfo& info) const {
+    std::optional<JjInfo> archived = load<JjInfo>(path, rootKey);
     if (!archived || !isToday(archived->savedate())) {
         return false;
     }
@@ -442,13 +444,12 @@ bool localCache::loadJjxx(JjInfo& info) {
     return true;
 }
 
+bool localCache::loadJjxx(JjInfo& info) {
+    return loadJj(jjxxcachefile_, "ClientJjInfo", info);
+}
+
 bool localCache::loadLcxx(JjInfo& info) {
-    std::optional<JjInfo> archived = load<JjInfo>(lcxxcachefile_, "ClientLcInfo");
-    if (!archived || !isToday(archived->savedate())) {
-        return false;
-    }
-    fillJjInfo(info, *archived);
-    return true;
+    return loadJj(lcxxcachefile_, "ClientLcInfo", info);
 }
 
 bool localCache::loadScInfo(ScInfo& info) {

@@ -130,6 +130,7 @@ private:
     std::string filePath(std::string_view subFolder, std::string_view name) const;
     // Whether a save date falls on today's local calendar date.
     bool isToday(const std::optional<Date>& savedate) const;
+    bool loadJj(const OptionalText& path, std::string_view rootKey, JjInfo& info) const;
 
     ProxyPasswordStore* passwords_;
     std::unique_ptr<ProxyPasswordStore> ownPasswords_;

@@ -24,14 +24,6 @@ ScInfo table(std::vector<ScStrucInfo> rows) {
     return info;
 }
 
-GdmxInfo account(std::int32_t type, const std::string& gddm, bool credit = false) {
-    GdmxInfo gdmx;
-    gdmx.setWttype(type);
-    gdmx.setGddm(gddm);
-    gdmx.setBxyjygd(credit);
-    return gdmx;
-}
-
 class FakeColumns : public ReplyTableColumns {
 public:
     explicit FakeColumns(std::vector<std::int32_t> widths) : widths_(std::move(widths)) {}
@@ -82,15 +74,16 @@ TEST(ClientInfoTest, TheMarketTableDecidesWhenItHasARow) {
 TEST(ClientInfoTest, AutoChangeGddmPicksTheMainAccountOfTheCodesMarket) {
     ClientInfo client;
     GdInfo set;
-    set.setGddms(std::vector<GdmxInfo>{account(0, "SZ1"), account(0, "SZC", true), account(1, "SH1"),
-                                       account(1, "SHC", true), account(2, "SZB"), account(12, "SBA")});
+    set.setGddms(std::vector<GdmxInfo>{shareholderAccount(0, "SZ1"), shareholderAccount(0, "SZC", true),
+                                       shareholderAccount(1, "SH1"), shareholderAccount(1, "SHC", true),
+                                       shareholderAccount(2, "SZB"), shareholderAccount(12, "SBA")});
     set.CalcGdInfo(8, std::nullopt);
     client.setGdinfos(set);
     client.setScinfos(table({row(1, "688", 6)}));
     const GdInfo& gd = client.gdinfos();
     const GdmxInfo* sh1 = gd.GetGddm("SH1");
     const GdmxInfo* szc = gd.GetGddm("SZC");
-    const GdmxInfo otherShanghai = account(1, "SH9");
+    const GdmxInfo otherShanghai = shareholderAccount(1, "SH9");
 
     struct Case {
         const char* name;
@@ -165,12 +158,12 @@ TEST(ClientInfoTest, ShareholderRowsPageThroughTheAccounts) {
     ClientInfo client;
     client.setM_zjzh("880001");
     GdInfo set;
-    GdmxInfo own = account(1, "A1");
+    GdmxInfo own = shareholderAccount(1, "A1");
     own.setGdmc("张三");
     own.setZjzh("770001");
-    GdmxInfo zero = account(0, "0001");
+    GdmxInfo zero = shareholderAccount(0, "0001");
     zero.setZjzh("0");
-    set.setGddms(std::vector<GdmxInfo>{own, zero, account(0, "0002")});
+    set.setGddms(std::vector<GdmxInfo>{own, zero, shareholderAccount(0, "0002")});
     set.CalcGdInfo(8, std::nullopt);
     client.setGdinfos(set);
 

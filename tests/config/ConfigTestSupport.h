@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "config/GdInfo.h"
 #include "tests/platform/TempFolder.h"
 
 class TemporaryDataHome {
@@ -46,4 +47,12 @@ inline std::chrono::system_clock::time_point localTime(int year, int month, int 
     tm.tm_min = minute;
     tm.tm_isdst = -1;
     return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+inline GdmxInfo shareholderAccount(std::int32_t type, const std::string& gddm, bool credit = false) {
+    GdmxInfo gdmx;
+    gdmx.setWttype(type);
+    gdmx.setGddm(gddm);
+    gdmx.setBxyjygd(credit);
+    return gdmx;
 }

@@ -4,16 +4,9 @@
 #include <vector>
 
 #include "config/GdInfo.h"
+#include "tests/config/ConfigTestSupport.h"
 
 namespace {
-
-GdmxInfo account(std::int32_t type, const std::string& gddm, bool credit = false) {
-    GdmxInfo gdmx;
-    gdmx.setWttype(type);
-    gdmx.setGddm(gddm);
-    gdmx.setBxyjygd(credit);
-    return gdmx;
-}
 
 GdInfo setOf(std::vector<GdmxInfo> accounts) {
     GdInfo info;
@@ -38,81 +31,100 @@ struct MainCase {
 TEST(GdInfoTest, CalcGdInfoChoosesTheMainAccountPerMarket) {
     const std::vector<MainCase> cases = {
         {"second SHA by raw text",
-         {account(1, "A111"), account(1, "A222")},
+         {shareholderAccount(1, "A111"), shareholderAccount(1, "A222")},
          1,
          "A222",
          GdMarket::SHA,
          false,
          "A222"},
         {"raw text matches nothing",
-         {account(1, "A111"), account(1, "A222")},
+         {shareholderAccount(1, "A111"), shareholderAccount(1, "A222")},
          1,
          "X9",
          GdMarket::SHA,
          false,
          "A111"},
         {"no raw text",
-         {account(1, "A111"), account(1, "A222")},
+         {shareholderAccount(1, "A111"), shareholderAccount(1, "A222")},
          1,
          std::nullopt,
          GdMarket::SHA,
          false,
          "A111"},
         {"part of a code",
-         {account(1, "A111"), account(1, "A222333")},
+         {shareholderAccount(1, "A111"), shareholderAccount(1, "A222333")},
          1,
          "223",
          GdMarket::SHA,
          false,
          "A222333"},
         {"other market ignores the raw text",
-         {account(1, "A111"), account(1, "A222"), account(0, "0001"), account(0, "0002")},
+         {shareholderAccount(1, "A111"), shareholderAccount(1, "A222"), shareholderAccount(0, "0001"),
+          shareholderAccount(0, "0002")},
          0,
          "A222",
          GdMarket::SHA,
          false,
          "A111"},
         {"login market uses the raw text",
-         {account(1, "A111"), account(0, "0001"), account(0, "0002")},
+         {shareholderAccount(1, "A111"), shareholderAccount(0, "0001"), shareholderAccount(0, "0002")},
          0,
          "0002",
          GdMarket::SZA,
          false,
          "0002"},
         {"fund-account login never looks",
-         {account(1, "A111"), account(1, "A222")},
+         {shareholderAccount(1, "A111"), shareholderAccount(1, "A222")},
          8,
          "A222",
          GdMarket::SHA,
          false,
          "A111"},
         {"customer-number login never looks",
-         {account(0, "01"), account(0, "02")},
+         {shareholderAccount(0, "01"), shareholderAccount(0, "02")},
          9,
          "02",
          GdMarket::SZA,
          false,
          "01"},
         {"credit first is also the normal main",
-         {account(0, "C1", true), account(0, "N1")},
+         {shareholderAccount(0, "C1", true), shareholderAccount(0, "N1")},
          1,
          std::nullopt,
          GdMarket::SZA,
          false,
          "C1"},
         {"credit main",
-         {account(0, "N1"), account(0, "C1", true), account(0, "C2", true)},
+         {shareholderAccount(0, "N1"), shareholderAccount(0, "C1", true), shareholderAccount(0, "C2", true)},
          1,
          std::nullopt,
          GdMarket::SZA,
          true,
          "C1"},
-        {"no credit account", {account(0, "N1")}, 1, std::nullopt, GdMarket::SZA, true, "(none)"},
-        {"third board A", {account(12, "S1"), account(12, "S2")}, 12, "S2", GdMarket::SBA, false, "S2"},
-        {"B shares", {account(2, "B1"), account(3, "H1")}, 8, std::nullopt, GdMarket::SHB, false, "H1"},
-        {"no account of the market", {account(1, "A1")}, 8, std::nullopt, GdMarket::SZA, false, "(none)"},
+        {"no credit account", {shareholderAccount(0, "N1")}, 1, std::nullopt, GdMarket::SZA, true, "(none)"},
+        {"third board A",
+         {shareholderAccount(12, "S1"), shareholderAccount(12, "S2")},
+         12,
+         "S2",
+         GdMarket::SBA,
+         false,
+         "S2"},
+        {"B shares",
+         {shareholderAccount(2, "B1"), shareholderAccount(3, "H1")},
+         8,
+         std::nullopt,
+         GdMarket::SHB,
+         false,
+         "H1"},
+        {"no account of the market",
+         {shareholderAccount(1, "A1")},
+         8,
+         std::nullopt,
+         GdMarket::SZA,
+         false,
+         "(none)"},
         {"types 4 and 21 belong to no market",
-         {account(4, "X4"), account(21, "X21")},
+         {shareholderAccount(4, "X4"), shareholderAccount(21, "X21")},
          0,
          std::nullopt,
          GdMarket::SZA,
@@ -128,14 +140,15 @@ TEST(GdInfoTest, CalcGdInfoChoosesTheMainAccountPerMarket) {
 }
 
 TEST(GdInfoTest, CalcGdInfoCountsAndTheBShareMark) {
-    GdInfo mixed = setOf({account(1, "A1"), account(21, "F1"), account(40, "HK"), account(1, "A2")});
+    GdInfo mixed = setOf({shareholderAccount(1, "A1"), shareholderAccount(21, "F1"),
+                          shareholderAccount(40, "HK"), shareholderAccount(1, "A2")});
     mixed.CalcGdInfo(8, std::nullopt);
     EXPECT_EQ(mixed.m_gdcount(), 4);
     EXPECT_EQ(mixed.m_SHAGDNUM(), 2);
     EXPECT_FALSE(mixed.m_bsfcguser());
     EXPECT_FALSE(mixed.IsMainGd("F1"));
 
-    GdInfo bOnly = setOf({account(2, "B1"), account(3, "H1")});
+    GdInfo bOnly = setOf({shareholderAccount(2, "B1"), shareholderAccount(3, "H1")});
     bOnly.CalcGdInfo(8, std::nullopt);
     EXPECT_TRUE(bOnly.m_bsfcguser());
 
@@ -147,7 +160,8 @@ TEST(GdInfoTest, CalcGdInfoCountsAndTheBShareMark) {
 }
 
 TEST(GdInfoTest, MainAccountsFollowACopyAndClearOnRelease) {
-    GdInfo info = setOf({account(1, "A1"), account(12, "S1"), account(0, "C1", true), account(0, "N1")});
+    GdInfo info = setOf({shareholderAccount(1, "A1"), shareholderAccount(12, "S1"),
+                         shareholderAccount(0, "C1", true), shareholderAccount(0, "N1")});
     info.CalcGdInfo(1, std::nullopt);
     const GdInfo copy = info;
     ASSERT_NE(copy.m_SHA_MainGd(), nullptr);
@@ -166,14 +180,15 @@ TEST(GdInfoTest, MainAccountsFollowACopyAndClearOnRelease) {
 }
 
 TEST(GdInfoTest, CreditMainThatIsNotANormalMainIsNoMain) {
-    GdInfo info = setOf({account(0, "N1"), account(0, "C1", true)});
+    GdInfo info = setOf({shareholderAccount(0, "N1"), shareholderAccount(0, "C1", true)});
     info.CalcGdInfo(1, std::nullopt);
     EXPECT_EQ(codeOf(info.m_SZA_MainxyGd()), "C1");
     EXPECT_FALSE(info.IsMainGd("C1"));
 }
 
 TEST(GdInfoTest, LookupsBySideAndCode) {
-    GdInfo info = setOf({account(0, "Z1"), account(1, "H1"), account(3, "HB"), account(12, "S1")});
+    GdInfo info = setOf({shareholderAccount(0, "Z1"), shareholderAccount(1, "H1"),
+                         shareholderAccount(3, "HB"), shareholderAccount(12, "S1")});
     EXPECT_EQ(info.GetZhlbFromGddm("HB"), 3);
     EXPECT_EQ(info.GetZhlbFromGddm("none"), 0);
     EXPECT_EQ(codeOf(info.GetGddm("S1")), "S1");
@@ -185,7 +200,7 @@ TEST(GdInfoTest, LookupsBySideAndCode) {
     EXPECT_EQ(codeOf(info.GetGdMxByScIndex(0, 1)), "S1");
     EXPECT_EQ(info.GetGdMxByScIndex(0, 2), nullptr);
     EXPECT_EQ(info.GetGdIndexBySc(0, info.GetGddm("S1")), 1);
-    const GdmxInfo equalButOther = account(12, "S1");
+    const GdmxInfo equalButOther = shareholderAccount(12, "S1");
     EXPECT_EQ(info.GetGdIndexBySc(0, &equalButOther), -1);
     EXPECT_EQ(info.GetGdIndexBySc(1, nullptr), -1);
     EXPECT_EQ(GdInfo().GetZhlbFromGddm("x"), 0);
@@ -215,11 +230,11 @@ TEST(GdInfoTest, TypeNamesFollowTheCurrencies) {
         {-1, "", ""},
     };
     for (const Case& c : cases) {
-        GdmxInfo gdmx = account(c.type, "123");
+        GdmxInfo gdmx = shareholderAccount(c.type, "123");
         EXPECT_EQ(gdmx.GetWtTypeStr(), c.name) << c.type;
         EXPECT_EQ(GdmxInfo::GetWtTypeStr2(c.type), c.holderName) << c.type;
     }
-    EXPECT_EQ(account(1, "A123").GetGdDescribe(), "沪A A123");
+    EXPECT_EQ(shareholderAccount(1, "A123").GetGdDescribe(), "沪A A123");
 }
 
 }  // namespace
