@@ -314,6 +314,33 @@ TEST_F(LocalCacheTest, DatedLoadsFillTheRecordAndLeaveItUntouchedOtherwise) {
     ASSERT_NE(fundsLoaded.GetJjdmInfo("F2"), nullptr);
 }
 
+TEST_F(LocalCacheTest, CodeAndMarketTablesOfTheDay) {
+    localCache cache = makeCache();
+    StockInfo stock;
+    stock.setGpcode("600000");
+    GpdmlInfo tables;
+    tables.setShGPArray(std::vector<StockInfo>{stock});
+    tables.setSzGPArray(std::vector<StockInfo>{});
+    cache.SaveGpdml(&tables);
+    GpdmlInfo loaded;
+    loaded.setSzGPArray(std::vector<StockInfo>(3));
+    ASSERT_TRUE(cache.loadGpdml(loaded));
+    EXPECT_FALSE(loaded.szGPArray());
+    ASSERT_TRUE(loaded.shGPArray());
+    EXPECT_EQ((*loaded.shGPArray())[0].gpcode(), "600000");
+    EXPECT_FALSE(loaded.savedate());
+
+    ScInfo market;
+    ScStrucInfo row;
+    row.setZqdm("60");
+    market.setM_scinfos(std::vector<ScStrucInfo>{row});
+    cache.SaveScInfo(&market);
+    ScInfo loadedMarket;
+    ASSERT_TRUE(cache.loadScInfo(loadedMarket));
+    EXPECT_TRUE(loadedMarket.m_bHasSCStruc());
+    EXPECT_EQ(loadedMarket.GetNowSC("600000", -1), 0);
+}
+
 TEST_F(LocalCacheTest, PerAccountFilesNeedAToken) {
     localCache cache = makeCache();
     GdInfo set = accounts({"A1"});

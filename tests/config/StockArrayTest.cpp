@@ -41,6 +41,7 @@ TEST(StockArrayTest, EntriesAreBuiltByMarketAndKeptOnce) {
     TemporaryDataHome home;
     StockArray list;
     EXPECT_EQ(list.theFilePath(), home.path() / "hvmb_macosx");
+    EXPECT_EQ(list.filePath(), home.path() / "hvmb_macosx" / "ZXG.rtf");
     EXPECT_TRUE(std::filesystem::is_directory(list.theFilePath()));
     EXPECT_TRUE(list.bIsEmpty());
 
