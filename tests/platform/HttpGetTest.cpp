@@ -11,26 +11,26 @@
 namespace {
 
 // Serves one connection: reads the request head, then sends the reply text (if any).
-std::string serveOnce(LoopbackServer& server, const std::string& reply, bool holdOpen = false) {
-    int fd = server.acceptOne();
-    if (fd < 0) {
-        return {};
-    }
-    std::string request;
-    char buf[1024];
-    while (request.find("\r\n\r\n") == std::string::npos) {
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) {
-            break;
+std::thread serveOnce(LoopbackServer& server, std::string reply, std::string* request = nullptr,
+                      bool holdOpen = false) {
+    return server.serveOne([=](int fd) {
+        std::string head;
+        char buf[1024];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) {
+                break;
+            }
+            head.append(buf, static_cast<std::size_t>(n));
         }
-        request.append(buf, static_cast<std::size_t>(n));
-    }
-    LoopbackServer::sendText(fd, reply);
-    if (holdOpen) {
-        LoopbackServer::readToEnd(fd, 3000);
-    }
-    ::close(fd);
-    return request;
+        LoopbackServer::sendText(fd, reply);
+        if (holdOpen) {
+            LoopbackServer::readToEnd(fd, 3000);
+        }
+        if (request != nullptr) {
+            *request = head;
+        }
+    });
 }
 
 // The fetch runs on a worker thread, as the client uses it; the main loop keeps running meanwhile.
@@ -54,7 +54,7 @@ TEST(HttpGet, FetchesABodyAndItsStatus) {
         LoopbackServer server(AF_INET);
         ASSERT_TRUE(server.ok());
         std::string request;
-        std::thread peer([&] { request = serveOnce(server, c.reply); });
+        std::thread peer = serveOnce(server, c.reply, &request);
         auto r = fetchFromWorker("http://127.0.0.1:" + std::to_string(server.port()) + "/ip?x=1", 10);
         peer.join();
         EXPECT_TRUE(r.ok) << r.error;
@@ -67,7 +67,7 @@ TEST(HttpGet, FetchesABodyAndItsStatus) {
 TEST(HttpGet, TimesOutWhenTheServerIsSilent) {
     LoopbackServer server(AF_INET);
     ASSERT_TRUE(server.ok());
-    std::thread peer([&] { serveOnce(server, "", true); });
+    std::thread peer = serveOnce(server, "", nullptr, true);
     auto r = fetchFromWorker("http://127.0.0.1:" + std::to_string(server.port()) + "/", 0.2);
     peer.join();
     EXPECT_FALSE(r.ok);
@@ -85,7 +85,7 @@ TEST(HttpGet, RefusesOtherSchemesAndOversizedBodies) {
     ASSERT_TRUE(server.ok());
     std::string big =
         "HTTP/1.1 200 OK\r\nContent-Length: 5000\r\nConnection: close\r\n\r\n" + std::string(5000, 'x');
-    std::thread peer([&] { serveOnce(server, big); });
+    std::thread peer = serveOnce(server, big);
     auto r = fetchFromWorker("http://127.0.0.1:" + std::to_string(server.port()) + "/", 10, 1000);
     peer.join();
     EXPECT_FALSE(r.ok);
