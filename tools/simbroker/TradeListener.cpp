@@ -22,7 +22,9 @@ namespace simbroker {
 struct TradeListener::Client {
     int fd = -1;
     std::string in;
-    std::vector<std::uint8_t> held;  // a reply waiting to go out with the next one
+    std::vector<std::uint8_t> held;      // a reply waiting to go out with the next one
+    std::array<std::uint8_t, 24> key{};  // the built-in key until a key exchange agrees another
+    std::uint64_t session = 0;           // issued by the key exchange
 };
 
 namespace {
@@ -145,6 +147,10 @@ bool TradeListener::start(const Options& options, std::string& error) {
     encoding_ = options.encoding;
     rng_.seed(options.seed);
     key_ = deriveKey(options.passPhrase);
+    keyServer_ = std::make_unique<KeyExchangeServer>(options.serverKeyBits);
+    clientKeyBits_ = options.clientKeyBits;
+    nextSession_ = 0x5100000000ULL + options.seed;
+    expiredBelow_ = 0;
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -260,6 +266,7 @@ void TradeListener::serve() {
             if (fd >= 0) {
                 auto client = std::make_unique<Client>();
                 client->fd = fd;
+                client->key = key_;
                 clients.push_back(std::move(client));
                 ++accepted_;
             }
@@ -326,7 +333,7 @@ void TradeListener::handle(Client& client) {
             for (int i = 0; i < 8; ++i)
                 request.session |= static_cast<std::uint64_t>(head[9 + i]) << (8 * i);
             std::vector<std::uint8_t> cipher(head + 20, head + body.size());
-            const auto plain = crypt(key_.data(), cipher, false);
+            const auto plain = crypt(client.key.data(), cipher, false);
             std::string text(plain.begin(), plain.end());
             text = text.substr(0, text.find('\0'));
             std::stringstream parts(text);
@@ -350,7 +357,55 @@ void TradeListener::handle(Client& client) {
     }
 }
 
-std::vector<std::uint8_t> TradeListener::replyFrame(const TradeRequestRecord& request,
+void TradeListener::setKeyOfferFault(KeyOfferFault fault) {
+    std::lock_guard lock(mutex_);
+    offerFault_ = fault;
+}
+
+void TradeListener::setClientKeyBits(int bits) {
+    std::lock_guard lock(mutex_);
+    clientKeyBits_ = bits;
+}
+
+void TradeListener::expireSessions() {
+    std::lock_guard lock(mutex_);
+    expiredBelow_ = nextSession_;
+}
+
+std::vector<std::string> TradeListener::agreedPassPhrases() const {
+    std::lock_guard lock(mutex_);
+    return phrases_;
+}
+
+std::string TradeListener::keyExchange(Client& client, const TradeRequestRecord& request) {
+    std::lock_guard lock(mutex_);
+    if (request.reqIndex == 98) {
+        return "I|0|" + keyServer_->offer(clientKeyBits_, offerFault_) + "|";
+    }
+    std::string skey;
+    for (const auto& [name, value] : request.fields) {
+        if (name == "skey") {
+            skey = value;
+        }
+    }
+    std::vector<std::uint8_t> clientRecord;
+    if (!keyServer_->readClientKey(skey, clientRecord)) {
+        return "F|-1|密钥交换失败|";
+    }
+    if (offerFault_ == KeyOfferFault::NoKey) {
+        return "I|0|simbroker|";
+    }
+    // Unique per exchange and a pure function of the seed; "+" and "/" exercise the coders.
+    const std::string phrase = "sb+" + std::to_string(options_.seed) + "/" + std::to_string(phrases_.size());
+    phrases_.push_back(phrase);
+    const std::string text = "I|0|" + KeyExchangeServer::passPhraseReply(clientRecord, phrase) + "|";
+    client.session = nextSession_++;
+    // The reply still travels under the old key; the next request comes under the agreed one.
+    pendingKey_ = deriveKey(phrase);
+    return text;
+}
+
+std::vector<std::uint8_t> TradeListener::replyFrame(const Client& client, const TradeRequestRecord& request,
                                                     const std::string& utf8Text) {
     ReplyEncoding encoding;
     {
@@ -371,7 +426,7 @@ std::vector<std::uint8_t> TradeListener::replyFrame(const TradeRequestRecord& re
     }
     if (encrypted) {
         body.resize((body.size() + 23) / 24 * 24, 0);
-        body = crypt(key_.data(), body, true);
+        body = crypt(client.key.data(), body, true);
     }
     std::vector<std::uint8_t> payload = {0x00, 0x01, static_cast<std::uint8_t>(compressed ? 1 : 0),
                                          static_cast<std::uint8_t>(encrypted ? 1 : 0), 0x00};
@@ -380,7 +435,7 @@ std::vector<std::uint8_t> TradeListener::replyFrame(const TradeRequestRecord& re
         static_cast<std::uint16_t>(request.reqIndex);
     for (int i = 0; i < 4; ++i)
         payload.push_back(static_cast<std::uint8_t>(transkey >> (8 * i)));
-    const std::uint64_t session = 0x5100000000ULL + options_.seed;
+    const std::uint64_t session = client.session != 0 ? client.session : 0x5100000000ULL + options_.seed;
     for (int i = 0; i < 8; ++i)
         payload.push_back(static_cast<std::uint8_t>(session >> (8 * i)));
     payload.insert(payload.end(), {'|', '\r', '\n'});
@@ -419,10 +474,22 @@ bool TradeListener::answer(Client& client, const TradeRequestRecord& request) {
         default:
             break;
     }
-    const std::string text = fault == TradeFault::SessionInvalid ? "F|423|SESSION无效|"
-                             : responder                         ? responder(request)
-                                                                 : defaultReply(request);
-    std::vector<std::uint8_t> frame = replyFrame(request, text);
+    bool expired = false;
+    {
+        std::lock_guard lock(mutex_);
+        expired = request.session != 0 && request.session < expiredBelow_;
+    }
+    pendingKey_.reset();
+    const bool exchange = request.reqIndex == 98 || request.reqIndex == 99;
+    const std::string text = fault == TradeFault::SessionInvalid || (expired && !exchange)
+                                 ? "F|423|SESSION无效|"
+                             : exchange  ? keyExchange(client, request)
+                             : responder ? responder(request)
+                                         : defaultReply(request);
+    std::vector<std::uint8_t> frame = replyFrame(client, request, text);
+    if (pendingKey_) {
+        client.key = *pendingKey_;
+    }
     if (fault == TradeFault::Pair) {
         client.held.insert(client.held.end(), frame.begin(), frame.end());
         return true;

@@ -214,7 +214,7 @@ TEST(BrokerOverIpv6, RoundTripOnTheIpv6Loopback) {
     ASSERT_TRUE(runMainLoopUntil([&] { return comm.m_bconokflag; }, 10));
     comm.AsyncSendData(request(win, 99, "skey=abc&"), static_cast<std::int16_t>(win), 99);
     ASSERT_TRUE(runMainLoopUntil([&] { return !view.got.empty(); }, 10));
-    EXPECT_EQ(view.got[0].sign, "I");
+    EXPECT_EQ(view.got[0].sign, "F");  // "abc" is no client key: the exchange refuses it
     ASSERT_EQ(listener.requests().size(), 1u);
     EXPECT_EQ(listener.requests()[0].path, "/Session.dll?CMD=sslshake");
 }
