@@ -83,23 +83,34 @@ TEST_F(KeyExchange, AgreesThePassPhraseForEachOfferedSize) {
 }
 
 TEST_F(KeyExchange, PlusSignsSurvivePercentDecoding) {
-    // The server writes "+" unescaped: decoding must keep it a "+".
-    std::string text = server().offer(512);
-    for (std::size_t at; (at = text.find("%2B")) != std::string::npos;) {
-        text.replace(at, 3, "+");
+    // The server writes "+" unescaped: decoding must keep it a "+". Keys are random, so try until
+    // both texts hold one.
+    auto unescapePlus = [](std::string text) {
+        for (std::size_t at; (at = text.find("%2B")) != std::string::npos;) {
+            text.replace(at, 3, "+");
+        }
+        return text;
+    };
+    bool offerHadPlus = false;
+    bool keyHadPlus = false;
+    for (int attempt = 0; attempt < 50 && !(offerHadPlus && keyHadPlus); ++attempt) {
+        const KeyExchangeServer local(512);
+        const std::string text = unescapePlus(local.offer(512));
+        hub.sent.clear();
+        hub.phrases.clear();
+        driver.StartSSLShake();
+        offer(text);
+        std::vector<std::uint8_t> record;
+        ASSERT_EQ(hub.sent.size(), 2u);
+        ASSERT_TRUE(local.readClientKey(hub.sent[1].yzm, record));
+        const std::string key = unescapePlus(KeyExchangeServer::passPhraseReply(record, "p+q"));
+        passPhrase(key);
+        EXPECT_EQ(hub.phrases, std::vector<std::string>{"p+q"});
+        offerHadPlus = offerHadPlus || text.find('+') != std::string::npos;
+        keyHadPlus = keyHadPlus || key.find('+') != std::string::npos;
     }
-    ASSERT_NE(text.find('+'), std::string::npos);
-    driver.StartSSLShake();
-    offer(text);
-    std::vector<std::uint8_t> record;
-    ASSERT_EQ(hub.sent.size(), 2u);
-    ASSERT_TRUE(server().readClientKey(hub.sent[1].yzm, record));
-    std::string key = KeyExchangeServer::passPhraseReply(record, "p+q");
-    for (std::size_t at; (at = key.find("%2B")) != std::string::npos;) {
-        key.replace(at, 3, "+");
-    }
-    passPhrase(key);
-    EXPECT_EQ(hub.phrases, std::vector<std::string>{"p+q"});
+    EXPECT_TRUE(offerHadPlus);
+    EXPECT_TRUE(keyHadPlus);
 }
 
 TEST_F(KeyExchange, HostileOffersEndWithNo) {
