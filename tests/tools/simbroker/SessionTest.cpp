@@ -7,14 +7,16 @@
 #include <memory>
 
 #include "platform/RunLoop.h"
-#include "tests/tools/simbroker/TradeRequest.h"
 #include "tests/trade/SessionFakes.h"
+#include "tools/simbroker/BackOffice.h"
 #include "tools/simbroker/TradeListener.h"
 #include "trade/NSReconnObject.h"
 #include "trade/PlatformTradeTransport.h"
 #include "trade/RuvT2EEEx.h"
 #include "trade/TerminalInfo.h"
+#include "trade/TradeBodyCodec.h"
 #include "trade/TradeHeartbeat.h"
+#include "trade/TradeRequestBuilder.h"
 
 namespace {
 
@@ -28,41 +30,51 @@ public:
     std::int64_t clock = 5000;
 };
 
-// The hub's part, building requests the way the request builders do.
-class LoopbackHub : public TradeSessionHub, public getdataDelegate, public TradeComDelegate {
+// The hub's part over the real request builders: the login input with its secrets moved to each new
+// key, and the terminal information gathered before the login body is built.
+class LoopbackHub : public TradeSessionHub,
+                    public getdataDelegate,
+                    public TradeComDelegate,
+                    public TradeRequestEnv {
 public:
     explicit LoopbackHub(ETradeComm& comm) : comm_(comm) {
         comm.mygetDataDelegate = this;
         comm.myDelegate = this;
+        input.accout = "880012";
+        input.branchId = "1";
+        input.wtfs = "32";
+        des3_set_key_from_phrase(kPhrase);  // the secrets are held under the process key
+        input.EncryptJymm("123456");
     }
 
     ETradeComm& tradeComm() override { return comm_; }
-    void ResetDesKey() override { des3_set_key_from_phrase(kPhrase); }
-    void SetDesKey(const std::string& phrase) override { des3_set_key_from_phrase(phrase); }
+    void ResetDesKey() override { SetDesKey(kPhrase); }
+    void SetDesKey(const std::string& phrase) override {
+        input.changeProcessKey([&] { des3_set_key_from_phrase(phrase); });
+    }
     void SetSessionID(std::uint64_t id) override {
         if (id != 0) {
-            session = id;
+            input.setSessionID(id);
         }
     }
     void sendTradeQueryData(int req, std::int16_t obj, std::uint64_t s) override {
-        const std::string text = req == 0   ? "FUNCTYPE=0&FuncID=0&F110=0&"
-                                 : req == 1 ? "FUNCTYPE=0&F120=10086&FuncID=100&F1292=5;&"
-                                 : req == 2 ? "FUNCTYPE=0&FuncID=1122&F110=0&"
-                                            : "";
-        send(req, obj, s, text);
+        builder.sendTradeQueryData(static_cast<std::int16_t>(req), obj, s);
     }
     void sendTradeWTData(int req, std::int16_t obj, std::uint64_t s, const std::string& yzm) override {
-        send(req, obj, s, "skey=" + yzm + "&");
+        builder.sendTradeWTData(static_cast<std::int16_t>(req), obj, s, yzm);
     }
     void showTradeAlert(const std::string& text) override { alerts.push_back(text); }
     bool tradeLoginFlag() override { return comm_.tradeLoginFlag; }
-    std::uint64_t heartbeatSessionID() override { return session; }
+    std::uint64_t heartbeatSessionID() override { return input.sessionID(); }
     std::int32_t netStat() override { return 1; }
     std::vector<TradeSiteChoice> tradeSites() override { return sites; }
     std::int32_t tradeSiteIndex() override { return siteIndex; }
     void setTradeSiteIndex(std::int32_t index) override { siteIndex = index; }
     void SaveLocalJySite() override { saved.push_back(siteIndex); }
-    void getReloginInfo(const ParseRecv& reply) override { relogins.push_back(reply.bsucflag); }
+    void getReloginInfo(const ParseRecv& reply) override {
+        relogins.push_back(reply.bsucflag);
+        input.EncryptReloginSession(reply.getFieldData(0, 1248));
+    }
     void showChoiceAlert(const std::string&, const std::string& text, const std::vector<std::string>&,
                          std::function<void(int)> answer) override {
         choices.push_back(text);
@@ -71,17 +83,32 @@ public:
 
     bool IsNetWorkOk() override { return true; }
     bool GetJyLoginSite(bool, TradeSiteAddress& out) override {
-        out = {sites.at(static_cast<std::size_t>(siteIndex)).ip,
-               sites.at(static_cast<std::size_t>(siteIndex)).nport};
+        const auto& site = sites.at(static_cast<std::size_t>(siteIndex));
+        out = {site.ip, site.nport};
         return true;
     }
     void genReloginData(std::vector<std::uint8_t>& data) override {
-        data =
-            tradeRequest(comm_.loginwindindex, 1, "FUNCTYPE=0&BranchID=1&F120=10086&F1248=token-1&F1214=1&");
+        builder.genReloginData(data, comm_.loginwindindex);
     }
     void SetCHBSessionID(std::uint64_t id) override { heartbeats.push_back(id); }
 
-    std::uint64_t session = 0;
+    std::string macText() override { return "0A1B2C3D4E5F"; }
+    std::string GetZjzh() override { return "880012"; }
+    bool creditAccount() override { return false; }
+    std::int32_t tradeType() override { return 0; }
+    std::string firstShareholderSeat() override { return {}; }
+    std::string GetMachinInfo() override { return machineInfo; }
+    std::optional<TradeVersionTexts> tradeVersions() override { return std::nullopt; }
+    bool HZFX() override { return false; }
+    void AsyncSendData(std::vector<std::uint8_t> bytes, std::int16_t objIndex,
+                       std::int16_t reqIndex) override {
+        comm_.AsyncSendData(std::move(bytes), objIndex, reqIndex);
+    }
+
+    InputSave input;
+    DateSave dates;
+    TradeRequestBuilder builder{input, dates, *this};
+    std::string machineInfo = "5;;;;0 GB;*0;;OS X  ;;;;;;2.56";
     std::vector<std::string> alerts;
     std::vector<TradeSiteChoice> sites;
     std::int32_t siteIndex = 0;
@@ -91,18 +118,24 @@ public:
     std::vector<std::uint64_t> heartbeats;
 
 private:
-    void send(int req, std::int16_t obj, std::uint64_t s, const std::string& text) {
-        comm_.AsyncSendData(req == 98 ? tradeRequest(obj, 98, "", s)
-                                      : tradeRequest(obj, static_cast<std::int16_t>(req), text, s),
-                            obj, static_cast<std::int16_t>(req));
-    }
     ETradeComm& comm_;
+};
+
+// A view that keeps the last reply whole.
+class LastReplyView : public AsyncRecvTarget {
+public:
+    bool OnReceiveData(int, const ParseRecv& p) override {
+        last = p;
+        ++count;
+        return true;
+    }
+    ParseRecv last;
+    std::size_t count = 0;
 };
 
 class Session : public ::testing::Test {
 protected:
     void SetUp() override {
-        des3_set_key_from_phrase(kPhrase);
         for (auto& listener : listeners) {
             simbroker::TradeListener::Options options;
             options.passPhrase = kPhrase;
@@ -110,6 +143,7 @@ protected:
             std::string error;
             ASSERT_TRUE(listener.start(options, error)) << error;
             hub.sites.push_back({"site", "127.0.0.1", listener.port()});
+            backOffice.attach(listener);
         }
         window = comm.areceiver.SetWinobjs(&view);
     }
@@ -124,9 +158,9 @@ protected:
     }
 
     bool request(int req) {
-        const std::size_t before = view.got.size();
-        hub.sendTradeQueryData(req, static_cast<std::int16_t>(window), hub.session);
-        return runMainLoopUntil([&] { return view.got.size() > before; }, 10) && view.got.back().success;
+        const std::size_t before = view.count;
+        hub.sendTradeQueryData(req, static_cast<std::int16_t>(window), hub.input.sessionID());
+        return runMainLoopUntil([&] { return view.count > before; }, 10) && view.last.bsucflag;
     }
 
     // Connects to site index, agrees a key, logs in and asks for the shareholder accounts.
@@ -135,20 +169,27 @@ protected:
         ASSERT_EQ(comm.connect(false, true), 1);
         ASSERT_TRUE(exchange());
         ASSERT_TRUE(request(1));
+        hub.SetSessionID(view.last.sessionID);
+        hub.input.EncryptReloginSession(view.last.getFieldData(0, 1248));
         comm.tradeLoginFlag = true;
         ASSERT_TRUE(request(2));
     }
 
     simbroker::TradeListener& listener() { return listeners[0]; }
 
+    simbroker::BackOffice backOffice{1};
     simbroker::TradeListener listeners[2];
     ClockedTransport transport;
     ETradeComm comm{transport, false};
     LoopbackHub hub{comm};
     FakeTimers timers;
-    RecordingView view;
+    LastReplyView view;
     std::int32_t window = 0;
 };
+
+bool hasField(const simbroker::TradeRequestRecord& r, const std::string& name, const std::string& value) {
+    return std::find(r.fields.begin(), r.fields.end(), std::pair{name, value}) != r.fields.end();
+}
 
 TEST_F(Session, WholeLoginWithHeartbeatOnlyWhileLoggedIn) {
     for (const int bits : {512, 1024}) {
@@ -162,10 +203,12 @@ TEST_F(Session, WholeLoginWithHeartbeatOnlyWhileLoggedIn) {
     EXPECT_EQ(requests[1].path, "/Session.dll?CMD=sslshake");
     // The login body was read under the agreed key: its fields came out whole.
     EXPECT_EQ(requests[2].reqIndex, 1);
-    ASSERT_GE(requests[2].fields.size(), 2u);
-    EXPECT_EQ(requests[2].fields[1], (std::pair<std::string, std::string>{"F120", "10086"}));
+    EXPECT_TRUE(hasField(requests[2], "F120", "880012"));
+    EXPECT_TRUE(hasField(requests[2], "F134", "123456"));
+    EXPECT_TRUE(hasField(requests[2], "F1292", hub.machineInfo));
     EXPECT_EQ(requests[3].reqIndex, 2);
-    EXPECT_EQ(requests[3].fields[1], (std::pair<std::string, std::string>{"FuncID", "1122"}));
+    EXPECT_TRUE(hasField(requests[3], "FuncID", "1122"));
+    EXPECT_GT(view.last.nrownum, 0);  // the shareholder accounts
     EXPECT_EQ(listener().agreedPassPhrases().size(), 2u);
     EXPECT_TRUE(hub.alerts.empty());
 
@@ -177,7 +220,7 @@ TEST_F(Session, WholeLoginWithHeartbeatOnlyWhileLoggedIn) {
     timers.advance(1);
     ASSERT_TRUE(runMainLoopUntil([&] { return !hub.heartbeats.empty(); }, 10));
     EXPECT_EQ(listener().requests().back().reqIndex, 0);
-    EXPECT_EQ(listener().requests().back().session, hub.session);
+    EXPECT_EQ(listener().requests().back().session, hub.input.sessionID());
     comm.tradeLoginFlag = false;  // logged out
     timers.advance(90);
     runMainLoopFor(0.05);
@@ -203,17 +246,18 @@ TEST_F(Session, HostileKeyOffersEndWithNo) {
 TEST_F(Session, ExpiredSessionIsInvalid) {
     login(0);
     listener().expireSessions();
-    hub.sendTradeQueryData(2, static_cast<std::int16_t>(window), hub.session);
-    ASSERT_TRUE(runMainLoopUntil([&] { return view.got.size() >= 3; }, 10));
-    EXPECT_EQ(view.got.back().sign, "F");
-    EXPECT_EQ(view.got.back().number, "423");
+    EXPECT_FALSE(request(2));
+    EXPECT_EQ(view.last.psErrorSign, "F");
+    EXPECT_EQ(view.last.psErrorNum, "423");
 }
 
 TEST_F(Session, DroppedSocketLeadsToASilentRelogin) {
     NSReconnObject recon(hub, timers);
     login(0);
+    const std::string token = hub.input.GetReloginSessionString();
+    ASSERT_FALSE(token.empty());
     listener().injectFault(simbroker::TradeFault::Close);
-    hub.sendTradeQueryData(2, static_cast<std::int16_t>(window), hub.session);
+    hub.sendTradeQueryData(2, static_cast<std::int16_t>(window), hub.input.sessionID());
     ASSERT_TRUE(runMainLoopUntil([&] { return recon.IsReconning(); }, 10));
     timers.advance(0.5);
     ASSERT_TRUE(runMainLoopUntil([&] { return !hub.relogins.empty(); }, 10));
@@ -226,10 +270,10 @@ TEST_F(Session, DroppedSocketLeadsToASilentRelogin) {
     EXPECT_EQ(listener().agreedPassPhrases().size(), 2u);
     const auto last = listener().requests().back();
     EXPECT_EQ(last.reqIndex, 1);
-    EXPECT_NE(std::find(last.fields.begin(), last.fields.end(),
-                        std::pair<std::string, std::string>{"F1248", "token-1"}),
-              last.fields.end());
-    EXPECT_TRUE(request(2));  // the new session serves
+    EXPECT_TRUE(hasField(last, "F1248", token));
+    EXPECT_TRUE(hasField(last, "F1214", "1"));
+    EXPECT_NE(hub.input.GetReloginSessionString(), token);  // the back office issued a new one
+    EXPECT_TRUE(request(2));                                // the new session serves
 }
 
 TEST_F(Session, DeadFirstSiteMovesToTheNextAndSavesIt) {
