@@ -56,6 +56,17 @@ std::string procValue(const std::string& text, const std::string& key) {
     return {};
 }
 
+// The text between the marker and the next stop character; empty when either is missing.
+std::string textAfter(const std::string& page, const std::string& marker, char stop) {
+    const std::size_t at = page.find(marker);
+    if (at == std::string::npos) {
+        return {};
+    }
+    const std::size_t from = at + marker.size();
+    const std::size_t end = page.find(stop, from);
+    return end == std::string::npos ? std::string() : page.substr(from, end - from);
+}
+
 std::string macAddress(TerminalSources& sources) {
     auto names = sources.listDirectory("/sys/class/net");
     std::sort(names.begin(), names.end());
@@ -233,25 +244,11 @@ std::string cpuBrandFromCpuinfo(const std::string& cpuinfo) {
 }
 
 std::string frameAddress(const std::string& pageUtf8) {
-    static const std::string kMarker = "iframe src=\"";
-    const std::size_t at = pageUtf8.find(kMarker);
-    if (at == std::string::npos) {
-        return {};
-    }
-    const std::size_t end = pageUtf8.find('"', at + kMarker.size());
-    return end == std::string::npos ? std::string()
-                                    : pageUtf8.substr(at + kMarker.size(), end - at - kMarker.size());
+    return textAfter(pageUtf8, "iframe src=\"", '"');
 }
 
 std::string publicIpFromPage(const std::string& pageUtf8) {
-    static const std::string kMarker = "您的IP是：[";
-    const std::size_t at = pageUtf8.find(kMarker);
-    if (at == std::string::npos) {
-        return {};
-    }
-    const std::size_t end = pageUtf8.find(']', at + kMarker.size());
-    return end == std::string::npos ? std::string()
-                                    : pageUtf8.substr(at + kMarker.size(), end - at - kMarker.size());
+    return textAfter(pageUtf8, "您的IP是：[", ']');
 }
 
 bool allowedAddress(const std::string& url, const std::vector<std::string>& hosts) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/RunLoop.h"
+#include "tests/tools/simbroker/LoopbackSupport.h"
 #include "tests/trade/SessionFakes.h"
 #include "tools/simbroker/BackOffice.h"
 #include "tools/simbroker/TradeListener.h"
@@ -23,12 +24,6 @@ namespace {
 using simbroker::KeyOfferFault;
 
 constexpr const char* kPhrase = "built-in phrase";
-
-class ClockedTransport : public PlatformTradeTransport {
-public:
-    std::int64_t now() override { return clock; }
-    std::int64_t clock = 5000;
-};
 
 // The hub's part over the real request builders: the login input with its secrets moved to each new
 // key, and the terminal information gathered before the login body is built.

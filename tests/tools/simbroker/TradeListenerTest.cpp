@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/RunLoop.h"
-#include "tests/tools/simbroker/TradeRequest.h"
+#include "tests/tools/simbroker/LoopbackSupport.h"
 #include "tests/trade/FakeTransport.h"
 #include "tools/simbroker/RequestLog.h"
 #include "trade/ETradeComm.h"
@@ -26,13 +26,6 @@ using simbroker::ReplyEncoding;
 using simbroker::TradeFault;
 
 constexpr const char* kPhrase = "loopback phrase";
-
-// The platform transport with a clock the test sets.
-class ClockedTransport : public PlatformTradeTransport {
-public:
-    std::int64_t now() override { return clock; }
-    std::int64_t clock = 5000;
-};
 
 std::vector<std::uint8_t> request(std::int32_t window, std::int16_t req, const std::string& text) {
     return tradeRequest(window, req, text);

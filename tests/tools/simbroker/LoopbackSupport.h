@@ -1,13 +1,22 @@
 #pragma once
-// A trade request as the builders make it: the 20-byte head and the key=value text, zero-filled to
-// whole blocks and encrypted with the process key.
+// What the loopback tests against the simulated broker share: the platform transport with a clock the
+// test sets, and a trade request built by hand.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "trade/PlatformTradeTransport.h"
 #include "trade/TradeBodyCodec.h"
 
+class ClockedTransport : public PlatformTradeTransport {
+public:
+    std::int64_t now() override { return clock; }
+    std::int64_t clock = 5000;
+};
+
+// The 20-byte head and the key=value text, zero-filled to whole blocks and encrypted with the process
+// key.
 inline std::vector<std::uint8_t> tradeRequest(std::int32_t window, std::int16_t req, const std::string& text,
                                               std::uint64_t session = 0) {
     const std::uint32_t transkey =
