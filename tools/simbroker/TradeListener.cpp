@@ -23,8 +23,8 @@ struct TradeListener::Client {
     int fd = -1;
     std::string in;
     std::vector<std::uint8_t> held;      // a reply waiting to go out with the next one
-    std::array<std::uint8_t, 24> key{};  // the built-in key until a key exchange agrees another
-    std::uint64_t session = 0;           // issued by the key exchange
+    std::string peer;                    // the client's address
+    std::array<std::uint8_t, 24> key{};  // of the request being answered
 };
 
 namespace {
@@ -262,11 +262,17 @@ void TradeListener::serve() {
             break;
         }
         if (fds[1].revents & POLLIN) {
-            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            sockaddr_storage from{};
+            socklen_t fromLength = sizeof from;
+            const int fd =
+                ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
             if (fd >= 0) {
                 auto client = std::make_unique<Client>();
                 client->fd = fd;
-                client->key = key_;
+                char host[NI_MAXHOST] = {};
+                getnameinfo(reinterpret_cast<sockaddr*>(&from), fromLength, host, sizeof host, nullptr, 0,
+                            NI_NUMERICHOST);
+                client->peer = host;
                 clients.push_back(std::move(client));
                 ++accepted_;
             }
@@ -323,6 +329,7 @@ void TradeListener::handle(Client& client) {
         if (firstSpace != std::string::npos && secondSpace != std::string::npos) {
             request.path = header.substr(firstSpace + 1, secondSpace - firstSpace - 1);
         }
+        client.key = keyFor(client.peer, request.path);
         const auto* head = reinterpret_cast<const std::uint8_t*>(body.data());
         if (body.size() >= 20) {
             std::uint32_t transkey = 0;
@@ -377,6 +384,16 @@ std::vector<std::string> TradeListener::agreedPassPhrases() const {
     return phrases_;
 }
 
+std::array<std::uint8_t, 24> TradeListener::keyFor(const std::string& peer, const std::string& path) const {
+    // The key exchange itself always travels under the built-in key.
+    if (path.starts_with("/Session.dll")) {
+        return key_;
+    }
+    std::lock_guard lock(mutex_);
+    const auto it = peers_.find(peer);
+    return it != peers_.end() ? it->second.key : key_;
+}
+
 std::string TradeListener::keyExchange(Client& client, const TradeRequestRecord& request) {
     std::lock_guard lock(mutex_);
     if (request.reqIndex == 98) {
@@ -399,9 +416,9 @@ std::string TradeListener::keyExchange(Client& client, const TradeRequestRecord&
     const std::string phrase = "sb+" + std::to_string(options_.seed) + "/" + std::to_string(phrases_.size());
     phrases_.push_back(phrase);
     const std::string text = "I|0|" + KeyExchangeServer::passPhraseReply(clientRecord, phrase) + "|";
-    client.session = nextSession_++;
-    // The reply still travels under the old key; the next request comes under the agreed one.
-    pendingKey_ = deriveKey(phrase);
+    // The reply still travels under the built-in key; the client's next trade requests, on this
+    // connection or a later one, come under the agreed key.
+    peers_[client.peer] = {deriveKey(phrase), nextSession_++};
     return text;
 }
 
@@ -435,7 +452,14 @@ std::vector<std::uint8_t> TradeListener::replyFrame(const Client& client, const 
         static_cast<std::uint16_t>(request.reqIndex);
     for (int i = 0; i < 4; ++i)
         payload.push_back(static_cast<std::uint8_t>(transkey >> (8 * i)));
-    const std::uint64_t session = client.session != 0 ? client.session : 0x5100000000ULL + options_.seed;
+    std::uint64_t session = 0x5100000000ULL + options_.seed;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = peers_.find(client.peer);
+        if (it != peers_.end()) {
+            session = it->second.session;
+        }
+    }
     for (int i = 0; i < 8; ++i)
         payload.push_back(static_cast<std::uint8_t>(session >> (8 * i)));
     payload.insert(payload.end(), {'|', '\r', '\n'});
@@ -479,7 +503,6 @@ bool TradeListener::answer(Client& client, const TradeRequestRecord& request) {
         std::lock_guard lock(mutex_);
         expired = request.session != 0 && request.session < expiredBelow_;
     }
-    pendingKey_.reset();
     const bool exchange = request.reqIndex == 98 || request.reqIndex == 99;
     const std::string text = fault == TradeFault::SessionInvalid || (expired && !exchange)
                                  ? "F|423|SESSION无效|"
@@ -487,9 +510,7 @@ bool TradeListener::answer(Client& client, const TradeRequestRecord& request) {
                              : responder ? responder(request)
                                          : defaultReply(request);
     std::vector<std::uint8_t> frame = replyFrame(client, request, text);
-    if (pendingKey_) {
-        client.key = *pendingKey_;
-    }
+
     if (fault == TradeFault::Pair) {
         client.held.insert(client.held.end(), frame.begin(), frame.end());
         return true;

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -108,6 +108,7 @@ private:
                                          const std::string& utf8Text);
     // The reply text of 98 or 99; a successful 99 switches the client to the agreed key.
     std::string keyExchange(Client& client, const TradeRequestRecord& request);
+    std::array<std::uint8_t, 24> keyFor(const std::string& peer, const std::string& path) const;
     TradeFault nextFault();
 
     Options options_;
@@ -128,10 +129,14 @@ private:
     KeyOfferFault offerFault_ = KeyOfferFault::None;
     int clientKeyBits_ = 1024;
     std::uint64_t nextSession_ = 0;
-    std::vector<std::uint64_t> expired_;
     std::vector<std::string> phrases_;
     std::uint64_t expiredBelow_ = 0;
-    std::optional<std::array<std::uint8_t, 24>> pendingKey_;  // serving thread only
+    // The agreed key and the session of each client address, replaced by its every key exchange.
+    struct PeerSession {
+        std::array<std::uint8_t, 24> key{};
+        std::uint64_t session = 0;
+    };
+    std::map<std::string, PeerSession> peers_;
 };
 
 }  // namespace simbroker

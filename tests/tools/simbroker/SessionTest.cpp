@@ -271,6 +271,34 @@ TEST_F(Session, DroppedSocketLeadsToASilentRelogin) {
     EXPECT_TRUE(request(2));                                // the new session serves
 }
 
+TEST_F(Session, FirstReloginTimeOutIsRetriedWithoutANewExchange) {
+    NSReconnObject recon(hub, timers);
+    login(0);
+    // The next request drops the connection; the key exchange goes through; the relogin is never
+    // answered; its retry is.
+    for (const auto fault : {simbroker::TradeFault::Close, simbroker::TradeFault::None,
+                             simbroker::TradeFault::None, simbroker::TradeFault::NoReply}) {
+        listener().injectFault(fault);
+    }
+    hub.sendTradeQueryData(2, static_cast<std::int16_t>(window), hub.input.sessionID());
+    ASSERT_TRUE(runMainLoopUntil([&] { return recon.IsReconning(); }, 10));
+    timers.advance(0.5);
+    const std::size_t before = listener().requests().size();
+    ASSERT_TRUE(runMainLoopUntil([&] { return listener().requests().size() == before + 3; }, 10));
+    EXPECT_EQ(listener().requests().back().reqIndex, 1);
+    transport.clock += 10;
+    comm.watchdogTick();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !timers.timers.empty(); }, 10));
+    timers.advance(0);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !hub.relogins.empty(); }, 10));
+    EXPECT_EQ(hub.relogins, std::vector<bool>{true});
+    EXPECT_EQ(listener().agreedPassPhrases().size(), 2u);  // no third exchange
+    EXPECT_EQ(listener().connectionsAccepted(), 3u);
+    EXPECT_EQ(listener().requests().back().reqIndex, 1);
+    EXPECT_TRUE(hub.alerts.empty());
+    EXPECT_TRUE(request(2));
+}
+
 TEST_F(Session, DeadFirstSiteMovesToTheNextAndSavesIt) {
     NSReconnObject recon(hub, timers);
     login(0);
