@@ -496,7 +496,10 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
     if ((!reloginUnderWay && !socketDown && !stale && !owed) || r == 98 || r == 99) {
         {
             std::lock_guard lock(sendlock);
-            const bool busy = brecvingflag || !sendqueue.empty();
+            // A relogin's key exchange goes ahead of the requests that wait for the new session;
+            // dropped behind them it would never be answered and the relogin would hang.
+            const bool ahead = (r == 98 || r == 99) && reloginUnderWay && !brecvingflag;
+            const bool busy = brecvingflag || (!sendqueue.empty() && !ahead);
             if (busy && (r == 0 || r == 98 || r == 99)) {
                 return true;  // dropped: the heartbeat and the key exchange never wait
             }
@@ -514,9 +517,13 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
                                  std::move(entry));
                 return true;
             }
-            sendqueue.push_back(std::move(entry));
+            if (ahead) {
+                sendqueue.push_front(std::move(entry));
+            } else {
+                sendqueue.push_back(std::move(entry));
+            }
             if (!tunnelPending()) {
-                auto& sent = sendqueue.back();
+                auto& sent = ahead ? sendqueue.front() : sendqueue.back();
                 sent.bsended = true;
                 m_sendtime = transport_.now();
                 brecvingflag = true;

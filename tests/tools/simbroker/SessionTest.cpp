@@ -299,6 +299,23 @@ TEST_F(Session, FirstReloginTimeOutIsRetriedWithoutANewExchange) {
     EXPECT_TRUE(request(2));
 }
 
+TEST_F(Session, InvalidatedSessionIsReloggedInAndTheRequestGoesOutAgain) {
+    NSReconnObject recon(hub, timers);
+    login(0);
+    listener().injectFault(simbroker::TradeFault::SessionInvalid);
+    const std::size_t before = view.count;
+    hub.sendTradeQueryData(2, static_cast<std::int16_t>(window), hub.input.sessionID());
+    ASSERT_TRUE(runMainLoopUntil([&] { return recon.IsReconning(); }, 10));
+    timers.advance(0.5);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !hub.relogins.empty(); }, 10));
+    EXPECT_EQ(hub.relogins, std::vector<bool>{true});
+    // The shareholder query that met the invalid session waited and went out again (as its old
+    // bytes, under the old key: the answer is the broker's refusal, but the session goes on).
+    ASSERT_TRUE(runMainLoopUntil([&] { return view.count > before + 1; }, 10));
+    EXPECT_EQ(listener().requests().back().reqIndex, 2);
+    EXPECT_TRUE(hub.alerts.empty());
+}
+
 TEST_F(Session, DeadFirstSiteMovesToTheNextAndSavesIt) {
     NSReconnObject recon(hub, timers);
     login(0);
