@@ -299,10 +299,18 @@ std::string GetMachinInfo(const TerminalFacts& f, const TerminalVersions& v) {
                                    : !v.assversion.empty()   ? v.assversion
                                                              : "56";
     // "OS X " stays: the server reads the system place by it.
-    return "5;" + f.localIps + ";" + f.hostName + ";" + f.userName + ";" + std::to_string(f.memoryGiB) +
-           " GB;" + f.cpuBrand + "*" + std::to_string(f.cpuCount) + ";;OS X " + f.osType + " " + f.osRelease +
-           ";" + f.publicIp + ";" + f.macAddress + ";" + f.diskSerial + ";;" + f.volumeId + ";" + fversion +
-           "." + assversion;
+    std::string text = "5;" + f.localIps + ";" + f.hostName + ";" + f.userName + ";" +
+                       std::to_string(f.memoryGiB) + " GB;" + f.cpuBrand + "*" + std::to_string(f.cpuCount) +
+                       ";;OS X " + f.osType + " " + f.osRelease + ";" + f.publicIp + ";" + f.macAddress +
+                       ";" + f.diskSerial + ";;" + f.volumeId + ";" + fversion + "." + assversion;
+    // The request body cannot carry these (a "&" in a user's full name would end the field and the
+    // login would be refused), so they become blanks.
+    for (char& c : text) {
+        if (c == '&' || c == '=' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = ' ';
+        }
+    }
+    return text;
 }
 
 struct TerminalInfoRequest::State {

@@ -81,6 +81,14 @@ TEST(TerminalInfo, AMachineInFull) {
         "S4EWNX0;;1b2c-3d4e;6.56");
 }
 
+TEST(TerminalInfo, ValuesTheRequestBodyCannotCarryBecomeBlanks) {
+    TerminalFacts facts;
+    facts.userName = "Tom & Jerry";
+    facts.hostName = "a=b\tc";
+    facts.cpuBrand = "x\ny";
+    EXPECT_EQ(GetMachinInfo(facts, {}), "5;;a b c;Tom   Jerry;0 GB;x y*0;;OS X  ;;;;;;2.56");
+}
+
 TEST(TerminalInfo, MemoryInWholeGiB) {
     EXPECT_EQ(terminal_info::memoryGiBFromMeminfo("MemTotal: 16777216 kB\n"), 16);
     EXPECT_EQ(terminal_info::memoryGiBFromMeminfo("MemTotal: 16777215 kB\n"), 15);
