@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/trade/ReplyBuilder.h"
 #include "tests/trade/SessionFakes.h"
 #include "tools/simbroker/KeyExchangeServer.h"
 #include "trade/NSReconnObject.h"
@@ -222,6 +223,26 @@ TEST_F(Reconnection, DialogAnswers) {
         EXPECT_EQ(comm.bneedreloginflag, c.owed);
         EXPECT_EQ(owners.logouts, c.logouts);
     }
+}
+
+TEST_F(Reconnection, KeyExchangeGoesAheadOfTheRequestThatMetAnInvalidSession) {
+    hub.forward = true;
+    ASSERT_EQ(comm.connect(false, true), 1);
+    comm.onSocketConnect("10.0.0.1", 7708);
+    comm.AsyncSendData({'Q'}, 3, 1004);
+    const std::string text = utf8ToGb18030("F|423|SESSION无效|");
+    const auto payload = makePayload({text.begin(), text.end()}, {0, 0, (3u << 16) | 1004u, 0});
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(payload.size()) + "\r\n\r\n";
+    std::vector<std::uint8_t> frame(head.begin(), head.end());
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    comm.onSocketRead(frame);
+    transport.runPending();
+    timers.advance(0.5);
+    ASSERT_EQ(exchangesStarted(), 1);
+    const auto& last = transport.log.writes.back();
+    EXPECT_TRUE(std::string(last.begin(), last.end()).starts_with("POST /Session.dll?CMD=ssltouch"));
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{98, 1004}));
 }
 
 TEST_F(Reconnection, OfflineNeverStarts) {

@@ -83,6 +83,9 @@ public:
     }
     void sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t s) override {
         sent.push_back({reqIndex, objIndex, s, {}});
+        if (forward) {
+            comm_.AsyncSendData({'B'}, objIndex, static_cast<std::int16_t>(reqIndex));
+        }
     }
     void sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t s,
                          const std::string& yzm) override {
@@ -128,6 +131,7 @@ public:
     std::vector<bool> reloginReplies;
     std::vector<Choice> choices;
     std::function<void(int)> pendingAnswer;
+    bool forward = false;  // requests also go to the connection
 
 private:
     ETradeComm& comm_;
