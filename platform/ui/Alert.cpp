@@ -14,6 +14,13 @@ AlertPresenter* installed = nullptr;
 
 }  // namespace
 
+Alert Alert::notice(const std::string& message, const std::string& informativeText) {
+    Alert alert;
+    alert.message = message;
+    alert.informativeText = informativeText;
+    return alert;
+}
+
 Alert Alert::confirmation(const std::string& message, const std::string& informativeText) {
     Alert alert;
     alert.message = message;

@@ -16,6 +16,8 @@ struct Alert {
     // The first button is the default one.
     std::vector<std::string> buttons{"确定"};
 
+    // The usual notice: "确定" alone.
+    static Alert notice(const std::string& message, const std::string& informativeText = {});
     // The usual question: "确定" and "取消".
     static Alert confirmation(const std::string& message, const std::string& informativeText = {});
 };
