@@ -1,14 +1,19 @@
 #include "platform/ui/Menu.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 
 #include <gtest/gtest.h>
 
+#include "Mouse.h"
+
 #include "platform/ui/Application.h"
 #include "platform/ui/PopUpButton.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/View.h"
 #include "platform/ui/Window.h"
 
 namespace {
@@ -104,6 +109,43 @@ TEST(Menu, WindowsFollowTheMainMenu) {
     QCoreApplication::processEvents();
     EXPECT_EQ(window.menuBar()->actions().size(), 1);
     main.removeAllItems();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ui;
+
+TEST(Menu, ContextMenusOpenWhereTheRightClickHappened) {
+    auto menu = Menu::create();
+    menu->addItem("加入自选股", 1);
+    View view({0, 0, 200, 100});
+    view.setMenu(menu);
+    view.show();
+    QApplication::processEvents();
+    testmouse::send(&view, QEvent::MouseButtonPress, {50, 30}, Qt::RightButton);
+    ASSERT_TRUE(menu->qmenu()->isVisible());
+    EXPECT_EQ(menu->qmenu()->pos(), view.mapToGlobal(QPoint(50, 30)));
+    menu->qmenu()->hide();
+
+    TableView table({0, 0, 200, 100});
+    table.addColumn("name", "名称", 100);
+    struct OneRow : TableDataSource {
+        int numberOfRows(TableView&) override { return 1; }
+        std::string objectValue(TableView&, const std::string&, int) override { return "万科A"; }
+    } rows;
+    table.setDataSource(&rows);
+    table.setRowHeight(20);
+    table.setMenu(menu);
+    table.reloadData();
+    table.show();
+    QApplication::processEvents();
+    testmouse::send(table.viewport(), QEvent::MouseButtonPress, {10, 10}, Qt::RightButton);
+    EXPECT_EQ(table.clickedRow(), 0);
+    EXPECT_EQ(table.selectedRow(), -1);  // a right click does not select
+    EXPECT_TRUE(menu->qmenu()->isVisible());
+    menu->qmenu()->hide();
 }
 
 }  // namespace
