@@ -149,8 +149,9 @@ void Canvas::applyPen() {
                                                     : Qt::FlatCap);
     pen.setJoinStyle(Qt::MiterJoin);
     if (!state_->dash.empty()) {
-        // Qt measures dashes in line widths, the views in points.
-        double unit = state_->lineWidth > 0 ? state_->lineWidth : 1;
+        // Qt measures dashes in line widths, the views in points; lines thinner than a pixel are
+        // stroked as one-pixel lines, whose dashes Qt measures in pixels.
+        double unit = std::max(state_->lineWidth, 1.0);
         QList<qreal> pattern;
         for (double d : state_->dash)
             pattern.push_back(d / unit);

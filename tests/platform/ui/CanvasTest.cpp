@@ -55,18 +55,33 @@ QImage render(int w, int h, const std::function<void(Canvas&)>& draw) {
 }
 
 TEST(Canvas, DashesFollowTheirPatternInPoints) {
-    // A 1-wide aliased line with 2 on, 2 off from x = 0: pixels 0-1 on, 2-3 off, ...
-    QImage image = render(12, 3, [](Canvas& c) {
-        c.setAntialias(false);
-        c.setStrokeColor(Color::black());
-        c.setLineWidth(1);
-        c.setLineDash(0, {2, 2});
-        c.strokeLine({0, 1.5}, {12, 1.5});
-    });
-    std::string pattern;
-    for (int x = 0; x < 12; ++x)
-        pattern += qAlpha(image.pixel(x, 1)) ? '#' : '.';
-    EXPECT_EQ(pattern, "##..##..##..");
+    struct DashCase {
+        bool antialias;
+        double width;
+        double phase;
+        std::vector<double> dash;
+        const char* pixels;
+    };
+    // Horizontal lines as the chart grids draw them; one character per pixel column.
+    const DashCase cases[] = {
+        {false, 1, 0, {2, 2}, "##..##..##.."}, {false, 0.6, 0, {2, 2}, "##..##..##.."},
+        {false, 2, 0, {2, 2}, "##..##..##.."}, {false, 1, 1, {2, 2}, "#..##..##..#"},
+        {false, 1, 0, {3, 1}, "###.###.###."}, {true, 0.6, 0, {2, 2}, "##..##..##.."},
+        {true, 1, 0, {2, 2}, "##..##..##.."},
+    };
+    for (const DashCase& c : cases) {
+        QImage image = render(12, 3, [&](Canvas& canvas) {
+            canvas.setAntialias(c.antialias);
+            canvas.setStrokeColor(Color::black());
+            canvas.setLineWidth(c.width);
+            canvas.setLineDash(c.phase, c.dash);
+            canvas.strokeLine({0, 1.5}, {12, 1.5});
+        });
+        std::string pattern;
+        for (int x = 0; x < 12; ++x)
+            pattern += qAlpha(image.pixel(x, 1)) ? '#' : '.';
+        EXPECT_EQ(pattern, c.pixels) << "width " << c.width << " phase " << c.phase << " aa " << c.antialias;
+    }
 }
 
 TEST(Canvas, GradientStaysInsideItsClipAndRunsBottomToTop) {
