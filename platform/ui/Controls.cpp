@@ -8,12 +8,6 @@ namespace ui {
 
 namespace {
 
-void setColorRole(QWidget& widget, QPalette::ColorRole role, const Color& color) {
-    QPalette palette = widget.palette();
-    palette.setColor(role, detail::toQColor(color));
-    widget.setPalette(palette);
-}
-
 QDate toQDate(int yyyymmdd) {
     return QDate(yyyymmdd / 10000, yyyymmdd / 100 % 100, yyyymmdd % 100);
 }
@@ -34,11 +28,11 @@ void Label::setFontSize(double size) {
     setFont(detail::systemFont(size));
 }
 void Label::setTextColor(const Color& color) {
-    setColorRole(*this, QPalette::WindowText, color);
+    detail::setPaletteColor(*this, QPalette::WindowText, color);
 }
 
 void Label::setBackgroundColor(const Color& color) {
-    setColorRole(*this, QPalette::Window, color);
+    detail::setPaletteColor(*this, QPalette::Window, color);
     setAutoFillBackground(color.a > 0);
 }
 

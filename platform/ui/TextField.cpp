@@ -22,12 +22,6 @@ private:
     InputFormatter formatter_;
 };
 
-void setColorRole(QWidget& widget, QPalette::ColorRole role, const Color& color) {
-    QPalette palette = widget.palette();
-    palette.setColor(role, detail::toQColor(color));
-    widget.setPalette(palette);
-}
-
 }  // namespace
 
 bool InputFormatter::isPartialStringValid(const std::string& proposed) const {
@@ -69,11 +63,11 @@ void TextField::setFontSize(double size) {
 }
 
 void TextField::setTextColor(const Color& color) {
-    setColorRole(*this, QPalette::Text, color);
+    detail::setPaletteColor(*this, QPalette::Text, color);
 }
 
 void TextField::setBackgroundColor(const Color& color) {
-    setColorRole(*this, QPalette::Base, color);
+    detail::setPaletteColor(*this, QPalette::Base, color);
     setAttribute(Qt::WA_TranslucentBackground, color.a < 1);
 }
 

@@ -33,15 +33,11 @@ void TextView::setFontSize(double size) {
 }
 
 void TextView::setTextColor(const Color& color) {
-    QPalette p = palette();
-    p.setColor(QPalette::Text, detail::toQColor(color));
-    setPalette(p);
+    detail::setPaletteColor(*this, QPalette::Text, color);
 }
 
 void TextView::setBackgroundColor(const Color& color) {
-    QPalette p = palette();
-    p.setColor(QPalette::Base, detail::toQColor(color));
-    setPalette(p);
+    detail::setPaletteColor(*this, QPalette::Base, color);
 }
 
 TextRange TextView::selectedRange() const {

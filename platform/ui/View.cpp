@@ -228,8 +228,8 @@ void View::keyReleaseEvent(QKeyEvent* event) {
     deliver(event, [&] { keyUp(e); });
 }
 
-void View::mousePressEvent(QMouseEvent* event) {
-    clickCount_ = 1;
+void View::pressed(QMouseEvent* event, int clickCount) {
+    clickCount_ = clickCount;
     MouseEvent e = toMouseEvent(*event, clickCount_);
     if (event->button() == Qt::RightButton) {
         deliver(event, [&] { rightMouseDown(e); });
@@ -238,15 +238,13 @@ void View::mousePressEvent(QMouseEvent* event) {
     }
 }
 
+void View::mousePressEvent(QMouseEvent* event) {
+    pressed(event, 1);
+}
+
+// Qt reports the second press of a double click here; the views see it as a press with a count.
 void View::mouseDoubleClickEvent(QMouseEvent* event) {
-    // Qt reports the second press of a double click here; the views see it as a press with a count.
-    clickCount_ = 2;
-    MouseEvent e = toMouseEvent(*event, clickCount_);
-    if (event->button() == Qt::RightButton) {
-        deliver(event, [&] { rightMouseDown(e); });
-    } else {
-        deliver(event, [&] { mouseDown(e); });
-    }
+    pressed(event, 2);
 }
 
 void View::mouseReleaseEvent(QMouseEvent* event) {

@@ -96,6 +96,7 @@ protected:
 
 private:
     MouseEvent toMouseEvent(const QMouseEvent& event, int clickCount) const;
+    void pressed(QMouseEvent* event, int clickCount);
     template <typename Hook>
     void deliver(QEvent* event, Hook&& hook);
 

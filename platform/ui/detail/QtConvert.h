@@ -3,7 +3,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QRectF>
+#include <QWidget>
 
 #include <string>
 
@@ -38,6 +40,12 @@ inline QString toQString(const std::string& utf8) {
 
 inline std::string toStdString(const QString& s) {
     return s.toStdString();
+}
+
+inline void setPaletteColor(QWidget& widget, QPalette::ColorRole role, const Color& color) {
+    QPalette palette = widget.palette();
+    palette.setColor(role, toQColor(color));
+    widget.setPalette(palette);
 }
 
 // The system font at a size in points; one point is one pixel, as on the screens the views were
