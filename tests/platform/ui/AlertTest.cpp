@@ -1,5 +1,10 @@
 #include "platform/ui/Alert.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,6 +59,30 @@ TEST_F(AlertTest, UninstallingRestoresTheMessageBox) {
     EXPECT_EQ(&alertPresenter(), &presenter);
     installAlertPresenter(nullptr);
     EXPECT_NE(dynamic_cast<MessageBoxPresenter*>(&alertPresenter()), nullptr);
+}
+
+// The real presenter: a message box titled as asked, its buttons in order; pressing "取消" answers 0.
+TEST(MessageBoxPresenter, AnswersWithTheButtonPressed) {
+    std::vector<std::string> seen;
+    auto press = [&seen](const char* title) {
+        QTimer::singleShot(0, [&seen, title] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString() + "|" +
+                           box->informativeText().toStdString());
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text().toStdString() == title)
+                    button->click();
+            }
+        });
+    };
+    MessageBoxPresenter presenter;
+    press("取消");
+    EXPECT_EQ(presenter.present(Alert::confirmation("你确定要退出交易系统吗？")), AlertAlternate);
+    press("确定");
+    EXPECT_EQ(presenter.present(Alert::notice("连接失败", "请检查网络")), AlertDefault);
+    EXPECT_EQ(seen, (std::vector<std::string>{"提示|你确定要退出交易系统吗？|", "提示|连接失败|请检查网络"}));
 }
 
 }  // namespace

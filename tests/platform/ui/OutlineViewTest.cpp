@@ -37,9 +37,17 @@ struct FunctionTree : OutlineDataSource, OutlineDelegate {
     bool isItemExpandable(OutlineView&, OutlineItem item) override { return node(item, root).group; }
     std::string objectValue(OutlineView&, OutlineItem item) override { return node(item, root).name; }
     void willDisplayCell(OutlineView&, OutlineCell& cell, OutlineItem item) override {
-        if (node(item, root).group)
+        if (node(item, root).group) {
             cell.title = "+" + cell.title;
+        } else {
+            cell.image = icon;
+        }
     }
+    Image icon{[] {
+        QImage image(8, 8, QImage::Format_ARGB32);
+        image.fill(Qt::red);
+        return image;
+    }()};
     bool shouldSelectItem(OutlineView&, OutlineItem item) override {
         opened.push_back(node(item, root).name);
         return node(item, root).name != "查询";
@@ -81,6 +89,16 @@ TEST_F(OutlineViewTest, ExpandsCollapsesAndCountsShownRows) {
     outline.collapseItem(query);
     EXPECT_EQ(outline.numberOfRows(), 2);
     EXPECT_EQ(outline.indentation(), 5);
+    EXPECT_EQ(outline.visualRect(outline.model()->index(1, 0)).height(), 20);
+}
+
+TEST_F(OutlineViewTest, LeavesShowTheirImage) {
+    outline.expandItem(&tree.root.children[0]);
+    QAbstractItemModel* model = outline.model();
+    EXPECT_FALSE(model->data(model->index(0, 0), Qt::DecorationRole).isValid());
+    QModelIndex buy = model->index(0, 0, model->index(0, 0));
+    EXPECT_EQ(model->data(buy).toString().toStdString(), "买入");
+    EXPECT_TRUE(model->data(buy, Qt::DecorationRole).isValid());
 }
 
 TEST_F(OutlineViewTest, UserClicksAskTheDelegateProgramSelectionDoesNot) {

@@ -133,3 +133,41 @@ TEST(TableView, CustomHeaderCellsDrawTheirColumns) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ui;
+
+// Quote tables are transparent over a black page, with coloured grid lines.
+class BlackPage : public View {
+public:
+    using View::View;
+    void draw(Canvas& canvas, const Rect&) override {
+        canvas.setFillColor(Color::black());
+        canvas.fillRect(bounds());
+    }
+};
+
+TEST(TableView, ClearBackgroundShowsThePageAndTheGridTakesItsColour) {
+    struct Empty : TableDataSource {
+        int numberOfRows(TableView&) override { return 2; }
+        std::string objectValue(TableView&, const std::string&, int) override { return {}; }
+    } rows;
+    BlackPage page({0, 0, 200, 100});
+    auto* table = new TableView({0, 0, 200, 100});
+    table->addColumn("a", "", 50);
+    table->addColumn("b", "", 50);
+    table->setHeaderVisible(false);
+    table->setRowHeight(20);
+    table->setDataSource(&rows);
+    table->setBackgroundColor(Color::clear());
+    table->setGridColor(Color::calibrated(0, 0, 1));
+    table->setFrameShape(QFrame::NoFrame);
+    table->reloadData();
+    page.addSubview(table);
+    QImage image = page.grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(150, 80)), QColor(Qt::black));  // below the rows, past the columns
+    EXPECT_EQ(QColor(image.pixel(49, 10)), QColor(Qt::blue));    // the grid line after column a
+}
+
+}  // namespace
