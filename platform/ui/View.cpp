@@ -171,6 +171,21 @@ Point View::convertFromWindow(Point p) const {
     return {local.x(), height() - local.y()};
 }
 
+void View::enterFullScreenMode() {
+    if (Window* w = hostWindow())
+        w->setFullScreen(true);
+}
+
+void View::exitFullScreenMode() {
+    if (Window* w = hostWindow())
+        w->setFullScreen(false);
+}
+
+bool View::isInFullScreenMode() const {
+    Window* w = hostWindow();
+    return w && w->isFullScreen();
+}
+
 void View::setAcceptsFirstResponder(bool accepts) {
     setFocusPolicy(accepts ? Qt::ClickFocus : Qt::NoFocus);
 }

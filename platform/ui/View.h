@@ -54,6 +54,12 @@ public:
     Window* hostWindow() const;
     Point convertFromWindow(Point p) const;
 
+    // Full screen on the main screen for the view: its window goes full screen, which shows just the
+    // view when it is the window's content. Without a window nothing happens.
+    void enterFullScreenMode();
+    void exitFullScreenMode();
+    bool isInFullScreenMode() const;
+
     void setAcceptsFirstResponder(bool accepts);
     bool isFirstResponder() const { return hasFocus(); }
 

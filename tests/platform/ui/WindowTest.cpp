@@ -162,13 +162,18 @@ TEST(Window, MouseMovesAreDeliveredOnlyWhenAccepted) {
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"moved 10,50"}));
 }
 
-TEST(Window, FullScreenAndBack) {
+TEST(Window, FullScreenForTheContentViewAndBack) {
     Window window({0, 0, 300, 200}, Titled | Resizable);
     window.makeKeyAndOrderFront();
-    window.setFullScreen(true);
+    View* main = window.contentView();
+    main->enterFullScreenMode();
+    EXPECT_TRUE(main->isInFullScreenMode());
     EXPECT_TRUE(window.isFullScreen());
-    window.setFullScreen(false);
+    main->exitFullScreenMode();
     EXPECT_FALSE(window.isFullScreen());
+    View loose({0, 0, 10, 10});
+    loose.enterFullScreenMode();  // no window: nothing
+    EXPECT_FALSE(loose.isInFullScreenMode());
 }
 
 TEST(Application, QuitAndUrlsGoThroughTheInstalledHandlers) {
