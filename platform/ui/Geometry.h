@@ -2,8 +2,6 @@
 // Plain geometry and colour values of the view kit. Coordinates are the views' own: origin at the
 // lower left, y upwards, rectangles as origin x, origin y, width, height.
 
-#include <cmath>
-
 namespace ui {
 
 struct Point {

@@ -4,6 +4,7 @@
 
 #include <QTreeView>
 
+#include <cmath>
 #include <string>
 #include <unordered_map>
 

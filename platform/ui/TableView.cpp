@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QPainter>
 
+#include <cmath>
 #include <set>
 
 namespace ui {

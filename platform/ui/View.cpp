@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <cmath>
+
 #include "platform/ui/Menu.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/detail/QtConvert.h"

@@ -5,6 +5,8 @@
 #include <QMenuBar>
 #include <QWindow>
 
+#include <cmath>
+
 #include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/View.h"
