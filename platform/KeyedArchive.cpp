@@ -1,0 +1,428 @@
+#include "platform/KeyedArchive.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QByteArray>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+using nlohmann::json;
+
+void (*keyed_archive_detail::beforeRename)(const std::filesystem::path&) = nullptr;
+
+namespace {
+
+constexpr std::string_view kFormat = "hvmb-keyed-archive";
+constexpr int kVersion = 1;
+// Far above any list the client keeps; a larger file is not ours.
+constexpr std::uintmax_t kMaxArchiveBytes = 64u * 1024u * 1024u;
+
+std::string keyText(std::string_view key) {
+    return std::string(key);
+}
+
+bool isObjectForm(const json& v) {
+    return v.is_object() && v.size() == 2 && v.contains("class") && v["class"].is_string() &&
+           v.contains("members") && v["members"].is_object();
+}
+
+// JSON integers parse as unsigned when they are not negative.
+std::optional<std::int64_t> asInt64(const json& v) {
+    if (v.is_number_unsigned()) {
+        auto u = v.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+            return static_cast<std::int64_t>(u);
+        }
+        return std::nullopt;
+    }
+    if (v.is_number_integer()) {
+        return v.get<std::int64_t>();
+    }
+    return std::nullopt;
+}
+
+bool writeAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+}  // namespace
+
+ArchiveEncoder::ArchiveEncoder(std::string className)
+    : className_(std::move(className)), members_(json::object()) {}
+
+void ArchiveEncoder::encodeInt(std::string_view key, std::int64_t v) {
+    members_[keyText(key)] = v;
+}
+
+void ArchiveEncoder::encodeDouble(std::string_view key, double v) {
+    // JSON has no NaN or infinity; nlohmann would write them as null.
+    if (std::isnan(v)) {
+        members_[keyText(key)] = json{{"double", "nan"}};
+    } else if (std::isinf(v)) {
+        members_[keyText(key)] = json{{"double", v > 0 ? "inf" : "-inf"}};
+    } else {
+        members_[keyText(key)] = v;
+    }
+}
+
+void ArchiveEncoder::encodeBool(std::string_view key, bool v) {
+    members_[keyText(key)] = v;
+}
+
+void ArchiveEncoder::encodeString(std::string_view key, std::string_view utf8) {
+    members_[keyText(key)] = std::string(utf8);
+}
+
+void ArchiveEncoder::encodeBytes(std::string_view key, std::span<const std::uint8_t> v) {
+    QByteArray raw(reinterpret_cast<const char*>(v.data()), static_cast<qsizetype>(v.size()));
+    members_[keyText(key)] = json{{"bytes", raw.toBase64().toStdString()}};
+}
+
+void ArchiveEncoder::encodeDate(std::string_view key, ArchiveDate v) {
+    auto micros = std::chrono::duration_cast<std::chrono::microseconds>(v.time_since_epoch()).count();
+    members_[keyText(key)] = json{{"date", static_cast<std::int64_t>(micros)}};
+}
+
+void ArchiveEncoder::encodeObject(std::string_view key, const ArchiveEncoder& child) {
+    members_[keyText(key)] = child.toJson();
+}
+
+void ArchiveEncoder::encodeObjects(std::string_view key, const std::vector<ArchiveEncoder>& children) {
+    json list = json::array();
+    for (const auto& child : children) {
+        list.push_back(child.toJson());
+    }
+    members_[keyText(key)] = std::move(list);
+}
+
+void ArchiveEncoder::encodeStrings(std::string_view key, const std::vector<std::string>& v) {
+    json list = json::array();
+    for (const auto& s : v) {
+        list.push_back(s);
+    }
+    members_[keyText(key)] = std::move(list);
+}
+
+json ArchiveEncoder::toJson() const {
+    return json{{"class", className_}, {"members", members_}};
+}
+
+ArchiveDecoder::ArchiveDecoder(std::shared_ptr<const json> document, const json* members,
+                               std::string className, std::shared_ptr<bool> failed)
+    : document_(std::move(document)),
+      members_(members),
+      className_(std::move(className)),
+      failed_(std::move(failed)) {}
+
+std::optional<ArchiveDecoder> ArchiveDecoder::fromJson(std::shared_ptr<const json> document,
+                                                       const json& object, std::string_view className,
+                                                       std::shared_ptr<bool> failed) {
+    if (!isObjectForm(object) || object["class"].get_ref<const std::string&>() != className) {
+        return std::nullopt;
+    }
+    return ArchiveDecoder(std::move(document), &object["members"], std::string(className), std::move(failed));
+}
+
+const json* ArchiveDecoder::find(std::string_view key) const {
+    auto it = members_->find(keyText(key));
+    if (it == members_->end() || it->is_null()) {
+        return nullptr;
+    }
+    return &*it;
+}
+
+bool ArchiveDecoder::contains(std::string_view key) const {
+    return find(key) != nullptr;
+}
+
+std::int64_t ArchiveDecoder::decodeInt(std::string_view key) {
+    const json* v = find(key);
+    if (v == nullptr) {
+        return 0;
+    }
+    if (auto i = asInt64(*v)) {
+        return *i;
+    }
+    fail();
+    return 0;
+}
+
+std::int32_t ArchiveDecoder::decodeInt32(std::string_view key) {
+    std::int64_t v = decodeInt(key);
+    if (v < std::numeric_limits<std::int32_t>::min() || v > std::numeric_limits<std::int32_t>::max()) {
+        fail();
+        return 0;
+    }
+    return static_cast<std::int32_t>(v);
+}
+
+double ArchiveDecoder::decodeDouble(std::string_view key) {
+    const json* v = find(key);
+    if (v == nullptr) {
+        return 0.0;
+    }
+    // An integer widens, as a keyed archiver's double decoding does.
+    if (v->is_number()) {
+        return v->get<double>();
+    }
+    if (v->is_object() && v->size() == 1 && v->contains("double") && (*v)["double"].is_string()) {
+        const auto& text = (*v)["double"].get_ref<const std::string&>();
+        if (text == "nan") {
+            return std::numeric_limits<double>::quiet_NaN();
+        }
+        if (text == "inf") {
+            return std::numeric_limits<double>::infinity();
+        }
+        if (text == "-inf") {
+            return -std::numeric_limits<double>::infinity();
+        }
+    }
+    fail();
+    return 0.0;
+}
+
+float ArchiveDecoder::decodeFloat(std::string_view key) {
+    double v = decodeDouble(key);
+    if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) {
+        fail();
+        return 0.0f;
+    }
+    return static_cast<float>(v);
+}
+
+bool ArchiveDecoder::decodeBool(std::string_view key) {
+    const json* v = find(key);
+    if (v == nullptr) {
+        return false;
+    }
+    if (v->is_boolean()) {
+        return v->get<bool>();
+    }
+    fail();
+    return false;
+}
+
+std::string ArchiveDecoder::decodeString(std::string_view key) {
+    return decodeOptionalString(key).value_or("");
+}
+
+std::optional<std::string> ArchiveDecoder::decodeOptionalString(std::string_view key) {
+    const json* v = find(key);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    if (v->is_string()) {
+        return v->get<std::string>();
+    }
+    fail();
+    return std::nullopt;
+}
+
+std::vector<std::uint8_t> ArchiveDecoder::decodeBytes(std::string_view key) {
+    const json* v = find(key);
+    if (v == nullptr) {
+        return {};
+    }
+    if (v->is_object() && v->size() == 1 && v->contains("bytes") && (*v)["bytes"].is_string()) {
+        const auto& text = (*v)["bytes"].get_ref<const std::string&>();
+        auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(text),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+        if (decoded) {
+            return {decoded.decoded.begin(), decoded.decoded.end()};
+        }
+    }
+    fail();
+    return {};
+}
+
+std::optional<ArchiveDate> ArchiveDecoder::decodeDate(std::string_view key) {
+    const json* v = find(key);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    if (v->is_object() && v->size() == 1 && v->contains("date")) {
+        // The clock counts nanoseconds: a larger count would overflow.
+        constexpr std::int64_t limit = std::numeric_limits<std::int64_t>::max() / 1000;
+        if (auto micros = asInt64((*v)["date"]); micros && *micros >= -limit && *micros <= limit) {
+            return ArchiveDate(std::chrono::microseconds(*micros));
+        }
+    }
+    fail();
+    return std::nullopt;
+}
+
+std::optional<ArchiveDecoder> ArchiveDecoder::decodeObject(std::string_view key, std::string_view className) {
+    const json* v = find(key);
+    if (v == nullptr) {
+        return std::nullopt;
+    }
+    auto child = fromJson(document_, *v, className, failed_);
+    if (!child) {
+        fail();
+    }
+    return child;
+}
+
+const json* ArchiveDecoder::findList(std::string_view key) {
+    const json* v = find(key);
+    if (v != nullptr && !v->is_array()) {
+        fail();
+        return nullptr;
+    }
+    return v;
+}
+
+std::vector<ArchiveDecoder> ArchiveDecoder::decodeObjects(std::string_view key, std::string_view className) {
+    std::vector<ArchiveDecoder> out;
+    const json* v = findList(key);
+    if (v == nullptr) {
+        return out;
+    }
+    out.reserve(v->size());
+    for (const auto& element : *v) {
+        auto child = fromJson(document_, element, className, failed_);
+        if (!child) {
+            fail();
+            return {};
+        }
+        out.push_back(std::move(*child));
+    }
+    return out;
+}
+
+std::vector<std::string> ArchiveDecoder::decodeStrings(std::string_view key) {
+    std::vector<std::string> out;
+    const json* v = findList(key);
+    if (v == nullptr) {
+        return out;
+    }
+    out.reserve(v->size());
+    for (const auto& element : *v) {
+        if (!element.is_string()) {
+            fail();
+            return {};
+        }
+        out.push_back(element.get<std::string>());
+    }
+    return out;
+}
+
+std::optional<ArchiveDecoder> parseKeyedArchive(std::string_view text, std::string_view className,
+                                                std::string_view rootKey) {
+    try {
+        auto document = std::make_shared<json>(json::parse(text.begin(), text.end(), nullptr, false));
+        const json& d = *document;
+        if (d.is_discarded() || !d.is_object() || d.size() != 4) {
+            return std::nullopt;
+        }
+        auto format = d.find("format");
+        auto version = d.find("version");
+        auto key = d.find("rootKey");
+        auto root = d.find("root");
+        if (format == d.end() || version == d.end() || key == d.end() || root == d.end() ||
+            !format->is_string() || format->get_ref<const std::string&>() != kFormat ||
+            !version->is_number_integer() || *version != kVersion || !key->is_string() ||
+            key->get_ref<const std::string&>() != rootKey) {
+            return std::nullopt;
+        }
+        return ArchiveDecoder::fromJson(document, *root, className, std::make_shared<bool>(false));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::optional<ArchiveDecoder> readKeyedArchive(const std::filesystem::path& file, std::string_view className,
+                                               std::string_view rootKey) {
+    // Non-blocking open: a FIFO or device in the archive's place must not hold the caller.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    // Size and content come from this one open file: a writer may rename a new version in meanwhile.
+    struct stat st {};
+    std::string text;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<std::uintmax_t>(st.st_size) <= kMaxArchiveBytes;
+    try {
+        char buffer[65536];
+        while (ok) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+            ok = text.size() <= kMaxArchiveBytes;
+        }
+    } catch (...) {
+        ok = false;
+    }
+    ::close(fd);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return parseKeyedArchive(text, className, rootKey);
+}
+
+bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
+                       std::string_view rootKey) {
+    std::string text;
+    try {
+        json document{{"format", kFormat},
+                      {"version", kVersion},
+                      {"rootKey", std::string(rootKey)},
+                      {"root", root.toJson()}};
+        text = document.dump(1, '\t', false, json::error_handler_t::replace);
+        text.push_back('\n');
+    } catch (...) {
+        return false;
+    }
+
+    std::filesystem::path folder =
+        file.parent_path().empty() ? std::filesystem::path(".") : file.parent_path();
+    // A unique temporary name per write: concurrent writers of one file never share a temporary.
+    std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
+    int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    std::filesystem::path temporary(pattern);
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    if (ok && keyed_archive_detail::beforeRename != nullptr) {
+        keyed_archive_detail::beforeRename(temporary);
+    }
+    if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    syncFolder(folder);
+    return true;
+}

@@ -1,0 +1,360 @@
+#include "platform/KeyedArchive.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <thread>
+
+#include "tests/platform/TempFolder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string readText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void writeText(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream out(p, std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+// A record with one member of every kind the archive stores.
+struct Everything {
+    std::int64_t i = 0;
+    std::int32_t i32 = 0;
+    double d = 0;
+    float f = 0;
+    double nan = 0;
+    double negInf = 0;
+    bool b = false;
+    std::string text;
+    std::optional<std::string> absentText;
+    std::string emptyText;
+    std::vector<std::uint8_t> bytes;
+    std::optional<ArchiveDate> date;
+    std::optional<std::string> childName;
+    std::vector<std::int64_t> listPorts;
+    std::vector<std::string> strings;
+};
+
+ArchiveEncoder encodeEverything() {
+    ArchiveEncoder e("Everything");
+    e.encodeInt("Everythingi", std::numeric_limits<std::int64_t>::min());
+    e.encodeInt("Everythingi32", -2147483648LL);
+    e.encodeDouble("Everythingd", 0.1);
+    e.encodeFloat("Everythingf", 3.25e-3f);
+    e.encodeDouble("Everythingnan", std::nan(""));
+    e.encodeDouble("EverythingnegInf", -std::numeric_limits<double>::infinity());
+    e.encodeBool("Everythingb", true);
+    e.encodeString("Everythingtext", "平安银行 \"quoted\"\n");
+    e.encodeString("EverythingemptyText", "");
+    const std::vector<std::uint8_t> bytes{0, 1, 0x7f, 0x80, 0xff};
+    e.encodeBytes("Everythingbytes", bytes);
+    e.encodeDate("Everythingdate", ArchiveDate(1765700000123456us));
+    ArchiveEncoder child("Child");
+    child.encodeString("Childname", "inner");
+    e.encodeObject("Everythingchild", child);
+    std::vector<ArchiveEncoder> sites;
+    for (int port : {7709, 443}) {
+        ArchiveEncoder site("TradeSite");
+        site.encodeInt("TradeSitenport", port);
+        sites.push_back(site);
+    }
+    e.encodeObjects("Everythingsites", sites);
+    e.encodeStrings("Everythingstrings", {"1600000", "", "0000001"});
+    return e;
+}
+
+std::optional<Everything> decodeEverything(ArchiveDecoder d) {
+    Everything r;
+    r.i = d.decodeInt("Everythingi");
+    r.i32 = d.decodeInt32("Everythingi32");
+    r.d = d.decodeDouble("Everythingd");
+    r.f = d.decodeFloat("Everythingf");
+    r.nan = d.decodeDouble("Everythingnan");
+    r.negInf = d.decodeDouble("EverythingnegInf");
+    r.b = d.decodeBool("Everythingb");
+    r.text = d.decodeString("Everythingtext");
+    r.absentText = d.decodeOptionalString("EverythingabsentText");
+    r.emptyText = d.decodeString("EverythingemptyText");
+    r.bytes = d.decodeBytes("Everythingbytes");
+    r.date = d.decodeDate("Everythingdate");
+    if (auto child = d.decodeObject("Everythingchild", "Child")) {
+        r.childName = child->decodeOptionalString("Childname");
+    }
+    for (auto& site : d.decodeObjects("Everythingsites", "TradeSite")) {
+        r.listPorts.push_back(site.decodeInt("TradeSitenport"));
+    }
+    r.strings = d.decodeStrings("Everythingstrings");
+    if (d.failed()) {
+        return std::nullopt;
+    }
+    return r;
+}
+
+TEST(KeyedArchive, RoundTripsEveryMemberType) {
+    TempFolder tmp;
+    auto file = tmp.path() / "everything.arch";
+    ASSERT_TRUE(writeKeyedArchive(file, encodeEverything(), "ClientEverything"));
+
+    auto decoder = readKeyedArchive(file, "Everything", "ClientEverything");
+    ASSERT_TRUE(decoder);
+    EXPECT_EQ(decoder->className(), "Everything");
+    auto r = decodeEverything(*decoder);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->i, std::numeric_limits<std::int64_t>::min());
+    EXPECT_EQ(r->i32, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(r->d, 0.1);
+    EXPECT_EQ(r->f, 3.25e-3f);
+    EXPECT_TRUE(std::isnan(r->nan));
+    EXPECT_EQ(r->negInf, -std::numeric_limits<double>::infinity());
+    EXPECT_TRUE(r->b);
+    EXPECT_EQ(r->text, "平安银行 \"quoted\"\n");
+    EXPECT_FALSE(r->absentText);
+    EXPECT_EQ(r->emptyText, "");
+    EXPECT_EQ(r->bytes, (std::vector<std::uint8_t>{0, 1, 0x7f, 0x80, 0xff}));
+    ASSERT_TRUE(r->date);
+    EXPECT_EQ(*r->date, ArchiveDate(1765700000123456us));
+    EXPECT_EQ(r->childName, "inner");
+    EXPECT_EQ(r->listPorts, (std::vector<std::int64_t>{7709, 443}));
+    EXPECT_EQ(r->strings, (std::vector<std::string>{"1600000", "", "0000001"}));
+}
+
+TEST(KeyedArchive, MissingKeysReadAsZeroNoAndAbsentWithoutFailing) {
+    auto d = parseKeyedArchive(R"({"format":"hvmb-keyed-archive","version":1,"rootKey":"root",)"
+                               R"("root":{"class":"Everything","members":{"nulled":null}}})",
+                               "Everything");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->decodeInt("x"), 0);
+    EXPECT_EQ(d->decodeInt("nulled"), 0);
+    EXPECT_EQ(d->decodeDouble("x"), 0.0);
+    EXPECT_FALSE(d->decodeBool("x"));
+    EXPECT_EQ(d->decodeString("x"), "");
+    EXPECT_FALSE(d->decodeOptionalString("x"));
+    EXPECT_TRUE(d->decodeBytes("x").empty());
+    EXPECT_FALSE(d->decodeDate("x"));
+    EXPECT_FALSE(d->decodeObject("x", "Child"));
+    EXPECT_TRUE(d->decodeObjects("x", "Child").empty());
+    EXPECT_TRUE(d->decodeStrings("x").empty());
+    EXPECT_FALSE(d->contains("x"));
+    EXPECT_FALSE(d->failed());
+}
+
+TEST(KeyedArchive, IntegerWidensToDoubleButNotTheOtherWay) {
+    auto d = parseKeyedArchive(R"({"format":"hvmb-keyed-archive","version":1,"rootKey":"root",)"
+                               R"("root":{"class":"C","members":{"i":3,"d":3.0}}})",
+                               "C");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->decodeDouble("i"), 3.0);
+    EXPECT_FALSE(d->failed());
+    EXPECT_EQ(d->decodeInt("d"), 0);
+    EXPECT_TRUE(d->failed());
+}
+
+// Every member of the record decoded with a value of the wrong type: the record must read as absent.
+TEST(KeyedArchive, WrongMemberTypeMakesTheRecordAbsent) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Everythingi", R"("12")"},
+        {"Everythingi", "1.5"},
+        {"Everythingi", "18446744073709551615"},
+        {"Everythingi32", "2147483648"},
+        {"Everythingd", "true"},
+        {"Everythingd", R"({"double":"maybe"})"},
+        {"Everythingf", "1e300"},
+        {"Everythingb", "1"},
+        {"Everythingtext", "7"},
+        {"Everythingbytes", R"("AAEC")"},
+        {"Everythingbytes", R"({"bytes":"not base64!"})"},
+        {"Everythingdate", "1765700000"},
+        {"Everythingdate", R"({"date":1.5})"},
+        {"Everythingdate", R"({"date":9223372036854775807})"},
+        {"Everythingchild", R"({"class":"Other","members":{}})"},
+        {"Everythingchild", R"({"class":"Child"})"},
+        {"Everythingchild", R"("Child")"},
+        {"Everythingsites", R"({"class":"TradeSite","members":{}})"},
+        {"Everythingsites", R"([{"class":"TradeSite","members":{}}, 3])"},
+        {"Everythingsites", R"([{"class":"Child","members":{}}])"},
+        {"Everythingstrings", R"(["a", 1])"},
+        {"Everythingstrings", R"("a")"},
+    };
+    auto good = encodeEverything().toJson();
+    for (const auto& [key, value] : cases) {
+        SCOPED_TRACE(std::string(key) + " = " + value);
+        nlohmann::json root = good;
+        root["members"][key] = nlohmann::json::parse(value);
+        nlohmann::json document{
+            {"format", "hvmb-keyed-archive"}, {"version", 1}, {"rootKey", "root"}, {"root", root}};
+        auto d = parseKeyedArchive(document.dump(), "Everything");
+        ASSERT_TRUE(d);
+        EXPECT_FALSE(decodeEverything(*d));
+    }
+}
+
+TEST(KeyedArchive, DamagedOrForeignFilesReadAsAbsent) {
+    TempFolder tmp;
+    auto file = tmp.path() / "everything.arch";
+    ASSERT_TRUE(writeKeyedArchive(file, encodeEverything(), "ClientEverything"));
+    const std::string whole = readText(file);
+
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"cut in half", whole.substr(0, whole.size() / 2)},
+        {"last byte lost", whole.substr(0, whole.rfind('}'))},
+        {"empty", ""},
+        {"garbage", "\x00\xff garbage \x01"},
+        {"a JSON array", "[1,2,3]"},
+        {"another format", R"({"format":"other","version":1,"rootKey":"ClientEverything","root":{}})"},
+        {"a later version", R"({"format":"hvmb-keyed-archive","version":2,"rootKey":"ClientEverything",)"
+                            R"("root":{"class":"Everything","members":{}}})"},
+        {"a root without members",
+         R"({"format":"hvmb-keyed-archive","version":1,"rootKey":"ClientEverything",)"
+         R"("root":{"class":"Everything"}})"},
+        {"a root that is a list",
+         R"({"format":"hvmb-keyed-archive","version":1,"rootKey":"ClientEverything","root":[]})"},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        writeText(file, text);
+        EXPECT_FALSE(readKeyedArchive(file, "Everything", "ClientEverything"));
+    }
+
+    ASSERT_TRUE(writeKeyedArchive(file, encodeEverything(), "ClientEverything"));
+    EXPECT_FALSE(readKeyedArchive(file, "LoginInfo", "ClientEverything")) << "another class";
+    EXPECT_FALSE(readKeyedArchive(file, "Everything", "ClientLoginInfo")) << "another root key";
+    EXPECT_FALSE(readKeyedArchive(tmp.path() / "missing.arch", "Everything", "ClientEverything"));
+    EXPECT_FALSE(readKeyedArchive(tmp.path(), "Everything", "ClientEverything")) << "a folder";
+    ASSERT_EQ(::mkfifo((tmp.path() / "fifo.arch").c_str(), 0600), 0);
+    EXPECT_FALSE(readKeyedArchive(tmp.path() / "fifo.arch", "Everything", "ClientEverything")) << "a FIFO";
+}
+
+TEST(KeyedArchive, WrittenFileIsPrivateAndPlainJson) {
+    TempFolder tmp;
+    auto file = tmp.path() / "everything.arch";
+    ASSERT_TRUE(writeKeyedArchive(file, encodeEverything()));
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // An independent reader: Python's json module sees the root key, the class and a member.
+    if (std::system("python3 -c 'pass' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "python3 not available";
+    }
+    std::string command =
+        "python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); "
+        "sys.exit(0 if d[\"rootKey\"]==\"root\" and d[\"root\"][\"class\"]==\"Everything\" "
+        "and d[\"root\"][\"members\"][\"Everythingtext\"]==\"\\u5e73\\u5b89\\u94f6\\u884c "
+        "\\\"quoted\\\"\\n\" else 1)' " +
+        file.string();
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+TEST(KeyedArchive, WriteReplacesTheWholeFile) {
+    TempFolder tmp;
+    auto file = tmp.path() / "sites.arch";
+    ArchiveEncoder big("C");
+    big.encodeStrings("list", std::vector<std::string>(1000, "0000001"));
+    ASSERT_TRUE(writeKeyedArchive(file, big));
+    ArchiveEncoder small("C");
+    small.encodeInt("n", 1);
+    ASSERT_TRUE(writeKeyedArchive(file, small));
+    auto d = readKeyedArchive(file, "C");
+    ASSERT_TRUE(d);
+    EXPECT_FALSE(d->contains("list"));
+    EXPECT_EQ(d->decodeInt("n"), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1) << "no temporary left";
+}
+
+TEST(KeyedArchive, WriteIntoAMissingFolderFailsAndLeavesNothing) {
+    TempFolder tmp;
+    EXPECT_FALSE(writeKeyedArchive(tmp.path() / "no" / "such.arch", encodeEverything()));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 0);
+}
+
+// A process that dies after writing the temporary file but before the rename leaves the old file.
+TEST(KeyedArchive, CrashBeforeRenameLeavesTheOldFileIntact) {
+    TempFolder tmp;
+    auto file = tmp.path() / "login.arch";
+    ArchiveEncoder old("LoginInfo");
+    old.encodeString("LoginInfozh", "old");
+    ASSERT_TRUE(writeKeyedArchive(file, old));
+    const std::string before = readText(file);
+
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        keyed_archive_detail::beforeRename = [](const std::filesystem::path&) { ::_exit(42); };
+        ArchiveEncoder fresh("LoginInfo");
+        fresh.encodeString("LoginInfozh", "new");
+        writeKeyedArchive(file, fresh);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 42) << "the child must die between write and rename";
+
+    EXPECT_EQ(readText(file), before);
+    auto d = readKeyedArchive(file, "LoginInfo");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(d->decodeString("LoginInfozh"), "old");
+}
+
+// Two threads saving one file over and over, a third reading it: every read sees one whole version.
+TEST(KeyedArchive, ConcurrentWritersNeverInterleave) {
+    TempFolder tmp;
+    auto file = tmp.path() / "localhqsite.arch";
+    auto version = [](int writer, int n) {
+        ArchiveEncoder e("TradeSiteInfo");
+        e.encodeInt("writer", writer);
+        // Long enough that a torn write would show.
+        e.encodeStrings("list", std::vector<std::string>(200 + 50 * writer,
+                                                         std::to_string(writer) + "-" + std::to_string(n)));
+        return e;
+    };
+    ASSERT_TRUE(writeKeyedArchive(file, version(0, 0)));
+
+    std::atomic<int> writersLeft{2};
+    std::atomic<int> failedWrites{0};
+    auto writer = [&](int id) {
+        for (int n = 0; n < 40; ++n) {
+            if (!writeKeyedArchive(file, version(id, n))) {
+                ++failedWrites;
+            }
+        }
+        --writersLeft;
+    };
+    std::thread a(writer, 1), b(writer, 2);
+    int reads = 0, torn = 0;
+    while (writersLeft > 0 || reads == 0) {
+        auto d = readKeyedArchive(file, "TradeSiteInfo");
+        ++reads;
+        if (!d) {
+            ++torn;
+            continue;
+        }
+        auto id = d->decodeInt("writer");
+        auto list = d->decodeStrings("list");
+        if (d->failed() || list.size() != static_cast<std::size_t>(200 + 50 * id)) {
+            ++torn;
+        }
+    }
+    a.join();
+    b.join();
+    EXPECT_EQ(failedWrites, 0);
+    EXPECT_EQ(torn, 0) << "of " << reads << " reads";
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1) << "no temporary left";
+}
+
+}  // namespace

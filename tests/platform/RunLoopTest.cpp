@@ -1,0 +1,129 @@
+#include "platform/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(RunLoop, DelayedCallsRunInOrderOfDueTimeThenOfCalling) {
+    MainLoopTarget target;
+    std::vector<int> order;
+    const double delays[] = {0.030, 0.010, 0.020, 0.0, 0.010, 0.0};
+    for (int i = 0; i < 6; ++i) {
+        target.performAfterDelay(delays[i], [&order, i] { order.push_back(i); });
+    }
+    EXPECT_TRUE(order.empty()) << "never run from the call that schedules";
+    ASSERT_TRUE(runMainLoopUntil([&] { return order.size() == 6; }, 5));
+    EXPECT_EQ(order, (std::vector<int>{3, 5, 1, 4, 2, 0}));
+    EXPECT_EQ(target.pendingCalls(), 0u);
+}
+
+TEST(RunLoop, CancelledCallsNeverRun) {
+    MainLoopTarget target;
+    std::vector<std::string> ran;
+    auto a = target.performAfterDelay(0.01, [&] { ran.push_back("a"); });
+    target.performAfterDelay(0.01, [&] { ran.push_back("b"); });
+    target.performAfterDelay(
+        0.0, [&] { ran.push_back("refresh1"); }, "refresh");
+    target.performAfterDelay(
+        0.0, [&] { ran.push_back("focus"); }, "focus");
+    target.cancel(a);
+    target.cancel(a);  // twice is harmless
+    target.cancelPrevious("refresh");
+    target.performAfterDelay(
+        0.02, [&] { ran.push_back("refresh2"); }, "refresh");
+    target.performAfterDelay(0.03, [&] { ran.push_back("end"); });
+    EXPECT_EQ(target.pendingCalls(), 4u);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !ran.empty() && ran.back() == "end"; }, 5));
+    EXPECT_EQ(ran, (std::vector<std::string>{"focus", "b", "refresh2", "end"}));
+}
+
+// The refresh loop's habit: cancel the previous call of the target, then schedule the next one.
+TEST(RunLoop, CancelPreviousKeepsOnePendingCallPerTarget) {
+    MainLoopTarget target;
+    MainLoopTarget other;
+    int runs = 0, otherRuns = 0;
+    for (int i = 0; i < 5; ++i) {
+        target.cancelAllPrevious();
+        target.performAfterDelay(0.01, [&] { ++runs; });
+        other.performAfterDelay(0.01, [&] { ++otherRuns; });
+    }
+    EXPECT_EQ(target.pendingCalls(), 1u);
+    ASSERT_TRUE(runMainLoopUntil([&] { return otherRuns == 5; }, 5));
+    runMainLoopFor(0.02);
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(RunLoop, NothingRunsAfterTheTargetIsDestroyed) {
+    int delayed = 0, ticks = 0, posted = 0;
+    auto target = std::make_unique<MainLoopTarget>();
+    target->performAfterDelay(0.02, [&] { ++delayed; });
+    auto timer = target->scheduleRepeating(0.002, [&] { ++ticks; });
+    EXPECT_TRUE(target->isTimerValid(timer));
+    ASSERT_TRUE(runMainLoopUntil([&] { return ticks >= 3; }, 5));
+    target->post([&] { ++posted; });
+    target.reset();
+    const int ticksAtDestruction = ticks;
+    runMainLoopFor(0.05);
+    EXPECT_EQ(ticks, ticksAtDestruction);
+    EXPECT_EQ(delayed, 0);
+    EXPECT_EQ(posted, 0);
+}
+
+TEST(RunLoop, CallsMayCancelThemselvesOrDestroyTheirTarget) {
+    MainLoopTarget target;
+    int ticks = 0;
+    MainLoopTarget::CallId timer = 0;
+    timer = target.scheduleRepeating(0.001, [&] {
+        if (++ticks == 3) {
+            target.invalidateTimer(timer);
+        }
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return ticks == 3; }, 5));
+    runMainLoopFor(0.02);
+    EXPECT_EQ(ticks, 3);
+    EXPECT_FALSE(target.isTimerValid(timer));
+
+    auto owned = std::make_unique<MainLoopTarget>();
+    bool ranSecond = false;
+    owned->performAfterDelay(0.0, [&] { owned.reset(); });
+    owned->performAfterDelay(0.0, [&] { ranSecond = true; });
+    auto repeating = std::make_unique<MainLoopTarget>();
+    repeating->scheduleRepeating(0.001, [&] { repeating.reset(); });
+    ASSERT_TRUE(runMainLoopUntil([&] { return !owned && !repeating; }, 5));
+    runMainLoopFor(0.01);
+    EXPECT_FALSE(ranSecond);
+}
+
+TEST(RunLoop, PostFromAnotherThreadRunsOnTheMainThread) {
+    MainLoopTarget target;
+    std::atomic<int> onMain{0}, total{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 25; ++i) {
+                target.post([&] {
+                    onMain += isMainThread() ? 1 : 0;
+                    ++total;
+                });
+                postToMain([&] { ++total; });
+            }
+        });
+    }
+    for (auto& t : threads) {
+        t.join();
+    }
+    EXPECT_TRUE(isMainThread());
+    ASSERT_TRUE(runMainLoopUntil([&] { return total == 200; }, 5));
+    EXPECT_EQ(onMain, 100);
+}
+
+TEST(RunLoop, RunUntilAnswersFalseAtTheTimeOut) {
+    EXPECT_FALSE(runMainLoopUntil([] { return false; }, 0.01));
+    EXPECT_TRUE(runMainLoopUntil([] { return true; }, 0));
+}
+
+}  // namespace
