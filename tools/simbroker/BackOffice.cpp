@@ -281,7 +281,8 @@ std::string BackOffice::login(SimAccount& account, const TradeRequestRecord& req
 }
 
 std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& request) {
-    const std::string zjzh = get(request, "F121").empty() ? account.fundAccounts.front() : get(request, "F121");
+    const std::string zjzh =
+        get(request, "F121").empty() ? account.fundAccounts.front() : get(request, "F121");
     const std::string gddm = get(request, "F123");
     const auto holder = std::find_if(account.shareholders.begin(), account.shareholders.end(),
                                      [&](const SimShareholder& s) { return s.gddm == gddm; });
