@@ -1,6 +1,7 @@
 #include "trade/TradeRequestBuilder.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
