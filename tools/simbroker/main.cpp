@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tools/simbroker/BackOffice.h"
 #include "tools/simbroker/RequestLog.h"
 #include "tools/simbroker/TradeListener.h"
 
@@ -110,7 +111,9 @@ int main(int argc, char** argv) {
             return usage(("cannot open log " + logPath).c_str());
         trade.log = [&log](const simbroker::TradeRequestRecord& r) { log.trade(r); };
     }
+    simbroker::BackOffice backOffice(trade.seed);
     simbroker::TradeListener listener;
+    backOffice.attach(listener);
     std::string error;
     if (!listener.start(trade, error)) {
         std::fprintf(stderr, "hvmb-simbroker: %s\n", error.c_str());
