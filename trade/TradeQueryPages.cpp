@@ -1,8 +1,8 @@
-// The paged query results. Kept apart from the client state's headers: the row formatter works on
-// the trade side's money totals, and the totals cross over as plain doubles.
+// The paged query results.
 
 #include <cstdio>
 
+#include "config/ClientInfo.h"
 #include "runtime/Diagnostics.h"
 #include "trade/ReplyCell.h"
 #include "trade/TradeReplies.h"
@@ -10,34 +10,12 @@
 
 namespace {
 
-st_zjgfinfo::Slots* slotsOf(st_zjgfinfo& t, std::size_t i) {
-    st_zjgfinfo::Slots* all[] = {&t.ye,    &t.keyong, &t.kqzj,  &t.ztzj,   &t.djzj,   &t.zsz,
-                                 &t.fdyk,  &t.zzc,    &t.gtzzc, &t.jjzzc,  &t.jjfdyk, &t.jjzsz,
-                                 &t.lczzc, &t.lcfdyk, &t.lczsz, &t.lastzsz};
-    return all[i];
-}
-
 // The working totals of a fund-balance page.
 class WorkingTotals : public ZjgfHolder {
 public:
-    explicit WorkingTotals(const std::array<double, 48>& flat) {
-        for (std::size_t i = 0; i < 16; ++i) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                (*slotsOf(totals_, i))[c] = flat[i * 3 + c];
-            }
-        }
-    }
+    explicit WorkingTotals(const st_zjgfinfo& start) : totals_(start) {}
     st_zjgfinfo stzjgf() const override { return totals_; }
     void setStzjgf(const st_zjgfinfo& totals) override { totals_ = totals; }
-    std::array<double, 48> flat() {
-        std::array<double, 48> out{};
-        for (std::size_t i = 0; i < 16; ++i) {
-            for (std::size_t c = 0; c < 3; ++c) {
-                out[i * 3 + c] = (*slotsOf(totals_, i))[c];
-            }
-        }
-        return out;
-    }
 
 private:
     st_zjgfinfo totals_;
@@ -85,7 +63,7 @@ std::string TradeReplies::getCXInfo(ParseRecv* reply, std::vector<DisplayRow>& l
     total = replyCellInt(reply->getFieldData(0, 1289));
     const std::string position = reply->getFieldData(reply->nrownum - 1, 1286);
     const bool funds = queryindex == 10;
-    WorkingTotals working(rawTotals());
+    WorkingTotals working(clientinfos != nullptr ? clientinfos->strawzjgf() : st_zjgfinfo{});
     for (int r = 0; r < reply->nrownum && static_cast<std::size_t>(r) < reply->sData.size(); ++r) {
         DisplayRow cells;
         if (funds) {
@@ -123,8 +101,8 @@ std::string TradeReplies::getCXInfo(ParseRecv* reply, std::vector<DisplayRow>& l
             listdata.push_back(std::move(cells));
         }
     }
-    if (funds) {
-        setShownTotals(working.flat());
+    if (funds && clientinfos != nullptr) {
+        clientinfos->setStzjgf(working.stzjgf());
     }
     return position;
 }

@@ -21,11 +21,6 @@ std::string fundAccountOf(const ParseRecv& reply, int row) {
     return text.empty() ? reply.getFieldData(row, 0) : text;
 }
 
-BzAmounts* totalsSlots(st_zjgfinfo& t, std::size_t i) {
-    BzAmounts* all[] = {&t.ye,    &t.keyong, &t.kqzj,   &t.ztzj,  &t.djzj,  &t.zsz,    &t.fdyk,  &t.zzc,
-                        &t.gtzzc, &t.jjzzc,  &t.jjfdyk, &t.jjzsz, &t.lczzc, &t.lcfdyk, &t.lczsz, &t.lastzsz};
-    return all[i];
-}
 
 }  // namespace
 
@@ -303,33 +298,6 @@ std::string TradeReplies::GetKmsl(const ParseRecv* reply, std::string_view zqdm,
 
 std::int16_t TradeReplies::brokerId() const {
     return clientinfos != nullptr ? clientinfos->m_nQsbs() : 0;
-}
-
-TradeReplies::FlatTotals TradeReplies::rawTotals() const {
-    FlatTotals flat{};
-    if (clientinfos == nullptr) {
-        return flat;
-    }
-    st_zjgfinfo t = clientinfos->strawzjgf();
-    for (std::size_t i = 0; i < 16; ++i) {
-        for (std::int32_t c = 0; c < 3; ++c) {
-            flat[i * 3 + static_cast<std::size_t>(c)] = (*totalsSlots(t, i))[c];
-        }
-    }
-    return flat;
-}
-
-void TradeReplies::setShownTotals(const FlatTotals& flat) {
-    if (clientinfos == nullptr) {
-        return;
-    }
-    st_zjgfinfo t;
-    for (std::size_t i = 0; i < 16; ++i) {
-        for (std::int32_t c = 0; c < 3; ++c) {
-            totalsSlots(t, i)->set(c, flat[i * 3 + static_cast<std::size_t>(c)]);
-        }
-    }
-    clientinfos->setStzjgf(t);
 }
 
 int TradeReplies::alert(const std::string& text) {

@@ -64,11 +64,7 @@ public:
     bool showAlertFlag = false;
 
 private:
-    // The money totals cross between the client state and the row formatter as 16 x 3 doubles.
-    using FlatTotals = std::array<double, 48>;
     std::int16_t brokerId() const;
-    FlatTotals rawTotals() const;
-    void setShownTotals(const FlatTotals& totals);
     int alert(const std::string& text);
 
     InputSave& inputSave_;

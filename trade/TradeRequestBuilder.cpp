@@ -1,6 +1,7 @@
 #include "trade/TradeRequestBuilder.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -36,6 +37,8 @@ bool isWireSafeValue(std::string_view value) {
 // The body text being written. The first value that cannot be carried marks the body refused.
 class TradeRequestBuilder::Body {
 public:
+    // Room for any body up front, so that no copy of a password is left behind by a regrowth.
+    Body() { text_.reserve(4096); }
     ~Body() { secureWipe(text_); }
 
     void field(std::string_view key, std::string_view value) {
@@ -77,6 +80,11 @@ void TradeRequestBuilder::password(Body& body, std::string_view key) {
     std::string text = inputSave_.GetJymmString();
     body.field(key, text);
     secureWipe(text);
+}
+
+void TradeRequestBuilder::creditAccountUnit(Body& body) {
+    body.field("F5250", inputSave_.accout);
+    body.literal("F5260=0&F5251=1&F5251=XYJY&");
 }
 
 void TradeRequestBuilder::commonFields(Body& body, unsigned parts) {
@@ -287,8 +295,7 @@ TradeBuild TradeRequestBuilder::sendTradeWTData(std::int16_t reqIndex, std::int1
             body.field("F514", -1);
             body.field("F123", inputSave_.gddm);
             body.field("F110", inputSave_.wtfs);
-            body.field("F5250", inputSave_.accout);
-            body.literal("F5260=0&F5251=1&F5251=XYJY&");
+            creditAccountUnit(body);
             body.field("F166", gpNum);
             body.literal("F110=7&");
             break;
@@ -335,8 +342,7 @@ TradeBuild TradeRequestBuilder::sendTradeWTData(std::int16_t reqIndex, std::int1
             body.literal("F145=0.00&F133=0&");
             body.field("F144", gpNum);
             body.literal("F166=1&");
-            body.field("F5250", inputSave_.accout);
-            body.literal("F5260=0&F5251=1&F5251=XYJY&");
+            creditAccountUnit(body);
             body.field("F123", inputSave_.gddm);
             break;
         case 114:
@@ -347,8 +353,7 @@ TradeBuild TradeRequestBuilder::sendTradeWTData(std::int16_t reqIndex, std::int1
             body.field("F133", 0);
             body.field("F144", gpPrice);
             body.literal("F166=0&");
-            body.field("F5250", inputSave_.accout);
-            body.literal("F5260=0&F5251=1&F5251=XYJY&");
+            creditAccountUnit(body);
             body.field("F123", inputSave_.gddm);
             break;
         default:
@@ -569,8 +574,7 @@ TradeBuild TradeRequestBuilder::sendTradeQueryData(std::int16_t queryindex, std:
         case F::K:
             body.unit(functionUnit);
             body.literal("F1207=P&F110=7&");
-            body.field("F5250", inputSave_.accout);
-            body.literal("F5260=0&F5251=1&F5251=XYJY&");
+            creditAccountUnit(body);
             body.literal(env_.HZFX() ? "F166=1&" : "F166=0&");
             body.field("F123", inputSave_.gddm);
             body.field("F110", wtfs);

@@ -142,6 +142,8 @@ private:
     void commonFields(Body& body, unsigned parts);
     void queryCommonFields(Body& body);
     void password(Body& body, std::string_view key);
+    // The credit account's unit: the login account and the fixed credit-system fields.
+    void creditAccountUnit(Body& body);
     TradeBuild finish(Body& body, std::int16_t reqIndex, std::int16_t objIndex, std::uint64_t session);
     TradeBuild seal(Body& body, std::int16_t reqIndex, std::int16_t objIndex, std::uint64_t session,
                     std::vector<std::uint8_t>& out);

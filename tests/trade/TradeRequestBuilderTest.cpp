@@ -108,6 +108,13 @@ const Golden kGolden[] = {
      },
      [](auto& b) { return b.sendTradeQueryData(1, 2, 0); },
      kCommon + kLogin + "F1300=3.1.7&F1210=2&F1211=otp9&"},
+    {"login with authentication 1",
+     [](Builders& t) {
+         t.input.authtype = 1;
+         (void)t.input.EncryptauthPass("证书口令");
+     },
+     [](auto& b) { return b.sendTradeQueryData(1, 2, 0); },
+     kCommon + kLogin + "F1300=3.1.7&F1210=1&F1211=证书口令&"},
     {"login with the desktop versions",
      [](Builders& t) {
          t.env.versions = TradeVersionTexts{"3.1", "7", "4.0", "8"};
@@ -146,6 +153,20 @@ const Golden kGolden[] = {
      },
      [](auto& b) { return b.sendTradeWTData(51, 5, 77, "600000", "9.87", 100, 0); },
      kCommon + "FuncID=1124&F140=600000&F130=0&F123=A100&F110='N'&F113=0&F166=-1&F1223=1"},
+    {"order maximum, credit buy", [](Builders& t) { t.env.credit = true; },
+     [](auto& b) { return b.sendTradeWTData(51, 5, 77, "600000", "9.87", 100, 0); },
+     kCommon + "FuncID=1124&F140=600000&F130=0&F123=A100&F110=6&F113=0&F166=-1&F1223=1"},
+    {"order maximum, credit other kind",
+     [](Builders& t) {
+         t.env.credit = true;
+         t.env.kind = 3;
+     },
+     [](auto& b) { return b.sendTradeWTData(51, 5, 77, "600000", "9.87", 100, 1); },
+     kCommon + "FuncID=1124&F140=600000&F130=1&F123=A100&F110=6&F113=0&F166=0&F1223=1"},
+    {"security information 4",
+     {},
+     [](auto& b) { return b.sendTradeWTData(4, 5, 77, "000001", "", 0, 0); },
+     kCommon + "FuncID=102&F140=000001&F110=0&"},
     {"repayment data",
      {},
      [](auto& b) { return b.sendTradeWTData(113, 5, 77, "", "", 0, 0); },
@@ -163,6 +184,18 @@ const Golden kGolden[] = {
      [](auto& b) { return b.sendTradeWTData(5, 5, 77, "000001", "12.50", 0, 1, 0.0f); },
      kCommon +
          "FuncID=110&F140=000001&F130=1&F123=A100&F110=32&F949=12.50&F301=0.000&F166=0&F110=N&&F213='G'&"},
+    {"maximum quantity, credit buy", [](Builders& t) { t.env.credit = true; },
+     [](auto& b) { return b.sendTradeWTData(5, 5, 77, "000001", "12.50", 0, 0, 99.99f); },
+     kCommon +
+         "FuncID=110&F140=000001&F130=0&F123=A100&F110=32&F949=12.50&F301=99.990&F166=0&F110=6&F213='G'&"},
+    {"maximum quantity, credit sell to repay",
+     [](Builders& t) {
+         t.env.credit = true;
+         t.env.kind = 20;
+     },
+     [](auto& b) { return b.sendTradeWTData(5, 5, 77, "000001", "12.50", 0, 1, 0.0f); },
+     kCommon +
+         "FuncID=110&F140=000001&F130=1&F123=A100&F110=32&F949=12.50&F301=0.000&F166=0&F110=0&F213='G'&"},
     {"collateral maximum",
      {},
      [](auto& b) { return b.sendTradeWTData(112, 5, 77, "000001", "", 200, 0, 0.0f); },
@@ -182,6 +215,10 @@ const Golden kGolden[] = {
      [](auto& b) { return b.sendTradeWTData(9, 5, 77, "600000", "9.87", 300, 1, true, 4); },
      kCommon + "FuncID=202&F123=A100&F1302=39&F130=1&F140=600000&F145=9.87&F133=2&F144=300&F166=4&F173=X77&"
                "F110=7&"},
+    {"stock order, credit buy", [](Builders& t) { t.env.credit = true; },
+     [](auto& b) { return b.sendTradeWTData(9, 5, 77, "600000", "9.87", 300, 0, false, 0); },
+     kCommon + "FuncID=202&F123=A100&F1302=39&F130=0&F140=600000&F145=9.87&F133=0&F144=300&F166=0&F173=S001&"
+               "F110=6&"},
     {"stock order, credit other kind",
      [](Builders& t) {
          t.env.credit = true;

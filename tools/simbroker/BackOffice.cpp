@@ -95,10 +95,11 @@ SimAccount makeNormalAccount() {
     a.password = "123456";
     a.name = "张三";
     a.fundAccounts = {"880012", "880013"};
+    // The client takes the fund account of the last row as the current one.
     a.shareholders = {
+        {"0100000002", "张三", 0, "880013", "077012", ""},
         {"0100000001", "张三", 0, "880012", "077011", ""},
         {"A100000001", "张三", 1, "880012", "12345", ""},
-        {"0100000002", "张三", 0, "880013", "077012", ""},
     };
     a.banks = {
         {"B03", "工商银行", "6222000000000001", 0, "880012", "1111"},
@@ -270,7 +271,8 @@ std::string BackOffice::login(SimAccount& account, const TradeRequestRecord& req
                       account.branch, account.wtfs, "1", account.credit ? "信用客户" : "普通客户", "0", "1",
                       "0", account.credit ? "1" : "0", "0", account.reloginToken, "J" + account.login, "1",
                       type});
-    for (std::size_t i = 1; i < account.fundAccounts.size(); ++i) {
+    // Rows after the first list every fund account of the customer, the login's own first.
+    for (std::size_t i = 0; i < account.fundAccounts.size(); ++i) {
         std::vector<std::string> row(t.columns.size());
         row[1] = account.fundAccounts[i];
         t.rows.push_back(std::move(row));
@@ -279,7 +281,8 @@ std::string BackOffice::login(SimAccount& account, const TradeRequestRecord& req
 }
 
 std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& request) {
-    const std::string zjzh = get(request, "F121").empty() ? account.fundAccounts.front() : get(request, "F121");
+    const std::string zjzh =
+        get(request, "F121").empty() ? account.fundAccounts.front() : get(request, "F121");
     const std::string gddm = get(request, "F123");
     const auto holder = std::find_if(account.shareholders.begin(), account.shareholders.end(),
                                      [&](const SimShareholder& s) { return s.gddm == gddm; });
