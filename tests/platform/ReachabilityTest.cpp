@@ -1,0 +1,68 @@
+#include "platform/Reachability.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/RunLoop.h"
+
+namespace {
+
+TEST(Reachability, ReportsTheFirstStatusAndEveryChangeOnTheMainLoop) {
+    // The probe's state is shared with the worker, which may outlive this test by one probe.
+    static const std::vector<bool> answers = {true, true, false, false, false, true, true};
+    auto probes = std::make_shared<std::atomic<std::size_t>>(0);
+    auto probe = [probes](const std::string& host) {
+        std::size_t i = (*probes)++;
+        return host == "quote.example" && answers[std::min(i, answers.size() - 1)];
+    };
+    std::vector<int> reports;
+    bool allOnMain = true;
+    Reachability watch(
+        "quote.example",
+        [&](int status) {
+            reports.push_back(status);
+            allOnMain = allOnMain && isMainThread();
+        },
+        0.001, probe);
+    EXPECT_EQ(watch.currentStatus(), 0);
+    watch.start();
+    ASSERT_TRUE(runMainLoopUntil([&] { return *probes > answers.size() + 2; }, 10));
+    runMainLoopFor(0.02);
+    watch.stop();
+    EXPECT_EQ(reports, (std::vector<int>{1, 0, 1}));
+    EXPECT_TRUE(allOnMain);
+    EXPECT_EQ(watch.currentStatus(), 1);
+}
+
+TEST(Reachability, StatusIsOneOnlyWhenTheHostCanBeReached) {
+    EXPECT_TRUE(hostIsReachable("127.0.0.1"));
+    EXPECT_FALSE(hostIsReachable(""));
+    // A first report of "not reachable" is a report too, and it is 0.
+    std::vector<int> reports;
+    Reachability watch(
+        "", [&](int status) { reports.push_back(status); }, 60, hostIsReachable);
+    watch.start();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !reports.empty(); }, 5));
+    EXPECT_EQ(reports, std::vector<int>{0});
+}
+
+TEST(Reachability, NoReportAfterItIsDestroyed) {
+    auto probes = std::make_shared<std::atomic<int>>(0);
+    int reports = 0;
+    auto watch = std::make_unique<Reachability>(
+        "h", [&](int) { ++reports; }, 0.001,
+        [probes](const std::string&) {
+            ++*probes;
+            return true;
+        });
+    watch->start();
+    ASSERT_TRUE(runMainLoopUntil([&] { return *probes > 0; }, 5));
+    watch.reset();  // the first report may still be queued
+    runMainLoopFor(0.02);
+    EXPECT_EQ(reports, 0);
+}
+
+}  // namespace

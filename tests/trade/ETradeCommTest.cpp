@@ -1,0 +1,603 @@
+#include "trade/ETradeComm.h"
+
+#include <gtest/gtest.h>
+#include <net/if.h>
+
+#include "FakeTransport.h"
+#include "ReplyBuilder.h"
+
+namespace {
+
+std::string asString(const std::vector<std::uint8_t>& bytes) {
+    return {bytes.begin(), bytes.end()};
+}
+
+// A request body as the builders make it: the head (with the transkey) and some bytes.
+std::vector<std::uint8_t> requestBody(std::int16_t window, std::int16_t req) {
+    ReplyHead head;
+    head.transkey = (static_cast<std::uint32_t>(window) << 16) | static_cast<std::uint16_t>(req);
+    return makePayload({'b', 'o', 'd', 'y'}, head);
+}
+
+// The bytes of a server reply: the HTTP header and the payload with the transkey of window:req.
+std::string replyBytes(std::int16_t window, std::int16_t req, const std::string& utf8Text,
+                       std::uint64_t session = 0) {
+    const std::string gb = utf8ToGb18030(utf8Text);
+    ReplyHead head;
+    head.transkey = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(window)) << 16) |
+                    static_cast<std::uint16_t>(req);
+    head.session = session;
+    const auto payload = makePayload({gb.begin(), gb.end()}, head);
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(payload.size()) +
+           "\r\nRaw-Length: " + std::to_string(gb.size()) + "\r\n\r\n" + asString(payload);
+}
+
+const std::string kTable = "0|1|\r\nF120|账号|0|F0|x|0|\r\n10001|\r\n";
+
+class TradeLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        comm.mygetDataDelegate = &hub;
+        comm.myDelegate = &hub;
+        comm.myreconDelegate = &recon;
+        winA = comm.areceiver.SetWinobjs(&viewA);
+        winB = comm.areceiver.SetWinobjs(&viewB);
+        winRecon = comm.areceiver.SetWinobjs(&controller);
+        comm.loginwindindex = winRecon;
+    }
+
+    void connectAndLogIn() {
+        ASSERT_EQ(comm.connect(true, false), 1);
+        comm.onSocketConnect("10.1.2.3", 7708);
+        comm.tradeLoginFlag = true;
+    }
+
+    void send(std::int32_t window, std::int16_t req) {
+        comm.AsyncSendData(requestBody(static_cast<std::int16_t>(window), req),
+                           static_cast<std::int16_t>(window), req);
+    }
+
+    void receive(const std::string& bytes) {
+        comm.onSocketRead({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    }
+
+    // The request index of every request frame written so far.
+    std::vector<int> written() const {
+        std::vector<int> out;
+        for (const auto& w : transport.log.writes) {
+            const std::string text = asString(w);
+            const auto body = text.find("\r\n\r\n");
+            if (text.rfind("POST ", 0) != 0 || body == std::string::npos || text.size() < body + 4 + 9)
+                continue;
+            const auto* p = reinterpret_cast<const std::uint8_t*>(text.data() + body + 4);
+            out.push_back(static_cast<std::int16_t>(p[5] | (p[6] << 8)));
+        }
+        return out;
+    }
+
+    FakeTransport transport;
+    FakeHub hub;
+    FakeReconnector recon;
+    ETradeComm comm{transport, false};
+    RecordingView viewA;
+    RecordingView viewB;
+    RecordingView controller;
+    std::int32_t winA = 0;
+    std::int32_t winB = 0;
+    std::int32_t winRecon = 0;
+};
+
+TEST(TradeRequestFrame, ExactBytes) {
+    const std::string common =
+        "Host:test\r\nReferer:500\r\nAccpet: */*\r\nAccpet-Language: zh-cn\r\nAccpet-Encoding: zip\r\n"
+        "User-Agent: NT 5.1\r\nConnection:Keep-Alive\r\nContent-Length:3\r\n\r\nABC";
+    const std::pair<int, std::string> cases[] = {
+        {98, "POST /Session.dll?CMD=ssltouch HTTP/1.1\r\n"},
+        {99, "POST /Session.dll?CMD=sslshake HTTP/1.1\r\n"},
+        {1, "POST /trade.dll HTTP/1.1\r\n"},
+        {1004, "POST /trade.dll HTTP/1.1\r\n"},
+    };
+    for (const auto& [req, first] : cases) {
+        EXPECT_EQ(asString(ETradeComm::buildRequestFrame(req, {'A', 'B', 'C'})), first + common) << req;
+    }
+}
+
+TEST(AsyncRecverTest, IndicesAndDelivery) {
+    AsyncRecver quote;
+    AsyncRecver trade;
+    RecordingView a;
+    AsyncRecvTarget plain;
+    EXPECT_EQ(quote.SetWinobjs(&a), 1);
+    EXPECT_EQ(quote.SetWinobjs(&plain), 2);
+    EXPECT_EQ(trade.SetWinobjs(&a), 1);
+    const ParseRecv reply = ParseRecv::localFailure("T", "-100", "x", true);
+    EXPECT_TRUE(quote.OnReceive(1, 7, reply));
+    EXPECT_TRUE(quote.OnReceive(2, 7, reply));   // the default handler accepts and ignores
+    EXPECT_TRUE(quote.OnReceive(99, 7, reply));  // never given out: dropped
+    ASSERT_EQ(a.got.size(), 1u);
+    EXPECT_EQ(a.got[0].reqIndex, 7);
+    quote.RemoveWinobj(1);
+    quote.OnReceive(1, 8, reply);
+    EXPECT_EQ(a.got.size(), 1u);
+}
+
+TEST_F(TradeLink, ConnectCases) {
+    struct Case {
+        const char* name;
+        bool network;
+        bool site;
+        std::string resolved;  // "=" the host itself
+        bool refuseNat64;
+        bool refuseAll;
+        int result;
+        std::vector<std::string> connects;
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"ipv4", true, true, "=", false, false, 1, {"10.1.2.3 7708"}, {}},
+        {"ipv6", true, true, "2001:db8::5", false, false, 1, {"2001:db8::5 7708"}, {}},
+        {"nat64", true, true, "", false, false, 1, {"64:ff9b::0a01:0203 7708"}, {}},
+        {"nat64Refused", true, true, "", true, false, 1, {"64:ff9b::0a01:0203 7708", "10.1.2.3 7708"}, {}},
+        {"offline", false, true, "=", false, false, -1, {}, {"连接交易主站失败,请检查网络环境!"}},
+        {"noSite", true, false, "=", false, false, -1, {}, {"没有可用的交易中心,请检查交易中心设置!"}},
+        {"refused",
+         true,
+         true,
+         "=",
+         false,
+         true,
+         -1,
+         {"10.1.2.3 7708"},
+         {"连接交易服务器失败,请检查网络环境!"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport.log = {};
+        transport.resolved.clear();
+        transport.refused.clear();
+        hub.alerts.clear();
+        hub.network = c.network;
+        hub.hasSite = c.site;
+        if (c.resolved != "=")
+            transport.resolved["10.1.2.3"] = c.resolved;
+        if (c.refuseNat64)
+            transport.refused["64:ff9b::0a01:0203"] = true;
+        if (c.refuseAll)
+            transport.refused["10.1.2.3"] = true;
+        EXPECT_EQ(comm.connect(true, false), c.result);
+        EXPECT_EQ(transport.log.connects, c.connects);
+        EXPECT_EQ(hub.alerts, c.alerts);
+    }
+    // Without the alert flag nothing is shown.
+    hub.alerts.clear();
+    hub.network = false;
+    EXPECT_EQ(comm.connect(false, false), -1);
+    EXPECT_TRUE(hub.alerts.empty());
+}
+
+TEST_F(TradeLink, ProxyTunnelOpensOnlyOnACompleteAnswerWithStatus200) {
+    hub.proxy = true;
+    hub.proxyUser = "user";
+    hub.proxyPassword = "pass";
+    ASSERT_EQ(comm.connect(true, false), 1);
+    EXPECT_EQ(transport.log.connects, (std::vector<std::string>{"proxy.local 3128"}));
+    comm.onSocketConnect("proxy.local", 3128);
+    ASSERT_EQ(transport.log.writes.size(), 1u);
+    EXPECT_EQ(asString(transport.log.writes[0]),
+              "CONNECT 10.1.2.3:7708 HTTP/1.1\r\nUser-Agent: Mozilla/4.0\r\n"
+              "Proxy-Authorization:Basic dXNlcjpwYXNz\r\n\r\n");
+    send(winA, 99);
+    EXPECT_TRUE(written().empty());  // waits for the tunnel
+    receive("HTTP/1.1 200 Connection established\r\n");
+    EXPECT_TRUE(written().empty());
+    receive("\r\n");
+    EXPECT_EQ(written(), (std::vector<int>{99}));
+}
+
+TEST_F(TradeLink, ANewConnectionNeedsANewTunnel) {
+    hub.proxy = true;
+    ASSERT_EQ(comm.connect(false, false), 1);
+    comm.onSocketConnect("proxy.local", 3128);
+    receive("HTTP/1.1 200 OK\r\n\r\n");
+    ASSERT_EQ(comm.connect(false, false), 1);
+    EXPECT_FALSE(comm.m_bconokflag);
+    send(winA, 98);
+    EXPECT_TRUE(written().empty());
+    comm.onSocketConnect("proxy.local", 3128);
+    receive("HTTP/1.0 200 Connection established\r\nProxy-Agent: test\r\n\r\n");
+    EXPECT_EQ(written(), (std::vector<int>{98}));
+}
+
+TEST(TradeWatchdog, ThreadStopsWithTheConnection) {
+    FakeTransport transport;
+    { ETradeComm comm(transport); }  // joins at once, without waiting out its one-second sleep
+    SUCCEED();
+}
+
+TEST_F(TradeLink, RefusedTunnelFailsTheWaitingRequestsAndClearsTheQueue) {
+    hub.proxy = true;
+    const char* refusals[] = {
+        "HTTP/1.1 407 Proxy Authentication Required\r\n\r\n",
+        "HTTP/1.1 403 Forbidden (code 200 denied)\r\n\r\n",  // "200" elsewhere does not open it
+    };
+    for (const char* answer : refusals) {
+        SCOPED_TRACE(answer);
+        viewA.got.clear();
+        hub.alerts.clear();
+        ASSERT_EQ(comm.connect(true, false), 1);
+        comm.onSocketConnect("proxy.local", 3128);
+        send(winA, 98);
+        EXPECT_EQ(comm.queuedRequests(), 1u);
+        receive(answer);
+        EXPECT_EQ(hub.alerts, (std::vector<std::string>{"连接代理服务器失败!"}));
+        ASSERT_EQ(viewA.got.size(), 1u);
+        EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "T-100");
+        EXPECT_EQ(comm.queuedRequests(), 0u);
+    }
+}
+
+TEST_F(TradeLink, SplitExactAndTwoInOneReplies) {
+    connectAndLogIn();
+    send(winA, 5);
+    send(winB, 6);
+    const std::string a = replyBytes(static_cast<std::int16_t>(winA), 5, kTable);
+    // Split over three reads: delivered once, when the last byte arrives.
+    receive(a.substr(0, 10));
+    receive(a.substr(10, 40));
+    EXPECT_TRUE(viewA.got.empty());
+    receive(a.substr(50));
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_TRUE(viewA.got[0].success);
+    EXPECT_EQ(viewA.got[0].rows, 1);
+    // Exact completion sends the next queued request.
+    EXPECT_EQ(written(), (std::vector<int>{5, 6}));
+
+    // Two replies in one read: the answer to B and the start of the answer to the next request.
+    send(winA, 7);
+    const std::string b = replyBytes(static_cast<std::int16_t>(winB), 6, "F|-1|余额不足|");
+    const std::string c = replyBytes(static_cast<std::int16_t>(winA), 7, kTable);
+    receive(b + c.substr(0, 30));
+    ASSERT_EQ(viewB.got.size(), 1u);
+    EXPECT_EQ(viewB.got[0].text, "余额不足");
+    EXPECT_EQ(written(), (std::vector<int>{5, 6, 7}));
+    receive(c.substr(30));
+    ASSERT_EQ(viewA.got.size(), 2u);
+    EXPECT_EQ(viewA.got[1].reqIndex, 7);
+    EXPECT_FALSE(comm.isRequestInFlight());
+}
+
+TEST_F(TradeLink, EveryCompleteReplyIsDeliveredAndStrangersAreUnreadable) {
+    connectAndLogIn();
+    send(winA, 5);
+    send(winB, 6);
+    const std::string a = replyBytes(static_cast<std::int16_t>(winA), 5, kTable);
+    // The answer to A, a duplicate of it, and the answer to B, in one read.
+    receive(a + a + replyBytes(static_cast<std::int16_t>(winB), 6, kTable));
+    ASSERT_EQ(viewA.got.size(), 2u);
+    EXPECT_TRUE(viewA.got[0].success);
+    EXPECT_EQ(viewA.got[1].number, "-104");  // the duplicate is not taken as data
+    EXPECT_FALSE(viewA.got[1].tip);
+    ASSERT_EQ(viewB.got.size(), 1u);
+    EXPECT_TRUE(viewB.got[0].success);
+
+    // A reply naming another window than the one in flight leaves the request in flight waiting.
+    send(winA, 8);
+    receive(replyBytes(static_cast<std::int16_t>(winB), 8, kTable));
+    EXPECT_EQ(viewB.got.back().number, "-104");
+    EXPECT_TRUE(comm.isRequestInFlight());
+    receive(replyBytes(static_cast<std::int16_t>(winA), 8, kTable));
+    EXPECT_TRUE(viewA.got.back().success);
+}
+
+TEST_F(TradeLink, GarbageResetsTheLink) {
+    connectAndLogIn();
+    send(winA, 5);
+    send(winB, 6);
+    receive("<html>not a reply</html>");
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "S-104");
+    EXPECT_EQ(viewA.got[0].text, "应答包处理失败");
+    EXPECT_EQ(transport.log.disconnects, 1);
+    EXPECT_FALSE(comm.isRequestInFlight());
+    // Logged in: the lost socket starts a reconnect, and B waits for the relogin.
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{6}));
+    transport.runPending();
+    EXPECT_EQ(recon.attempts, 1);
+}
+
+TEST_F(TradeLink, HeartbeatReplyPassesItsSessionIdAndIsNotDelivered) {
+    connectAndLogIn();
+    send(0, 0);
+    EXPECT_EQ(written(), (std::vector<int>{0}));
+    receive(replyBytes(0, 0, "0|\r\n", 0xABCDEF0123ULL));
+    EXPECT_EQ(hub.sessionIds, (std::vector<std::uint64_t>{0xABCDEF0123ULL}));
+    EXPECT_TRUE(viewA.got.empty());
+    EXPECT_FALSE(comm.isRequestInFlight());
+}
+
+TEST_F(TradeLink, QueueOrderAndPageCoalescing) {
+    connectAndLogIn();
+    send(winA, 5);   // in flight
+    send(winA, 12);  // B
+    send(winA, 13);  // C goes right behind the request in flight
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{5, 13, 12}));
+    send(winB, 1001);
+    send(winB, 1002);
+    send(winB, 1004);
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{5, 1004, 13, 12}));
+    // Heartbeat and key exchange are dropped while busy; the time-out count is untouched.
+    send(0, 0);
+    send(winA, 98);
+    send(winA, 99);
+    EXPECT_EQ(comm.queuedRequests(), 4u);
+    EXPECT_EQ(comm.timeoutCount(), 0);
+    EXPECT_TRUE(viewA.got.empty());
+    EXPECT_TRUE(viewB.got.empty());  // replaced page requests get no reply
+    EXPECT_EQ(written(), (std::vector<int>{5}));
+}
+
+TEST_F(TradeLink, JobAndLoginTimeOutsWithAnInjectableClock) {
+    connectAndLogIn();
+    comm.njobtimeout = 25;
+    const std::int64_t start = transport.clock;
+    send(winA, 5);
+    send(winB, 6);
+    transport.clock = start + 25;
+    comm.watchdogTick();
+    EXPECT_EQ(transport.runPending(), 0);
+    transport.clock = start + 26;
+    comm.watchdogTick();
+    transport.runPending();
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "T-100");
+    EXPECT_EQ(viewA.got[0].text, "接收应答超时或网络已断开");
+    EXPECT_TRUE(viewA.got[0].tip);
+    EXPECT_EQ(comm.timeoutCount(), 1);
+    EXPECT_EQ(written(), (std::vector<int>{5, 6}));  // the next request went out
+
+    // The login request has 6 seconds.
+    ETradeComm login(transport, false);
+    login.mygetDataDelegate = &hub;
+    RecordingView panel;
+    const auto win = login.areceiver.SetWinobjs(&panel);
+    ASSERT_EQ(login.connect(false, false), 1);
+    login.onSocketConnect("10.1.2.3", 7708);
+    const std::int64_t sent = transport.clock;
+    login.AsyncSendData(requestBody(static_cast<std::int16_t>(win), 1), static_cast<std::int16_t>(win), 1);
+    transport.clock = sent + 6;
+    login.watchdogTick();
+    transport.runPending();
+    EXPECT_TRUE(panel.got.empty());
+    transport.clock = sent + 7;
+    login.watchdogTick();
+    transport.runPending();
+    ASSERT_EQ(panel.got.size(), 1u);
+    EXPECT_EQ(panel.got[0].number, "-100");
+}
+
+TEST_F(TradeLink, NetworkLossTimesOutAtOnce) {
+    connectAndLogIn();
+    send(winA, 5);
+    hub.network = false;
+    comm.watchdogTick();
+    transport.runPending();
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].number, "-100");
+}
+
+TEST_F(TradeLink, RefusalsBeforeAndAfterTheSession) {
+    ASSERT_EQ(comm.connect(false, false), 1);
+    comm.onSocketConnect("10.1.2.3", 7708);
+    send(winA, 5);  // not logged in
+    send(winA, 1);  // the login itself goes out
+    send(winB, 0);  // the heartbeat never gets a failure reply
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "R-103");
+    EXPECT_EQ(viewA.got[0].text, "您还没有登录交易系统,请登录后再操作!");
+    EXPECT_TRUE(viewA.got[0].tip);
+    EXPECT_EQ(written(), (std::vector<int>{1}));
+
+    hub.network = false;
+    send(winB, 5);
+    ASSERT_EQ(viewB.got.size(), 1u);
+    EXPECT_EQ(viewB.got[0].sign + viewB.got[0].number, "R-102");
+    EXPECT_EQ(viewB.got[0].text, "网络已断开,请检查网络环境!");
+    EXPECT_TRUE(viewB.got[0].tip);
+
+    hub.network = true;
+    comm.logout();
+    send(winB, 5);
+    ASSERT_EQ(viewB.got.size(), 2u);
+    EXPECT_EQ(viewB.got[1].text, "已经退出了交易系统");
+    EXPECT_FALSE(viewB.got[1].tip);
+    // Data on the still-open socket is ignored and no read is asked for.
+    const int reads = transport.log.reads;
+    receive(replyBytes(static_cast<std::int16_t>(winA), 1, kTable));
+    EXPECT_EQ(transport.log.reads, reads);
+    EXPECT_EQ(viewA.got.size(), 1u);
+}
+
+TEST_F(TradeLink, StaleSessionAfterNinetySeconds) {
+    connectAndLogIn();
+    const std::int64_t last = transport.clock;
+    transport.clock = last + 89;
+    send(winA, 5);
+    EXPECT_EQ(written(), (std::vector<int>{5}));
+    receive(replyBytes(static_cast<std::int16_t>(winA), 5, kTable));
+    transport.clock += 90;
+    send(winA, 6);
+    ASSERT_EQ(viewA.got.size(), 2u);
+    EXPECT_EQ(viewA.got[1].sign + viewA.got[1].number, "R-101");
+    EXPECT_EQ(viewA.got[1].text.rfind("正在断线重连,请稍候重试!状态码: ", 0), 0u);
+    EXPECT_FALSE(viewA.got[1].tip);
+    EXPECT_TRUE(comm.btipreloginflag);
+    transport.runPending();
+    EXPECT_EQ(recon.attempts, 1);
+    EXPECT_TRUE(comm.breloginflag);
+}
+
+TEST_F(TradeLink, RefusalDuringReconnectCarriesTheStatusCode) {
+    connectAndLogIn();
+    comm.m_bconokflag = false;
+    comm.breloginflag = true;
+    transport.clock += 5;
+    send(winA, 112);
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].text, "正在断线重连,请稍候重试!状态码: 0_1010_112_05");
+    EXPECT_TRUE(viewA.got[0].tip);  // the reconnect was already under way
+    EXPECT_TRUE(transport.soon.empty());
+    send(winA, 98);
+    send(winA, 99);
+    EXPECT_EQ(written(), (std::vector<int>{98}));  // 99 dropped: 98 is in flight
+}
+
+TEST_F(TradeLink, RefusalWhileALoginIsInFlightTellsTheSecondsLeft) {
+    connectAndLogIn();
+    comm.breloginflag = true;
+    comm.relogin();
+    transport.clock += 2;
+    send(winA, 5);
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].text,
+              "正在等待交易服务器登录应答,请稍候重试!\r\r状态码: 1_1110_5_02\r4秒后登录超时");
+}
+
+TEST_F(TradeLink, TwoTimeOutsMakeTheNextSendReconnect) {
+    connectAndLogIn();
+    for (int i = 0; i < 2; ++i) {
+        send(0, 0);
+        transport.clock += 26;
+        comm.watchdogTick();
+        transport.runPending();
+    }
+    EXPECT_EQ(comm.timeoutCount(), 2);
+    send(winA, 5);
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].number, "-101");
+    EXPECT_EQ(comm.timeoutCount(), 0);  // one reconnect, not one per send
+    transport.runPending();
+    EXPECT_EQ(recon.attempts, 1);
+}
+
+TEST_F(TradeLink, ReconnectFailsEveryWaitingRequest) {
+    connectAndLogIn();
+    send(0, 0);  // the heartbeat in flight
+    send(winA, 5);
+    send(winB, 6);
+    EXPECT_TRUE(comm.reconnect());
+    ASSERT_EQ(viewA.got.size(), 1u);
+    ASSERT_EQ(viewB.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "T-100");
+    EXPECT_FALSE(viewA.got[0].tip);
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+    EXPECT_EQ(recon.attempts, 1);
+    EXPECT_TRUE(comm.reconnect());  // already under way
+    EXPECT_EQ(recon.attempts, 1);
+}
+
+TEST_F(TradeLink, ReconnectRefusedOrLockedOwesARelogin) {
+    for (bool locked : {true, false}) {
+        connectAndLogIn();
+        comm.breloginflag = false;
+        hub.locking = locked;
+        recon.accept = false;
+        EXPECT_FALSE(comm.reconnect());
+        EXPECT_TRUE(comm.bneedreloginflag);
+        EXPECT_FALSE(comm.breloginflag);
+        // The next send starts a new reconnect.
+        send(winA, 5);
+        EXPECT_EQ(viewA.got.back().number, "-101");
+        EXPECT_FALSE(transport.soon.empty());
+        transport.soon.clear();
+        comm.bneedreloginflag = false;
+    }
+    EXPECT_EQ(recon.stops, 2);
+}
+
+struct SessionCase {
+    const char* text;
+    bool invalid;
+};
+
+class SessionInvalid : public TradeLink, public ::testing::WithParamInterface<SessionCase> {};
+
+TEST_P(SessionInvalid, OnlyTheExactTextOrItsPrefixStartsAReconnect) {
+    const auto& c = GetParam();
+    connectAndLogIn();
+    send(winA, 5);
+    send(winA, 6);
+    receive(replyBytes(static_cast<std::int16_t>(winA), 5, c.text));
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].number, c.invalid ? "423" : std::string(c.text).substr(2, 3));
+    if (c.invalid) {
+        EXPECT_EQ(viewA.got[0].text, "SESSION无效");
+        EXPECT_FALSE(viewA.got[0].tip);
+        // The request goes out again after the relogin.
+        EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{5, 6}));
+        EXPECT_FALSE(transport.soon.empty());
+    } else {
+        EXPECT_TRUE(transport.soon.empty());
+        EXPECT_EQ(written(), (std::vector<int>{5, 6}));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trade, SessionInvalid,
+                         ::testing::Values(SessionCase{"F|423|SESSION无效|", true},
+                                           SessionCase{"F|423|SESSION无效,请重新登录|", true},
+                                           SessionCase{"F|423|TIMEOUT|", false},  // sorts after it, is not it
+                                           SessionCase{"F|423|A session|", false},
+                                           SessionCase{"F|423|1|", false},
+                                           SessionCase{"F|424|SESSION无效|", false}));
+
+TEST_F(TradeLink, SessionInvalidAnswerToTheLoginIsShownAndNotResent) {
+    ASSERT_EQ(comm.connect(false, false), 1);
+    comm.onSocketConnect("10.1.2.3", 7708);
+    send(winA, 1);
+    receive(replyBytes(static_cast<std::int16_t>(winA), 1, "F|423|SESSION无效|"));
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "F423");
+    EXPECT_TRUE(viewA.got[0].tip);
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+}
+
+TEST_F(TradeLink, ReloginReplyGoesToTheController) {
+    connectAndLogIn();
+    comm.breloginflag = true;
+    EXPECT_TRUE(comm.relogin2());
+    ASSERT_FALSE(transport.log.writes.empty());
+    EXPECT_EQ(
+        asString(transport.log.writes.back()),
+        "POST /trade.dll HTTP/1.1\r\nHost:test\r\nReferer:500\r\nAccpet: */*\r\nAccpet-Language: zh-cn\r\n"
+        "Accpet-Encoding: zip\r\nUser-Agent: NT 5.1\r\nConnection:Keep-Alive\r\nContent-Length:2\r\n\r\nRL");
+    receive(replyBytes(static_cast<std::int16_t>(winA), 1, kTable));  // whatever window the head names
+    ASSERT_EQ(controller.got.size(), 1u);
+    EXPECT_TRUE(controller.got[0].success);
+    EXPECT_TRUE(viewA.got.empty());
+    // A relogin that times out reaches the controller as request 1.
+    comm.relogin();
+    transport.clock += 7;
+    comm.watchdogTick();
+    transport.runPending();
+    ASSERT_EQ(controller.got.size(), 2u);
+    EXPECT_EQ(controller.got[1].number, "-100");
+}
+
+TEST_F(TradeLink, DisconnectWhileLoggedInStartsAReconnect) {
+    connectAndLogIn();
+    comm.btipreloginflag = true;
+    comm.onSocketDisconnect();
+    EXPECT_FALSE(comm.m_bconokflag);
+    EXPECT_FALSE(comm.btipreloginflag);
+    transport.runPending();
+    EXPECT_EQ(recon.attempts, 1);
+}
+
+TEST_F(TradeLink, HardwareAddressOfEn0Only) {
+    if (if_nametoindex("en0") == 0) {
+        EXPECT_EQ(comm.m_macsstr, "");
+    } else {
+        EXPECT_EQ(comm.m_macsstr.size() % 2, 0u);
+    }
+    EXPECT_EQ(comm.getMacAddress(), comm.m_macsstr);
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#include "tools/simbroker/RequestLog.h"
+
+#include <nlohmann/json.hpp>
+
+namespace simbroker {
+
+bool RequestLog::open(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "a");
+    return file_ != nullptr;
+}
+
+RequestLog::~RequestLog() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+    }
+}
+
+std::string RequestLog::tradeLine(const TradeRequestRecord& request) {
+    nlohmann::json fields = nlohmann::json::array();
+    for (const auto& [key, value] : request.fields) {
+        // Keys may repeat, so the fields stay a list of pairs.
+        fields.push_back({key, value});
+    }
+    const nlohmann::json line = {{"side", "trade"},
+                                 {"path", request.path},
+                                 {"window", request.window},
+                                 {"request", request.reqIndex},
+                                 {"session", request.session},
+                                 {"fields", fields}};
+    return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+void RequestLog::trade(const TradeRequestRecord& request) {
+    if (file_ == nullptr) {
+        return;
+    }
+    const std::string line = tradeLine(request);
+    std::lock_guard lock(mutex_);
+    std::fprintf(file_, "%s\n", line.c_str());
+    std::fflush(file_);
+}
+
+}  // namespace simbroker

@@ -1,0 +1,112 @@
+#pragma once
+// The trade side of the simulated broker: keep-alive HTTP/1.1 POSTs carrying the 20-byte head and a
+// triple-DES body of key=value fields; replies with Content-Length, Raw-Length and Compress-Length,
+// plain, encrypted, zlib or gzip. It runs on a thread of its own and records every decoded request.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace simbroker {
+
+struct TradeRequestRecord {
+    std::string path;  // "/trade.dll", "/Session.dll?CMD=ssltouch", ...
+    std::int16_t window = 0;
+    std::int16_t reqIndex = 0;
+    std::uint64_t session = 0;
+    std::vector<std::pair<std::string, std::string>> fields;  // in body order; keys may repeat
+};
+
+enum class ReplyEncoding { Plain, Des, Zlib, Gzip, DesZlib, DesGzip };
+
+enum class TradeFault {
+    None,
+    NoReply,         // the request is never answered
+    Close,           // the connection is closed instead of answering
+    Split,           // the reply goes out in three writes
+    Pair,            // the reply is held and goes out with the next one, in one write
+    SessionInvalid,  // "F|423|SESSION无效|"
+    Garbage,         // bytes that are no reply
+};
+
+// Fault probabilities for the command line: "noreply=0.1,close=0.05,split=0.2,pair=0.1,session=0.01,
+// garbage=0.01,delay=200ms".
+struct TradeFaultSpec {
+    double noReply = 0;
+    double close = 0;
+    double split = 0;
+    double pair = 0;
+    double session = 0;
+    double garbage = 0;
+    int delayMs = 0;
+    // False with an error text for an unknown kind or a bad value.
+    static bool parse(const std::string& text, TradeFaultSpec& out, std::string& error);
+};
+
+class TradeListener {
+public:
+    using Responder = std::function<std::string(const TradeRequestRecord&)>;
+
+    struct Options {
+        std::string host = "127.0.0.1";
+        std::uint16_t port = 0;  // 0 picks a free port
+        std::string passPhrase;  // the key of the request and reply bodies
+        ReplyEncoding encoding = ReplyEncoding::Des;
+        std::uint64_t seed = 1;
+        TradeFaultSpec faults;
+        std::function<void(const TradeRequestRecord&)> log;
+    };
+
+    TradeListener() = default;
+    ~TradeListener();
+    TradeListener(const TradeListener&) = delete;
+    TradeListener& operator=(const TradeListener&) = delete;
+
+    // Binds, listens and starts serving; false with an error text when it cannot.
+    bool start(const Options& options, std::string& error);
+    void stop();
+    std::uint16_t port() const { return port_; }
+
+    // For tests: the encoding of the next replies, a fault for the next request, the reply texts.
+    void setEncoding(ReplyEncoding encoding);
+    void injectFault(TradeFault fault);
+    void setResponder(Responder responder);
+    std::vector<TradeRequestRecord> requests() const;
+    std::size_t connectionsAccepted() const { return accepted_; }
+
+    // The default reply text of a request (UTF-8).
+    static std::string defaultReply(const TradeRequestRecord& request);
+
+private:
+    struct Client;
+    void serve();
+    void handle(Client& client);
+    bool answer(Client& client, const TradeRequestRecord& request);
+    std::vector<std::uint8_t> replyFrame(const TradeRequestRecord& request, const std::string& utf8Text);
+    TradeFault nextFault();
+
+    Options options_;
+    std::array<std::uint8_t, 24> key_{};
+    int listenFd_ = -1;
+    int wakeFds_[2] = {-1, -1};
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<std::size_t> accepted_{0};
+    mutable std::mutex mutex_;
+    ReplyEncoding encoding_ = ReplyEncoding::Des;
+    std::deque<TradeFault> injected_;
+    Responder responder_;
+    std::vector<TradeRequestRecord> requests_;
+    std::mt19937_64 rng_;
+};
+
+}  // namespace simbroker

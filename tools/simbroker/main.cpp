@@ -1,0 +1,125 @@
+// hvmb-simbroker: the simulated broker on loopback.
+//
+//   hvmb-simbroker [--host ADDR] [--quote-port N] [--trade-port N] [--seed N] [--faults SPEC] [--log FILE]
+//                  [--trade-encoding plain|des|zlib|gzip|des+zlib|des+gzip] [--pass-phrase TEXT]
+//
+// --faults is a comma list of trade faults with their probability per request:
+//   noreply=P  the request is never answered      close=P    the connection is closed instead
+//   split=P    the reply comes in three writes    pair=P     the reply waits and goes out with the next
+//   session=P  "F|423|SESSION无效|"                garbage=P  bytes that are no reply
+//   delay=Nms  every reply waits N milliseconds
+// It prints "trade ADDR PORT" once it accepts connections and serves until SIGINT or SIGTERM.
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "tools/simbroker/RequestLog.h"
+#include "tools/simbroker/TradeListener.h"
+
+namespace {
+
+// The demo broker's ports and the pass phrase its configuration gives the client before a session.
+constexpr std::uint16_t kDemoQuotePort = 7709;
+constexpr std::uint16_t kDemoTradePort = 7708;
+constexpr const char* kDemoPassPhrase = "QKRW#$4562#39";
+
+int usage(const char* error) {
+    std::fprintf(
+        stderr,
+        "hvmb-simbroker: %s\nusage: hvmb-simbroker [--host ADDR] [--quote-port N] [--trade-port N] "
+        "[--seed N] [--faults SPEC] [--log FILE] [--trade-encoding plain|des|zlib|gzip|des+zlib|des+gzip] "
+        "[--pass-phrase TEXT]\n",
+        error);
+    return 2;
+}
+
+bool parsePort(const std::string& text, std::uint16_t& port) {
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || value < 0 || value > 65535) {
+        return false;
+    }
+    port = static_cast<std::uint16_t>(value);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    simbroker::TradeListener::Options trade;
+    trade.port = kDemoTradePort;
+    trade.passPhrase = kDemoPassPhrase;
+    std::uint16_t quotePort = kDemoQuotePort;
+    std::string logPath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (i + 1 >= argc) {
+            return usage(("missing value after " + option).c_str());
+        }
+        const std::string value = argv[++i];
+        if (option == "--host") {
+            trade.host = value;
+        } else if (option == "--quote-port") {
+            if (!parsePort(value, quotePort))
+                return usage("bad --quote-port");
+        } else if (option == "--trade-port") {
+            if (!parsePort(value, trade.port))
+                return usage("bad --trade-port");
+        } else if (option == "--seed") {
+            trade.seed = std::strtoull(value.c_str(), nullptr, 10);
+        } else if (option == "--faults") {
+            std::string error;
+            if (!simbroker::TradeFaultSpec::parse(value, trade.faults, error))
+                return usage(error.c_str());
+        } else if (option == "--log") {
+            logPath = value;
+        } else if (option == "--trade-encoding") {
+            using E = simbroker::ReplyEncoding;
+            const std::pair<const char*, E> names[] = {{"plain", E::Plain},      {"des", E::Des},
+                                                       {"zlib", E::Zlib},        {"gzip", E::Gzip},
+                                                       {"des+zlib", E::DesZlib}, {"des+gzip", E::DesGzip}};
+            bool known = false;
+            for (const auto& [name, encoding] : names) {
+                if (value == name) {
+                    trade.encoding = encoding;
+                    known = true;
+                }
+            }
+            if (!known)
+                return usage("bad --trade-encoding");
+        } else if (option == "--pass-phrase") {
+            trade.passPhrase = value;
+        } else {
+            return usage(("unknown option " + option).c_str());
+        }
+    }
+    (void)quotePort;  // the quote listener joins later
+
+    // The signals are taken by sigwait below, never by a handler on a serving thread.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+
+    simbroker::RequestLog log;
+    if (!logPath.empty()) {
+        if (!log.open(logPath))
+            return usage(("cannot open log " + logPath).c_str());
+        trade.log = [&log](const simbroker::TradeRequestRecord& r) { log.trade(r); };
+    }
+    simbroker::TradeListener listener;
+    std::string error;
+    if (!listener.start(trade, error)) {
+        std::fprintf(stderr, "hvmb-simbroker: %s\n", error.c_str());
+        return 1;
+    }
+    std::printf("trade %s %u\n", trade.host.c_str(), static_cast<unsigned>(listener.port()));
+    std::fflush(stdout);
+    int received = 0;
+    sigwait(&signals, &received);
+    listener.stop();
+    return 0;
+}

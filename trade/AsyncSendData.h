@@ -1,0 +1,17 @@
+#pragma once
+// One entry of a connection's send queue: who asked, and the framed packet.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+class AsyncSendData {
+public:
+    AsyncSendData(std::int16_t objIndex, std::int16_t reqIndex, std::vector<std::uint8_t> data)
+        : nobjIndex(objIndex), nreqIndex(reqIndex), senddata(std::move(data)) {}
+
+    std::int16_t nobjIndex = 0;  // window index of the sending view
+    std::int16_t nreqIndex = 0;  // request index chosen by the sender
+    bool bsended = false;        // written to the socket
+    std::vector<std::uint8_t> senddata;
+};

@@ -1,0 +1,746 @@
+#include "trade/ETradeComm.h"
+
+#include <ifaddrs.h>
+#include <net/if_arp.h>
+#include <netpacket/packet.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/Resolver.h"
+#include "trade/ReplyCell.h"
+
+namespace {
+
+constexpr std::string_view kSessionInvalid = "SESSION无效";
+constexpr const char* kTimeOutText = "接收应答超时或网络已断开";
+constexpr int kConnectTimeoutSeconds = 6;
+constexpr int kLoginTimeoutSeconds = 6;
+
+std::string base64(std::string_view in) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+        std::uint32_t n = static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << 16;
+        if (i + 1 < in.size())
+            n |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i + 1])) << 8;
+        if (i + 2 < in.size())
+            n |= static_cast<unsigned char>(in[i + 2]);
+        out += kAlphabet[(n >> 18) & 63];
+        out += kAlphabet[(n >> 12) & 63];
+        out += i + 1 < in.size() ? kAlphabet[(n >> 6) & 63] : '=';
+        out += i + 2 < in.size() ? kAlphabet[n & 63] : '=';
+    }
+    return out;
+}
+
+std::string headLines(int reqIndex) {
+    std::string head;
+    head += reqIndex == 98   ? "POST /Session.dll?CMD=ssltouch HTTP/1.1\r\n"
+            : reqIndex == 99 ? "POST /Session.dll?CMD=sslshake HTTP/1.1\r\n"
+                             : "POST /trade.dll HTTP/1.1\r\n";
+    // The server expects these header names exactly, misspellings included.
+    head += "Host:test\r\n";
+    head += "Referer:500\r\n";
+    head += "Accpet: */*\r\n";
+    head += "Accpet-Language: zh-cn\r\n";
+    head += "Accpet-Encoding: zip\r\n";
+    head += "User-Agent: NT 5.1\r\n";
+    head += "Connection:Keep-Alive\r\n";
+    return head;
+}
+
+}  // namespace
+
+ETradeComm::ETradeComm(TradeTransport& transport, bool startWatchdog) : transport_(transport) {
+    m_nlastrecvtime = transport_.now();
+    m_macsstr = getMacAddress();
+    if (startWatchdog) {
+        watchdog_ = std::thread([this] { watchdogLoop(); });
+    }
+}
+
+ETradeComm::~ETradeComm() {
+    {
+        std::lock_guard lock(exitlock);
+        bexitflag = true;
+    }
+    exitwake.notify_all();
+    if (watchdog_.joinable()) {
+        watchdog_.join();
+    }
+    alive_.reset();
+    socket_.reset();
+}
+
+bool ETradeComm::netOk() const {
+    return mygetDataDelegate != nullptr && mygetDataDelegate->IsNetWorkOk();
+}
+
+bool ETradeComm::proxyConfigured() const {
+    return mygetDataDelegate != nullptr && mygetDataDelegate->IsHttpProxyWork();
+}
+
+bool ETradeComm::tunnelPending() const {
+    return proxyConfigured() && !isHttpProxyConn;
+}
+
+bool ETradeComm::IsLoginIndex(int reqIndex) {
+    return reqIndex == 98 || reqIndex == 99 || reqIndex == 1;
+}
+
+std::vector<std::uint8_t> ETradeComm::buildRequestFrame(int reqIndex, const std::vector<std::uint8_t>& body) {
+    const std::string head =
+        headLines(reqIndex) + "Content-Length:" + std::to_string(body.size()) + "\r\n\r\n";
+    std::vector<std::uint8_t> frame(head.begin(), head.end());
+    frame.insert(frame.end(), body.begin(), body.end());
+    return frame;
+}
+
+void ETradeComm::deliver(std::int32_t window, std::int16_t reqIndex, const ParseRecv& reply) {
+    areceiver.OnReceive(window, reqIndex, reply);
+}
+
+void ETradeComm::deliverFailure(std::int32_t window, std::int16_t reqIndex, const char* sign,
+                                const char* number, std::string text, bool tip) {
+    ParseRecv reply = ParseRecv::localFailure(sign, number, std::move(text), tip);
+    reply.nreqindex = reqIndex;
+    deliver(window, reqIndex, reply);
+}
+
+void ETradeComm::scheduleReconnect() {
+    transport_.callSoon([this, alive = std::weak_ptr<char>(alive_)] {
+        if (alive.lock()) {
+            reconnect();
+        }
+    });
+}
+
+void ETradeComm::writeLocked(const std::vector<std::uint8_t>& bytes) {
+    if (socket_) {
+        socket_->write(bytes);
+    }
+}
+
+void ETradeComm::readMore() {
+    if (socket_) {
+        socket_->readMore();
+    }
+}
+
+void ETradeComm::resetTimeouts() {
+    std::lock_guard lock(timeoutlock);
+    ntimeoutnum = 0;
+}
+
+std::int32_t ETradeComm::timeoutCount() const {
+    std::lock_guard lock(timeoutlock);
+    return ntimeoutnum;
+}
+
+std::size_t ETradeComm::queuedRequests() const {
+    std::lock_guard lock(sendlock);
+    return sendqueue.size();
+}
+
+std::vector<std::int16_t> ETradeComm::queuedRequestIndexes() const {
+    std::lock_guard lock(sendlock);
+    std::vector<std::int16_t> out;
+    for (const auto& entry : sendqueue) {
+        out.push_back(entry.nreqIndex);
+    }
+    return out;
+}
+
+int ETradeComm::connect(bool alertFlag, bool lastFlag) {
+    // A released socket reports nothing more, so forget its state here: a new connection needs its
+    // own tunnel and starts with an empty stream.
+    socket_.reset();
+    m_bconokflag = false;
+    isHttpProxyConn = false;
+    {
+        std::lock_guard lock(recvdatalock);
+        recvdata.reset();
+        proxyAnswer.clear();
+    }
+    auto alert = [&](const char* text) {
+        if (alertFlag && mygetDataDelegate != nullptr) {
+            mygetDataDelegate->showTradeAlert(text);
+        }
+    };
+    if (!netOk()) {
+        alert("连接交易主站失败,请检查网络环境!");
+        return -1;
+    }
+    TradeSiteAddress site;
+    if (!mygetDataDelegate->GetJyLoginSite(lastFlag, site)) {
+        alert("没有可用的交易中心,请检查交易中心设置!");
+        return -1;
+    }
+    const bool proxy = proxyConfigured();
+    std::string host = site.ip;
+    std::int32_t port = site.nport;
+    if (proxy) {
+        host = mygetDataDelegate->getHttpProxyAddress();
+        port = replyCellInt(mygetDataDelegate->getHttpProxyPort());
+        if (host.empty()) {
+            return -1;
+        }
+    }
+    const auto port16 = static_cast<std::uint16_t>(port);
+    socket_ = transport_.createSocket(*this);
+    const std::string answer = transport_.getProperIPWithAddress(host, port16);
+    bool started = false;
+    if (answer.empty()) {
+        // No lookup answer: try the NAT64 form of a dotted quad first, then the quad itself.
+        if (const auto synthesised = nat64Address(host)) {
+            started = socket_->connectTo(*synthesised, port16, kConnectTimeoutSeconds);
+            if (!started) {
+                socket_ = transport_.createSocket(*this);
+                started = socket_->connectTo(host, port16, kConnectTimeoutSeconds);
+            }
+        }
+    } else {
+        started = socket_->connectTo(answer, port16, kConnectTimeoutSeconds);
+    }
+    if (!started) {
+        socket_.reset();
+        if (!proxy) {
+            alert("连接交易服务器失败,请检查网络环境!");
+        }
+        return -1;
+    }
+    if (!proxy) {
+        m_nlastrecvtime = transport_.now();
+    }
+    readMore();
+    return 1;
+}
+
+void ETradeComm::onSocketConnect(const std::string&, std::uint16_t) {
+    m_bconokflag = true;
+    if (tunnelPending()) {
+        TradeSiteAddress site;
+        mygetDataDelegate->GetJyLoginSite(true, site);
+        std::string request = "CONNECT " + site.ip + ":" + std::to_string(site.nport) + " HTTP/1.1\r\n";
+        request += "User-Agent: Mozilla/4.0\r\n";
+        const std::string user = mygetDataDelegate->getHttpProxyUsername();
+        if (!user.empty()) {
+            request += "Proxy-Authorization:Basic " +
+                       base64(user + ":" + mygetDataDelegate->getHttpProxyPassword()) + "\r\n";
+        }
+        request += "\r\n";
+        {
+            std::lock_guard lock(sendlock);
+            writeLocked({request.begin(), request.end()});
+        }
+        readMore();
+    }
+}
+
+void ETradeComm::onSocketDisconnect() {
+    if (proxyConfigured()) {
+        isHttpProxyConn = false;
+    }
+    m_bconokflag = false;
+    if (!bexitflag && tradeLoginFlag && !breloginflag) {
+        btipreloginflag = false;
+        scheduleReconnect();
+    }
+}
+
+void ETradeComm::onSocketRead(std::span<const std::uint8_t> data) {
+    if (m_blogout) {
+        return;
+    }
+    if (tunnelPending()) {
+        {
+            std::lock_guard lock(recvdatalock);
+            proxyAnswer.insert(proxyAnswer.end(), data.begin(), data.end());
+        }
+        handleProxyAnswer();
+        return;
+    }
+    std::vector<TradeReplyFrame> replies;
+    bool sound = false;
+    {
+        std::lock_guard lock(recvdatalock);
+        sound = recvdata.append(data, replies);
+    }
+    for (const auto& frame : replies) {
+        if (!handleReply(frame)) {
+            readMore();
+            return;
+        }
+    }
+    if (!sound) {
+        resetLink();
+        return;
+    }
+    readMore();
+}
+
+void ETradeComm::handleProxyAnswer() {
+    std::string answer;
+    {
+        std::lock_guard lock(recvdatalock);
+        answer.assign(proxyAnswer.begin(), proxyAnswer.end());
+    }
+    const std::size_t headerEnd = answer.find("\r\n\r\n");
+    if (headerEnd == std::string::npos && answer.size() <= TradeReplyAssembler::kMaxHeaderLength) {
+        readMore();  // the tunnel opens only on a complete answer
+        return;
+    }
+    // The status code is the second word of the status line.
+    const std::string statusLine = answer.substr(0, answer.find("\r\n"));
+    const std::size_t space = statusLine.find(' ');
+    const bool accepted = headerEnd != std::string::npos && statusLine.rfind("HTTP/", 0) == 0 &&
+                          space != std::string::npos && statusLine.compare(space + 1, 3, "200") == 0 &&
+                          (statusLine.size() == space + 4 || statusLine[space + 4] == ' ');
+    {
+        std::lock_guard lock(recvdatalock);
+        proxyAnswer.clear();
+    }
+    if (accepted) {
+        isHttpProxyConn = true;
+        sendnextreq();
+        return;
+    }
+    if (mygetDataDelegate != nullptr) {
+        mygetDataDelegate->showTradeAlert("连接代理服务器失败!");
+    }
+    // Everyone waiting hears of it; nothing stays queued behind a tunnel that will not open.
+    std::deque<::AsyncSendData> waiting;
+    {
+        std::lock_guard lock(sendlock);
+        waiting.swap(sendqueue);
+        brecvingflag = false;
+    }
+    for (const auto& entry : waiting) {
+        if (entry.nreqIndex != 0) {
+            deliverFailure(entry.nobjIndex, entry.nreqIndex, "T", "-100", kTimeOutText, false);
+        }
+    }
+}
+
+bool ETradeComm::handleReply(const TradeReplyFrame& frame) {
+    resetTimeouts();
+    m_nlastrecvtime = transport_.now();
+    const auto& payload = frame.payload;
+    std::uint32_t transkey = 0;
+    for (std::size_t i = 0; i < 4 && 5 + i < payload.size(); ++i) {
+        transkey |= static_cast<std::uint32_t>(payload[5 + i]) << (8 * i);
+    }
+    const auto window = static_cast<std::int16_t>(transkey >> 16);
+    const auto reqIndex = static_cast<std::int16_t>(transkey & 0xFFFF);
+
+    ParseRecv reply;
+    reply.bcompressed = payload.size() > 2 ? payload[2] : 0;
+    reply.bencrypted = payload.size() > 3 ? payload[3] : 0;
+    reply.rawlen = frame.rawLength;
+    reply.compresslen = frame.compressLength;
+    reply.nreqindex = reqIndex;
+    try {
+        reply.parseit(payload);
+    } catch (const std::exception&) {
+        reply.generror();
+    }
+
+    const bool relogin = reqIndex == 1 && breloginflag;
+    const std::int32_t target = relogin ? loginwindindex : window;
+    // Only the answer to the request in flight is believed. Any other reply (a late one after a
+    // time-out, a duplicate) reaches its window as unreadable, not shown, and the request in flight
+    // keeps waiting for its own answer.
+    const bool matches = brecvingflag && reqIndex == m_nreqIndex &&
+                         (window == m_nobjIndex || (relogin && m_nobjIndex == loginwindindex));
+    if (!matches) {
+        if (reqIndex != 0) {
+            ParseRecv unreadable;
+            unreadable.nreqindex = reqIndex;
+            unreadable.btipflag = false;
+            unreadable.generror();
+            deliver(target, reqIndex, unreadable);
+        }
+        return true;
+    }
+    brecvingflag = false;
+
+    if (reply.psErrorNum == "423" && std::string_view(reply.psErrorData).starts_with(kSessionInvalid)) {
+        {
+            std::lock_guard lock(recvdatalock);
+            recvdata.reset();
+        }
+        {
+            std::lock_guard lock(sendlock);
+            if (!sendqueue.empty() && sendqueue.front().bsended) {
+                if (reqIndex == 1 && !breloginflag) {
+                    sendqueue.pop_front();
+                } else {
+                    sendqueue.front().bsended = false;  // goes out again after the relogin
+                }
+            }
+        }
+        if (reqIndex != 0) {
+            deliverFailure(target, reqIndex, "F", "423", std::string(kSessionInvalid),
+                           reqIndex == 1 && !breloginflag);
+        }
+        scheduleReconnect();
+        return false;
+    }
+
+    {
+        std::lock_guard lock(sendlock);
+        if (!sendqueue.empty() && sendqueue.front().bsended) {
+            sendqueue.pop_front();
+        }
+    }
+    if (reqIndex == 0) {
+        if (myDelegate != nullptr) {
+            myDelegate->SetCHBSessionID(reply.sessionID);
+        }
+    } else {
+        deliver(target, reqIndex, reply);
+    }
+    // The next request goes out at once, so that any reply still in the buffer is judged against
+    // the request really in flight.
+    sendnextreq();
+    return true;
+}
+
+void ETradeComm::resetLink() {
+    // Bytes that can never become a reply: the stream is out of step, so the request in flight gets
+    // the unreadable-reply error and the socket is closed to start clean.
+    std::int16_t window = 0;
+    std::int16_t reqIndex = 0;
+    bool inFlight = false;
+    std::deque<::AsyncSendData> dropped;
+    {
+        std::lock_guard lock(sendlock);
+        inFlight = brecvingflag.exchange(false);
+        window = m_nobjIndex;
+        reqIndex = m_nreqIndex;
+        if (inFlight && !sendqueue.empty() && sendqueue.front().bsended) {
+            sendqueue.pop_front();
+        }
+        if (!tradeLoginFlag) {
+            dropped.swap(sendqueue);  // nobody will relogin and resend these
+        }
+    }
+    if (inFlight && reqIndex != 0) {
+        const std::int32_t target = reqIndex == 1 && breloginflag ? loginwindindex : window;
+        ParseRecv unreadable;
+        unreadable.nreqindex = reqIndex;
+        unreadable.generror();
+        deliver(target, reqIndex, unreadable);
+    }
+    for (const auto& entry : dropped) {
+        if (entry.nreqIndex != 0) {
+            deliverFailure(entry.nobjIndex, entry.nreqIndex, "T", "-100", kTimeOutText, false);
+        }
+    }
+    if (socket_) {
+        socket_->disconnect();
+    }
+}
+
+std::string ETradeComm::statusCode(int reqIndex) {
+    char text[128];
+    std::snprintf(text, sizeof text, "%i_%i%i%i%i_%i_%i%lli", m_bconokflag ? 1 : 0, breloginflag ? 1 : 0,
+                  brecvingflag ? 1 : 0, tradeLoginFlag ? 1 : 0, bneedreloginflag ? 1 : 0, reqIndex,
+                  timeoutCount(), static_cast<long long>(transport_.now() - m_nlastrecvtime));
+    return text;
+}
+
+bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objIndex, std::int16_t reqIndex) {
+    const int r = reqIndex;
+    if (!netOk() || m_blogout) {
+        if (r != 0) {
+            deliverFailure(objIndex, reqIndex, "R", "-102",
+                           m_blogout ? "已经退出了交易系统" : "网络已断开,请检查网络环境!",
+                           !m_blogout && !breloginflag);
+        }
+        return true;
+    }
+    if (!tradeLoginFlag && !IsLoginIndex(r)) {
+        if (r != 0) {
+            deliverFailure(objIndex, reqIndex, "R", "-103", "您还没有登录交易系统,请登录后再操作!", true);
+        }
+        return true;
+    }
+    const bool reloginUnderWay = breloginflag;
+    bool socketDown = false;
+    bool stale = false;
+    bool owed = false;
+    if (!reloginUnderWay) {
+        socketDown = !m_bconokflag && tradeLoginFlag;
+        stale = tradeLoginFlag && !bneedreloginflag &&
+                (timeoutCount() > 1 || transport_.now() - m_nlastrecvtime >= 90);
+        owed = tradeLoginFlag && !IsLoginIndex(r) && bneedreloginflag;
+    }
+    if ((!reloginUnderWay && !socketDown && !stale && !owed) || r == 98 || r == 99) {
+        {
+            std::lock_guard lock(sendlock);
+            const bool busy = brecvingflag || !sendqueue.empty();
+            if (busy && (r == 0 || r == 98 || r == 99)) {
+                return true;  // dropped: the heartbeat and the key exchange never wait
+            }
+            ::AsyncSendData entry(objIndex, reqIndex, buildRequestFrame(r, body));
+            if (busy) {
+                if (r >= 1000) {
+                    // Only the newest page request of a grid is worth answering.
+                    for (std::size_t i = sendqueue.size(); i-- > 1;) {
+                        if (sendqueue[i].nreqIndex >= 1000) {
+                            sendqueue.erase(sendqueue.begin() + static_cast<std::ptrdiff_t>(i));
+                        }
+                    }
+                }
+                sendqueue.insert(sendqueue.empty() ? sendqueue.end() : sendqueue.begin() + 1,
+                                 std::move(entry));
+                return true;
+            }
+            sendqueue.push_back(std::move(entry));
+            if (!tunnelPending()) {
+                auto& sent = sendqueue.back();
+                sent.bsended = true;
+                m_sendtime = transport_.now();
+                brecvingflag = true;
+                m_nobjIndex = objIndex;
+                m_nreqIndex = reqIndex;
+                writeLocked(sent.senddata);
+            }
+        }
+        readMore();
+        return true;
+    }
+    if (stale) {
+        resetTimeouts();
+        m_nlastrecvtime = transport_.now();
+    }
+    const std::string status = statusCode(r);
+    if (socketDown || stale || owed) {
+        btipreloginflag = r != 0;
+        scheduleReconnect();
+    }
+    if (r != 0) {
+        std::string text;
+        if (brecvingflag) {
+            const bool loginInFlight =
+                breloginflag && IsLoginIndex(m_nreqIndex) && m_nobjIndex == loginwindindex;
+            const std::int64_t limit = loginInFlight ? kLoginTimeoutSeconds : njobtimeout.load();
+            text = "正在等待交易服务器登录应答,请稍候重试!\r\r状态码: " + status + "\r" +
+                   std::to_string(limit - (transport_.now() - m_sendtime)) + "秒后登录超时";
+        } else {
+            text = "正在断线重连,请稍候重试!状态码: " + status;
+        }
+        deliverFailure(objIndex, reqIndex, "R", "-101", text, reloginUnderWay);
+    }
+    return true;
+}
+
+bool ETradeComm::sendnextreq() {
+    if (!netOk() || breloginflag) {
+        return true;
+    }
+    if (tunnelPending()) {
+        return true;
+    }
+    {
+        std::unique_lock lock(sendlock);
+        if (tradeLoginFlag && !sendqueue.empty() && bneedreloginflag) {
+            lock.unlock();
+            btipreloginflag = false;
+            scheduleReconnect();
+            return true;
+        }
+        if (!sendqueue.empty()) {
+            auto& first = sendqueue.front();
+            if (first.bsended) {
+                return true;
+            }
+            m_sendtime = transport_.now();
+            m_nobjIndex = first.nobjIndex;
+            m_nreqIndex = first.nreqIndex;
+            brecvingflag = true;
+            first.bsended = true;
+            writeLocked(first.senddata);
+        }
+    }
+    readMore();
+    return true;
+}
+
+bool ETradeComm::reconnect() {
+    if (breloginflag.exchange(true)) {
+        return true;
+    }
+    if (brecvingflag) {
+        brecvingflag = false;
+        m_sendtime = transport_.now();
+        std::deque<::AsyncSendData> failed;
+        {
+            std::lock_guard lock(sendlock);
+            failed.swap(sendqueue);
+        }
+        // Delivered outside the send lock, last entry first.
+        for (auto it = failed.rbegin(); it != failed.rend(); ++it) {
+            if (it->nreqIndex != 0) {
+                deliverFailure(it->nobjIndex, it->nreqIndex, "T", "-100", kTimeOutText, false);
+            }
+        }
+    }
+    {
+        std::lock_guard lock(recvdatalock);
+        recvdata.reset();
+    }
+    if (mygetDataDelegate != nullptr && mygetDataDelegate->IsJyLocking()) {
+        relogin3();
+        return false;
+    }
+    if (myreconDelegate == nullptr || !myreconDelegate->AsyncReconnect()) {
+        relogin3();
+        return false;
+    }
+    return true;
+}
+
+bool ETradeComm::relogin() {
+    std::vector<std::uint8_t> body;
+    if (mygetDataDelegate != nullptr) {
+        mygetDataDelegate->genReloginData(body);
+    }
+    const auto frame = buildRequestFrame(1, body);
+    {
+        std::lock_guard lock(sendlock);
+        m_sendtime = transport_.now();
+        brecvingflag = true;
+        m_nobjIndex = static_cast<std::int16_t>(loginwindindex);
+        m_nreqIndex = 1;
+        writeLocked(frame);
+    }
+    readMore();
+    return true;
+}
+
+bool ETradeComm::relogin2() {
+    return tradeLoginFlag ? relogin() : relogin3();
+}
+
+bool ETradeComm::relogin3() {
+    if (myreconDelegate != nullptr) {
+        myreconDelegate->stopreconnect();
+    }
+    bneedreloginflag = true;
+    breloginflag = false;
+    return true;
+}
+
+bool ETradeComm::clearAllRequest() {
+    std::lock_guard lock(sendlock);
+    sendqueue.clear();
+    return true;
+}
+
+void ETradeComm::logout() {
+    m_blogout = true;
+    tradeLoginFlag = false;
+    sessionID = 0;
+    breloginflag = false;
+    brecvingflag = false;
+    bneedreloginflag = false;
+    btipreloginflag = false;
+    {
+        std::lock_guard lock(sendlock);
+        sendqueue.clear();
+    }
+    {
+        std::lock_guard lock(recvdatalock);
+        recvdata.reset();
+        proxyAnswer.clear();
+    }
+    resetTimeouts();
+    m_nlastrecvtime = transport_.now();
+}
+
+void ETradeComm::watchdogTick() {
+    if (!brecvingflag) {
+        return;
+    }
+    const std::int64_t limit = m_nreqIndex == 1 ? kLoginTimeoutSeconds : njobtimeout.load();
+    if (transport_.now() - m_sendtime <= limit && netOk()) {
+        return;
+    }
+    std::int16_t window = 0;
+    std::int16_t reqIndex = 0;
+    {
+        std::lock_guard lock(sendlock);
+        if (!breloginflag && !sendqueue.empty()) {
+            sendqueue.pop_front();
+        }
+        window = m_nobjIndex;
+        reqIndex = m_nreqIndex;
+        brecvingflag = false;
+        m_sendtime = transport_.now();
+    }
+    transport_.postToMain([this, window, reqIndex, alive = std::weak_ptr<char>(alive_)] {
+        if (alive.lock()) {
+            onRecvTimeOut(window, reqIndex);
+        }
+    });
+}
+
+void ETradeComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {
+    {
+        std::lock_guard lock(timeoutlock);
+        ++ntimeoutnum;
+    }
+    if (reqIndex != 0) {
+        const std::int32_t target = reqIndex == 1 && breloginflag ? loginwindindex : objIndex;
+        deliverFailure(target, reqIndex, "T", "-100", kTimeOutText, true);
+    }
+    {
+        std::lock_guard lock(sendlock);
+        if (!sendqueue.empty() && (sendqueue.front().nreqIndex == 98 || sendqueue.front().nreqIndex == 99)) {
+            sendqueue.pop_front();
+        }
+    }
+    if (!brecvingflag && !breloginflag) {
+        sendnextreq();
+    }
+}
+
+void ETradeComm::watchdogLoop() {
+    std::unique_lock lock(exitlock);
+    while (!bexitflag) {
+        lock.unlock();
+        watchdogTick();
+        lock.lock();
+        exitwake.wait_for(lock, std::chrono::seconds(1), [this] { return bexitflag.load(); });
+    }
+}
+
+std::string ETradeComm::getMacAddress() const {
+    std::string text;
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        return text;
+    }
+    for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
+            std::strcmp(entry->ifa_name, "en0") != 0) {
+            continue;
+        }
+        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
+        if (link->sll_hatype != ARPHRD_ETHER) {
+            continue;
+        }
+        for (int i = 0; i < link->sll_halen; ++i) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02X", link->sll_addr[i]);
+            text += hex;
+        }
+        break;
+    }
+    freeifaddrs(list);
+    return text;
+}

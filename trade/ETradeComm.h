@@ -1,0 +1,125 @@
+#pragma once
+// The connection to the broker's trade server: one request in flight, framed as an HTTP POST; the
+// replies reassembled, parsed and delivered to the view that asked; local failure replies for what
+// the server never answers; a watchdog thread for time-outs; the triggers of a reconnect.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "trade/AsyncRecver.h"
+#include "trade/AsyncSendData.h"
+#include "trade/ParseRecv.h"
+#include "trade/TradeDelegates.h"
+#include "trade/TradeReplyAssembler.h"
+#include "trade/TradeTransport.h"
+
+class ETradeComm : public TradeSocketDelegate {
+public:
+    // The transport must outlive the connection. The watchdog polls once a second on its own thread;
+    // tests leave it off and call watchdogTick.
+    explicit ETradeComm(TradeTransport& transport, bool startWatchdog = true);
+    ~ETradeComm() override;
+    ETradeComm(const ETradeComm&) = delete;
+    ETradeComm& operator=(const ETradeComm&) = delete;
+
+    // 1 when a connection attempt was started, -1 when not.
+    int connect(bool alertFlag, bool lastFlag);
+    // Sends, queues, drops or refuses a request (head and encrypted body); failures come back as
+    // replies through the receiver. Always true.
+    bool AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objIndex, std::int16_t reqIndex);
+    bool sendnextreq();
+    bool reconnect();
+    bool relogin();
+    bool relogin2();
+    bool relogin3();
+    bool clearAllRequest();
+    static bool IsLoginIndex(int reqIndex);
+    void logout();
+    // One watchdog check (the thread runs it every second).
+    void watchdogTick();
+    void onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex);
+    std::string getMacAddress() const;
+    // The bytes of a framed request.
+    static std::vector<std::uint8_t> buildRequestFrame(int reqIndex, const std::vector<std::uint8_t>& body);
+
+    // Socket callbacks (main run loop).
+    void onSocketConnect(const std::string& host, std::uint16_t port) override;
+    void onSocketRead(std::span<const std::uint8_t> data) override;
+    void onSocketDisconnect() override;
+
+    // State read and set by the login, the hub and the reconnection controller.
+    std::atomic<bool> tradeLoginFlag{false};
+    AsyncRecver areceiver;
+    std::int32_t loginwindindex = 0;
+    std::uint64_t sessionID = 0;
+    std::atomic<bool> breloginflag{false};
+    std::atomic<std::int32_t> njobtimeout{25};
+    bool bneedreloginflag = false;
+    bool btipreloginflag = false;
+    TradeComDelegate* myDelegate = nullptr;
+    getdataDelegate* mygetDataDelegate = nullptr;
+    reconnectDelegate* myreconDelegate = nullptr;
+    bool m_bconokflag = false;
+    bool m_blogout = false;
+    std::string m_macsstr;
+
+    // Read-only views for the status sheet and tests.
+    bool isRequestInFlight() const { return brecvingflag; }
+    std::int32_t timeoutCount() const;
+    std::size_t queuedRequests() const;
+    std::vector<std::int16_t> queuedRequestIndexes() const;
+
+private:
+    struct Failure {
+        std::int32_t window;
+        std::int16_t reqIndex;
+        ParseRecv reply;
+    };
+
+    bool netOk() const;
+    bool proxyConfigured() const;
+    bool tunnelPending() const;
+    void deliver(std::int32_t window, std::int16_t reqIndex, const ParseRecv& reply);
+    void deliverFailure(std::int32_t window, std::int16_t reqIndex, const char* sign, const char* number,
+                        std::string text, bool tip);
+    std::string statusCode(int reqIndex);
+    void scheduleReconnect();
+    void writeLocked(const std::vector<std::uint8_t>& bytes);
+    void readMore();
+    void handleProxyAnswer();
+    // Returns false when processing must stop (the session-invalid reply drops the rest).
+    bool handleReply(const TradeReplyFrame& frame);
+    void resetLink();
+    void resetTimeouts();
+    void watchdogLoop();
+
+    TradeTransport& transport_;
+    std::unique_ptr<TradeSocket> socket_;
+    mutable std::mutex sendlock;
+    std::deque<::AsyncSendData> sendqueue;
+    std::atomic<bool> brecvingflag{false};
+    std::atomic<std::int64_t> m_sendtime{0};
+    std::atomic<std::int16_t> m_nobjIndex{0};
+    std::atomic<std::int16_t> m_nreqIndex{0};
+    std::mutex recvdatalock;
+    TradeReplyAssembler recvdata;
+    std::vector<std::uint8_t> proxyAnswer;
+    mutable std::mutex timeoutlock;
+    std::int32_t ntimeoutnum = 0;
+    std::atomic<std::int64_t> m_nlastrecvtime{0};
+    bool isHttpProxyConn = false;
+
+    // Tasks posted to the run loop check this token, so none runs after the connection is gone.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
+    std::atomic<bool> bexitflag{false};
+    std::mutex exitlock;
+    std::condition_variable exitwake;
+    std::thread watchdog_;
+};

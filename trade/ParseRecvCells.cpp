@@ -1,0 +1,191 @@
+// Cell texts and row colours of the query grids.
+
+#include "trade/ParseRecv.h"
+
+#include <cstdio>
+
+#include "trade/ReplyCell.h"
+#include "trade/ZjgfHolder.h"
+
+namespace {
+
+std::string formatAmount(double value, std::int32_t currency) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, currency == 1 ? "%.3f" : "%.2f", value);
+    return buffer;
+}
+
+std::string currencyName(std::int32_t currency) {
+    return currency == 0 ? "人民币" : currency == 1 ? "美元" : "港币";
+}
+
+}  // namespace
+
+CellColor ParseRecv::GetUIColorFromMmbz(std::string_view mark) {
+    if (mark == "A") {
+        return CellColor::Blue;
+    }
+    if (mark == "V") {
+        return CellColor::Red;
+    }
+    switch (replyCellInt(mark)) {
+        case 0:
+        case 6:
+            return CellColor::Red;
+        case 1:
+        case 3:
+        case 4:
+        case 5:
+        case 7:
+            return CellColor::Blue;
+        default:
+            return CellColor::Black;
+    }
+}
+
+CellColor ParseRecv::GetUIColorFromfdyk(float value) {
+    return value > 0 ? CellColor::Red : value < 0 ? CellColor::Blue : CellColor::Black;
+}
+
+CellColor ParseRecv::GetUIColorFromJjbs(std::int32_t value) {
+    return value == 1 ? CellColor::Red : CellColor::Black;
+}
+
+CellColor ParseRecv::GetUIColorFromBZ(std::int32_t currency) {
+    return currency == 0 ? CellColor::Red : currency == 1 ? CellColor::Blue : CellColor::Black;
+}
+
+CellColor ParseRecv::GetUIColorFromDisplayColor(std::int32_t) {
+    return CellColor::Red;
+}
+
+void ParseRecv::getItemData(DisplayRow& row, int rowIndex, int q) const {
+    auto field = [&](std::int32_t id) { return getFieldData(rowIndex, id); };
+    auto number = [&](std::int32_t id) { return static_cast<float>(replyCellNumber(field(id))); };
+    auto texts = [&](std::initializer_list<std::int32_t> ids) {
+        for (std::int32_t id : ids) {
+            row.emplace_back(field(id));
+        }
+    };
+    switch (q) {
+        case 6:
+        case 17:
+        case 30:
+        case 73:
+            row.emplace_back(GetUIColorFromfdyk(number(204)));
+            return;
+        case 7:
+        case 12:
+        case 119:
+            texts({100, 130});
+            row.emplace_back(GetUIColorFromMmbz(field(130)));
+            return;
+        case 10:
+            row.emplace_back(currencyName(replyCellInt(field(132))));
+            texts({300, 301, 205, 310, 204});
+            row.emplace_back(GetUIColorFromfdyk(number(204)));
+            return;
+        case 11:
+        case 58:
+        case 59:
+            texts({130});
+            row.emplace_back(GetUIColorFromMmbz(field(130)));
+            return;
+        case 15:
+            row.emplace_back(GetUIColorFromBZ(replyCellInt(field(132))));
+            return;
+        case 18:
+        case 23:
+        case 34:
+        case 74:
+        case 75:
+        case 76:
+        case 90:
+        case 91:
+        case 92:
+            row.emplace_back(GetUIColorFromMmbz(field(400)));
+            return;
+        case 19:
+        case 21:
+            row.emplace_back(GetUIColorFromJjbs(replyCellInt(field(411))));
+            return;
+        case 27:
+        case 87:
+            texts({400});
+            row.emplace_back(GetUIColorFromMmbz(field(400)));
+            return;
+        case 28:
+            // This page's row ends with a text, not a colour.
+            texts({122, 950, 128, 129, 450, 454, 455, 456, 463, 457, 458,
+                   459, 465, 467, 952, 953, 417, 146, 452, 429, 408});
+            return;
+        case 31:
+        case 32:
+        case 33:
+        case 57:
+            row.emplace_back(GetUIColorFromMmbz(field(130)));
+            return;
+        case 36:
+            row.emplace_back(GetUIColorFromfdyk(number(5528)));
+            return;
+        case 60: {
+            float amount = number(265);
+            if (!(amount > 0)) {
+                amount = number(1165);
+            }
+            const std::string display = field(1231);
+            row.emplace_back(display.empty() ? GetUIColorFromfdyk(amount)
+                                             : GetUIColorFromDisplayColor(replyCellInt(display)));
+            return;
+        }
+        case 61:
+        case 84:
+        case 85:
+        case 100:
+            row.emplace_back(CellColor::Red);
+            return;
+        default:
+            row.emplace_back(CellColor::White);
+            return;
+    }
+}
+
+void ParseRecv::getItemData2(DisplayRow& row, int rowIndex, int q, ZjgfHolder* holder) const {
+    if (q != 10) {
+        row.emplace_back(CellColor::White);
+        return;
+    }
+    auto number = [&](std::int32_t id) { return replyCellNumber(getFieldData(rowIndex, id)); };
+    const std::int32_t c = replyCellInt(getFieldData(rowIndex, 132));
+    row.emplace_back(currencyName(c));
+
+    st_zjgfinfo totals = holder != nullptr ? holder->stzjgf() : st_zjgfinfo{};
+    // The totals have three currency slots; a row in any other currency is shown from a scratch slot
+    // and leaves the totals alone.
+    const bool known = c >= 0 && c <= 2;
+    st_zjgfinfo scratch;
+    st_zjgfinfo& t = known ? totals : scratch;
+    const std::size_t slot = known ? static_cast<std::size_t>(c) : 0;
+
+    t.kqzj[slot] = number(302);
+    t.ye[slot] = number(300);
+    row.emplace_back(formatAmount(t.ye[slot], c));
+    t.keyong[slot] = number(301);
+    row.emplace_back(formatAmount(t.keyong[slot], c));
+    t.zzc[slot] = t.keyong[slot];
+    row.emplace_back(formatAmount(t.zsz[slot], c));
+    t.djzj[slot] = number(161);
+    t.zzc[slot] += t.djzj[slot];
+    t.ztzj[slot] = number(280);
+    if (m_nqsid != 53) {
+        t.zzc[slot] += t.ztzj[slot];
+    }
+    const std::string total = getFieldData(rowIndex, 310);
+    t.gtzzc[slot] = number(310);
+    row.emplace_back(!total.empty() && total != "－" ? total : formatAmount(t.zzc[slot], c));
+    row.emplace_back(formatAmount(t.fdyk[slot], c));
+    row.emplace_back(GetUIColorFromfdyk(static_cast<float>(t.fdyk[slot])));
+    if (holder != nullptr && known) {
+        holder->setStzjgf(totals);
+    }
+}

@@ -1,0 +1,65 @@
+#include "trade/PlatformTradeTransport.h"
+
+#include <ctime>
+
+#include "platform/AsyncTcpSocket.h"
+#include "platform/Resolver.h"
+
+namespace {
+
+class PlatformTradeSocket : public TradeSocket, public AsyncTcpSocketDelegate {
+public:
+    explicit PlatformTradeSocket(TradeSocketDelegate& delegate) : delegate_(delegate), socket_(this) {}
+
+    bool connectTo(const std::string& address, std::uint16_t port, int timeoutSeconds) override {
+        return socket_.connectToHost(address, port, timeoutSeconds);
+    }
+    void write(std::vector<std::uint8_t> bytes) override { socket_.writeData(std::move(bytes), -1, 0); }
+    void readMore() override {
+        // One read outstanding is enough: it completes with everything that has arrived.
+        if (!reading_) {
+            reading_ = true;
+            socket_.readData(-1, 0);
+        }
+    }
+    void disconnect() override { socket_.disconnect(); }
+
+    void onSocketDidConnectToHost(AsyncTcpSocket&, const std::string& host, std::uint16_t port) override {
+        delegate_.onSocketConnect(host, port);
+    }
+    void onSocketDidReadData(AsyncTcpSocket&, const std::vector<std::uint8_t>& data, std::int64_t) override {
+        reading_ = false;
+        delegate_.onSocketRead(data);
+    }
+    void onSocketDidDisconnect(AsyncTcpSocket&) override {
+        reading_ = false;
+        delegate_.onSocketDisconnect();
+    }
+
+private:
+    TradeSocketDelegate& delegate_;
+    AsyncTcpSocket socket_;
+    bool reading_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<TradeSocket> PlatformTradeTransport::createSocket(TradeSocketDelegate& delegate) {
+    return std::make_unique<PlatformTradeSocket>(delegate);
+}
+
+std::string PlatformTradeTransport::getProperIPWithAddress(const std::string& host, std::uint16_t port) {
+    return ::getProperIPWithAddress(host, port).address;
+}
+
+void PlatformTradeTransport::postToMain(std::function<void()> task) {
+    loop_.post(std::move(task));
+}
+
+void PlatformTradeTransport::callSoon(std::function<void()> task) {
+    loop_.performAfterDelay(0, std::move(task));
+}
+
+std::int64_t PlatformTradeTransport::now() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
