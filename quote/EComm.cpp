@@ -211,6 +211,8 @@ int EComm::connectToServer() {
         return kConnectFailed;
     }
     dropSocket();
+    // The watchdog measures an attempt from its start, not from an older write.
+    m_sendtime = transport_.now();
     bconnflag = true;
     isHttpProxyConn = false;
     btunnelwait = false;
@@ -407,15 +409,22 @@ void EComm::onSocketDisconnect(std::uint64_t generation) {
     }
     connFlag = false;
     dropSocket();
+    const bool tunnelNeverOpened = proxyInUse() && !isHttpProxyConn;
     isHttpProxyConn = false;
     btunnelwait = false;
+    std::deque<::AsyncSendData> dropped;
     {
         // A request in flight stays awaited; the watchdog ends it.
         std::lock_guard lock(sendlock);
         const std::size_t keep = brecvingflag ? 1 : 0;
         while (sendqueue.size() > keep) {
+            dropped.push_front(std::move(sendqueue.back()));
             sendqueue.pop_back();
         }
+    }
+    // A request that waited for a tunnel the proxy never opened would otherwise go unanswered.
+    if (tunnelNeverOpened && !dropped.empty()) {
+        deliverFailure(dropped.front().nobjIndex, dropped.front().nreqIndex);
     }
     if (menuDelegate != nullptr) {
         transport_.callAfter(kConnTipsDelaySeconds, [this, alive = std::weak_ptr<char>(alive_)] {

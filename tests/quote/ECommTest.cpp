@@ -402,6 +402,18 @@ TEST_F(QuoteProxyLink, SilentProxyIsEndedByTheWatchdog) {
     EXPECT_EQ(view1.got[0].result.resultStat, 0);
 }
 
+TEST_F(QuoteProxyLink, ProxyClosingBeforeTheTunnelFailsTheWaitingRequest) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 8);
+    connect();
+    answer("HTTP/1.1 200 Con");
+    transport.socket().onSocketDisconnect();
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(view1.got[0].funcId, 8);
+    EXPECT_EQ(view1.got[0].result.resultStat, 0);
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+    transport.base.runPending();
+}
+
 TEST_F(QuoteProxyLink, MissingProxyAddressFailsTheRequestWithAnAlert) {
     hub.proxyAddress.clear();
     EXPECT_FALSE(comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 2));
