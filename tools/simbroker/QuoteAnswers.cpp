@@ -519,4 +519,15 @@ std::optional<std::vector<std::uint8_t>> QuoteAnswers::answer(std::span<const st
     return w.take();
 }
 
+QuoteListener::Responder marketResponder(const SimMarket& market) {
+    return [answers = QuoteAnswers(market)](const QuoteRequestRecord& request) {
+        auto body = answers.answer(request.payload);
+        if (!body) {
+            return QuoteListener::defaultReply(request);
+        }
+        bool compress = body->size() > 256;
+        return QuoteReply{request.command, std::move(*body), compress};
+    };
+}
+
 }  // namespace simbroker

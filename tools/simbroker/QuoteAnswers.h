@@ -8,6 +8,7 @@
 #include <span>
 #include <vector>
 
+#include "tools/simbroker/QuoteListener.h"
 #include "tools/simbroker/SimMarket.h"
 
 namespace simbroker {
@@ -24,5 +25,9 @@ public:
 private:
     const SimMarket& market_;
 };
+
+// The quote listener's responder for the market: its answers, compressed when larger than a few
+// hundred bytes; the listener's default reply for anything else. The market must outlive it.
+QuoteListener::Responder marketResponder(const SimMarket& market);
 
 }  // namespace simbroker

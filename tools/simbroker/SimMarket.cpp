@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <utility>
 
 #include "runtime/TextCodec.h"
@@ -119,6 +120,14 @@ constexpr int kHistoryDays = 600;
 constexpr int kMinuteBarDays = 5;
 
 }  // namespace
+
+SimClock wallClock() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {(tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday,
+            tm.tm_hour * 10000 + tm.tm_min * 100 + tm.tm_sec};
+}
 
 std::int32_t previousTradingDay(std::int32_t date) {
     using namespace std::chrono;

@@ -109,6 +109,9 @@ private:
     std::vector<SimStock> sz_, sh_;
 };
 
+// The local date and time of day, for a market that follows the real clock.
+SimClock wallClock();
+
 // Date arithmetic of the generator: trading days are Monday to Friday.
 std::int32_t previousTradingDay(std::int32_t date);
 

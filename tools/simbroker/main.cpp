@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/QuoteListener.h"
 #include "tools/simbroker/RequestLog.h"
 #include "tools/simbroker/TradeListener.h"
@@ -122,7 +123,9 @@ int main(int argc, char** argv) {
         trade.log = [&log](const simbroker::TradeRequestRecord& r) { log.trade(r); };
         quote.log = [&log](const simbroker::QuoteRequestRecord& r) { log.quote(r); };
     }
+    simbroker::SimMarket market(quote.seed, simbroker::wallClock);
     simbroker::QuoteListener quoteListener;
+    quoteListener.setResponder(simbroker::marketResponder(market));
     simbroker::TradeListener listener;
     std::string error;
     if (!quoteListener.start(quote, error) || !listener.start(trade, error)) {
