@@ -1,7 +1,7 @@
 #include "quote/HqSnapshot.h"
 
 #include <array>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 #include <string>
 
@@ -21,10 +21,11 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
+// The "%f" text of a price, without the cost of a formatted print per level.
 std::string priceText(float v) {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%f", static_cast<double>(v));
-    return buf;
+    auto result = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 6);
+    return std::string(buf, result.ptr);
 }
 
 std::string volumeText(std::int32_t v) {

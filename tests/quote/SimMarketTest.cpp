@@ -139,6 +139,13 @@ TEST_F(SimMarketAnswers, BarsPageBackThroughHistoryWithPriceAdjustment) {
     EXPECT_FLOAT_EQ(raw.back().closep, forward.back().closep);
     EXPECT_FLOAT_EQ(raw.front().closep, backward.front().closep);
     EXPECT_NEAR(backward.back().closep, forward.back().closep * 2, 0.02);
+    // Minute bars all lie after the split: backward adjustment scales them too.
+    r.period = 0;
+    r.wParam = 2;
+    auto minuteBackward = *getCombDataAns(1, ask(getCombDataReqEx(s.code, r))).FXT;
+    r.wParam = 0;
+    auto minuteRaw = *getCombDataAns(1, ask(getCombDataReqEx(s.code, r))).FXT;
+    EXPECT_NEAR(minuteBackward.back().closep, minuteRaw.back().closep * 2, 0.02);
 }
 
 TEST_F(SimMarketAnswers, MinutesWeeksAndMonths) {

@@ -371,7 +371,7 @@ std::vector<SimBar> SimMarket::bars(const SimStock& s, int period, int multiplie
         }
     }
     // The split: raw prices before it are 1 / factor higher; the history above is continuous.
-    if (s.splitFactor != 1 && period >= 4) {
+    if (s.splitFactor != 1) {
         std::int32_t splitDate = clock.date;
         for (int i = 0; i < -s.splitDate; ++i) {
             splitDate = previousTradingDay(splitDate);
