@@ -116,8 +116,8 @@ void getHostBaseDataAnsEx(HqHostBase& base, std::span<const std::uint8_t> packet
     base.shStockRec = 0;
     base.szStockArray.clear();
     base.shStockArray.clear();
-    base.szStockArray.reserve(static_cast<std::size_t>(base.szStockNum) + 1);
-    base.shStockArray.reserve(static_cast<std::size_t>(base.shStockNum) + 1);
+    // No capacity reserved from the announced counts: a count off the wire should not decide an
+    // allocation, and the pages append cheaply.
 }
 
 void getHostBaseDataAns(HqHostBase& base, std::span<const std::uint8_t> packet, local_seconds local) {
