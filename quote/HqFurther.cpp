@@ -2,15 +2,16 @@
 
 #include "quote/detail/ReplyBody.h"
 #include "quote/detail/RequestFields.h"
+#include "quote/detail/SeriesRecords.h"
 #include "runtime/ByteStream.h"
 #include "runtime/TextCodec.h"
 
+using quote_detail::kMinuteRecordSize;
+using quote_detail::kTickRecordSize;
 using quote_detail::ReplyBody;
 
 namespace {
 constexpr std::size_t kPyxgRecordSize = 19;
-constexpr std::size_t kTickRecordSize = 12;
-constexpr std::size_t kMinuteRecordSize = 14;
 }  // namespace
 
 std::vector<std::uint8_t> getPYXGReq(std::string_view typed) {
@@ -60,15 +61,10 @@ void getTIckDaraAns(std::span<const std::uint8_t> packet, std::vector<TickInfo>&
     ReplyBody body(packet);
     std::size_t n = body.wholeRecords(8, body.get<std::int16_t>(0), kTickRecordSize);
     for (std::size_t i = 0; i < n; ++i) {
-        std::size_t at = 8 + i * kTickRecordSize;
-        TickInfo t;
-        t.minute = body.get<std::int16_t>(at);
+        TickInfo t = quote_detail::readTickRecord(body, 8 + i * kTickRecordSize);
         if (t.minute <= 0) {
             return;
         }
-        t.nowPrice = body.get<float>(at + 2);
-        t.nowVol = body.get<std::int32_t>(at + 6);
-        t.inOutFlag = body.get<std::int16_t>(at + 10);
         list.push_back(t);
     }
 }
@@ -91,12 +87,7 @@ void getHisMinuteDataAsn(std::span<const std::uint8_t> packet, std::int32_t* val
     }
     std::size_t n = body.wholeRecords(6, body.get<std::int16_t>(4), kMinuteRecordSize);
     for (std::size_t i = 0; i < n; ++i) {
-        std::size_t at = 6 + i * kMinuteRecordSize;
-        Minute_Unit m;
-        m.minute = body.get<std::int16_t>(at);
-        m.now = body.get<float>(at + 2);
-        m.average = body.get<float>(at + 6);
-        m.nowvol = body.get<std::int32_t>(at + 10);
+        Minute_Unit m = quote_detail::readMinuteRecord(body, 6 + i * kMinuteRecordSize);
         if (current.zsflag) {
             m.nowvol /= 100;
         }

@@ -3,16 +3,17 @@
 #include "quote/HqSnapshot.h"
 #include "quote/detail/ReplyBody.h"
 #include "quote/detail/RequestFields.h"
+#include "quote/detail/SeriesRecords.h"
 #include "runtime/ByteStream.h"
 
+using quote_detail::kMinuteRecordSize;
+using quote_detail::kTickRecordSize;
 using quote_detail::ReplyBody;
 
 namespace {
 
 constexpr std::size_t kSnapshotSectionSize = 8 + kSnapshotRecordSize;
-constexpr std::size_t kMinuteRecordSize = 14;
 constexpr std::size_t kBarRecordSize = 32;
-constexpr std::size_t kTickRecordSize = 12;
 constexpr std::size_t kCapitalChangeRecordSize = 21;
 
 ByteWriter combRequest(std::string_view gpcode, const CombDataRequest& r) {
@@ -119,13 +120,7 @@ CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t>
         std::size_t n = body.wholeRecords(pos + 2, announced, kMinuteRecordSize);
         auto& list = result.ZST.emplace();
         for (std::size_t i = 0; i < n; ++i) {
-            std::size_t at = pos + 2 + i * kMinuteRecordSize;
-            Minute_Unit m;
-            m.minute = body.get<std::int16_t>(at);
-            m.now = body.get<float>(at + 2);
-            m.average = body.get<float>(at + 6);
-            m.nowvol = body.get<std::int32_t>(at + 10);
-            list.push_back(m);
+            list.push_back(quote_detail::readMinuteRecord(body, pos + 2 + i * kMinuteRecordSize));
         }
         if (n != static_cast<std::size_t>(announced > 0 ? announced : 0)) {
             return result;
@@ -169,12 +164,7 @@ CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t>
         std::size_t n = body.wholeRecords(pos + 8, announced, kTickRecordSize);
         auto& list = result.TICK.emplace();
         for (std::size_t i = 0; i < n; ++i) {
-            std::size_t at = pos + 8 + i * kTickRecordSize;
-            TickInfo t;
-            t.minute = body.get<std::int16_t>(at);
-            t.nowPrice = body.get<float>(at + 2);
-            t.nowVol = body.get<std::int32_t>(at + 6);
-            t.inOutFlag = body.get<std::int16_t>(at + 10);
+            TickInfo t = quote_detail::readTickRecord(body, pos + 8 + i * kTickRecordSize);
             // A tick without a price is a placeholder of the server.
             if (t.nowPrice > 0.01f) {
                 list.push_back(t);

@@ -101,27 +101,28 @@ std::optional<std::size_t> findEntry(const MarketTable& t, std::string_view gpco
     return std::nullopt;
 }
 
+// The entry after (or before) the code's own, wrapping within the announced entries held, so that
+// it never reaches past the table.
+std::optional<StockInfo> neighbour(const HqHostBase& base, std::string_view gpcode, std::int32_t setcode,
+                                   bool forward) {
+    MarketTable t = marketTable(base, setcode);
+    auto at = findEntry(t, gpcode, setcode);
+    if (!at) {
+        return std::nullopt;
+    }
+    return (*t.entries)[forward ? (*at + 1) % t.count : (*at + t.count - 1) % t.count];
+}
+
 }  // namespace
 
 std::optional<StockInfo> searchNextStockInfo(const HqHostBase& base, std::string_view gpcode,
                                              std::int32_t setcode) {
-    MarketTable t = marketTable(base, setcode);
-    auto at = findEntry(t, gpcode, setcode);
-    if (!at) {
-        return std::nullopt;
-    }
-    return (*t.entries)[(*at + 1) % t.count];
+    return neighbour(base, gpcode, setcode, true);
 }
 
 std::optional<StockInfo> searchPreStockInfo(const HqHostBase& base, std::string_view gpcode,
                                             std::int32_t setcode) {
-    MarketTable t = marketTable(base, setcode);
-    auto at = findEntry(t, gpcode, setcode);
-    if (!at) {
-        return std::nullopt;
-    }
-    // Wraps to the last entry held within the announced count, never past the table.
-    return (*t.entries)[*at == 0 ? t.count - 1 : *at - 1];
+    return neighbour(base, gpcode, setcode, false);
 }
 
 std::string searchStockName(const HqHostBase& base, std::string_view gpcode, std::int32_t setcode) {
