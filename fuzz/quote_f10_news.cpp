@@ -14,6 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     getF10TxtAsnEx(packet);
+    getF10CFGAsn(packet, sections);
+    if (sections.size() * 100 > size) {
+        __builtin_trap();
+    }
+    getF10TxtAsn(packet);
     InfoTitleResult titles = getInfoTitleDataAns(1, packet);
     if (titles.INFOTITLE && titles.INFOTITLE->size() * 372 > size) {
         __builtin_trap();

@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     std::vector<TickInfo> ticks;
-    getTIckDaraAns(packet, ticks);
+    std::int16_t head = 0;
+    getTIckDaraAnsEx(packet, ticks, &head);
     std::vector<Minute_Unit> points;
     std::int32_t value = 0;
     SinHqInfo current;

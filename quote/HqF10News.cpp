@@ -64,6 +64,49 @@ std::string getF10TxtAsnEx(std::span<const std::uint8_t> packet) {
     return decodeGbField(clampedText(body, 12, body.get<std::int16_t>(10)));
 }
 
+std::vector<std::uint8_t> getF10CFGReq(std::string_view gpcode, std::int32_t setcode) {
+    std::vector<std::uint8_t> payload = getF10CFGReq_ALL(gpcode, setcode);
+    payload[0] = 4611 & 0xFF;
+    payload[1] = 4611 >> 8;
+    return payload;
+}
+
+void getF10CFGAsn(std::span<const std::uint8_t> packet, std::vector<F10Title_Unit>& f10title_data) {
+    constexpr std::size_t kOldTitleRecordSize = 100;
+    f10title_data.clear();
+    ReplyBody body(packet);
+    std::size_t n = body.wholeRecords(2, body.get<std::int16_t>(0), kOldTitleRecordSize);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t at = 2 + i * kOldTitleRecordSize;
+        F10Title_Unit unit;
+        unit.sTitle = decodeGbField(body.bytes(at, 12));
+        unit.sFilePath = decodeGbField(body.bytes(at + 12, 80));
+        unit.nOffset = body.get<std::int32_t>(at + 92);
+        unit.nLength = body.get<std::int32_t>(at + 96);
+        f10title_data.push_back(std::move(unit));
+    }
+}
+
+std::vector<std::uint8_t> getF10TxtReq(std::string_view gpcode, std::int32_t setcode, std::int32_t which,
+                                       std::string_view path, std::int32_t nOffset, std::int32_t nLength) {
+    ByteWriter w;
+    w.putU16(4612);
+    w.putU16(static_cast<std::uint16_t>(setcode));
+    quote_detail::putCode(w, gpcode);
+    w.putU16(static_cast<std::uint16_t>(which));
+    w.putBytes(path);
+    w.putI32(nOffset);
+    w.putI32(nLength);
+    w.putU16(static_cast<std::uint16_t>(which));
+    w.putU16(static_cast<std::uint16_t>(which));
+    return std::move(w.bytes());
+}
+
+std::string getF10TxtAsn(std::span<const std::uint8_t> packet) {
+    ReplyBody body(packet);
+    return gb18030ToUtf8(clampedText(body, 12, body.get<std::int16_t>(10)));
+}
+
 std::vector<std::uint8_t> getInfoTitleDataReq(std::int32_t type, std::int32_t startx, std::int32_t wantnum,
                                               std::string_view gpcode, std::int32_t setcode,
                                               std::string_view hyStr, std::string_view flStr) {

@@ -19,6 +19,14 @@ std::vector<std::uint8_t> getF10TxtReqEx(std::string_view gpcode, std::int32_t s
                                          std::string_view path, std::int32_t nOffset, std::int32_t nLength);
 std::string getF10TxtAsnEx(std::span<const std::uint8_t> packet);
 
+// The older section list and text (4611, 4612): 100-byte records with a 12-byte title, and a path
+// that is written without padding. The list is emptied first; the text is all L bytes.
+std::vector<std::uint8_t> getF10CFGReq(std::string_view gpcode, std::int32_t setcode);
+void getF10CFGAsn(std::span<const std::uint8_t> packet, std::vector<F10Title_Unit>& f10title_data);
+std::vector<std::uint8_t> getF10TxtReq(std::string_view gpcode, std::int32_t setcode, std::int32_t which,
+                                       std::string_view path, std::int32_t nOffset, std::int32_t nLength);
+std::string getF10TxtAsn(std::span<const std::uint8_t> packet);
+
 // 74 bytes: code, industry and category each in an 11-byte field.
 std::vector<std::uint8_t> getInfoTitleDataReq(std::int32_t type, std::int32_t startx, std::int32_t wantnum,
                                               std::string_view gpcode, std::int32_t setcode,

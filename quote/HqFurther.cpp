@@ -69,6 +69,16 @@ void getTIckDaraAns(std::span<const std::uint8_t> packet, std::vector<TickInfo>&
     }
 }
 
+std::int32_t getTIckDaraAnsEx(std::span<const std::uint8_t> packet, std::vector<TickInfo>& list,
+                              std::int16_t* headValue) {
+    getTIckDaraAns(packet, list);
+    ReplyBody body(packet);
+    if (headValue) {
+        *headValue = body.get<std::int16_t>(2, *headValue);
+    }
+    return body.get<std::int32_t>(4);
+}
+
 std::vector<std::uint8_t> getHisMinuteDataReq(std::string_view gpcode, std::int32_t setcode,
                                               std::int32_t theDate) {
     ByteWriter w;

@@ -25,6 +25,10 @@ std::vector<std::uint8_t> getTickDataReqEx(std::string_view gpcode, std::int32_t
 // Appends ticks until the first one without a minute.
 void getTIckDaraAns(std::span<const std::uint8_t> packet, std::vector<TickInfo>& list);
 
+// As getTIckDaraAns; also gives the 16-bit value at body 2 and answers the 32-bit value at body 4.
+std::int32_t getTIckDaraAnsEx(std::span<const std::uint8_t> packet, std::vector<TickInfo>& list,
+                              std::int16_t* headValue);
+
 std::vector<std::uint8_t> getHisMinuteDataReq(std::string_view gpcode, std::int32_t setcode,
                                               std::int32_t theDate);
 // `current` is the stock's snapshot: its previous close gives each point's change rate, and an

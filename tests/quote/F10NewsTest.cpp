@@ -29,6 +29,16 @@ TEST(F10, TextStopsAtItsZeroAndAtThePacketEnd) {
     EXPECT_EQ(getF10TxtAsnEx(quote_test::packetOf(std::vector<std::uint8_t>(11, 0))), "");
 }
 
+TEST(F10, OlderListAndTextDecodeTheirFieldsWhole) {
+    std::vector<F10Title_Unit> list(3);
+    getF10CFGAsn(loadPacket("f10cfg_4611"), list);
+    ASSERT_EQ(list.size(), 2u);  // emptied first
+    EXPECT_EQ(list[0], (F10Title_Unit{"最新提示", "f10/old.txt", 0, 99}));
+    EXPECT_EQ(list[1].sTitle, "公司概况资料");
+    EXPECT_EQ(list[1].nLength, 200);
+    EXPECT_EQ(getF10TxtAsn(loadPacket("f10txt_4612")), std::string("全文\0在后", 13));
+}
+
 TEST(InfoTitles, ReadsTitlesAndCutsTheAddressAtItsZero) {
     InfoTitleResult r = getInfoTitleDataAns(1, loadPacket("infotitle_4630"));
     EXPECT_EQ(r.RESULTSTAT, 1);

@@ -27,6 +27,11 @@ TEST(Ticks, StopAtTheFirstTickWithoutAMinute) {
     getTIckDaraAns(loadPacket("ticks_4608"), ticks);
     ASSERT_EQ(ticks.size(), 3u);
     EXPECT_EQ(ticks[2], (TickInfo{572, 10.2f, 6, 1}));
+    std::int16_t head = 0;
+    ticks.clear();
+    EXPECT_EQ(getTIckDaraAnsEx(loadPacket("ticks_4608"), ticks, &head), 123456);
+    EXPECT_EQ(head, -7);
+    EXPECT_EQ(ticks.size(), 2u);
 }
 
 TEST(HistoryMinutes, ChangeRateAgainstTheCurrentClose) {

@@ -53,6 +53,8 @@ const PayloadCase kCases[] = {
     {"comb_4617_badcode", [] { return getCombDataReq("60000", combRequest(1, 4, 4, 0)); }},
     {"f10cfg_4211", [] { return getF10CFGReq_ALL("600000", 1); }},
     {"f10txt_4212", [] { return getF10TxtReqEx("600000", 1, 0, "f10/1600000.txt/padding", 1234, 5678); }},
+    {"f10cfg_4611", [] { return getF10CFGReq("000001", 0); }},
+    {"f10txt_4612", [] { return getF10TxtReq("000001", 0, 2, "f10/old.txt", 99, 200); }},
     {"infotitle_4630", [] { return getInfoTitleDataReq(3, 0, 1, "600000", 1, "", ""); }},
     // A text longer than its field is cut at a character boundary.
     {"infotitle_4630_long", [] { return getInfoTitleDataReq(3, 5, 20, "", 0, "银行", "电子元器件"); }},

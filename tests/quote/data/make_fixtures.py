@@ -174,6 +174,11 @@ def f10():
     write("f10cfg_4211", 4211, struct.pack("<h", 2) + rec1 + rec2)
     text = gb("浦发银行公司概况") + b"\0trailing"
     write("f10txt_4212", 4212, b"\0" * 10 + struct.pack("<h", len(text)) + text)
+    old = [fixed(gb("最新提示"), 12) + fixed(gb("f10/old.txt"), 80) + struct.pack("<ii", 0, 99),
+           gb("公司概况资料") + fixed(gb("f10/old.txt"), 80) + struct.pack("<ii", 99, 200)]
+    write("f10cfg_4611", 4611, struct.pack("<h", 2) + b"".join(old))
+    text = gb("全文") + b"\0" + gb("在后")
+    write("f10txt_4612", 4612, b"\0" * 10 + struct.pack("<h", len(text)) + text)
     # The length claims far more than the packet holds.
     write("f10txt_long", 4212, b"\0" * 10 + struct.pack("<h", 30000) + gb("半截"))
 
@@ -198,7 +203,7 @@ def further():
     write("pyxg_4616", 4616, struct.pack("<h", 2) + b"".join(recs))
     write("pyxg_empty", 4616, struct.pack("<h", 0))
     t = [(571, 10.1, 5, 0), (572, 10.2, 6, 1), (0, 10.3, 7, 1), (574, 10.4, 8, 0)]
-    write("ticks_4608", 4608, struct.pack("<h6s", 4, b"\0" * 6) + b"".join(struct.pack("<hfih", *r) for r in t))
+    write("ticks_4608", 4608, struct.pack("<hhi", 4, -7, 123456) + b"".join(struct.pack("<hfih", *r) for r in t))
     write("hisminute_4613", 4613, struct.pack("<ih", 20261211, 2) + b"".join(
         struct.pack("<hffi", *p) for p in [(570, 11.0, 11.0, 1000), (571, 9.0, 10.0, 500)]))
 
@@ -219,6 +224,8 @@ def requests():
         ("f10cfg_4211", struct.pack("<HH6sHH", 4211, 1, b"600000", 0, 0)),
         ("f10txt_4212", struct.pack("<HH6sH80siiHH", 4212, 1, b"600000", 0, b"f10/1600000.txt/padding", 1234,
                                     5678, 0, 0)),
+        ("f10cfg_4611", struct.pack("<HH6sHH", 4611, 0, b"000001", 0, 0)),
+        ("f10txt_4612", struct.pack("<HH6sH", 4612, 0, b"000001", 2) + b"f10/old.txt" + struct.pack("<iiHH", 99, 200, 2, 2)),
         ("infotitle_4630", struct.pack("<HBiHH11s11s11s30s", 4630, 3, 0, 1, 1, b"600000", b"", b"", b"")),
         ("infotitle_4630_long", struct.pack("<HBiHH11s11s11s30s", 4630, 3, 5, 20, 0, b"",
                                             "银行".encode(), "电子元器件".encode()[:9], b"")),
