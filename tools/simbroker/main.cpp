@@ -13,6 +13,8 @@
 //   quote-split=P     the reply comes in writes of 5, 11 and the rest bytes
 //   quote-trailing=P  stray bytes follow the reply      quote-badzlib=P   a compressed body that is no zlib
 //   quote-delay=Nms   every quote reply waits N milliseconds
+// The quote side serves a market that is a function of --seed and the local clock (commands 4200, 4210,
+// 4211, 4212, 4603, 4604, 4617, 4622, 4630; others get the listener's default reply).
 // It prints "trade ADDR PORT" and "quote ADDR PORT" once it accepts connections and serves until
 // SIGINT or SIGTERM.
 
