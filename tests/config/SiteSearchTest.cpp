@@ -95,18 +95,22 @@ TEST(SiteSearchChoice, FirstOfTheFastestThatQualify) {
 TEST(SiteSearchRun, EqualTimesGoToTheFirstAndEverySearchMeasuresAfresh) {
     // An unreachable server with a time left from an earlier search, 0.2 s, 0.1 s, and a second
     // 0.1 s server that reports last.
-    const std::map<int, SiteSearch::ProbeTimes> times = {
-        {1, {-1, -1}}, {2, {0.2, -1}}, {3, {0.1, -1}}, {4, {0.1, -1}}};
-    std::atomic<int> reported{0};
+    // Probes may outlive the test (the last one is not waited for): they own what they use.
+    struct Shared {
+        std::map<int, SiteSearch::ProbeTimes> times = {
+            {1, {-1, -1}}, {2, {0.2, -1}}, {3, {0.1, -1}}, {4, {0.1, -1}}};
+        std::atomic<int> reported{0};
+    };
+    auto shared = std::make_shared<Shared>();
     Ends ends;
     SiteSearch search(
         Kind::Trade,
-        [&](const TradeSite& s) {
-            while (s.nport() == 4 && reported < 3) {
+        [shared](const TradeSite& s) {
+            while (s.nport() == 4 && shared->reported < 3) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
-            ++reported;
-            return times.at(s.nport());
+            ++shared->reported;
+            return shared->times.at(s.nport());
         },
         {}, ends.post());
     auto list = listOf({site("a", 1), site("b", 2), site("c", 3), site("d", 4)});
@@ -124,12 +128,12 @@ TEST(SiteSearchRun, EqualTimesGoToTheFirstAndEverySearchMeasuresAfresh) {
 
 TEST(SiteSearchRun, EdgeListsAndASecondStartWhileRunning) {
     Ends ends;
-    std::mutex gate;
-    gate.lock();
+    auto release = std::make_shared<std::promise<void>>();
+    std::shared_future<void> released = release->get_future().share();
     SiteSearch search(
         Kind::Trade,
-        [&](const TradeSite&) {
-            std::lock_guard hold(gate);
+        [released](const TradeSite&) {
+            released.wait();
             return SiteSearch::ProbeTimes{0.1, -1};
         },
         {}, ends.post());
@@ -143,13 +147,14 @@ TEST(SiteSearchRun, EdgeListsAndASecondStartWhileRunning) {
         search.start(listOf({site("a", 1), site("b", 2), site("c", 3)}, 2), ends.save(), ends.done()));
     EXPECT_TRUE(search.running());
     EXPECT_TRUE(search.start(listOf({site("d", 4)}), ends.save(), ends.done()));
-    gate.unlock();
+    release->set_value();
     ASSERT_TRUE(ends.waitFor(2, 10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::lock_guard guard(ends.lock);
     EXPECT_EQ(ends.ended.size(), 2u);
     EXPECT_EQ(ends.ended[1].tradesites()->size(), 3u);
-    EXPECT_EQ(ends.ended[1].nlastindex(), 0);
+    // Equal times: the first in the list of those that reported (the last probe is not waited for).
+    EXPECT_LT(ends.ended[1].nlastindex(), 2);
 }
 
 TEST(SiteSearchRun, HungProbesEndAtTheDeadlineWithOneReport) {
