@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "config/localCache.h"
+#include "platform/RunLoop.h"
+#include "quote/EGetData.h"
+#include "tests/config/ConfigTestSupport.h"
+#include "tests/quote/QuoteFakes.h"
+#include "tools/simbroker/QuoteListener.h"
+
+namespace {
+
+TradeSiteInfo sitesAt(const std::vector<std::pair<std::string, int>>& addresses, int index,
+                      bool findBest = false) {
+    std::vector<TradeSite> sites;
+    for (const auto& [ip, port] : addresses) {
+        TradeSite s;
+        s.setIp(ip);
+        s.setNport(port);
+        sites.push_back(s);
+    }
+    TradeSiteInfo list;
+    list.setTradesites(sites);
+    list.setNlastindex(index);
+    list.setBfindbest(findBest);
+    return list;
+}
+
+class LoginPanel : public asynclogindelegate {
+public:
+    void DoAfterFindHqBest() override { ++hqEnds; }
+    void DoAfterFindBest() override { ++jyEnds; }
+    int hqEnds = 0;
+    int jyEnds = 0;
+};
+
+// A hub over a quote connection on the hand-driven transport, with the demo broker's client state in
+// a temporary data folder.
+class Hub : public testing::Test {
+protected:
+    Hub() {
+        auto comm = std::make_unique<EComm>(transport, false);
+        link = comm.get();
+        hub = std::make_unique<EGetData>(std::move(comm), nullptr);
+        hub->InitHqInfo();
+        hub->InitClientInfo();
+        window = static_cast<std::int16_t>(link->areceiver.SetWinobjs(&view));
+    }
+
+    TemporaryDataHome home;
+    FakeQuoteTransport transport;
+    EComm* link = nullptr;
+    std::unique_ptr<EGetData> hub;
+    RecordingQuoteView view;
+    std::int16_t window = 0;
+};
+
+TEST_F(Hub, TheOlderHostBaseDataRequest) {
+    // struct.pack('<HB11sII', 4600, 8, b'580917', 4000, 4000)
+    EXPECT_EQ(EGetData::getHostBaseDataReq(), fromHex("f811083538303931370000000000a00f0000a00f0000"));
+}
+
+TEST_F(Hub, SiteServices) {
+    ASSERT_TRUE(hub->clientinfos);
+    auto& hq = hub->clientinfos->localhqsites();
+    TradeSiteAddress site;
+    // Three sites, index 2: the next is the first.
+    hq = sitesAt({{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"10.0.0.3", 3}}, 2);
+    ASSERT_TRUE(hub->getNextHqLoginSite(site));
+    EXPECT_EQ(site.ip, "10.0.0.1");
+    EXPECT_EQ(hq.nlastindex(), 2);
+    // One site with a saved index of 4: that site, and the index becomes 0.
+    hq = sitesAt({{"10.0.0.9", 9}}, 4);
+    ASSERT_TRUE(hub->GetHqLoginSite(true, site));
+    EXPECT_EQ(site.nport, 9);
+    EXPECT_EQ(hq.nlastindex(), 0);
+    EXPECT_FALSE(hub->getNextHqLoginSite(site));
+    // Two sites to search first: none unless forced; an index out of range reads as 0.
+    hq = sitesAt({{"10.0.0.1", 1}, {"10.0.0.2", 2}}, 7, true);
+    EXPECT_FALSE(hub->GetHqLoginSite(false, site));
+    ASSERT_TRUE(hub->GetHqLoginSite(true, site));
+    EXPECT_EQ(site.nport, 1);
+    EXPECT_EQ(hq.nlastindex(), 0);
+    hq = TradeSiteInfo();
+    EXPECT_FALSE(hub->GetHqLoginSite(true, site));
+    // Broker 50 counts query rows from 0.
+    EXPECT_EQ(hub->GetStartIndex(), 1);
+    hub->clientinfos->setM_nQsbs(50);
+    EXPECT_EQ(hub->GetStartIndex(), 0);
+    hub->clientinfos.reset();
+    EXPECT_EQ(hub->GetStartIndex(), 1);
+    EXPECT_FALSE(hub->GetHqLoginSite(true, site));
+}
+
+TEST_F(Hub, ProxySettingsComeFromTheClientState) {
+    EXPECT_FALSE(hub->IsHttpProxyWork());
+    HttpProxyInfo proxy;
+    proxy.setBeUsedFlag(true);
+    proxy.setHttpProxyAddress("127.0.0.1");
+    proxy.setHttpProxyPort("3128");
+    proxy.setHttpProxyUsername("alice");
+    proxy.setHttpProxyPassword("s3cret");
+    hub->clientinfos->setHttpProxyInfo(proxy);
+    EXPECT_TRUE(hub->IsHttpProxyWork());
+    EXPECT_EQ(hub->getHttpProxyPort(), "3128");
+    EXPECT_EQ(hub->getHttpProxyUsername(), "alice");
+    EXPECT_EQ(hub->getHttpProxyPassword(), "s3cret");
+}
+
+TEST_F(Hub, RepeatedTimeOutsRotateToTheNextSiteAndSaveIt) {
+    std::tm local{};
+    std::time_t now = static_cast<std::time_t>(transport.base.clock);
+    localtime_r(&now, &local);
+    local.tm_hour = 10;
+    local.tm_min = 0;
+    transport.base.clock = std::mktime(&local);
+    auto& hq = hub->clientinfos->localhqsites();
+    hq = sitesAt({{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"10.0.0.3", 3}}, 2);
+    const std::vector<std::uint8_t> payload = {1, 2};
+    for (int i = 0; i < 2; ++i) {
+        link->AsyncSendData(payload, window, static_cast<std::int16_t>(i + 1));
+        transport.socket().onSocketConnect("", 0);
+        transport.base.clock += 9;
+        link->watchdogTick();
+        transport.base.runPending();
+    }
+    EXPECT_EQ(hq.nlastindex(), 0);
+    EXPECT_EQ(view.got.size(), 2u);
+    TradeSiteInfo saved;
+    ASSERT_TRUE(hub->clientinfos->caches()->loadLocalHqSite(saved));
+    EXPECT_EQ(saved.nlastindex(), 0);
+    link->AsyncSendData(payload, window, 3);
+    EXPECT_EQ(transport.base.log.connects.back(), "10.0.0.1 1");
+}
+
+TEST_F(Hub, LogOutRebuildsTheClientStateUnlessLeaving) {
+    bool inputCleared = false;
+    hub->clearTradeInput = [&] { inputCleared = true; };
+    hub->tradeLoginFlag = true;
+    hub->lxfsArray.push_back({"x"});
+    const auto before = hub->clientinfos;
+    hub->logoutTrade();
+    EXPECT_TRUE(hub->clientinfos);
+    EXPECT_NE(hub->clientinfos, before);
+    EXPECT_FALSE(hub->clientinfos->m_bonlyinithqinfo());
+    EXPECT_FALSE(hub->tradeLoginFlag);
+    EXPECT_TRUE(hub->lxfsArray.empty());
+    EXPECT_TRUE(inputCleared);
+    hub->bexitsysflag = true;
+    hub->logoutTrade();
+    EXPECT_FALSE(hub->clientinfos);
+}
+
+TEST_F(Hub, LogOutDuringAQuoteSiteSearch) {
+    // Three simulated quote servers; the fastest answers after 20 ms, the others later.
+    std::vector<std::unique_ptr<simbroker::QuoteListener>> servers;
+    std::vector<std::pair<std::string, int>> addresses;
+    for (const int delay : {300, 20, 150}) {
+        auto server = std::make_unique<simbroker::QuoteListener>();
+        simbroker::QuoteListener::Options options;
+        options.faults.delayMs = delay;
+        std::string error;
+        ASSERT_TRUE(server->start(options, error)) << error;
+        addresses.emplace_back("127.0.0.1", server->port());
+        servers.push_back(std::move(server));
+    }
+    LoginPanel panel;
+    hub->myjyasyncdelegate = &panel;
+    hub->clientinfos->localhqsites() = sitesAt(addresses, 0, true);
+    const auto cache = hub->clientinfos->caches();
+    ASSERT_TRUE(hub->FindFastedHqSite());
+    EXPECT_TRUE(hub->bfindbesthq());
+    EXPECT_TRUE(hub->FindFastedHqSite());  // already running: nothing new
+    hub->logoutTrade();                    // destroys the client state under the search
+    ASSERT_TRUE(runMainLoopUntil([&] { return panel.hqEnds > 0; }, 10));
+    runMainLoopFor(0.05);
+    EXPECT_EQ(panel.hqEnds, 1);
+    EXPECT_FALSE(hub->bfindbesthq());
+    // The search saved the list it started with through the cache it started with.
+    TradeSiteInfo saved;
+    ASSERT_TRUE(cache->loadLocalHqSite(saved));
+    EXPECT_EQ(saved.nlastindex(), 1);
+    ASSERT_TRUE(saved.tradesites());
+    EXPECT_EQ((*saved.tradesites())[1].nport(), addresses[1].second);
+}
+
+TEST_F(Hub, SearchResultReachesTheLiveList) {
+    std::vector<std::unique_ptr<simbroker::QuoteListener>> servers;
+    std::vector<std::pair<std::string, int>> addresses;
+    for (const int delay : {200, 10}) {
+        auto server = std::make_unique<simbroker::QuoteListener>();
+        simbroker::QuoteListener::Options options;
+        options.faults.delayMs = delay;
+        std::string error;
+        ASSERT_TRUE(server->start(options, error)) << error;
+        addresses.emplace_back("127.0.0.1", server->port());
+        servers.push_back(std::move(server));
+    }
+    LoginPanel panel;
+    hub->myjyasyncdelegate = &panel;
+    hub->clientinfos->localhqsites() = sitesAt(addresses, 0, true);
+    ASSERT_TRUE(hub->FindFastedHqSite());
+    ASSERT_TRUE(runMainLoopUntil([&] { return panel.hqEnds > 0; }, 10));
+    EXPECT_EQ(hub->clientinfos->localhqsites().nlastindex(), 1);
+    TradeSiteAddress site;
+    ASSERT_TRUE(hub->GetHqLoginSite(false, site) || hub->GetHqLoginSite(true, site));
+    EXPECT_EQ(site.nport, addresses[1].second);
+}
+
+}  // namespace
