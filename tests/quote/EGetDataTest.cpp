@@ -7,7 +7,7 @@
 #include "quote/EGetData.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/quote/QuoteFakes.h"
-#include "tools/simbroker/QuoteListener.h"
+#include "tests/quote/SimulatedServers.h"
 
 namespace {
 
@@ -154,16 +154,11 @@ TEST_F(Hub, LogOutRebuildsTheClientStateUnlessLeaving) {
 
 TEST_F(Hub, LogOutDuringAQuoteSiteSearch) {
     // Three simulated quote servers; the fastest answers after 20 ms, the others later.
-    std::vector<std::unique_ptr<simbroker::QuoteListener>> servers;
+    SimulatedServers servers({300, 20, 150});
+    ASSERT_TRUE(servers.started) << servers.error;
     std::vector<std::pair<std::string, int>> addresses;
-    for (const int delay : {300, 20, 150}) {
-        auto server = std::make_unique<simbroker::QuoteListener>();
-        simbroker::QuoteListener::Options options;
-        options.faults.delayMs = delay;
-        std::string error;
-        ASSERT_TRUE(server->start(options, error)) << error;
-        addresses.emplace_back("127.0.0.1", server->port());
-        servers.push_back(std::move(server));
+    for (const auto port : servers.ports) {
+        addresses.emplace_back("127.0.0.1", port);
     }
     LoginPanel panel;
     hub->myjyasyncdelegate = &panel;
@@ -186,16 +181,11 @@ TEST_F(Hub, LogOutDuringAQuoteSiteSearch) {
 }
 
 TEST_F(Hub, SearchResultReachesTheLiveList) {
-    std::vector<std::unique_ptr<simbroker::QuoteListener>> servers;
+    SimulatedServers servers({200, 10});
+    ASSERT_TRUE(servers.started) << servers.error;
     std::vector<std::pair<std::string, int>> addresses;
-    for (const int delay : {200, 10}) {
-        auto server = std::make_unique<simbroker::QuoteListener>();
-        simbroker::QuoteListener::Options options;
-        options.faults.delayMs = delay;
-        std::string error;
-        ASSERT_TRUE(server->start(options, error)) << error;
-        addresses.emplace_back("127.0.0.1", server->port());
-        servers.push_back(std::move(server));
+    for (const auto port : servers.ports) {
+        addresses.emplace_back("127.0.0.1", port);
     }
     LoginPanel panel;
     hub->myjyasyncdelegate = &panel;

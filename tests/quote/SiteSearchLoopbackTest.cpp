@@ -6,7 +6,7 @@
 #include "platform/RunLoop.h"
 #include "quote/QuoteFrame.h"
 #include "tests/platform/LoopbackServer.h"
-#include "tools/simbroker/QuoteListener.h"
+#include "tests/quote/SimulatedServers.h"
 
 namespace {
 
@@ -35,18 +35,10 @@ TradeSiteInfo loopbackList(const std::vector<std::uint16_t>& ports) {
 }
 
 TEST(QuoteSiteSearch, PicksTheFasterOfThreeSimulatedServers) {
-    const int delays[] = {400, 20, 200};
-    std::vector<std::unique_ptr<simbroker::QuoteListener>> servers;
-    std::vector<std::uint16_t> ports;
-    for (const int delay : delays) {
-        auto server = std::make_unique<simbroker::QuoteListener>();
-        simbroker::QuoteListener::Options options;
-        options.faults.delayMs = delay;
-        std::string error;
-        ASSERT_TRUE(server->start(options, error)) << error;
-        ports.push_back(server->port());
-        servers.push_back(std::move(server));
-    }
+    SimulatedServers simulated({400, 20, 200});
+    ASSERT_TRUE(simulated.started) << simulated.error;
+    const auto& servers = simulated.servers;
+    const auto& ports = simulated.ports;
     SiteSearch search(SiteSearch::Kind::Quote, quoteProbe(5));
     std::vector<TradeSiteInfo> ended;
     ASSERT_TRUE(search.start(loopbackList(ports), nullptr,
