@@ -181,6 +181,43 @@ void EGetData::jyhasoper() {
     }
 }
 
+void EGetData::handleResult(int result) {
+    if (result == 1) {
+        showAlertFlag = false;
+    }
+}
+
+void EGetData::dealHqTimeout() {
+    if (showAlertFlag) {
+        dealConnError();
+        return;
+    }
+    showAlertFlag = true;
+    clickAlertFlag = false;
+}
+
+void EGetData::dealConnError() {
+    if (!showAlertFlag) {
+        dealHqTimeout();
+        return;
+    }
+    if (++hostTransferCount < 3 || !clientinfos || !clientinfos->localhqsites().tradesites()) {
+        return;
+    }
+    TradeSiteInfo& list = clientinfos->localhqsites();
+    const auto count = static_cast<std::int32_t>(list.tradesites()->size());
+    std::int32_t next = list.nlastindex() + 1 < count ? list.nlastindex() + 1 : 0;
+    // On a cellular network the second site is passed over.
+    if (netStat == 2 && next == 1) {
+        next = count > 2 ? 2 : 0;
+    }
+    list.setNlastindex(next);
+    if (clientinfos->caches()) {
+        clientinfos->caches()->SaveLocalHqSite(&list);
+    }
+    hostTransferCount = 0;
+}
+
 void EGetData::readDataLLTJ() {
     if (clientinfos && clientinfos->dataLltjs()) {
         const DataLitj& d = *clientinfos->dataLltjs();

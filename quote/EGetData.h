@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "config/ClientInfo.h"
@@ -64,6 +65,11 @@ public:
     // First row index of the paged trade queries.
     int GetStartIndex() const;
     void jyhasoper();
+    // The answer of one of the hub's alerts.
+    void handleResult(int result);
+    void dealHqTimeout();
+    // Counts connection errors while an alert is up; every third moves to the next quote site.
+    void dealConnError();
     void readDataLLTJ();
     void saveDataLLTJ();
     static std::string GetBzDesc(const std::string& currency);
@@ -80,6 +86,13 @@ public:
     void InitHqInfo();
     void InitClientInfo();
     void logoutTrade();
+
+    // The security type number of a code (market 0 Shenzhen, 1 Shanghai).
+    static int GetStockType(int market, std::string_view code);
+    // The day's price limit up or down from the previous close, in whole ticks (thousandths when
+    // the decimals flag is 3, else hundredths); 0 when the security has no limit.
+    static float GetTPPrice(std::string_view name, std::string_view code, int market, float close, bool up,
+                            int decimals);
 
     // The older host base-data request (4600), which the quote-site probe times.
     static std::vector<std::uint8_t> getHostBaseDataReq();

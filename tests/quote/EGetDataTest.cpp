@@ -93,6 +93,33 @@ TEST_F(Hub, SiteServices) {
     EXPECT_FALSE(hub->GetHqLoginSite(true, site));
 }
 
+TEST_F(Hub, EveryThirdConnectionErrorUnderAnAlertMovesOn) {
+    struct Case {
+        int sites, index, netStat, expected;
+    };
+    const Case cases[] = {{3, 0, 1, 1}, {3, 0, 2, 2}, {2, 0, 2, 0}, {3, 2, 1, 0}};
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, int>> addresses;
+        for (int i = 0; i < c.sites; ++i) {
+            addresses.emplace_back("10.0.0.1", i + 1);
+        }
+        hub->clientinfos->localhqsites() = sitesAt(addresses, c.index);
+        hub->netStat = c.netStat;
+        hub->showAlertFlag = false;
+        hub->dealConnError();  // no alert up: this only raises the flag
+        EXPECT_TRUE(hub->showAlertFlag);
+        for (int i = 0; i < 2; ++i) {
+            hub->dealHqTimeout();
+            EXPECT_EQ(hub->clientinfos->localhqsites().nlastindex(), c.index);
+        }
+        hub->dealConnError();
+        EXPECT_EQ(hub->clientinfos->localhqsites().nlastindex(), c.expected);
+        EXPECT_EQ(hub->hostTransferCount, 0);
+        hub->handleResult(1);
+        EXPECT_FALSE(hub->showAlertFlag);
+    }
+}
+
 TEST_F(Hub, ProxySettingsComeFromTheClientState) {
     EXPECT_FALSE(hub->IsHttpProxyWork());
     HttpProxyInfo proxy;
@@ -196,6 +223,58 @@ TEST_F(Hub, SearchResultReachesTheLiveList) {
     TradeSiteAddress site;
     ASSERT_TRUE(hub->GetHqLoginSite(false, site) || hub->GetHqLoginSite(true, site));
     EXPECT_EQ(site.nport, addresses[1].second);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PriceLimit, TypesAndLimits) {
+    struct Case {
+        const char* name;
+        const char* code;
+        int market;
+        float close;
+        int decimals;
+        float up, down;
+        int type;
+    };
+    const Case cases[] = {
+        {"平安银行", "000001", 0, 10.00f, 2, 11.00f, 9.00f, 0},
+        {"ST中天", "000540", 0, 10.00f, 2, 10.50f, 9.50f, 0},
+        {"S佳通", "600182", 1, 10.00f, 2, 10.50f, 9.50f, 10},
+        {"N新股", "603000", 1, 10.00f, 2, 0.0f, 0.0f, 10},
+        {"浦发银行", "600000", 1, 7.77f, 2, 8.55f, 6.99f, 10},
+        {"上证50ETF", "510050", 1, 1.234f, 3, 1.357f, 1.111f, 16},
+        {"国债", "580001", 1, 100.0f, 2, 0.0f, 0.0f, 11},
+        {"深转债", "123001", 0, 100.0f, 2, 0.0f, 0.0f, 4},
+        {"三板", "400001", 0, 2.00f, 2, 2.10f, 1.90f, 20},
+        {"创业", "300001", 0, 20.00f, 2, 22.00f, 18.00f, 8},
+        {"指数", "000300", 1, 3000.0f, 2, 0.0f, 0.0f, 12},
+        {"沪B", "900901", 1, 1.000f, 3, 1.100f, 0.900f, 17},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(EGetData::GetStockType(c.market, c.code), c.type);
+        EXPECT_FLOAT_EQ(EGetData::GetTPPrice(c.name, c.code, c.market, c.close, true, c.decimals), c.up);
+        EXPECT_FLOAT_EQ(EGetData::GetTPPrice(c.name, c.code, c.market, c.close, false, c.decimals), c.down);
+    }
+    EXPECT_EQ(EGetData::GetStockType(2, "000001"), 0);
+    for (const auto& [code, type] : std::vector<std::pair<const char*, int>>{
+             {"39", 9}, {"19", 9}, {"16", 19}, {"17", 6}, {"2", 7}, {"x", 9}}) {
+        EXPECT_EQ(EGetData::GetStockType(0, code), type) << code;
+    }
+    for (const auto& [code, type] : std::vector<std::pair<const char*, int>>{{"000030", 18},
+                                                                             {"120", 13},
+                                                                             {"110", 14},
+                                                                             {"200", 15},
+                                                                             {"704", 12},
+                                                                             {"750", 12},
+                                                                             {"780", 18},
+                                                                             {"999999", 18},
+                                                                             {"300", 18}}) {
+        EXPECT_EQ(EGetData::GetStockType(1, code), type) << code;
+    }
 }
 
 }  // namespace
