@@ -71,6 +71,7 @@ EGetData::EGetData(std::unique_ptr<EComm> comm, std::unique_ptr<ETradeComm> trad
         comm_->mygetDataDelegate = this;
     }
     m_nlastopertime = static_cast<std::int64_t>(std::time(nullptr));
+    logpath = (localCache::baseFolder() / "log.rtf").string();
     if (const auto phrase = readTradeKeyPhrase()) {
         des3_set_key_from_phrase(*phrase);
     }

@@ -127,6 +127,15 @@ public:
     std::int32_t HZFX = 0;
     std::int64_t m_nlastopertime = 0;
     std::string logcachefile;
+    // <Application Support>/hvmb_macosx/log.rtf
+    std::string logpath;
+    // The daily code lists cached on disk.
+    GpdmlInfo gpdmlInfo;
+    std::int16_t b_yesterday = 0;
+    std::int16_t bakFunc = 0;
+    std::int16_t szStockNum = 0, shStockNum = 0, szStockRec = 0, shStockRec = 0;
+    std::int32_t tradeType = 0;
+    bool m_bpcywflag = false;
     // The trade heartbeat timer while logged in (0: none).
     MainLoopTarget::CallId wtCHBTimer = 0;
     std::vector<std::string> jjcodeArray;

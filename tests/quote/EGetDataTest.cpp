@@ -61,6 +61,16 @@ TEST_F(Hub, TheOlderHostBaseDataRequest) {
     EXPECT_EQ(EGetData::getHostBaseDataReq(), fromHex("f811083538303931370000000000a00f0000a00f0000"));
 }
 
+TEST_F(Hub, ConstructionWiresBothDelegatesAndPaths) {
+    EXPECT_EQ(link->mygetDataDelegate.load(), hub.get());
+    EXPECT_EQ(hub->logpath, (home.path() / "hvmb_macosx" / "log.rtf").string());
+    EXPECT_NE(hub->logcachefile.find("/hvmb_macosx/Library/Caches/zarivid/KTWB/T0002/wtdata/log.txt"),
+              std::string::npos);
+    EXPECT_TRUE(hub->IsNetWorkOk());
+    hub->netStat = 0;
+    EXPECT_FALSE(hub->IsNetWorkOk());
+}
+
 TEST_F(Hub, SiteServices) {
     ASSERT_TRUE(hub->clientinfos);
     auto& hq = hub->clientinfos->localhqsites();
