@@ -112,7 +112,15 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            // With repetitions, the medians stand for their benchmarks.
+            std::string name = run.benchmark_name();
+            const std::string median = "_median";
+            if (name.size() > median.size() && name.ends_with(median)) {
+                name.resize(name.size() - median.size());
+            } else if (run.run_type == Run::RT_Aggregate) {
+                continue;
+            }
+            times_[name] = run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }

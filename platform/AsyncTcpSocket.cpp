@@ -23,17 +23,20 @@ namespace {
 // Bytes taken from the system per readable event, so one busy peer cannot hold the loop.
 constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr int kReadChunksPerEvent = 16;
+// Without a queued read, bytes are still taken up to this much, so that a close or reset of the peer
+// is seen at once; beyond it the peer waits until the owner reads.
+constexpr std::size_t kUnrequestedLimit = 1024 * 1024;
 
 int toMilliseconds(double seconds) {
     return static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, 2.0e9));
 }
 
-std::string numericHost(const sockaddr_storage& addr) {
+std::string numericHost(const sockaddr* addr) {
     char text[INET6_ADDRSTRLEN] = {};
-    if (addr.ss_family == AF_INET) {
-        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(addr).sin_addr, text, sizeof text);
-    } else if (addr.ss_family == AF_INET6) {
-        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6&>(addr).sin6_addr, text, sizeof text);
+    if (addr->sa_family == AF_INET) {
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(addr)->sin_addr, text, sizeof text);
+    } else if (addr->sa_family == AF_INET6) {
+        ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(addr)->sin6_addr, text, sizeof text);
     }
     return text;
 }
@@ -108,7 +111,7 @@ bool AsyncTcpSocket::connectToHost(std::string_view address, std::uint16_t port,
 
     fd_ = fd;
     port_ = port;
-    host_ = numericHost(*reinterpret_cast<const sockaddr_storage*>(found->ai_addr));
+    host_ = numericHost(found->ai_addr);
     state_ = State::Connecting;
     if (rc == 0) {
         finishConnect();
@@ -117,8 +120,7 @@ bool AsyncTcpSocket::connectToHost(std::string_view address, std::uint16_t port,
         // A refusal is the peer's answer: it comes as a callback like any later one.
         closeWithError(SocketError::ConnectRefused, err);
     } else {
-        writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
-        QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, [this] { onWritable(); });
+        watchWritable();
         if (timeoutSeconds >= 0) {
             startTimer(connectTimer_, timeoutSeconds, SocketError::ConnectTimeout);
         }
@@ -195,6 +197,11 @@ void AsyncTcpSocket::onWritable() {
     }
 }
 
+void AsyncTcpSocket::watchWritable() {
+    writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
+    QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, [this] { onWritable(); });
+}
+
 void AsyncTcpSocket::finishConnect() {
     state_ = State::Connected;
     connectedToReport_ = true;
@@ -204,11 +211,10 @@ void AsyncTcpSocket::finishConnect() {
     sockaddr_storage peer{};
     socklen_t len = sizeof peer;
     if (::getpeername(fd_, reinterpret_cast<sockaddr*>(&peer), &len) == 0) {
-        host_ = numericHost(peer);
+        host_ = numericHost(reinterpret_cast<const sockaddr*>(&peer));
     }
     if (!writeNotifier_) {
-        writeNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Write);
-        QObject::connect(writeNotifier_.get(), &QSocketNotifier::activated, [this] { onWritable(); });
+        watchWritable();
     }
     readNotifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(readNotifier_.get(), &QSocketNotifier::activated, [this] { onReadable(); });
@@ -275,7 +281,8 @@ void AsyncTcpSocket::flushWrites() {
 
 void AsyncTcpSocket::updateNotifiers() {
     if (readNotifier_) {
-        readNotifier_->setEnabled(state_ == State::Connected && !peerClosed_ && !reads_.empty());
+        readNotifier_->setEnabled(state_ == State::Connected && !peerClosed_ &&
+                                  (!reads_.empty() || inBuffer_.size() < kUnrequestedLimit));
     }
     if (writeNotifier_) {
         writeNotifier_->setEnabled(state_ == State::Connecting ||

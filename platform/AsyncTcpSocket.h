@@ -102,6 +102,7 @@ private:
 
     void onReadable();
     void onWritable();
+    void watchWritable();
     void finishConnect();
     void flushWrites();
     void updateNotifiers();

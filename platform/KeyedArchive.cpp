@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <limits>
 
 using nlohmann::json;
@@ -288,14 +287,19 @@ std::optional<ArchiveDecoder> ArchiveDecoder::decodeObject(std::string_view key,
     return child;
 }
 
+const json* ArchiveDecoder::findList(std::string_view key) {
+    const json* v = find(key);
+    if (v != nullptr && !v->is_array()) {
+        fail();
+        return nullptr;
+    }
+    return v;
+}
+
 std::vector<ArchiveDecoder> ArchiveDecoder::decodeObjects(std::string_view key, std::string_view className) {
     std::vector<ArchiveDecoder> out;
-    const json* v = find(key);
+    const json* v = findList(key);
     if (v == nullptr) {
-        return out;
-    }
-    if (!v->is_array()) {
-        fail();
         return out;
     }
     out.reserve(v->size());
@@ -312,12 +316,8 @@ std::vector<ArchiveDecoder> ArchiveDecoder::decodeObjects(std::string_view key, 
 
 std::vector<std::string> ArchiveDecoder::decodeStrings(std::string_view key) {
     std::vector<std::string> out;
-    const json* v = find(key);
+    const json* v = findList(key);
     if (v == nullptr) {
-        return out;
-    }
-    if (!v->is_array()) {
-        fail();
         return out;
     }
     out.reserve(v->size());
@@ -357,24 +357,38 @@ std::optional<ArchiveDecoder> parseKeyedArchive(std::string_view text, std::stri
 
 std::optional<ArchiveDecoder> readKeyedArchive(const std::filesystem::path& file, std::string_view className,
                                                std::string_view rootKey) {
-    try {
-        // Size and content come from one open file: a writer may rename a new version in meanwhile.
-        std::ifstream in(file, std::ios::binary);
-        if (!in) {
-            return std::nullopt;
-        }
-        std::string text;
-        char buffer[65536];
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-            text.append(buffer, static_cast<std::size_t>(in.gcount()));
-            if (text.size() > kMaxArchiveBytes) {
-                return std::nullopt;
-            }
-        }
-        return parseKeyedArchive(text, className, rootKey);
-    } catch (...) {
+    // Non-blocking open: a FIFO or device in the archive's place must not hold the caller.
+    int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
         return std::nullopt;
     }
+    // Size and content come from this one open file: a writer may rename a new version in meanwhile.
+    struct stat st {};
+    std::string text;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+              static_cast<std::uintmax_t>(st.st_size) <= kMaxArchiveBytes;
+    try {
+        char buffer[65536];
+        while (ok) {
+            ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                ok = n == 0;
+                break;
+            }
+            text.append(buffer, static_cast<std::size_t>(n));
+            ok = text.size() <= kMaxArchiveBytes;
+        }
+    } catch (...) {
+        ok = false;
+    }
+    ::close(fd);
+    if (!ok) {
+        return std::nullopt;
+    }
+    return parseKeyedArchive(text, className, rootKey);
 }
 
 bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,

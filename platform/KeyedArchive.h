@@ -89,6 +89,8 @@ private:
                    std::string className, std::shared_ptr<bool> failed);
     // The member's value, or nullptr when it is missing or null.
     const nlohmann::json* find(std::string_view key) const;
+    // The member when it is a list; a member of another type fails the archive.
+    const nlohmann::json* findList(std::string_view key);
     void fail() { *failed_ = true; }
 
     std::shared_ptr<const nlohmann::json> document_;  // keeps the members alive

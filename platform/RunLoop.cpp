@@ -74,20 +74,26 @@ MainLoopTarget::~MainLoopTarget() {
     }
 }
 
-MainLoopTarget::CallId MainLoopTarget::performAfterDelay(double seconds, std::function<void()> fn,
-                                                         std::string_view key) {
+MainLoopTarget::CallId MainLoopTarget::schedule(double seconds, std::function<void()> fn,
+                                                std::string_view key, bool repeating) {
     CallId id = nextId_++;
     auto p = std::make_unique<Pending>();
     p->timer = std::make_unique<QTimer>();
-    p->timer->setSingleShot(true);
+    p->timer->setSingleShot(!repeating);
     // Precise timers keep calls in the order of their due times.
     p->timer->setTimerType(Qt::PreciseTimer);
     p->fn = std::move(fn);
     p->key = std::string(key);
+    p->repeating = repeating;
     QObject::connect(p->timer.get(), &QTimer::timeout, [this, id] { fire(id); });
-    p->timer->start(toMilliseconds(seconds));
+    p->timer->start(repeating ? std::max(1, toMilliseconds(seconds)) : toMilliseconds(seconds));
     pending_.emplace(id, std::move(p));
     return id;
+}
+
+MainLoopTarget::CallId MainLoopTarget::performAfterDelay(double seconds, std::function<void()> fn,
+                                                         std::string_view key) {
+    return schedule(seconds, std::move(fn), key, false);
 }
 
 void MainLoopTarget::fire(CallId id) {
@@ -112,34 +118,28 @@ void MainLoopTarget::fire(CallId id) {
     }
 }
 
-void MainLoopTarget::cancelPrevious(std::string_view key) {
+template <typename Predicate>
+void MainLoopTarget::dropIf(Predicate drop) {
     for (auto it = pending_.begin(); it != pending_.end();) {
-        if (!it->second->repeating && it->second->key == key) {
+        if (drop(it->first, *it->second)) {
             dropTimer(std::move(it->second->timer));
             it = pending_.erase(it);
         } else {
             ++it;
         }
     }
+}
+
+void MainLoopTarget::cancelPrevious(std::string_view key) {
+    dropIf([key](CallId, const Pending& p) { return !p.repeating && p.key == key; });
 }
 
 void MainLoopTarget::cancelAllPrevious() {
-    for (auto it = pending_.begin(); it != pending_.end();) {
-        if (!it->second->repeating) {
-            dropTimer(std::move(it->second->timer));
-            it = pending_.erase(it);
-        } else {
-            ++it;
-        }
-    }
+    dropIf([](CallId, const Pending& p) { return !p.repeating; });
 }
 
 void MainLoopTarget::cancel(CallId id) {
-    auto it = pending_.find(id);
-    if (it != pending_.end() && !it->second->repeating) {
-        dropTimer(std::move(it->second->timer));
-        pending_.erase(it);
-    }
+    dropIf([id](CallId each, const Pending& p) { return each == id && !p.repeating; });
 }
 
 std::size_t MainLoopTarget::pendingCalls() const {
@@ -148,25 +148,11 @@ std::size_t MainLoopTarget::pendingCalls() const {
 }
 
 MainLoopTarget::CallId MainLoopTarget::scheduleRepeating(double intervalSeconds, std::function<void()> fn) {
-    CallId id = nextId_++;
-    auto p = std::make_unique<Pending>();
-    p->timer = std::make_unique<QTimer>();
-    p->timer->setSingleShot(false);
-    p->timer->setTimerType(Qt::PreciseTimer);
-    p->fn = std::move(fn);
-    p->repeating = true;
-    QObject::connect(p->timer.get(), &QTimer::timeout, [this, id] { fire(id); });
-    p->timer->start(std::max(1, toMilliseconds(intervalSeconds)));
-    pending_.emplace(id, std::move(p));
-    return id;
+    return schedule(intervalSeconds, std::move(fn), {}, true);
 }
 
 void MainLoopTarget::invalidateTimer(CallId id) {
-    auto it = pending_.find(id);
-    if (it != pending_.end() && it->second->repeating) {
-        dropTimer(std::move(it->second->timer));
-        pending_.erase(it);
-    }
+    dropIf([id](CallId each, const Pending& p) { return each == id && p.repeating; });
 }
 
 bool MainLoopTarget::isTimerValid(CallId id) const {

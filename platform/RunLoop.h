@@ -60,6 +60,9 @@ public:
 
 private:
     struct Pending;
+    CallId schedule(double seconds, std::function<void()> fn, std::string_view key, bool repeating);
+    template <typename Predicate>
+    void dropIf(Predicate drop);
     void fire(CallId id);
     void dropTimer(std::unique_ptr<QTimer> timer);
 

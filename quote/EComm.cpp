@@ -122,6 +122,7 @@ void EComm::writeHeadLocked() {
     ::AsyncSendData& head = sendqueue.front();
     head.bsended = true;
     m_sendtime = transport_.now();
+    ++m_sendseq;
     m_nobjIndex = head.nobjIndex;
     m_nreqIndex = head.nreqIndex;
     brecvingflag = true;
@@ -213,6 +214,7 @@ int EComm::connectToServer() {
     dropSocket();
     // The watchdog measures an attempt from its start, not from an older write.
     m_sendtime = transport_.now();
+    ++m_sendseq;
     bconnflag = true;
     isHttpProxyConn = false;
     btunnelwait = false;
@@ -305,6 +307,7 @@ void EComm::onSocketConnect(std::uint64_t generation) {
     {
         std::lock_guard lock(sendlock);
         m_sendtime = transport_.now();
+        ++m_sendseq;
         btunnelwait = true;
         if (socket_) {
             socket_->write({request.begin(), request.end()});
@@ -469,37 +472,46 @@ int EComm::serverMinuteOfDay() {
 }
 
 void EComm::watchdogTick() {
-    if (!brecvingflag && !bconnflag && !btunnelwait) {
+    if (btimeoutposted || (!brecvingflag && !bconnflag && !btunnelwait)) {
         return;
     }
-    const std::int64_t now = transport_.now();
-    if (now - m_sendtime <= njobtimeout && netOk()) {
+    if (transport_.now() - m_sendtime <= njobtimeout && netOk()) {
         return;
     }
-    std::int16_t objIndex = 0;
-    std::int16_t reqIndex = 0;
+    // The watchdog only reports; the connection's state changes on the main loop. The event names
+    // the attempt it is about, so that a reply or a new attempt in between makes it void.
+    btimeoutposted = true;
+    const std::uint64_t attempt = m_sendseq;
+    const std::int16_t objIndex = m_nobjIndex;
+    const std::int16_t reqIndex = m_nreqIndex;
+    transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), attempt, objIndex, reqIndex] {
+        if (alive.lock()) {
+            endTimedOutAttempt(attempt, objIndex, reqIndex);
+        }
+    });
+}
+
+void EComm::endTimedOutAttempt(std::uint64_t attempt, std::int16_t objIndex, std::int16_t reqIndex) {
+    btimeoutposted = false;
+    if (attempt != m_sendseq || (!brecvingflag && !bconnflag && !btunnelwait)) {
+        return;
+    }
     {
         std::lock_guard lock(sendlock);
         if (!bconnflag && !sendqueue.empty()) {
             sendqueue.pop_front();
         }
-        objIndex = m_nobjIndex;
-        reqIndex = m_nreqIndex;
         brecvingflag = false;
         bconnflag = false;
         btunnelwait = false;
-        m_sendtime = now;
+        m_sendtime = transport_.now();
     }
     {
         std::lock_guard lock(recvdatalock);
         recvdata.reset();
     }
-    // The failure goes to the request that timed out, whatever is in flight by the time it runs.
-    transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), objIndex, reqIndex] {
-        if (alive.lock()) {
-            onRecvTimeOut(objIndex, reqIndex);
-        }
-    });
+    // The failure goes to the request that timed out.
+    onRecvTimeOut(objIndex, reqIndex);
 }
 
 void EComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {

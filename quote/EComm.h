@@ -44,7 +44,8 @@ public:
     int connectToServer();
     void closeServer();
     void clearAllRequest();
-    // One watchdog check (the thread runs it at its interval).
+    // One watchdog check (the thread runs it at its interval): posts the time-out of an overdue
+    // attempt to the main loop.
     void watchdogTick();
     // The main-thread half of a time-out of the request of view objIndex.
     void onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex);
@@ -105,6 +106,7 @@ private:
     void afterReconnRefresh();
     int serverMinuteOfDay();
     void watchdogLoop(double intervalSeconds);
+    void endTimedOutAttempt(std::uint64_t attempt, std::int16_t objIndex, std::int16_t reqIndex);
 
     QuoteTransport& transport_;
     std::unique_ptr<SocketLink> link_;
@@ -115,6 +117,10 @@ private:
     std::deque<::AsyncSendData> sendqueue;
     std::atomic<bool> brecvingflag{false};
     std::atomic<std::int64_t> m_sendtime{0};
+    // Counts writes of requests, connect attempts and CONNECTs: what a time-out event refers to.
+    std::atomic<std::uint64_t> m_sendseq{0};
+    // A time-out is on its way to the main loop.
+    std::atomic<bool> btimeoutposted{false};
     std::atomic<std::int16_t> m_nobjIndex{0};
     std::atomic<std::int16_t> m_nreqIndex{0};
     // The CONNECT has been written and the proxy has not answered yet.

@@ -269,6 +269,9 @@ void ETradeComm::onSocketRead(std::span<const std::uint8_t> data) {
         sound = recvdata.append(data, replies);
     }
     for (const auto& frame : replies) {
+        if (m_blogout) {
+            return;  // a view logged out while handling the previous reply
+        }
         if (!handleReply(frame)) {
             readMore();
             return;
@@ -332,8 +335,13 @@ bool ETradeComm::handleReply(const TradeReplyFrame& frame) {
     for (std::size_t i = 0; i < 4 && 5 + i < payload.size(); ++i) {
         transkey |= static_cast<std::uint32_t>(payload[5 + i]) << (8 * i);
     }
-    const auto window = static_cast<std::int16_t>(transkey >> 16);
-    const auto reqIndex = static_cast<std::int16_t>(transkey & 0xFFFF);
+    auto window = static_cast<std::int16_t>(transkey >> 16);
+    auto reqIndex = static_cast<std::int16_t>(transkey & 0xFFFF);
+    if (payload.size() < 9 && brecvingflag) {
+        // Too short to name its request: it is the answer to the one in flight, and unreadable.
+        window = m_nobjIndex;
+        reqIndex = m_nreqIndex;
+    }
 
     ParseRecv reply;
     reply.bcompressed = payload.size() > 2 ? payload[2] : 0;
@@ -352,8 +360,16 @@ bool ETradeComm::handleReply(const TradeReplyFrame& frame) {
     // Only the answer to the request in flight is believed. Any other reply (a late one after a
     // time-out, a duplicate) reaches its window as unreadable, not shown, and the request in flight
     // keeps waiting for its own answer.
-    const bool matches = brecvingflag && reqIndex == m_nreqIndex &&
-                         (window == m_nobjIndex || (relogin && m_nobjIndex == loginwindindex));
+    // Claimed under the send lock, so that the reply and the watchdog never both answer one request.
+    bool matches = false;
+    {
+        std::lock_guard lock(sendlock);
+        matches = brecvingflag && reqIndex == m_nreqIndex &&
+                  (window == m_nobjIndex || (relogin && m_nobjIndex == loginwindindex));
+        if (matches) {
+            brecvingflag = false;
+        }
+    }
     if (!matches) {
         if (reqIndex != 0) {
             ParseRecv unreadable;
@@ -364,7 +380,6 @@ bool ETradeComm::handleReply(const TradeReplyFrame& frame) {
         }
         return true;
     }
-    brecvingflag = false;
 
     if (reply.psErrorNum == "423" && std::string_view(reply.psErrorData).starts_with(kSessionInvalid)) {
         {
@@ -574,19 +589,18 @@ bool ETradeComm::reconnect() {
     if (breloginflag.exchange(true)) {
         return true;
     }
-    if (brecvingflag) {
-        brecvingflag = false;
-        m_sendtime = transport_.now();
-        std::deque<::AsyncSendData> failed;
-        {
-            std::lock_guard lock(sendlock);
+    std::deque<::AsyncSendData> failed;
+    {
+        std::lock_guard lock(sendlock);
+        if (brecvingflag.exchange(false)) {
+            m_sendtime = transport_.now();
             failed.swap(sendqueue);
         }
-        // Delivered outside the send lock, last entry first.
-        for (auto it = failed.rbegin(); it != failed.rend(); ++it) {
-            if (it->nreqIndex != 0) {
-                deliverFailure(it->nobjIndex, it->nreqIndex, "T", "-100", kTimeOutText, false);
-            }
+    }
+    // Delivered outside the send lock, last entry first.
+    for (auto it = failed.rbegin(); it != failed.rend(); ++it) {
+        if (it->nreqIndex != 0) {
+            deliverFailure(it->nobjIndex, it->nreqIndex, "T", "-100", kTimeOutText, false);
         }
     }
     {
@@ -674,6 +688,9 @@ void ETradeComm::watchdogTick() {
     std::int16_t reqIndex = 0;
     {
         std::lock_guard lock(sendlock);
+        if (!brecvingflag) {
+            return;  // answered or failed meanwhile
+        }
         if (!breloginflag && !sendqueue.empty()) {
             sendqueue.pop_front();
         }

@@ -72,16 +72,13 @@ TEST_P(AsyncTcpSocketTest, TaggedReadsOfExactLengthsAcrossSplitWrites) {
     LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ok());
     std::vector<std::uint8_t> received;
-    std::thread peer([&] {
-        int fd = server.acceptOne();
-        ASSERT_GE(fd, 0);
+    std::thread peer = server.serveOne([&](int fd) {
         // Replies cut at awkward places, with pauses so that they arrive as separate reads.
         for (const char* piece : {"0123", "456789ab", "c", "defgh", "ij"}) {
             LoopbackServer::sendText(fd, piece);
             std::this_thread::sleep_for(std::chrono::milliseconds(15));
         }
         received = LoopbackServer::readToEnd(fd);
-        ::close(fd);
     });
 
     Recorder r;
@@ -120,12 +117,7 @@ TEST_P(AsyncTcpSocketTest, DisconnectAfterWritingSendsEverythingFirst) {
     LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ok());
     std::vector<std::uint8_t> received;
-    std::thread peer([&] {
-        int fd = server.acceptOne();
-        ASSERT_GE(fd, 0);
-        received = LoopbackServer::readToEnd(fd);
-        ::close(fd);
-    });
+    std::thread peer = server.serveOne([&](int fd) { received = LoopbackServer::readToEnd(fd); });
 
     Recorder r;
     AsyncTcpSocket sock(&r);
@@ -149,6 +141,41 @@ TEST_P(AsyncTcpSocketTest, DisconnectAfterWritingSendsEverythingFirst) {
     ASSERT_EQ(received.size(), 4 + big.size() + 4);
     EXPECT_TRUE(std::equal(big.begin(), big.end(), received.begin() + 4));
     EXPECT_EQ(std::string(received.end() - 4, received.end()), "tail");
+}
+
+TEST_P(AsyncTcpSocketTest, DisconnectAfterReadingWaitsForTheQueuedReads) {
+    LoopbackServer server(GetParam());
+    ASSERT_TRUE(server.ok());
+    bool sawEnd = false;
+    std::thread peer = server.serveOne([&](int fd) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        LoopbackServer::sendText(fd, "abcd");
+        sawEnd = LoopbackServer::readToEnd(fd).empty();
+    });
+    Recorder r;
+    AsyncTcpSocket sock(&r);
+    ASSERT_TRUE(sock.connectToHost(server.address(), server.port(), 5));
+    sock.readDataToLength(4, 5, 1);
+    sock.disconnectAfterReadingAndWriting();
+    sock.readData(-1, 2);  // refused: the disconnect was asked
+    ASSERT_TRUE(r.waitForDisconnect());
+    peer.join();
+    EXPECT_EQ(r.events,
+              (std::vector<std::string>{"connect " + server.address(), "read 1 abcd", "disconnect"}));
+    EXPECT_TRUE(sawEnd);
+
+    // disconnect() drops what is queued and still reports the end.
+    Recorder r2;
+    AsyncTcpSocket sock2(&r2);
+    std::thread peer2 = server.serveOne([](int fd) { LoopbackServer::readToEnd(fd); });
+    ASSERT_TRUE(sock2.connectToHost(server.address(), server.port(), 5));
+    sock2.readData(-1, 1);
+    sock2.writeData(bytes("never sent"), -1, 2);
+    sock2.disconnect();
+    EXPECT_TRUE(sock2.isDisconnected());
+    ASSERT_TRUE(r2.waitForDisconnect());
+    peer2.join();
+    EXPECT_EQ(r2.events, std::vector<std::string>{"disconnect"});
 }
 
 TEST_P(AsyncTcpSocketTest, ReadTimeOutEndsTheConnection) {
@@ -186,11 +213,7 @@ TEST_P(AsyncTcpSocketTest, RefusedConnectReportsADisconnect) {
 TEST_P(AsyncTcpSocketTest, PeerCloseDeliversWhatCameFirst) {
     LoopbackServer server(GetParam());
     ASSERT_TRUE(server.ok());
-    std::thread peer([&] {
-        int fd = server.acceptOne();
-        LoopbackServer::sendText(fd, "last words");
-        ::close(fd);
-    });
+    std::thread peer = server.serveOne([](int fd) { LoopbackServer::sendText(fd, "last words"); });
     Recorder r;
     AsyncTcpSocket sock(&r);
     ASSERT_TRUE(sock.connectToHost(server.address(), server.port(), 5));
@@ -204,6 +227,20 @@ TEST_P(AsyncTcpSocketTest, PeerCloseDeliversWhatCameFirst) {
     EXPECT_EQ(r.events[2].substr(0, 7), "read 2 ");
     EXPECT_EQ(r.events.back(), "disconnect");
     EXPECT_EQ(sock.lastError(), SocketError::ClosedByPeer);
+}
+
+// The owner of a quiet connection learns that the peer has gone even with no read queued.
+TEST_P(AsyncTcpSocketTest, PeerCloseIsSeenWithoutAQueuedRead) {
+    LoopbackServer server(GetParam());
+    ASSERT_TRUE(server.ok());
+    std::thread peer = server.serveOne([](int) {});
+    Recorder r;
+    AsyncTcpSocket sock(&r);
+    ASSERT_TRUE(sock.connectToHost(server.address(), server.port(), 5));
+    ASSERT_TRUE(r.waitForDisconnect());
+    peer.join();
+    EXPECT_EQ(r.events, (std::vector<std::string>{"connect " + server.address(), "error closed by peer",
+                                                  "disconnect"}));
 }
 
 // A listener whose accept queue is full drops further connection attempts: they time out.
@@ -254,8 +291,8 @@ TEST_P(AsyncTcpSocketTest, WriteTimeOutWhenThePeerStopsReading) {
 
 TEST(AsyncTcpSocket, RefusesAtOnceWhatItCannotStart) {
     Recorder r;
-    const char* addresses[] = {"",           "localhost",   "10.1.2",    "1.2.3.4.5",
-                               "0x7f.0.0.1", "010.001.2.3", "999.1.1.1", "64:ff9b::zz"};
+    const char* addresses[] = {"",          "localhost",   "10.1.2", "1.2.3.4.5", "0x7f.0.0.1", "010.001.2.3",
+                               "999.1.1.1", "64:ff9b::zz", "fe80::1"};  // link-local without an interface
     for (const char* address : addresses) {
         SCOPED_TRACE(address);
         AsyncTcpSocket sock(&r);
@@ -276,11 +313,7 @@ TEST(AsyncTcpSocket, RefusesAtOnceWhatItCannotStart) {
 TEST(AsyncTcpSocket, NoCallbackAfterTheSocketIsDestroyed) {
     LoopbackServer server(AF_INET);
     ASSERT_TRUE(server.ok());
-    std::thread peer([&] {
-        int fd = server.acceptOne();
-        LoopbackServer::sendText(fd, "data");
-        ::close(fd);
-    });
+    std::thread peer = server.serveOne([](int fd) { LoopbackServer::sendText(fd, "data"); });
     Recorder r;
     auto sock = std::make_unique<AsyncTcpSocket>(&r);
     ASSERT_TRUE(sock->connectToHost("127.0.0.1", server.port(), 5));
@@ -293,11 +326,7 @@ TEST(AsyncTcpSocket, NoCallbackAfterTheSocketIsDestroyed) {
 
     // Destroyed by its owner from inside a callback: nothing further, no crash.
     LoopbackServer server2(AF_INET);
-    std::thread peer2([&] {
-        int fd = server2.acceptOne();
-        LoopbackServer::sendText(fd, "ab");
-        ::close(fd);
-    });
+    std::thread peer2 = server2.serveOne([](int fd) { LoopbackServer::sendText(fd, "ab"); });
     Recorder r2;
     auto sock2 = std::make_unique<AsyncTcpSocket>(&r2);
     r2.onRead = [&] { sock2.reset(); };

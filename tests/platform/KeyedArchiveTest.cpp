@@ -235,6 +235,8 @@ TEST(KeyedArchive, DamagedOrForeignFilesReadAsAbsent) {
     EXPECT_FALSE(readKeyedArchive(file, "Everything", "ClientLoginInfo")) << "another root key";
     EXPECT_FALSE(readKeyedArchive(tmp.path() / "missing.arch", "Everything", "ClientEverything"));
     EXPECT_FALSE(readKeyedArchive(tmp.path(), "Everything", "ClientEverything")) << "a folder";
+    ASSERT_EQ(::mkfifo((tmp.path() / "fifo.arch").c_str(), 0600), 0);
+    EXPECT_FALSE(readKeyedArchive(tmp.path() / "fifo.arch", "Everything", "ClientEverything")) << "a FIFO";
 }
 
 TEST(KeyedArchive, WrittenFileIsPrivateAndPlainJson) {

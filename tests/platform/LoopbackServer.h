@@ -9,7 +9,9 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 class LoopbackServer {
@@ -64,6 +66,17 @@ public:
             return -1;
         }
         return ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
+    }
+
+    // Accepts one connection on a thread of its own, hands it to peer and closes it afterwards.
+    std::thread serveOne(std::function<void(int fd)> peer) const {
+        return std::thread([this, peer = std::move(peer)] {
+            int fd = acceptOne();
+            if (fd >= 0) {
+                peer(fd);
+                ::close(fd);
+            }
+        });
     }
 
     // Reads until the peer closes or the time-out passes.

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/RunLoop.h"
@@ -50,19 +51,30 @@ TEST(Reachability, StatusIsOneOnlyWhenTheHostCanBeReached) {
 }
 
 TEST(Reachability, NoReportAfterItIsDestroyed) {
+    // Reachable at first, then not: the change is reported only while the monitor lives.
     auto probes = std::make_shared<std::atomic<int>>(0);
-    int reports = 0;
+    auto secondMayAnswer = std::make_shared<std::atomic<bool>>(false);
+    std::vector<int> reports;
     auto watch = std::make_unique<Reachability>(
-        "h", [&](int) { ++reports; }, 0.001,
-        [probes](const std::string&) {
-            ++*probes;
-            return true;
+        "h", [&](int status) { reports.push_back(status); }, 0.001,
+        [probes, secondMayAnswer](const std::string&) {
+            int n = (*probes)++;
+            while (n == 1 && !*secondMayAnswer) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return n == 0;
         });
     watch->start();
-    ASSERT_TRUE(runMainLoopUntil([&] { return *probes > 0; }, 5));
-    watch.reset();  // the first report may still be queued
+    ASSERT_TRUE(runMainLoopUntil([&] { return !reports.empty(); }, 5));
+    *secondMayAnswer = true;
+    // Without running the loop: once the third probe has begun, the change found by the second one
+    // is waiting in the loop's queue.
+    while (*probes < 3) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    watch.reset();
     runMainLoopFor(0.02);
-    EXPECT_EQ(reports, 0);
+    EXPECT_EQ(reports, std::vector<int>{1});
 }
 
 }  // namespace

@@ -155,10 +155,11 @@ TEST_F(QuoteLink, TimeOutFailsTheRightViewAndTheNextRequestReconnects) {
     EXPECT_EQ(transport.base.runPending(), 0);
     transport.base.clock += 1;
     comm.watchdogTick();
-    // Before the main loop handles the time-out, view 1 gets a request in flight of its own; the
-    // failure still goes to view 2.
+    // The watchdog only posts; nothing has changed until the main loop handles it.
+    EXPECT_TRUE(comm.isRequestInFlight());
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 12);
-    transport.base.runPending();
+    comm.watchdogTick();  // one event per time-out
+    EXPECT_EQ(transport.base.runPending(), 1);
     ASSERT_EQ(view2.got.size(), 1u);
     EXPECT_EQ(view2.got[0].funcId, 11);  // the request index stands where a command would
     EXPECT_EQ(view2.got[0].reqIndex, 0);
@@ -167,8 +168,7 @@ TEST_F(QuoteLink, TimeOutFailsTheRightViewAndTheNextRequestReconnects) {
     EXPECT_EQ(comm.ntimeoutnum(), 1);
     EXPECT_EQ(mainView.refreshes, 1);
     EXPECT_FALSE(comm.connFlag);
-    read(quoteReply(static_cast<std::uint16_t>(first), 12, 4200, {0}));
-    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(comm.queuedRequests(), 0u);
     const std::size_t connectsBefore = connects().size();
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 13);
     EXPECT_EQ(connects().size(), connectsBefore + 1);
@@ -181,6 +181,20 @@ TEST_F(QuoteLink, TimeOutFailsTheRightViewAndTheNextRequestReconnects) {
     EXPECT_EQ(comm.ntimeoutnum(), 1);
     EXPECT_EQ(hub.siteChanges, 0);
     EXPECT_EQ(mainView.refreshes, 2);
+}
+
+TEST_F(QuoteLink, ATimeOutOvertakenByItsReplyIsVoid) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 21);
+    connect();
+    transport.base.clock += comm.njobtimeout + 1;
+    comm.watchdogTick();
+    read(quoteReply(static_cast<std::uint16_t>(first), 21, 4200, {0}));
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 22);
+    transport.base.runPending();
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(view1.got[0].result.resultStat, 1);
+    EXPECT_TRUE(comm.isRequestInFlight());  // 22 goes on
+    EXPECT_EQ(comm.ntimeoutnum(), 0);
 }
 
 TEST_F(QuoteLink, RepeatedTimeOutsByServerTime) {

@@ -288,6 +288,17 @@ TEST_F(TradeLink, EveryCompleteReplyIsDeliveredAndStrangersAreUnreadable) {
     EXPECT_TRUE(viewA.got.back().success);
 }
 
+TEST_F(TradeLink, ReplyWithoutPayloadIsTheUnreadableAnswerToTheRequestInFlight) {
+    connectAndLogIn();
+    send(winA, 5);
+    send(winB, 6);
+    receive("HTTP/1.1 200 OK\r\nConnection: Keep-Alive\r\n\r\n");
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "S-104");
+    EXPECT_TRUE(viewA.got[0].tip);
+    EXPECT_EQ(written(), (std::vector<int>{5, 6}));
+}
+
 TEST_F(TradeLink, GarbageResetsTheLink) {
     connectAndLogIn();
     send(winA, 5);
@@ -372,6 +383,36 @@ TEST_F(TradeLink, JobAndLoginTimeOutsWithAnInjectableClock) {
     transport.runPending();
     ASSERT_EQ(panel.got.size(), 1u);
     EXPECT_EQ(panel.got[0].number, "-100");
+}
+
+TEST_F(TradeLink, KeyExchangeTimingOutDuringAReconnectLeavesTheQueue) {
+    connectAndLogIn();
+    comm.breloginflag = true;
+    send(winRecon, 98);
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{98}));
+    transport.clock += 26;
+    comm.watchdogTick();
+    transport.runPending();
+    ASSERT_EQ(controller.got.size(), 1u);
+    EXPECT_EQ(controller.got[0].reqIndex, 98);
+    EXPECT_EQ(controller.got[0].number, "-100");
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+}
+
+TEST_F(TradeLink, LogoutClearsTheSession) {
+    connectAndLogIn();
+    comm.sessionID = 42;
+    send(winA, 5);
+    send(winA, 6);
+    comm.bneedreloginflag = true;
+    comm.logout();
+    EXPECT_TRUE(comm.m_blogout);
+    EXPECT_FALSE(comm.tradeLoginFlag);
+    EXPECT_EQ(comm.sessionID, 0u);
+    EXPECT_FALSE(comm.bneedreloginflag);
+    EXPECT_FALSE(comm.isRequestInFlight());
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+    EXPECT_TRUE(viewA.got.empty());
 }
 
 TEST_F(TradeLink, NetworkLossTimesOutAtOnce) {

@@ -1,25 +1,14 @@
 #include "tools/simbroker/QuoteListener.h"
 
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
-#include <cstring>
 #include <ctime>
-#include <memory>
 #include <sstream>
 
 namespace simbroker {
-
-struct QuoteListener::Client {
-    int fd = -1;
-    std::vector<std::uint8_t> in;
-};
 
 namespace {
 
@@ -157,59 +146,12 @@ bool QuoteListener::start(const Options& options, std::string& error) {
     options_ = options;
     delayMs_ = options.faults.delayMs;
     rng_.seed(options.seed);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(options.port);
-    if (getaddrinfo(options.host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
-        error = "not a numeric address: " + options.host;
-        return false;
-    }
-    listenFd_ = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    if (listenFd_ >= 0) {
-        setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    }
-    const bool bound = listenFd_ >= 0 && ::bind(listenFd_, found->ai_addr, found->ai_addrlen) == 0 &&
-                       ::listen(listenFd_, 16) == 0;
-    freeaddrinfo(found);
-    if (!bound) {
-        error = "cannot listen on " + options.host + ":" + service + ": " + std::strerror(errno);
-        stop();
-        return false;
-    }
-    sockaddr_storage local{};
-    socklen_t length = sizeof local;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&local), &length);
-    port_ = ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
-                                              : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-    if (pipe2(wakeFds_, O_CLOEXEC) != 0) {
-        error = "pipe failed";
-        stop();
-        return false;
-    }
-    stopping_ = false;
-    thread_ = std::thread([this] { serve(); });
-    return true;
+    return core_.start(
+        options.host, options.port, [this](ListenerCore::Connection& c) { handle(c); }, error);
 }
 
 void QuoteListener::stop() {
-    stopping_ = true;
-    if (wakeFds_[1] >= 0) {
-        const char byte = 0;
-        [[maybe_unused]] const auto n = ::write(wakeFds_[1], &byte, 1);
-    }
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-    for (int* fd : {&listenFd_, &wakeFds_[0], &wakeFds_[1]}) {
-        if (*fd >= 0) {
-            ::close(*fd);
-            *fd = -1;
-        }
-    }
+    core_.stop();
 }
 
 void QuoteListener::injectFault(QuoteFault fault) {
@@ -253,53 +195,7 @@ QuoteFault QuoteListener::nextFault() {
     return QuoteFault::None;
 }
 
-void QuoteListener::serve() {
-    std::vector<std::unique_ptr<Client>> clients;
-    while (!stopping_) {
-        std::vector<pollfd> fds = {{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
-        for (const auto& c : clients) {
-            fds.push_back({c->fd, POLLIN, 0});
-        }
-        if (::poll(fds.data(), fds.size(), 1000) < 0) {
-            continue;
-        }
-        if (fds[0].revents != 0) {
-            break;
-        }
-        if (fds[1].revents & POLLIN) {
-            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                auto client = std::make_unique<Client>();
-                client->fd = fd;
-                clients.push_back(std::move(client));
-                ++accepted_;
-            }
-        }
-        for (std::size_t i = 2; i < fds.size(); ++i) {
-            if (fds[i].revents == 0) {
-                continue;
-            }
-            Client& client = *clients[i - 2];
-            std::uint8_t buffer[65536];
-            const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                ::close(client.fd);
-                client.fd = -1;
-                continue;
-            }
-            client.in.insert(client.in.end(), buffer, buffer + n);
-            handle(client);
-        }
-        std::erase_if(clients, [](const auto& c) { return c->fd < 0; });
-    }
-    for (const auto& c : clients) {
-        if (c->fd >= 0) {
-            ::close(c->fd);
-        }
-    }
-}
-
-void QuoteListener::handle(Client& client) {
+void QuoteListener::handle(ListenerCore::Connection& client) {
     while (client.fd >= 0 && client.in.size() >= kRequestHeader) {
         QuoteRequestRecord request;
         request.header.assign(client.in.begin(), client.in.begin() + kRequestHeader);

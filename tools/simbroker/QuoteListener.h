@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "tools/simbroker/ListenerCore.h"
+
 namespace simbroker {
 
 struct QuoteRequestRecord {
@@ -76,14 +78,14 @@ public:
     // Binds, listens and starts serving; false with an error text when it cannot.
     bool start(const Options& options, std::string& error);
     void stop();
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return core_.port(); }
 
     // For tests: a fault for the next request, the delay of every reply, the replies.
     void injectFault(QuoteFault fault);
     void setDelayMs(int delayMs);
     void setResponder(Responder responder);
     std::vector<QuoteRequestRecord> requests() const;
-    std::size_t connectionsAccepted() const { return accepted_; }
+    std::size_t connectionsAccepted() const { return core_.connectionsAccepted(); }
 
     // The default reply: the host base data for 4200 and 4600, an empty body for anything else.
     static QuoteReply defaultReply(const QuoteRequestRecord& request);
@@ -92,24 +94,18 @@ public:
                                                 bool corruptZlib = false);
 
 private:
-    struct Client;
-    void serve();
-    void handle(Client& client);
+    void handle(ListenerCore::Connection& client);
     QuoteFault nextFault();
 
     Options options_;
-    int listenFd_ = -1;
-    int wakeFds_[2] = {-1, -1};
-    std::uint16_t port_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<std::size_t> accepted_{0};
     mutable std::mutex mutex_;
     std::deque<QuoteFault> injected_;
     Responder responder_;
     int delayMs_ = 0;
     std::vector<QuoteRequestRecord> requests_;
     std::mt19937_64 rng_;
+    // Last, so that it stops serving before the rest goes.
+    ListenerCore core_;
 };
 
 }  // namespace simbroker

@@ -193,6 +193,32 @@ TEST_F(BrokerLink, LateReplyArrivingWithTheNextIsNotTakenForIt) {
     EXPECT_FALSE(comm.isRequestInFlight());
 }
 
+TEST(BrokerOverIpv6, RoundTripOnTheIpv6Loopback) {
+    des3_set_key_from_phrase(kPhrase);
+    simbroker::TradeListener listener;
+    simbroker::TradeListener::Options options;
+    options.host = "::1";
+    options.passPhrase = kPhrase;
+    std::string error;
+    if (!listener.start(options, error)) {
+        GTEST_SKIP() << "no IPv6 loopback here: " << error;
+    }
+    ClockedTransport transport;
+    FakeHub hub;
+    hub.site = {"::1", listener.port()};
+    ETradeComm comm(transport, false);
+    comm.mygetDataDelegate = &hub;
+    RecordingView view;
+    const auto win = comm.areceiver.SetWinobjs(&view);
+    ASSERT_EQ(comm.connect(false, false), 1);
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.m_bconokflag; }, 10));
+    comm.AsyncSendData(request(win, 99, "skey=abc&"), static_cast<std::int16_t>(win), 99);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !view.got.empty(); }, 10));
+    EXPECT_EQ(view.got[0].sign, "I");
+    ASSERT_EQ(listener.requests().size(), 1u);
+    EXPECT_EQ(listener.requests()[0].path, "/Session.dll?CMD=sslshake");
+}
+
 TEST(RequestLogTest, OneJsonLinePerRequest) {
     simbroker::TradeRequestRecord r;
     r.path = "/trade.dll";

@@ -1,0 +1,80 @@
+#pragma once
+// The self-selected stock list: the user's own stocks, one entry text each ("<market><code>" for
+// markets 0 to 2, "<market>#<code>" above), kept in ZXG.rtf in the base folder and shared by every
+// broker and account.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/detail/Property.h"
+
+// The market number and code of an entry: before and after the first "#", or the first character
+// and the rest when there is none. A market that is not a number reads as 0.
+void split_stock_entry(std::string_view entry, std::int32_t& market, std::string& code);
+
+class StockArray {
+public:
+    // The entries of markets 0 to 2 concatenated (seven characters each for the exchanges' codes,
+    // so the text is the quote list's code list), and those of the other markets.
+    struct CodeStrings {
+        std::string codes;     // under key "0"
+        std::string extCodes;  // under key "1"
+    };
+
+    // Empty; creates the base folder but does not read the file.
+    StockArray();
+    // The same over another folder.
+    explicit StockArray(std::filesystem::path folder);
+
+    // Rebuilds the list from the file and answers what the file held; a missing or unreadable
+    // file holds nothing, and an empty file is written in its place.
+    std::optional<std::vector<std::string>> readData();
+    // Writes the main list whole; false when the file could not be written.
+    bool saveData();
+
+    // False for an entry whose code is "null".
+    bool addStockCode(std::string_view entry);
+    // False for a negative market or an entry that is there already.
+    bool addStockCode(std::string_view code, std::int32_t market);
+    // Reads the file first when the list is empty.
+    bool stockInArray(std::int32_t market, std::string_view code);
+    bool deleteObject(std::string_view entry);
+    bool deleteObjectWithIndex(std::int32_t index);
+    // Moves the entry at `from` to position `to`.
+    bool setObjectFrom(std::int32_t from, std::int32_t to);
+    bool isEmpty() const { return stockCodeArray_.empty(); }
+    bool initWithTheArray(const std::vector<std::string>& entries);
+
+    CodeStrings getStockCodeString() const;
+    // The first text holds at most `num` entries of markets 0 to 2 from position `start`.
+    CodeStrings getStockCodeString2(std::int32_t start, std::int32_t num) const;
+    // Entry `index` of the window made of at most `num` entries of markets 0 to 2 from `start`,
+    // followed by every entry of the other markets; "" outside the window.
+    std::string getStockCode(std::int32_t start, std::int32_t num, std::int32_t index) const;
+
+    std::filesystem::path filePath() const { return theFilePath_ / "ZXG.rtf"; }
+
+    // Every entry in the order of adding; this list is saved.
+    const std::vector<std::string>& stockCodeArray() const { return stockCodeArray_; }
+    const std::vector<std::string>& stockExtArray() const { return stockExtArray_; }
+    const std::filesystem::path& theFilePath() const { return theFilePath_; }
+
+    // The number of entries and whether there are none, kept in step with the main list.
+    HVMB_PROPERTY(std::int32_t, nCount, setNCount, 0)
+    HVMB_PROPERTY(bool, bIsEmpty, setBIsEmpty, true)
+    // The entries of markets 0 to 2.
+    HVMB_PROPERTY(std::vector<std::string>, stockArray, setStockArray)
+
+private:
+    static std::string entryText(std::string_view code, std::int32_t market);
+    // The market lists, count and empty mark follow the main list.
+    void rebuild();
+
+    std::vector<std::string> stockCodeArray_;
+    std::vector<std::string> stockExtArray_;
+    std::filesystem::path theFilePath_;
+};

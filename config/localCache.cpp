@@ -1,0 +1,483 @@
+#include "config/localCache.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <mutex>
+#include <system_error>
+
+#include "config/Archiving.h"
+#include "platform/CredentialStore.h"
+#include "platform/UserFolders.h"
+
+namespace {
+
+constexpr std::string_view kCacheRoot = "/Library/Caches/zarivid";
+constexpr std::string_view kTradeData = "/T0002/wtdata";
+constexpr std::string_view kQuoteData = "/T0002/hqdata";
+constexpr std::string_view kInfoData = "/T0002/zxdata";
+// The broker folder's name when there is no broker configuration.
+constexpr std::string_view kNoBroker = "RUV";
+
+// Saves of one file can come from two threads (the fastest-site searches save from their
+// collectors): each save takes its snapshot and writes under this lock, so the last one to take
+// it leaves its version whole.
+std::mutex& saveMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+template <class Record>
+void save(const OptionalText& path, const Record* record, std::string_view rootKey,
+          std::string_view savedateKey = {}, localCache::Date now = {}) {
+    if (!path || record == nullptr) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(saveMutex());
+    ArchiveEncoder coder = archiveOf(*record);
+    if (!savedateKey.empty()) {
+        coder.encodeDate(savedateKey, now);
+    }
+    writeKeyedArchive(*path, coder, rootKey);
+}
+
+template <class Record>
+std::optional<Record> load(const OptionalText& path, std::string_view rootKey) {
+    if (!path) {
+        return std::nullopt;
+    }
+    return recordFromArchive<Record>(readKeyedArchive(*path, Record::kArchiveClass, rootKey));
+}
+
+// The folder keeps personal data: nobody but the user may look into it, whatever it was before.
+void keepPrivate(const std::filesystem::path& folder) {
+    struct stat info {};
+    if (::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 077) != 0 &&
+        info.st_uid == ::geteuid()) {
+        ::chmod(folder.c_str(), info.st_mode & 0700);
+    }
+}
+
+bool deleteFile(const OptionalText& path) {
+    if (!path) {
+        return false;
+    }
+    std::error_code ec;
+    std::filesystem::remove(*path, ec);
+    return !ec && !std::filesystem::exists(std::filesystem::symlink_status(*path, ec));
+}
+
+template <class Record>
+OptionalList<Record> deepCopies(const OptionalList<Record>& list) {
+    if (!list || list->empty()) {
+        return std::nullopt;
+    }
+    std::vector<Record> copies;
+    copies.reserve(list->size());
+    for (const Record& record : *list) {
+        copies.push_back(record.deepcopy());
+    }
+    return copies;
+}
+
+}  // namespace
+
+std::optional<std::string> PlatformProxyPasswordStore::proxyPassword(std::string_view qsjc) {
+    return CredentialStore::shared().lookup("httpproxy/" + std::string(qsjc));
+}
+
+bool PlatformProxyPasswordStore::setProxyPassword(std::string_view qsjc, std::string_view password) {
+    return CredentialStore::shared().store("httpproxy/" + std::string(qsjc), password);
+}
+
+std::filesystem::path localCache::baseFolder() {
+    return applicationSupportFolder() / "hvmb_macosx";
+}
+
+std::string localCache::safeNamePart(std::string_view text) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string safe;
+    safe.reserve(text.size());
+    for (char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            byte == '_' || byte == '-') {
+            safe.push_back(c);
+        } else {
+            safe.push_back('%');
+            safe.push_back(kHex[byte >> 4]);
+            safe.push_back(kHex[byte & 0x0F]);
+        }
+    }
+    return safe;
+}
+
+localCache::localCache(ProxyPasswordStore* passwords, Clock clock)
+    : passwords_(passwords), clock_(std::move(clock)) {
+    if (passwords_ == nullptr) {
+        ownPasswords_ = std::make_unique<PlatformProxyPasswordStore>();
+        passwords_ = ownPasswords_.get();
+    }
+    if (!clock_) {
+        clock_ = [] { return std::chrono::system_clock::now(); };
+    }
+}
+
+std::string localCache::filePath(std::string_view subFolder, std::string_view name) const {
+    std::string path = baseFolder().string();
+    path += kCacheRoot;
+    path += '/';
+    path += brokerFolder_;
+    path += subFolder;
+    path += '/';
+    path += name;
+    return path;
+}
+
+void localCache::initloginInfo(const OptionalText& qsjc) {
+    // An empty short code would put the broker's files into the cache root itself.
+    m_qsjc_ = qsjc && !qsjc->empty() ? *qsjc : std::string(kNoBroker);
+    brokerFolder_ = safeNamePart(*m_qsjc_);
+
+    const std::filesystem::path base = baseFolder();
+    const std::filesystem::path broker = base.string() + std::string(kCacheRoot) + "/" + brokerFolder_;
+    makeUserFolders(base);
+    for (const char* sub : {"/T0002/wtdata", "/T0002/hqdata", "/T0002/zxdata", "/T0002/wtcache",
+                            "/T0002/hqcache", "/T0002/zxcache"}) {
+        makeUserFolders(broker.string() + sub);
+    }
+    for (const std::filesystem::path& folder :
+         {base, base / "Library", base / "Library" / "Caches", broker.parent_path(), broker, broker / "T0002",
+          broker / "T0002" / "wtdata", broker / "T0002" / "hqdata", broker / "T0002" / "zxdata"}) {
+        keepPrivate(folder);
+    }
+
+    logincachefile_ = filePath(kTradeData, "login.arch");
+    scinfocachefile_ = filePath(kTradeData, "scinfo.arch");
+    multilogincachefile_ = filePath(kTradeData, "multilogin.arch");
+    localjysitecachefile_ = filePath(kTradeData, "localjysite.arch");
+    localhqsitecachefile_ = filePath(kQuoteData, "localhqsite.arch");
+    localhqparamcachefile_ = filePath(kQuoteData, "hqparam.arch");
+    locallltjcachefile_ = filePath(kQuoteData, "datalitj.arch");
+    localzxlinkcachefile_ = filePath(kInfoData, "zxlinks.arch");
+    gpdmlcachefile_ = filePath(kQuoteData, "gpdml.arch");
+    versionparamcachefile_ = filePath(kQuoteData, "versionparam.arch");
+    styleparamcachefile_ = filePath(kQuoteData, "styleparam.arch");
+    gridcellparamcachefile_ = filePath(kQuoteData, "gridcellparam.arch");
+    httpproxyinfoparamcachefile_ = filePath(kQuoteData, "httpproxyparam.arch");
+}
+
+void localCache::initWithtoken(std::string_view token) {
+    // The token carries the fund account of a server reply.
+    const std::string prefix = safeNamePart(token);
+    gddmcachefile_ = filePath(kTradeData, prefix + "gddm.arch");
+    yhxxcachefile_ = filePath(kTradeData, prefix + "yhxx.arch");
+    jjxxcachefile_ = filePath(kTradeData, prefix + "jjxx.arch");
+    lcxxcachefile_ = filePath(kTradeData, prefix + "lcxx.arch");
+    localjyparamcachefile_ = filePath(kTradeData, prefix + "jyparam.arch");
+}
+
+bool localCache::isToday(const std::optional<Date>& savedate) const {
+    if (!savedate) {
+        return false;
+    }
+    const auto day = [](Date date) {
+        const std::time_t seconds = std::chrono::system_clock::to_time_t(date);
+        std::tm local{};
+        ::localtime_r(&seconds, &local);
+        char text[16];
+        std::strftime(text, sizeof text, "%Y%m%d", &local);
+        return std::string(text);
+    };
+    return day(*savedate) == day(clock_());
+}
+
+void localCache::SaveLoginInfo(const LoginInfo* info) {
+    save(logincachefile_, info, "ClientLoginInfo");
+}
+
+void localCache::SaveMultiloginInfo(const MultizhLogininfo* info) {
+    save(multilogincachefile_, info, "ClientMultizhLogininfo");
+}
+
+void localCache::SaveScInfo(const ScInfo* info) {
+    save(scinfocachefile_, info, "ClientScInfo", "ScInfosavedate", clock_());
+}
+
+void localCache::SaveLocalJySite(const TradeSiteInfo* info) {
+    save(localjysitecachefile_, info, "ClientTradeSiteInfo");
+}
+
+void localCache::SaveLocalHqSite(const TradeSiteInfo* info) {
+    save(localhqsitecachefile_, info, "ClientHqSiteInfo");
+}
+
+void localCache::SaveHqParamInfo(const HqParamInfo* info) {
+    save(localhqparamcachefile_, info, "ClientHqParamInfo");
+}
+
+void localCache::SaveDataLltjInfo(DataLitj* info) {
+    if (info != nullptr) {
+        info->setSavedate(clock_());
+    }
+    save(locallltjcachefile_, static_cast<const DataLitj*>(info), "ClientDataLitj");
+}
+
+void localCache::SaveZxLinkInfo(const ZxLinkInfo* info) {
+    save(localzxlinkcachefile_, info, "ClientZxLinkInfo");
+}
+
+void localCache::SaveGpdml(const GpdmlInfo* info) {
+    save(gpdmlcachefile_, info, "ClientGpdmlinfo", GpdmlInfo::kSavedateKey, clock_());
+}
+
+void localCache::SaveVersionParam(const VersionParam* info) {
+    save(versionparamcachefile_, info, "ClientVersioninfo");
+}
+
+void localCache::SaveStyleParam(const StyleParams* info) {
+    save(styleparamcachefile_, info, "ClientStyleinfo");
+}
+
+void localCache::SaveGridCellInfo(const gridCellInfoForCache* info) {
+    save(gridcellparamcachefile_, info, "ClientGridCellInfo");
+}
+
+void localCache::SaveHttpProxyInfo(const HttpProxyInfo* info) {
+    if (info == nullptr || !httpproxyinfoparamcachefile_) {
+        return;
+    }
+    passwords_->setProxyPassword(m_qsjc_.value_or(""), info->httpProxyPassword().value_or(""));
+    save(httpproxyinfoparamcachefile_, info, "HttpProxyInfoCache");
+}
+
+void localCache::SaveGddm(const GdInfo* info) {
+    save(gddmcachefile_, info, "ClientGdinfo", "GdInfosavedate", clock_());
+}
+
+void localCache::SaveYhxx(const YhxxInfo* info) {
+    save(yhxxcachefile_, info, "ClientYhInfo", "YhxxInfosavedate", clock_());
+}
+
+void localCache::SaveJjxx(const JjInfo* info) {
+    save(jjxxcachefile_, info, "ClientJjInfo", "JjInfosavedate", clock_());
+}
+
+void localCache::SaveLcxx(const JjInfo* info) {
+    save(lcxxcachefile_, info, "ClientLcInfo", "JjInfosavedate", clock_());
+}
+
+void localCache::SaveJyParamInfo(const JyParamInfo* info) {
+    save(localjyparamcachefile_, info, "ClientJyParamInfo");
+}
+
+std::optional<LoginInfo> localCache::loadLoginInfo() {
+    return load<LoginInfo>(logincachefile_, "ClientLoginInfo");
+}
+
+std::optional<HqParamInfo> localCache::loadHqParamInfo() {
+    std::optional<HqParamInfo> info = load<HqParamInfo>(localhqparamcachefile_, "ClientHqParamInfo");
+    return info ? std::optional<HqParamInfo>(info->deepcopy()) : std::nullopt;
+}
+
+std::optional<DataLitj> localCache::loadDataLltjInfo() {
+    std::optional<DataLitj> info = load<DataLitj>(locallltjcachefile_, "ClientDataLitj");
+    return info ? std::optional<DataLitj>(info->deepcopy(clock_())) : std::nullopt;
+}
+
+std::optional<StyleParams> localCache::loadStyleParam() {
+    return load<StyleParams>(styleparamcachefile_, "ClientStyleinfo");
+}
+
+std::optional<HttpProxyInfo> localCache::loadHttpProxyInfo() {
+    std::optional<HttpProxyInfo> info =
+        load<HttpProxyInfo>(httpproxyinfoparamcachefile_, "HttpProxyInfoCache");
+    if (!info) {
+        return std::nullopt;
+    }
+    const std::string qsjc = m_qsjc_.value_or("");
+    const std::string legacy = info->httpProxyPassword().value_or("");
+    if (!legacy.empty()) {
+        // An older file kept the password in clear: move it out, and rewrite the file only once the
+        // store holds it, so that a failing store loses nothing.
+        if (passwords_->setProxyPassword(qsjc, legacy)) {
+            save(httpproxyinfoparamcachefile_, &*info, "HttpProxyInfoCache");
+        }
+        return info;
+    }
+    info->setHttpProxyPassword(passwords_->proxyPassword(qsjc).value_or(""));
+    return info;
+}
+
+std::optional<JyParamInfo> localCache::loadJyParamInfo() {
+    return load<JyParamInfo>(localjyparamcachefile_, "ClientJyParamInfo");
+}
+
+namespace {
+
+// The flag and index as archived; the servers replaced by copies of the archived ones.
+bool loadSites(const OptionalText& path, std::string_view rootKey, TradeSiteInfo& info) {
+    std::optional<TradeSiteInfo> archived = load<TradeSiteInfo>(path, rootKey);
+    if (!archived) {
+        return false;
+    }
+    info.setBfindbest(archived->bfindbest());
+    info.setNlastindex(archived->nlastindex());
+    info.setTradesites(deepCopies(archived->tradesites()));
+    return true;
+}
+
+}  // namespace
+
+bool localCache::loadLocalJySite(TradeSiteInfo& info) {
+    return loadSites(localjysitecachefile_, "ClientTradeSiteInfo", info);
+}
+
+bool localCache::loadLocalHqSite(TradeSiteInfo& info) {
+    return loadSites(localhqsitecachefile_, "ClientHqSiteInfo", info);
+}
+
+bool localCache::loadGridcCellInfo(gridCellInfoForCache& info) {
+    std::optional<gridCellInfoForCache> archived =
+        load<gridCellInfoForCache>(gridcellparamcachefile_, "ClientGridCellInfo");
+    if (!archived) {
+        return false;
+    }
+    info.setGridCellInfoArray(deepCopies(archived->gridCellInfoArray()));
+    return true;
+}
+
+bool localCache::loadMultiloginInfo(MultizhLogininfo& info) {
+    std::optional<MultizhLogininfo> archived =
+        load<MultizhLogininfo>(multilogincachefile_, "ClientMultizhLogininfo");
+    if (!archived) {
+        return false;
+    }
+    info.releasezhinfos();
+    info.setZhinfos(deepCopies(archived->zhinfos()));
+    return true;
+}
+
+bool localCache::loadZxLinkInfo(ZxLinkInfo& info) {
+    std::optional<ZxLinkInfo> archived = load<ZxLinkInfo>(localzxlinkcachefile_, "ClientZxLinkInfo");
+    if (!archived) {
+        return false;
+    }
+    info.releaselinks();
+    if (archived->mainlink()) {
+        info.setMainlink(archived->mainlink()->deepcopy());
+    }
+    info.setLinkItems(deepCopies(archived->linkItems()));
+    return true;
+}
+
+bool localCache::loadGpdml(GpdmlInfo& info) {
+    std::optional<GpdmlInfo> archived = load<GpdmlInfo>(gpdmlcachefile_, "ClientGpdmlinfo");
+    if (!archived || !isToday(archived->savedate())) {
+        return false;
+    }
+    info.setSzGPArray(std::nullopt);
+    info.setShGPArray(std::nullopt);
+    if (archived->szGPArray() && !archived->szGPArray()->empty()) {
+        info.setSzGPArray(std::move(archived->szGPArray()));
+    }
+    if (archived->shGPArray() && !archived->shGPArray()->empty()) {
+        info.setShGPArray(std::move(archived->shGPArray()));
+    }
+    return true;
+}
+
+bool localCache::loadGddm(GdInfo& info) {
+    std::optional<GdInfo> archived = load<GdInfo>(gddmcachefile_, "ClientGdinfo");
+    if (!archived || !isToday(archived->savedate())) {
+        return false;
+    }
+    // The caller chooses the main accounts again; none may refer to the old entries.
+    info.releasegdmxs();
+    info.setGddms(deepCopies(archived->gddms()));
+    return true;
+}
+
+bool localCache::loadYhxx(YhxxInfo& info) {
+    std::optional<YhxxInfo> archived = load<YhxxInfo>(yhxxcachefile_, "ClientYhInfo");
+    if (!archived || !isToday(archived->savedate())) {
+        return false;
+    }
+    if (info.yhmxs()) {
+        info.releaseyhmxs();
+    }
+    info.setYhmxs(deepCopies(archived->yhmxs()));
+    return true;
+}
+
+namespace {
+
+// Rebuilds the look-ups, status lists and counts while copying the lists in.
+void fillJjInfo(JjInfo& info, const JjInfo& archived) {
+    info.releasejjinfos();
+    if (archived.jjgsinfo() && !archived.jjgsinfo()->empty()) {
+        for (const JjgsInfo& company : *archived.jjgsinfo()) {
+            info.addJjgs(company.deepcopy());
+        }
+    }
+    if (archived.jjzhinfo() && !archived.jjzhinfo()->empty()) {
+        for (const JjZhInfo& account : *archived.jjzhinfo()) {
+            info.addJjzh(account.deepcopy());
+        }
+    }
+    if (archived.jjdminfo() && !archived.jjdminfo()->empty()) {
+        for (const JjdmInfo& fund : *archived.jjdminfo()) {
+            info.addJjdm(fund.deepcopy());
+        }
+    }
+}
+
+}  // namespace
+
+bool localCache::loadJj(const OptionalText& path, std::string_view rootKey, JjInfo& info) const {
+    std::optional<JjInfo> archived = load<JjInfo>(path, rootKey);
+    if (!archived || !isToday(archived->savedate())) {
+        return false;
+    }
+    fillJjInfo(info, *archived);
+    return true;
+}
+
+bool localCache::loadJjxx(JjInfo& info) {
+    return loadJj(jjxxcachefile_, "ClientJjInfo", info);
+}
+
+bool localCache::loadLcxx(JjInfo& info) {
+    return loadJj(lcxxcachefile_, "ClientLcInfo", info);
+}
+
+bool localCache::loadScInfo(ScInfo& info) {
+    std::optional<ScInfo> archived = load<ScInfo>(scinfocachefile_, "ClientScInfo");
+    if (!archived || !isToday(archived->savedate())) {
+        return false;
+    }
+    info.releasescinfos();
+    if (archived->m_scinfos() && !archived->m_scinfos()->empty()) {
+        info.setM_scinfos(deepCopies(archived->m_scinfos()));
+        info.setM_bHasSCStruc(true);
+    }
+    return true;
+}
+
+bool localCache::loadVersionParam(VersionParam& info) {
+    std::optional<VersionParam> archived = load<VersionParam>(versionparamcachefile_, "ClientVersioninfo");
+    if (!archived) {
+        return false;
+    }
+    info = archived->deepcopy();
+    return true;
+}
+
+bool localCache::DeleteLoginInfo() {
+    return deleteFile(logincachefile_);
+}
+
+bool localCache::DeleteMultiloginInfo() {
+    return deleteFile(multilogincachefile_);
+}

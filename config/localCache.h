@@ -1,0 +1,140 @@
+#pragma once
+// The client's settings and lists on disk between runs: one folder per broker under the user's
+// Application Support folder, and in it one keyed archive per kind of record, each under a fixed
+// root key. Some archives are valid only on the day they were saved.
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "config/CacheRecords.h"
+#include "config/GdInfo.h"
+#include "config/JjInfo.h"
+#include "config/LoginInfo.h"
+#include "config/ParamRecords.h"
+#include "config/ScInfo.h"
+#include "config/TradeSite.h"
+#include "config/YhxxInfo.h"
+#include "config/detail/Property.h"
+
+// Where the HTTP proxy password is kept, one entry per broker short code.
+class ProxyPasswordStore {
+public:
+    virtual ~ProxyPasswordStore() = default;
+    virtual std::optional<std::string> proxyPassword(std::string_view qsjc) = 0;
+    // False when the store did not take it.
+    virtual bool setProxyPassword(std::string_view qsjc, std::string_view password) = 0;
+};
+
+// The platform's credential store, one entry "httpproxy/<short code>" per broker.
+class PlatformProxyPasswordStore : public ProxyPasswordStore {
+public:
+    std::optional<std::string> proxyPassword(std::string_view qsjc) override;
+    bool setProxyPassword(std::string_view qsjc, std::string_view password) override;
+};
+
+class localCache {
+public:
+    using Date = std::chrono::system_clock::time_point;
+    using Clock = std::function<Date()>;
+
+    // <Application Support>/hvmb_macosx: the self-selected list and the cache root lie in it.
+    static std::filesystem::path baseFolder();
+    // A text as one file-name component: [0-9A-Za-z_-] as they are, every other byte as "%XX", so
+    // that a short code or fund account from outside can never leave its folder.
+    static std::string safeNamePart(std::string_view text);
+
+    // Without a store the proxy password goes to the platform's credential store.
+    explicit localCache(ProxyPasswordStore* passwords = nullptr, Clock clock = nullptr);
+
+    // Keeps the short code ("RUV" when there is none), creates the folder tree and sets every path
+    // except the five per-account ones.
+    void initloginInfo(const OptionalText& qsjc);
+    // Sets the five per-account paths from the account token (broker id and fund account).
+    void initWithtoken(std::string_view token);
+
+    void SaveLoginInfo(const LoginInfo* info);
+    void SaveMultiloginInfo(const MultizhLogininfo* info);
+    void SaveScInfo(const ScInfo* info);
+    void SaveLocalJySite(const TradeSiteInfo* info);
+    void SaveLocalHqSite(const TradeSiteInfo* info);
+    void SaveHqParamInfo(const HqParamInfo* info);
+    // Stamps the counters' save date with now and leaves it set.
+    void SaveDataLltjInfo(DataLitj* info);
+    void SaveZxLinkInfo(const ZxLinkInfo* info);
+    void SaveGpdml(const GpdmlInfo* info);
+    void SaveVersionParam(const VersionParam* info);
+    void SaveStyleParam(const StyleParams* info);
+    void SaveGridCellInfo(const gridCellInfoForCache* info);
+    // The password goes to the credential store; the archive holds an empty text in its place.
+    void SaveHttpProxyInfo(const HttpProxyInfo* info);
+    void SaveGddm(const GdInfo* info);
+    void SaveYhxx(const YhxxInfo* info);
+    void SaveJjxx(const JjInfo* info);
+    void SaveLcxx(const JjInfo* info);
+    void SaveJyParamInfo(const JyParamInfo* info);
+
+    std::optional<LoginInfo> loadLoginInfo();
+    std::optional<HqParamInfo> loadHqParamInfo();
+    std::optional<DataLitj> loadDataLltjInfo();
+    std::optional<StyleParams> loadStyleParam();
+    // The password from the credential store; a password still found in the archive is used,
+    // moved into the store, and the archive written again without it.
+    std::optional<HttpProxyInfo> loadHttpProxyInfo();
+    std::optional<JyParamInfo> loadJyParamInfo();
+
+    // Each answers whether it loaded, and leaves the record untouched when it did not.
+    bool loadLocalJySite(TradeSiteInfo& info);
+    bool loadLocalHqSite(TradeSiteInfo& info);
+    bool loadGridcCellInfo(gridCellInfoForCache& info);
+    bool loadMultiloginInfo(MultizhLogininfo& info);
+    bool loadZxLinkInfo(ZxLinkInfo& info);
+    bool loadGpdml(GpdmlInfo& info);
+    bool loadGddm(GdInfo& info);
+    bool loadYhxx(YhxxInfo& info);
+    bool loadJjxx(JjInfo& info);
+    bool loadLcxx(JjInfo& info);
+    bool loadScInfo(ScInfo& info);
+    bool loadVersionParam(VersionParam& info);
+
+    // True when the file is not there afterwards; false when the path is not set or the file
+    // could not be removed.
+    bool DeleteLoginInfo();
+    bool DeleteMultiloginInfo();
+
+    // The file paths; the five per-account ones are absent until initWithtoken().
+    HVMB_PROPERTY(OptionalText, gddmcachefile, setGddmcachefile)
+    HVMB_PROPERTY(OptionalText, yhxxcachefile, setYhxxcachefile)
+    HVMB_PROPERTY(OptionalText, jjxxcachefile, setJjxxcachefile)
+    HVMB_PROPERTY(OptionalText, lcxxcachefile, setLcxxcachefile)
+    HVMB_PROPERTY(OptionalText, logincachefile, setLogincachefile)
+    HVMB_PROPERTY(OptionalText, scinfocachefile, setScinfocachefile)
+    HVMB_PROPERTY(OptionalText, multilogincachefile, setMultilogincachefile)
+    HVMB_PROPERTY(OptionalText, localjysitecachefile, setLocaljysitecachefile)
+    HVMB_PROPERTY(OptionalText, localhqsitecachefile, setLocalhqsitecachefile)
+    HVMB_PROPERTY(OptionalText, localhqparamcachefile, setLocalhqparamcachefile)
+    HVMB_PROPERTY(OptionalText, locallltjcachefile, setLocallltjcachefile)
+    HVMB_PROPERTY(OptionalText, localzxlinkcachefile, setLocalzxlinkcachefile)
+    HVMB_PROPERTY(OptionalText, localjyparamcachefile, setLocaljyparamcachefile)
+    HVMB_PROPERTY(OptionalText, m_qsjc, setM_qsjc)
+    HVMB_PROPERTY(OptionalText, gpdmlcachefile, setGpdmlcachefile)
+    HVMB_PROPERTY(OptionalText, versionparamcachefile, setVersionparamcachefile)
+    HVMB_PROPERTY(OptionalText, styleparamcachefile, setStyleparamcachefile)
+    HVMB_PROPERTY(OptionalText, gridcellparamcachefile, setGridcellparamcachefile)
+    HVMB_PROPERTY(OptionalText, httpproxyinfoparamcachefile, setHttpproxyinfoparamcachefile)
+
+private:
+    std::string filePath(std::string_view subFolder, std::string_view name) const;
+    // Whether a save date falls on today's local calendar date.
+    bool isToday(const std::optional<Date>& savedate) const;
+    bool loadJj(const OptionalText& path, std::string_view rootKey, JjInfo& info) const;
+
+    ProxyPasswordStore* passwords_;
+    std::unique_ptr<ProxyPasswordStore> ownPasswords_;
+    Clock clock_;
+    // The broker's folder name (the short code made safe).
+    std::string brokerFolder_;
+};

@@ -1,0 +1,512 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/Archiving.h"
+#include "config/localCache.h"
+#include "tests/config/ConfigTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Date = localCache::Date;
+
+class FakePasswordStore : public ProxyPasswordStore {
+public:
+    std::optional<std::string> proxyPassword(std::string_view qsjc) override {
+        const auto found = entries.find(std::string(qsjc));
+        return found != entries.end() ? std::optional<std::string>(found->second) : std::nullopt;
+    }
+    bool setProxyPassword(std::string_view qsjc, std::string_view password) override {
+        if (!accepts) {
+            return false;
+        }
+        entries[std::string(qsjc)] = std::string(password);
+        return true;
+    }
+    std::map<std::string, std::string> entries;
+    bool accepts = true;
+};
+
+std::string fileText(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info.st_mode & 0777;
+}
+
+GdInfo accounts(std::vector<std::string> codes) {
+    std::vector<GdmxInfo> list;
+    for (const std::string& code : codes) {
+        GdmxInfo gdmx;
+        gdmx.setWttype(1);
+        gdmx.setGddm(code);
+        gdmx.setGdmc("张三");
+        list.push_back(gdmx);
+    }
+    GdInfo info;
+    info.setGddms(std::move(list));
+    return info;
+}
+
+TradeSiteInfo sites(int servers, int index) {
+    TradeSiteInfo info;
+    info.setBfindbest(true);
+    info.setNlastindex(index);
+    std::vector<TradeSite> list;
+    for (int i = 0; i < servers; ++i) {
+        TradeSite site;
+        site.setSname("site" + std::to_string(i));
+        site.setIp("127.0.0.1");
+        site.setNport(7700 + i);
+        list.push_back(site);
+    }
+    info.setTradesites(std::move(list));
+    return info;
+}
+
+class LocalCacheTest : public ::testing::Test {
+protected:
+    localCache makeCache(const OptionalText& qsjc = std::string("ZXJT")) {
+        localCache cache(&passwords, [this] { return now; });
+        cache.initloginInfo(qsjc);
+        return cache;
+    }
+    fs::path broker(const std::string& name) const {
+        return home.path() / "hvmb_macosx" / "Library" / "Caches" / "zarivid" / name;
+    }
+
+    TemporaryDataHome home;
+    FakePasswordStore passwords;
+    Date now = localTime(2026, 12, 14, 10, 0);
+};
+
+TEST_F(LocalCacheTest, PathsAndFoldersOfABroker) {
+    localCache cache = makeCache();
+    const fs::path wt = broker("ZXJT") / "T0002" / "wtdata";
+    const fs::path hq = broker("ZXJT") / "T0002" / "hqdata";
+    const fs::path zx = broker("ZXJT") / "T0002" / "zxdata";
+    const std::pair<OptionalText, fs::path> paths[] = {
+        {cache.logincachefile(), wt / "login.arch"},
+        {cache.multilogincachefile(), wt / "multilogin.arch"},
+        {cache.scinfocachefile(), wt / "scinfo.arch"},
+        {cache.localjysitecachefile(), wt / "localjysite.arch"},
+        {cache.localhqsitecachefile(), hq / "localhqsite.arch"},
+        {cache.localhqparamcachefile(), hq / "hqparam.arch"},
+        {cache.locallltjcachefile(), hq / "datalitj.arch"},
+        {cache.localzxlinkcachefile(), zx / "zxlinks.arch"},
+        {cache.gpdmlcachefile(), hq / "gpdml.arch"},
+        {cache.versionparamcachefile(), hq / "versionparam.arch"},
+        {cache.styleparamcachefile(), hq / "styleparam.arch"},
+        {cache.gridcellparamcachefile(), hq / "gridcellparam.arch"},
+        {cache.httpproxyinfoparamcachefile(), hq / "httpproxyparam.arch"},
+    };
+    for (const auto& [path, expected] : paths) {
+        EXPECT_EQ(path, expected.string());
+    }
+    EXPECT_EQ(cache.m_qsjc(), "ZXJT");
+    EXPECT_FALSE(cache.gddmcachefile());
+    EXPECT_FALSE(cache.localjyparamcachefile());
+
+    cache.initWithtoken("12880001");
+    EXPECT_EQ(cache.gddmcachefile(), (wt / "12880001gddm.arch").string());
+    EXPECT_EQ(cache.yhxxcachefile(), (wt / "12880001yhxx.arch").string());
+    EXPECT_EQ(cache.jjxxcachefile(), (wt / "12880001jjxx.arch").string());
+    EXPECT_EQ(cache.lcxxcachefile(), (wt / "12880001lcxx.arch").string());
+    EXPECT_EQ(cache.localjyparamcachefile(), (wt / "12880001jyparam.arch").string());
+
+    for (const char* sub : {"wtdata", "hqdata", "zxdata", "wtcache", "hqcache", "zxcache"}) {
+        EXPECT_TRUE(fs::is_directory(broker("ZXJT") / "T0002" / sub)) << sub;
+    }
+    EXPECT_EQ(modeOf(wt), 0700u);
+    EXPECT_EQ(modeOf(home.path() / "hvmb_macosx"), 0700u);
+}
+
+TEST_F(LocalCacheTest, WithoutAShortCodeTheBrokerFolderIsRUV) {
+    for (const OptionalText& qsjc : {OptionalText(), OptionalText("")}) {
+        localCache cache = makeCache(qsjc);
+        EXPECT_EQ(cache.m_qsjc(), "RUV");
+        EXPECT_EQ(cache.logincachefile(), (broker("RUV") / "T0002" / "wtdata" / "login.arch").string());
+    }
+    EXPECT_TRUE(fs::is_directory(broker("RUV") / "T0002" / "wtdata"));
+}
+
+TEST_F(LocalCacheTest, HostileNamesStayInsideTheCache) {
+    const fs::path root = home.path() / "hvmb_macosx" / "Library" / "Caches" / "zarivid";
+    const char* hostile[] = {"../x", "a/b", "..", ".", "/etc/passwd", "x%2Fy", "名字"};
+    for (const char* name : hostile) {
+        localCache cache = makeCache(std::string(name));
+        const fs::path login = *cache.logincachefile();
+        EXPECT_EQ(login.parent_path().parent_path().parent_path().parent_path(), root) << name;
+        EXPECT_EQ(login.lexically_normal(), login) << name;
+
+        cache.initWithtoken(std::string("12") + name);
+        const fs::path gddm = *cache.gddmcachefile();
+        EXPECT_EQ(gddm.parent_path(), login.parent_path()) << name;
+        EXPECT_EQ(gddm.lexically_normal(), gddm) << name;
+        GdInfo set = accounts({"A1"});
+        cache.SaveGddm(&set);
+        EXPECT_TRUE(fs::exists(gddm)) << name;
+    }
+    // Distinct accounts keep distinct files.
+    EXPECT_NE(localCache::safeNamePart("a/b"), localCache::safeNamePart("a%2Fb"));
+    EXPECT_EQ(localCache::safeNamePart("Ab0_-"), "Ab0_-");
+    EXPECT_EQ(localCache::safeNamePart("../x"), "%2E%2E%2Fx");
+    EXPECT_FALSE(fs::exists(home.path() / "hvmb_macosx" / "Library" / "Caches" / "x"));
+}
+
+TEST_F(LocalCacheTest, PersonalDataIsPrivateEvenInAnOlderLooserFolder) {
+    const fs::path wt = broker("ZXJT") / "T0002" / "wtdata";
+    fs::create_directories(wt);
+    fs::permissions(wt, fs::perms(0755));
+    localCache cache = makeCache();
+    EXPECT_EQ(modeOf(wt), 0700u);
+    cache.initWithtoken("1888");
+    YhxxInfo links;
+    Yhxxmx link;
+    link.setYhzh("6222000011112222");
+    links.setYhmxs(std::vector<Yhxxmx>{link});
+    cache.SaveYhxx(&links);
+    EXPECT_EQ(modeOf(*cache.yhxxcachefile()), 0600u);
+}
+
+struct DatedCase {
+    const char* name;
+    std::function<void(localCache&)> save;
+    std::function<bool(localCache&)> load;
+};
+
+std::vector<DatedCase> datedCases() {
+    return {
+        {"gddm",
+         [](localCache& c) {
+             GdInfo s = accounts({"A1"});
+             c.SaveGddm(&s);
+         },
+         [](localCache& c) {
+             GdInfo s;
+             return c.loadGddm(s);
+         }},
+        {"yhxx",
+         [](localCache& c) {
+             YhxxInfo s;
+             s.setYhmxs(std::vector<Yhxxmx>(1));
+             c.SaveYhxx(&s);
+         },
+         [](localCache& c) {
+             YhxxInfo s;
+             return c.loadYhxx(s);
+         }},
+        {"jjxx",
+         [](localCache& c) {
+             JjInfo s;
+             s.addJjdm(JjdmInfo());
+             c.SaveJjxx(&s);
+         },
+         [](localCache& c) {
+             JjInfo s;
+             return c.loadJjxx(s);
+         }},
+        {"lcxx",
+         [](localCache& c) {
+             JjInfo s;
+             s.addJjdm(JjdmInfo());
+             c.SaveLcxx(&s);
+         },
+         [](localCache& c) {
+             JjInfo s;
+             return c.loadLcxx(s);
+         }},
+        {"gpdml",
+         [](localCache& c) {
+             GpdmlInfo s;
+             s.setSzGPArray(std::vector<StockInfo>(2));
+             c.SaveGpdml(&s);
+         },
+         [](localCache& c) {
+             GpdmlInfo s;
+             return c.loadGpdml(s);
+         }},
+        {"scinfo",
+         [](localCache& c) {
+             ScInfo s;
+             s.setM_scinfos(std::vector<ScStrucInfo>(1));
+             c.SaveScInfo(&s);
+         },
+         [](localCache& c) {
+             ScInfo s;
+             return c.loadScInfo(s);
+         }},
+    };
+}
+
+TEST_F(LocalCacheTest, ADatedArchiveLoadsOnlyOnTheDayItWasSaved) {
+    for (const DatedCase& c : datedCases()) {
+        localCache cache = makeCache();
+        cache.initWithtoken("1888");
+        now = localTime(2026, 12, 14, 23, 59);
+        c.save(cache);
+        EXPECT_TRUE(c.load(cache)) << c.name;
+        now = localTime(2026, 12, 15, 0, 1);
+        EXPECT_FALSE(c.load(cache)) << c.name;
+
+        now = localTime(2026, 12, 15, 0, 1);
+        c.save(cache);
+        now = localTime(2026, 12, 15, 23, 59);
+        EXPECT_TRUE(c.load(cache)) << c.name;
+    }
+}
+
+TEST_F(LocalCacheTest, DatedLoadsFillTheRecordAndLeaveItUntouchedOtherwise) {
+    localCache cache = makeCache();
+    cache.initWithtoken("1888");
+    GdInfo saved = accounts({"A1", "A2"});
+    saved.CalcGdInfo(1, std::nullopt);
+    cache.SaveGddm(&saved);
+    EXPECT_FALSE(saved.savedate());
+
+    GdInfo loaded = accounts({"old"});
+    loaded.CalcGdInfo(1, std::nullopt);
+    ASSERT_TRUE(cache.loadGddm(loaded));
+    ASSERT_TRUE(loaded.gddms());
+    EXPECT_EQ(*loaded.gddms(), *saved.gddms());
+    EXPECT_EQ(loaded.m_SHA_MainGd(), nullptr);  // chosen again by the caller
+    EXPECT_FALSE(loaded.savedate());
+
+    // Saved today with an empty list: loaded, and the list stays absent.
+    GdInfo empty = accounts({});
+    cache.SaveGddm(&empty);
+    GdInfo target = accounts({"old"});
+    ASSERT_TRUE(cache.loadGddm(target));
+    EXPECT_FALSE(target.gddms());
+
+    // A damaged file: not there, the record keeps what it had.
+    std::ofstream(*cache.gddmcachefile()) << "{\"format\": \"hvmb-keyed-archive\", \"root";
+    GdInfo kept = accounts({"kept"});
+    EXPECT_FALSE(cache.loadGddm(kept));
+    EXPECT_EQ((*kept.gddms())[0].gddm(), "kept");
+
+    JjInfo funds;
+    JjdmInfo open;
+    open.setJjdm("F1");
+    JjdmInfo subscription = open;
+    subscription.setJjdm("F2");
+    subscription.setNjjjyzt(1);
+    funds.addJjdm(open);
+    funds.addJjdm(subscription);
+    cache.SaveJjxx(&funds);
+    JjInfo fundsLoaded;
+    ASSERT_TRUE(cache.loadJjxx(fundsLoaded));
+    EXPECT_EQ(fundsLoaded.njjnum(), 2);
+    EXPECT_EQ(fundsLoaded.nkrgjjnum(), 1);
+    ASSERT_NE(fundsLoaded.GetJjdmInfo("F2"), nullptr);
+}
+
+TEST_F(LocalCacheTest, CodeAndMarketTablesOfTheDay) {
+    localCache cache = makeCache();
+    StockInfo stock;
+    stock.setGpcode("600000");
+    GpdmlInfo tables;
+    tables.setShGPArray(std::vector<StockInfo>{stock});
+    tables.setSzGPArray(std::vector<StockInfo>{});
+    cache.SaveGpdml(&tables);
+    GpdmlInfo loaded;
+    loaded.setSzGPArray(std::vector<StockInfo>(3));
+    ASSERT_TRUE(cache.loadGpdml(loaded));
+    EXPECT_FALSE(loaded.szGPArray());
+    ASSERT_TRUE(loaded.shGPArray());
+    EXPECT_EQ((*loaded.shGPArray())[0].gpcode(), "600000");
+    EXPECT_FALSE(loaded.savedate());
+
+    ScInfo market;
+    ScStrucInfo row;
+    row.setZqdm("60");
+    market.setM_scinfos(std::vector<ScStrucInfo>{row});
+    cache.SaveScInfo(&market);
+    ScInfo loadedMarket;
+    ASSERT_TRUE(cache.loadScInfo(loadedMarket));
+    EXPECT_TRUE(loadedMarket.m_bHasSCStruc());
+    EXPECT_EQ(loadedMarket.GetNowSC("600000", -1), 0);
+}
+
+TEST_F(LocalCacheTest, PerAccountFilesNeedAToken) {
+    localCache cache = makeCache();
+    GdInfo set = accounts({"A1"});
+    cache.SaveGddm(&set);
+    GdInfo target;
+    EXPECT_FALSE(cache.loadGddm(target));
+    EXPECT_FALSE(cache.loadJyParamInfo());
+    EXPECT_TRUE(fs::is_empty(broker("ZXJT") / "T0002" / "wtdata"));
+}
+
+TEST_F(LocalCacheTest, SiteListsKeepTheirChoiceAndReplaceTheServers) {
+    localCache cache = makeCache();
+    TradeSiteInfo empty = sites(0, 3);
+    cache.SaveLocalHqSite(&empty);
+    TradeSiteInfo target = sites(2, 0);
+    target.setBfindbest(false);
+    ASSERT_TRUE(cache.loadLocalHqSite(target));
+    EXPECT_TRUE(target.bfindbest());
+    EXPECT_EQ(target.nlastindex(), 3);
+    EXPECT_FALSE(target.tradesites());
+
+    TradeSiteInfo three = sites(3, 2);
+    cache.SaveLocalJySite(&three);
+    TradeSiteInfo loaded;
+    ASSERT_TRUE(cache.loadLocalJySite(loaded));
+    ASSERT_TRUE(loaded.tradesites());
+    ASSERT_EQ(loaded.tradesites()->size(), 3u);
+    EXPECT_EQ((*loaded.tradesites())[2].sname(), "site2");
+    EXPECT_EQ((*loaded.tradesites())[2].ntime(), -1.0);
+
+    // A later save replaces the file whole.
+    TradeSiteInfo one = sites(1, 0);
+    cache.SaveLocalJySite(&one);
+    ASSERT_TRUE(cache.loadLocalJySite(loaded));
+    EXPECT_EQ(loaded.tradesites()->size(), 1u);
+
+    fs::remove(*cache.localjysitecachefile());
+    EXPECT_FALSE(cache.loadLocalJySite(loaded));
+    EXPECT_EQ(loaded.tradesites()->size(), 1u);
+}
+
+TEST_F(LocalCacheTest, ConcurrentSavesOfOneFileLeaveOneWholeVersion) {
+    localCache cache = makeCache();
+    const TradeSiteInfo first = sites(40, 1);
+    const TradeSiteInfo second = sites(3, 2);
+    auto saveMany = [&cache](const TradeSiteInfo& info) {
+        for (int i = 0; i < 30; ++i) {
+            cache.SaveLocalJySite(&info);
+        }
+    };
+    std::thread a(saveMany, std::cref(first));
+    std::thread b(saveMany, std::cref(second));
+    a.join();
+    b.join();
+    TradeSiteInfo loaded;
+    ASSERT_TRUE(cache.loadLocalJySite(loaded));
+    EXPECT_TRUE(loaded.nlastindex() == 1 ? loaded.tradesites()->size() == 40u
+                                         : loaded.tradesites()->size() == 3u);
+    // No temporary file is left behind.
+    int files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(broker("ZXJT") / "T0002" / "wtdata")) {
+        ++files;
+    }
+    EXPECT_EQ(files, 1);
+}
+
+TEST_F(LocalCacheTest, TheProxyPasswordLivesInTheCredentialStore) {
+    localCache cache = makeCache();
+    HttpProxyInfo proxy;
+    proxy.setBeUsedFlag(true);
+    proxy.setHttpProxyAddress("10.0.0.1");
+    proxy.setHttpProxyPort("3128");
+    proxy.setHttpProxyUsername("user");
+    proxy.setHttpProxyPassword("s3cret-word");
+    cache.SaveHttpProxyInfo(&proxy);
+    EXPECT_EQ(passwords.entries["ZXJT"], "s3cret-word");
+    EXPECT_EQ(fileText(*cache.httpproxyinfoparamcachefile()).find("s3cret-word"), std::string::npos);
+
+    std::optional<HttpProxyInfo> loaded = cache.loadHttpProxyInfo();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(*loaded, proxy);
+}
+
+TEST_F(LocalCacheTest, AClearPasswordInAnOlderArchiveIsMovedOut) {
+    localCache cache = makeCache();
+    ArchiveEncoder legacy{"HttpProxyInfo"};
+    legacy.encodeBool("HttpProxyUseFlag", true);
+    legacy.encodeString("HttpProxyAddress", "proxy.local");
+    legacy.encodeString("HttpProxyPort", "8080");
+    legacy.encodeString("HttpProxyUsername", "bob");
+    legacy.encodeString("HttpProxyPassword", "old-clear-pw");
+    const fs::path file = *cache.httpproxyinfoparamcachefile();
+
+    // A store that refuses it: the password stays where it was rather than being lost.
+    ASSERT_TRUE(writeKeyedArchive(file, legacy, "HttpProxyInfoCache"));
+    passwords.accepts = false;
+    ASSERT_TRUE(cache.loadHttpProxyInfo());
+    EXPECT_NE(fileText(file).find("old-clear-pw"), std::string::npos);
+
+    passwords.accepts = true;
+    std::optional<HttpProxyInfo> loaded = cache.loadHttpProxyInfo();
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->httpProxyPassword(), "old-clear-pw");
+    EXPECT_EQ(loaded->httpProxyUsername(), "bob");
+    EXPECT_EQ(passwords.entries["ZXJT"], "old-clear-pw");
+    EXPECT_EQ(fileText(file).find("old-clear-pw"), std::string::npos);
+    std::optional<ArchiveDecoder> root = readKeyedArchive(file, "HttpProxyInfo", "HttpProxyInfoCache");
+    ASSERT_TRUE(root);
+    EXPECT_TRUE(root->contains("HttpProxyPassword"));
+    EXPECT_EQ(root->decodeString("HttpProxyPassword"), "");
+    EXPECT_EQ(cache.loadHttpProxyInfo()->httpProxyPassword(), "old-clear-pw");
+}
+
+TEST_F(LocalCacheTest, PlainRecordsRoundTripUnderTheirRootKeys) {
+    localCache cache = makeCache();
+    cache.initWithtoken("1888");
+    LoginInfo login;
+    login.setM_rawzjzh("880001");
+    cache.SaveLoginInfo(&login);
+    EXPECT_EQ(cache.loadLoginInfo(), login);
+    EXPECT_TRUE(readKeyedArchive(*cache.logincachefile(), "LoginInfo", "ClientLoginInfo"));
+
+    HqParamInfo hq;
+    hq.setNjylockspan(0);
+    cache.SaveHqParamInfo(&hq);
+    EXPECT_EQ(cache.loadHqParamInfo()->njylockspan(), 1);
+
+    JyParamInfo jy;
+    jy.setNlockscreenspan(7);
+    cache.SaveJyParamInfo(&jy);
+    EXPECT_EQ(cache.loadJyParamInfo(), jy);
+
+    DataLitj traffic;
+    traffic.setG3rcvlen(12.5f);
+    cache.SaveDataLltjInfo(&traffic);
+    EXPECT_EQ(traffic.savedate(), now);
+    EXPECT_EQ(cache.loadDataLltjInfo()->g3rcvlen(), 12.5f);
+
+    MultizhLogininfo logins;
+    logins.setZhinfos(std::vector<LoginInfo>{login, login});
+    cache.SaveMultiloginInfo(&logins);
+    MultizhLogininfo loadedLogins;
+    ASSERT_TRUE(cache.loadMultiloginInfo(loadedLogins));
+    EXPECT_EQ(loadedLogins, logins);
+
+    gridCellInfoForCache columns;
+    GridCellInfo column;
+    column.setCellName("现价");
+    columns.setGridCellInfoArray(std::vector<GridCellInfo>{column});
+    cache.SaveGridCellInfo(&columns);
+    gridCellInfoForCache loadedColumns;
+    ASSERT_TRUE(cache.loadGridcCellInfo(loadedColumns));
+    EXPECT_EQ(loadedColumns, columns);
+
+    VersionParam version;
+    version.setVersionID(9);
+    cache.SaveVersionParam(&version);
+    VersionParam loadedVersion;
+    ASSERT_TRUE(cache.loadVersionParam(loadedVersion));
+    EXPECT_EQ(loadedVersion.versionID(), 9);
+
+    EXPECT_TRUE(cache.DeleteLoginInfo());
+    EXPECT_FALSE(cache.loadLoginInfo());
+    EXPECT_TRUE(cache.DeleteLoginInfo());
+    localCache unset(&passwords);
+    EXPECT_FALSE(unset.DeleteMultiloginInfo());
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "config/StockArray.h"
+#include "platform/KeyedArchive.h"
+#include "tests/config/ConfigTestSupport.h"
+
+namespace {
+
+using Entries = std::vector<std::string>;
+
+void writeList(const std::filesystem::path& file, const Entries& entries) {
+    ArchiveEncoder root{"StockCodeList"};
+    root.encodeStrings("stockCodeArray", entries);
+    ASSERT_TRUE(writeKeyedArchive(file, root));
+}
+
+TEST(StockArrayTest, SplitsEntriesAtTheFirstHashOrAfterTheFirstCharacter) {
+    struct Case {
+        const char* entry;
+        std::int32_t market;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"12#0700", 12, "0700"}, {"0000001", 0, "000001"}, {"1600000", 1, "600000"}, {"5#00700", 5, "00700"},
+        {"x123", 0, "123"},      {"#abc", 0, "abc"},       {"3#a#b", 3, "a#b"},      {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        std::int32_t market = -7;
+        std::string code;
+        split_stock_entry(c.entry, market, code);
+        EXPECT_EQ(market, c.market) << c.entry;
+        EXPECT_EQ(code, c.code) << c.entry;
+    }
+}
+
+TEST(StockArrayTest, EntriesAreBuiltByMarketAndKeptOnce) {
+    TemporaryDataHome home;
+    StockArray list;
+    EXPECT_EQ(list.theFilePath(), home.path() / "hvmb_macosx");
+    EXPECT_EQ(list.filePath(), home.path() / "hvmb_macosx" / "ZXG.rtf");
+    EXPECT_TRUE(std::filesystem::is_directory(list.theFilePath()));
+    EXPECT_TRUE(list.bIsEmpty());
+
+    EXPECT_TRUE(list.addStockCode("600000", 1));
+    EXPECT_TRUE(list.addStockCode("00700", 5));
+    EXPECT_TRUE(list.addStockCode("2000001"));
+    EXPECT_FALSE(list.addStockCode("1null"));
+    EXPECT_FALSE(list.addStockCode("123", -1));
+    EXPECT_EQ(list.stockCodeArray(), (Entries{"1600000", "5#00700", "2000001"}));
+
+    const Entries before = list.stockCodeArray();
+    EXPECT_FALSE(list.addStockCode("600000", 1));
+    EXPECT_FALSE(list.addStockCode("5#00700"));
+    EXPECT_EQ(list.stockCodeArray(), before);
+    EXPECT_EQ(list.stockArray(), (Entries{"1600000", "2000001"}));
+    EXPECT_EQ(list.stockExtArray(), (Entries{"5#00700"}));
+    EXPECT_EQ(list.nCount(), 3);
+    EXPECT_FALSE(list.bIsEmpty());
+    EXPECT_TRUE(list.stockInArray(2, "000001"));
+    EXPECT_FALSE(list.stockInArray(2, "000002"));
+    EXPECT_EQ(list.getStockCodeString().codes, "16000002000001");
+    EXPECT_EQ(list.getStockCodeString().codes.size() / 7, 2u);
+}
+
+TEST(StockArrayTest, DeletesKeepEveryListInStep) {
+    TemporaryDataHome home;
+    StockArray list;
+    list.initWithTheArray({"1600000", "0000001", "5#00700", "1600036"});
+    EXPECT_TRUE(list.deleteObject("0000001"));
+    EXPECT_FALSE(list.deleteObject("0000001"));
+    EXPECT_EQ(list.stockArray(), (Entries{"1600000", "1600036"}));
+    EXPECT_EQ(list.getStockCodeString().codes, "16000001600036");
+    EXPECT_FALSE(list.stockInArray(0, "000001"));
+    EXPECT_EQ(list.nCount(), 3);
+
+    EXPECT_TRUE(list.deleteObjectWithIndex(1));
+    EXPECT_FALSE(list.deleteObjectWithIndex(2));
+    EXPECT_FALSE(list.deleteObjectWithIndex(-1));
+    EXPECT_EQ(list.stockExtArray(), Entries{});
+    EXPECT_EQ(list.getStockCode(0, 5, 1), "1600036");
+    EXPECT_EQ(list.getStockCode(0, 5, 2), "");
+
+    EXPECT_TRUE(list.setObjectFrom(0, 1));
+    EXPECT_FALSE(list.setObjectFrom(1, 1));
+    EXPECT_FALSE(list.setObjectFrom(0, 2));
+    EXPECT_EQ(list.stockArray(), (Entries{"1600036", "1600000"}));
+
+    EXPECT_TRUE(list.deleteObject("1600036"));
+    EXPECT_TRUE(list.deleteObject("1600000"));
+    EXPECT_TRUE(list.bIsEmpty());
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(list.nCount(), 0);
+    // A deleted entry can be added again.
+    EXPECT_TRUE(list.addStockCode("600000", 1));
+}
+
+TEST(StockArrayTest, ReadingTheFileDropsRepeatsAndCountsWhatItKeeps) {
+    TemporaryDataHome home;
+    StockArray list;
+    writeList(list.filePath(), {"1600000", "1600000", "0000001", "1null", "7#HK01"});
+    const std::optional<Entries> read = list.readData();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->size(), 5u);
+    EXPECT_EQ(list.stockCodeArray(), (Entries{"1600000", "0000001", "7#HK01"}));
+    EXPECT_EQ(list.nCount(), 3);
+    EXPECT_EQ(list.stockExtArray(), (Entries{"7#HK01"}));
+
+    list.addStockCode("000002", 0);
+    ASSERT_TRUE(list.saveData());
+    StockArray again;
+    again.readData();
+    EXPECT_EQ(again.stockCodeArray(), list.stockCodeArray());
+}
+
+TEST(StockArrayTest, AMissingOrDamagedFileReadsEmptyAndLeavesAnEmptyFile) {
+    TemporaryDataHome home;
+    StockArray list;
+    EXPECT_FALSE(list.readData());
+    EXPECT_TRUE(std::filesystem::exists(list.filePath()));
+    EXPECT_EQ(list.nCount(), 0);
+
+    std::ofstream(list.filePath()) << "not an archive";
+    list.addStockCode("600000", 1);
+    EXPECT_FALSE(list.readData());
+    EXPECT_TRUE(list.stockCodeArray().empty());
+    EXPECT_TRUE(list.bIsEmpty());
+    StockArray again;
+    ASSERT_TRUE(again.readData());
+    EXPECT_TRUE(again.stockCodeArray().empty());
+}
+
+TEST(StockArrayTest, WindowsOfTheMarketLists) {
+    TemporaryDataHome home;
+    StockArray list;
+    list.initWithTheArray({"1600000", "7#A", "0000001", "0000002", "8#B"});
+    const std::pair<std::int32_t, const char*> window[] = {
+        {0, "0000001"}, {1, "0000002"}, {2, "7#A"}, {3, "8#B"}, {4, ""}, {-1, ""},
+    };
+    for (const auto& [index, entry] : window) {
+        EXPECT_EQ(list.getStockCode(1, 5, index), entry) << index;
+    }
+    EXPECT_EQ(list.getStockCode(5, 5, 0), "7#A");
+    EXPECT_EQ(list.getStockCode(0, 0, 0), "7#A");
+    EXPECT_EQ(list.getStockCodeString2(1, 1).codes, "0000001");
+    EXPECT_EQ(list.getStockCodeString2(1, 0).codes, "");
+    EXPECT_EQ(list.getStockCodeString2(9, 3).codes, "");
+    EXPECT_EQ(list.getStockCodeString2(9, 3).extCodes, "7#A8#B");
+}
+
+}  // namespace
