@@ -10,7 +10,25 @@ using quote_detail::ReplyBody;
 
 namespace {
 
-constexpr std::size_t kF10TitleRecordSize = 152;
+// Section records: title, path, then offset and length; the older list has a shorter title.
+struct SectionLayout {
+    std::size_t record, title, path;
+};
+constexpr SectionLayout kF10TitleLayout{152, 64, 80};
+constexpr SectionLayout kOldF10TitleLayout{100, 12, 80};
+
+void readSectionTitles(const ReplyBody& body, SectionLayout layout, std::vector<F10Title_Unit>& list) {
+    std::size_t n = body.wholeRecords(2, body.get<std::int16_t>(0), layout.record);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t at = 2 + i * layout.record;
+        F10Title_Unit unit;
+        unit.sTitle = decodeGbField(body.bytes(at, layout.title));
+        unit.sFilePath = decodeGbField(body.bytes(at + layout.title, layout.path));
+        unit.nOffset = body.get<std::int32_t>(at + layout.title + layout.path);
+        unit.nLength = body.get<std::int32_t>(at + layout.title + layout.path + 4);
+        list.push_back(std::move(unit));
+    }
+}
 constexpr std::size_t kInfoTitleRecordSize = 372;
 
 // A length the server gives, cut to what the packet holds.
@@ -31,17 +49,7 @@ std::vector<std::uint8_t> getF10CFGReq_ALL(std::string_view gpcode, std::int32_t
 }
 
 void getF10CFGAsn_ALL(std::span<const std::uint8_t> packet, std::vector<F10Title_Unit>& list) {
-    ReplyBody body(packet);
-    std::size_t n = body.wholeRecords(2, body.get<std::int16_t>(0), kF10TitleRecordSize);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::size_t at = 2 + i * kF10TitleRecordSize;
-        F10Title_Unit unit;
-        unit.sTitle = decodeGbField(body.bytes(at, 64));
-        unit.sFilePath = decodeGbField(body.bytes(at + 64, 80));
-        unit.nOffset = body.get<std::int32_t>(at + 144);
-        unit.nLength = body.get<std::int32_t>(at + 148);
-        list.push_back(std::move(unit));
-    }
+    readSectionTitles(ReplyBody(packet), kF10TitleLayout, list);
 }
 
 std::vector<std::uint8_t> getF10TxtReqEx(std::string_view gpcode, std::int32_t setcode, std::int32_t which,
@@ -72,19 +80,8 @@ std::vector<std::uint8_t> getF10CFGReq(std::string_view gpcode, std::int32_t set
 }
 
 void getF10CFGAsn(std::span<const std::uint8_t> packet, std::vector<F10Title_Unit>& f10title_data) {
-    constexpr std::size_t kOldTitleRecordSize = 100;
     f10title_data.clear();
-    ReplyBody body(packet);
-    std::size_t n = body.wholeRecords(2, body.get<std::int16_t>(0), kOldTitleRecordSize);
-    for (std::size_t i = 0; i < n; ++i) {
-        std::size_t at = 2 + i * kOldTitleRecordSize;
-        F10Title_Unit unit;
-        unit.sTitle = decodeGbField(body.bytes(at, 12));
-        unit.sFilePath = decodeGbField(body.bytes(at + 12, 80));
-        unit.nOffset = body.get<std::int32_t>(at + 92);
-        unit.nLength = body.get<std::int32_t>(at + 96);
-        f10title_data.push_back(std::move(unit));
-    }
+    readSectionTitles(ReplyBody(packet), kOldF10TitleLayout, f10title_data);
 }
 
 std::vector<std::uint8_t> getF10TxtReq(std::string_view gpcode, std::int32_t setcode, std::int32_t which,

@@ -24,7 +24,14 @@ std::optional<local_seconds> wallClock(std::int32_t date, std::int32_t clock) {
     return local_days{ymd} + hours{h} + minutes{m} + seconds{s};
 }
 
-void readClock(HqHostBase& base, std::int32_t date, std::int32_t clock, local_seconds local, bool withDate) {
+// Server date, time and trading-day flag, with the differences to the local clock. The older reply
+// carries the flag elsewhere and no date differences.
+void readServerClock(HqHostBase& base, const ReplyBody& body, std::size_t flagOffset, local_seconds local,
+                     bool withDate) {
+    base.sysYMD = body.get<std::int32_t>(5);
+    base.sysHMS = body.get<std::int32_t>(9);
+    base.b_yesterday = body.get<std::int8_t>(flagOffset);
+    const std::int32_t date = base.sysYMD, clock = base.sysHMS;
     auto localDay = floor<days>(local);
     year_month_day ymd{localDay};
     hh_mm_ss hms{local - localDay};
@@ -105,10 +112,7 @@ std::vector<std::uint8_t> getSoftVerReq() {
 
 void getHostBaseDataAnsEx(HqHostBase& base, std::span<const std::uint8_t> packet, local_seconds local) {
     ReplyBody body(packet);
-    base.sysYMD = body.get<std::int32_t>(5);
-    base.sysHMS = body.get<std::int32_t>(9);
-    base.b_yesterday = body.get<std::int8_t>(45);
-    readClock(base, base.sysYMD, base.sysHMS, local, true);
+    readServerClock(base, body, 45, local, true);
     // Read unsigned: a market of more than 32767 codes is not a negative count.
     base.szStockNum = body.get<std::uint16_t>(63);
     base.shStockNum = body.get<std::uint16_t>(65);
@@ -121,11 +125,7 @@ void getHostBaseDataAnsEx(HqHostBase& base, std::span<const std::uint8_t> packet
 }
 
 void getHostBaseDataAns(HqHostBase& base, std::span<const std::uint8_t> packet, local_seconds local) {
-    ReplyBody body(packet);
-    base.sysYMD = body.get<std::int32_t>(5);
-    base.sysHMS = body.get<std::int32_t>(9);
-    base.b_yesterday = body.get<std::int8_t>(13);
-    readClock(base, base.sysYMD, base.sysHMS, local, false);
+    readServerClock(base, ReplyBody(packet), 13, local, false);
 }
 
 std::int32_t getAllStockChainAsn(HqHostBase& base, std::span<const std::uint8_t> packet) {
