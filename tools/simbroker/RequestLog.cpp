@@ -45,11 +45,35 @@ std::string RequestLog::tradeLine(const TradeRequestRecord& request) {
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void RequestLog::trade(const TradeRequestRecord& request) {
-    if (file_ == nullptr) {
-        return;
+std::string RequestLog::quoteLine(const QuoteRequestRecord& request) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string payload;
+    for (const std::uint8_t byte : request.payload) {
+        payload += kHex[byte >> 4];
+        payload += kHex[byte & 15];
     }
-    const std::string line = tradeLine(request);
+    const nlohmann::json line = {{"side", "quote"},
+                                 {"command", request.command},
+                                 {"window", request.mainID},
+                                 {"request", request.assisID},
+                                 {"length", request.packetLen},
+                                 {"payload", payload}};
+    return line.dump();
+}
+
+void RequestLog::trade(const TradeRequestRecord& request) {
+    if (file_ != nullptr) {
+        write(tradeLine(request));
+    }
+}
+
+void RequestLog::quote(const QuoteRequestRecord& request) {
+    if (file_ != nullptr) {
+        write(quoteLine(request));
+    }
+}
+
+void RequestLog::write(const std::string& line) {
     std::lock_guard lock(mutex_);
     std::fprintf(file_, "%s\n", line.c_str());
     std::fflush(file_);

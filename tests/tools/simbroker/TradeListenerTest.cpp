@@ -233,7 +233,8 @@ TEST(SimBrokerProgram, PrintsItsTradeListenerAndStopsOnSigterm) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const char* argv[] = {SIMBROKER_PROGRAM, "--trade-port", "0", "--seed", "7", nullptr};
+    const char* argv[] = {
+        SIMBROKER_PROGRAM, "--trade-port", "0", "--quote-port", "0", "--seed", "7", nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, SIMBROKER_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
