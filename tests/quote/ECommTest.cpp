@@ -183,6 +183,20 @@ TEST_F(QuoteLink, TimeOutFailsTheRightViewAndTheNextRequestReconnects) {
     EXPECT_EQ(mainView.refreshes, 2);
 }
 
+TEST_F(QuoteLink, AConnectNobodyWaitsForTimesOutWithoutFailingAnAnsweredRequest) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 31);
+    connect();
+    read(quoteReply(static_cast<std::uint16_t>(first), 31, 4200, {0}));
+    comm.connFlag = false;
+    EXPECT_EQ(comm.connectToServer(), EComm::kConnectStarted);  // and the connect hangs
+    timeOut();
+    ASSERT_EQ(view1.got.size(), 1u);  // request 31 was answered; it is not failed as well
+    EXPECT_EQ(view1.got[0].result.resultStat, 1);
+    EXPECT_TRUE(view2.got.empty());
+    EXPECT_FALSE(comm.bconnflag);
+    EXPECT_EQ(comm.ntimeoutnum(), 1);
+}
+
 TEST_F(QuoteLink, ATimeOutOvertakenByItsReplyIsVoid) {
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 21);
     connect();
