@@ -160,14 +160,21 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
         sendqueue.push_back(std::move(element));
         writeHeadLocked();
     } else {
-        if (!connFlag && connectToServer() == kNoProxyAddress) {
-            // Nothing could ever carry the request: it fails now instead of blocking the queue.
-            errorFlag = true;
+        const int result = connFlag ? kProxyConnectStarted : connectToServer();
+        if (result == kNoProxyAddress) {
             if (QuoteDataDelegate* hub = mygetDataDelegate) {
                 hub->showQuoteAlert(kNoProxyAddressText);
             }
+        }
+        if (result == kNoProxyAddress || (result == kConnectFailed && !bconnflag)) {
+            // Nothing is under way that could ever carry the request: it fails now instead of
+            // blocking the queue.
+            errorFlag = true;
             deliverFailure(objIndex, reqIndex);
             return false;
+        }
+        if (result == kConnectFailed) {
+            errorFlag = true;
         }
         m_nobjIndex = objIndex;
         m_nreqIndex = reqIndex;

@@ -442,6 +442,16 @@ TEST_F(QuoteProxyLink, ProxyClosingBeforeTheTunnelFailsTheWaitingRequest) {
     transport.base.runPending();
 }
 
+TEST_F(QuoteProxyLink, ABadProxyPortFailsTheRequestAndLeavesTheQueueFree) {
+    hub.proxyPort = "99999";
+    EXPECT_FALSE(comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 2));
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+    hub.proxyPort = "3128";
+    EXPECT_TRUE(comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 3));
+    EXPECT_EQ(connects().back(), "127.0.0.1 3128");
+}
+
 TEST_F(QuoteProxyLink, MissingProxyAddressFailsTheRequestWithAnAlert) {
     hub.proxyAddress.clear();
     EXPECT_FALSE(comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 2));
