@@ -507,7 +507,7 @@ void EComm::endTimedOutAttempt(std::uint64_t attempt) {
     std::int16_t reqIndex = 0;
     {
         std::lock_guard lock(sendlock);
-        if (brecvingflag || (proxyInUse() && !sendqueue.empty())) {
+        if (brecvingflag) {
             objIndex = m_nobjIndex;
             reqIndex = m_nreqIndex;
         } else if (!sendqueue.empty()) {

@@ -423,10 +423,11 @@ TEST_F(QuoteProxyLink, RefusedAnswersFailTheWaitingRequest) {
 TEST_F(QuoteProxyLink, SilentProxyIsEndedByTheWatchdog) {
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 4);
     connect();
-    answer("HTTP/1.1 200 OK\r\n");  // torn: the header never ends
+    answer("HTTP/1.1 200 OK\r\n");                                      // torn: the header never ends
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 5);  // replaces the waiting one
     timeOut();
     ASSERT_EQ(view1.got.size(), 1u);
-    EXPECT_EQ(view1.got[0].funcId, 4);
+    EXPECT_EQ(view1.got[0].funcId, 5);
     EXPECT_EQ(view1.got[0].result.resultStat, 0);
 }
 
