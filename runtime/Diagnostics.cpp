@@ -1,6 +1,7 @@
 #include "runtime/Diagnostics.h"
 
 #include "runtime/BoundedFormat.h"
+#include "runtime/Gnu2Win.h"
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -23,15 +24,7 @@ constexpr int kTextSize = 1024;
 constexpr int kPathSize = 260;
 constexpr int kDumpLineSize = 256;
 
-void writeToStandardError(const char* text) {
-    if (getppid() == 1) {
-        return;
-    }
-    const ssize_t ignored = write(STDERR_FILENO, text, std::strlen(text));
-    (void)ignored;
-}
-
-std::atomic<DebugSink> g_sink{&writeToStandardError};
+std::atomic<DebugSink> g_sink{&debug_output};
 std::atomic<std::int32_t> g_debugBreak{0};
 
 // The path is read and written whole under the lock, so a logging thread never sees half of a
@@ -148,7 +141,7 @@ void hexDump(bool toLog, const void* bytes, int count, const char* titleFormat, 
 }  // namespace
 
 DebugSink set_debug_sink(DebugSink sink) {
-    return g_sink.exchange(sink != nullptr ? sink : &writeToStandardError);
+    return g_sink.exchange(sink != nullptr ? sink : &debug_output);
 }
 
 void debug_printf(const char* format, ...) {

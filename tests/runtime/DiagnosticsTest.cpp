@@ -125,7 +125,8 @@ TEST_F(LogFile, OpenCommandSetsThePathAndLogsNothing) {
     log_printf("%s", ("OPEN:" + path_).c_str());  // the command only counts as the format itself
     log_printf("%s", "x");
     EXPECT_EQ(readFile(path_), "");
-    log_printf(("OpEn:" + path_).c_str());
+    const std::string mixedCase = "OpEn:" + path_;
+    log_printf(mixedCase.c_str());  // NOLINT: the command is the format text itself
     log_printf("a");
     log_printf("%d%%\r\n", 5);
     EXPECT_EQ(readFile(path_), "a5%\r\n");

@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tools/simbroker/BackOffice.h"
 #include "tools/simbroker/QuoteListener.h"
 #include "tools/simbroker/RequestLog.h"
 #include "tools/simbroker/TradeListener.h"
@@ -123,7 +124,9 @@ int main(int argc, char** argv) {
         quote.log = [&log](const simbroker::QuoteRequestRecord& r) { log.quote(r); };
     }
     simbroker::QuoteListener quoteListener;
+    simbroker::BackOffice backOffice(trade.seed);
     simbroker::TradeListener listener;
+    backOffice.attach(listener);
     std::string error;
     if (!quoteListener.start(quote, error) || !listener.start(trade, error)) {
         std::fprintf(stderr, "hvmb-simbroker: %s\n", error.c_str());

@@ -224,12 +224,14 @@ TEST(RequestLogTest, OneJsonLinePerRequest) {
     r.path = "/trade.dll";
     r.window = 3;
     r.reqIndex = 1004;
-    r.fields = {{"F125", "0"}, {"F125", "1"}, {"F149", "中文"}};
-    const auto line = nlohmann::json::parse(simbroker::RequestLog::tradeLine(r));
+    r.fields = {{"F125", "0"}, {"F125", "1"}, {"F149", "中文"}, {"F134", "secret1"}, {"F1104", "secret2"}};
+    const std::string text = simbroker::RequestLog::tradeLine(r);
+    const auto line = nlohmann::json::parse(text);
     EXPECT_EQ(line["side"], "trade");
     EXPECT_EQ(line["request"], 1004);
-    EXPECT_EQ(line["fields"].size(), 3u);
+    EXPECT_EQ(line["fields"].size(), 5u);
     EXPECT_EQ(line["fields"][2][1], "中文");
+    EXPECT_EQ(text.find("secret"), std::string::npos) << "passwords never reach the log";
 }
 
 TEST(FaultSpec, Parse) {

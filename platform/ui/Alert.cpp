@@ -1,0 +1,77 @@
+#include "platform/ui/Alert.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "platform/ui/detail/QtConvert.h"
+
+namespace ui {
+
+namespace {
+
+AlertPresenter* installed = nullptr;
+
+}  // namespace
+
+Alert Alert::notice(const std::string& message, const std::string& informativeText) {
+    Alert alert;
+    alert.message = message;
+    alert.informativeText = informativeText;
+    return alert;
+}
+
+Alert Alert::confirmation(const std::string& message, const std::string& informativeText) {
+    Alert alert;
+    alert.message = message;
+    alert.informativeText = informativeText;
+    alert.buttons = {"确定", "取消"};
+    return alert;
+}
+
+int MessageBoxPresenter::present(const Alert& alert) {
+    QMessageBox box(QApplication::activeWindow());
+    box.setWindowTitle(detail::toQString(alert.title));
+    box.setText(detail::toQString(alert.message));
+    box.setInformativeText(detail::toQString(alert.informativeText));
+    const int answers[] = {AlertDefault, AlertAlternate, AlertOther};
+    std::vector<std::pair<QAbstractButton*, int>> buttons;
+    for (std::size_t i = 0; i < alert.buttons.size() && i < 3; ++i) {
+        QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+        QPushButton* button = box.addButton(detail::toQString(alert.buttons[i]), role);
+        if (i == 0)
+            box.setDefaultButton(button);
+        buttons.emplace_back(button, answers[i]);
+    }
+    box.exec();
+    for (auto& [button, answer] : buttons) {
+        if (box.clickedButton() == button)
+            return answer;
+    }
+    // Closed without a button: the last button (the cancel one) answers, or the default when alone.
+    return buttons.empty() ? AlertDefault : buttons.back().second;
+}
+
+int ScriptedAlertPresenter::present(const Alert& alert) {
+    shown_.push_back(alert);
+    if (answers_.empty())
+        return AlertDefault;
+    int answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+AlertPresenter& alertPresenter() {
+    static MessageBoxPresenter messageBox;
+    return installed ? *installed : messageBox;
+}
+
+void installAlertPresenter(AlertPresenter* presenter) {
+    installed = presenter;
+}
+
+int runAlert(const Alert& alert) {
+    return alertPresenter().present(alert);
+}
+
+}  // namespace ui

@@ -1,0 +1,77 @@
+#include "platform/ui/ComboBox.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+#include "platform/ui/View.h"
+#include "platform/ui/detail/QtConvert.h"
+
+namespace ui {
+
+ComboBox::ComboBox(const Rect& frame, bool editable) {
+    setWidgetFrame(*this, frame);
+    setEditable(editable);
+    setInsertPolicy(QComboBox::NoInsert);
+    if (lineEdit())
+        lineEdit()->installEventFilter(this);
+    connect(this, &QComboBox::activated, this, [this] {
+        if (onSelect_)
+            onSelect_(*this);
+    });
+}
+
+void ComboBox::reloadData() {
+    QString text = currentText();
+    int selected = currentIndex();
+    blockSignals(true);
+    clear();
+    int n = source_ ? source_->numberOfItems(*this) : 0;
+    for (int i = 0; i < n; ++i)
+        addItem(detail::toQString(source_->itemAt(*this, i)));
+    // Reloading keeps the choice where it still exists, and an editable box keeps its text.
+    setCurrentIndex(selected < n ? selected : -1);
+    if (isEditable())
+        setEditText(text);
+    blockSignals(false);
+}
+
+void ComboBox::selectItemAtIndex(int index) {
+    setCurrentIndex(index < count() ? index : -1);
+}
+
+void ComboBox::setStringValue(const std::string& text) {
+    if (isEditable()) {
+        setEditText(detail::toQString(text));
+    } else {
+        setCurrentIndex(findText(detail::toQString(text)));
+    }
+}
+
+void ComboBox::setFormatter(const InputFormatter& formatter) {
+    if (isEditable())
+        setValidator(makeFormatterValidator(formatter, this));
+}
+
+void ComboBox::focusInEvent(QFocusEvent* event) {
+    becameFirstResponder();
+    QComboBox::focusInEvent(event);
+}
+
+void ComboBox::keyPressEvent(QKeyEvent* event) {
+    if (keyDown(toKeyEvent(*event))) {
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+bool ComboBox::eventFilter(QObject* watched, QEvent* event) {
+    // Keys typed into the editable part reach the hook first as well.
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress) {
+        if (keyDown(toKeyEvent(*static_cast<QKeyEvent*>(event))))
+            return true;
+    }
+    return QComboBox::eventFilter(watched, event);
+}
+
+}  // namespace ui

@@ -1,0 +1,113 @@
+#pragma once
+// Table views: columns by identifier, rows from a data source, per-cell font, colour and alignment
+// from a delegate, custom header drawing, click and double-click actions, a context menu and an
+// overridable wheel.
+
+#include <QTableView>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Canvas.h"
+#include "platform/ui/detail/ItemViewBase.h"
+
+namespace ui {
+
+class TableView;
+
+// What a cell shows; the delegate may change any of it before the cell is drawn.
+struct CellAttributes {
+    std::string text;
+    double fontSize = 13;
+    Color textColor = Color::black();
+    Alignment alignment = Alignment::Left;
+};
+
+class TableDataSource {
+public:
+    virtual ~TableDataSource() = default;
+    virtual int numberOfRows(TableView& table) = 0;
+    virtual std::string objectValue(TableView& table, const std::string& column, int row) = 0;
+};
+
+class TableDelegate {
+public:
+    virtual ~TableDelegate() = default;
+    virtual void willDisplayCell(TableView&, CellAttributes&, const std::string& /*column*/, int /*row*/) {}
+    // Asked for the user's clicks only; a refused row is not selected, though the click still acts.
+    virtual bool shouldSelectRow(TableView&, int /*row*/) { return true; }
+    virtual void selectionDidChange(TableView&) {}
+};
+
+// Draws a column's header in the header's own y-up coordinates.
+class TableHeaderCell {
+public:
+    virtual ~TableHeaderCell() = default;
+    virtual void draw(Canvas& canvas, const Rect& frame, const std::string& title) = 0;
+};
+
+class TableView : public detail::ItemViewBase<TableView, QTableView> {
+public:
+    explicit TableView(const Rect& frame);
+    ~TableView() override;
+
+    void addColumn(const std::string& identifier, const std::string& title, double width);
+    int numberOfColumns() const { return int(columns_.size()); }
+    // -1 when there is no such column.
+    int columnWithIdentifier(const std::string& identifier) const;
+    const std::string& columnIdentifier(int column) const {
+        return columns_.at(std::size_t(column)).identifier;
+    }
+    void setColumnTitle(const std::string& identifier, const std::string& title);
+    void setHeaderCell(const std::string& identifier, std::shared_ptr<TableHeaderCell> cell);
+
+    void setRowHeight(double height);
+    double rowHeight() const;
+    // Extra room between cells (width between columns, height between rows).
+    void setIntercellSpacing(Size spacing);
+    Size intercellSpacing() const { return spacing_; }
+
+    // Not owned.
+    void setDataSource(TableDataSource* source) { source_ = source; }
+    void setDelegate(TableDelegate* delegate) { delegate_ = delegate; }
+    TableDelegate* delegate() const { return delegate_; }
+
+    // Asks the data source again; selected rows that still exist stay selected.
+    void reloadData();
+    int numberOfRows() const;
+
+    int selectedRow() const;
+    std::vector<int> selectedRows() const;
+    void selectRow(int row, bool extendSelection = false);
+    void deselectAll();
+
+    // The cell as the delegate would have it drawn.
+    CellAttributes cellAttributes(int column, int row);
+
+protected:
+    QHeaderView* header() const override { return horizontalHeader(); }
+    int rowAtPosition(QPoint position) const override { return rowAt(position.y()); }
+    bool userMaySelectRow(int row) override;
+
+private:
+    struct Column {
+        std::string identifier;
+        std::string title;
+        double width;
+        std::shared_ptr<TableHeaderCell> headerCell;
+    };
+    class Model;
+    class Header;
+    friend class Model;
+    friend class Header;
+
+    std::vector<Column> columns_;
+    Model* model_;
+    TableDataSource* source_ = nullptr;
+    TableDelegate* delegate_ = nullptr;
+    Size spacing_;
+    double rowHeight_ = 17;
+};
+
+}  // namespace ui

@@ -1,0 +1,112 @@
+#include "platform/ui/TextField.h"
+
+#include <QKeyEvent>
+#include <QValidator>
+
+#include "platform/ui/View.h"
+#include "platform/ui/detail/QtConvert.h"
+
+namespace ui {
+
+namespace {
+
+class FormatterValidator : public QValidator {
+public:
+    FormatterValidator(const InputFormatter& formatter, QObject* parent)
+        : QValidator(parent), formatter_(formatter) {}
+    State validate(QString& input, int&) const override {
+        return formatter_.isPartialStringValid(input.toStdString()) ? Acceptable : Invalid;
+    }
+
+private:
+    InputFormatter formatter_;
+};
+
+}  // namespace
+
+bool InputFormatter::isPartialStringValid(const std::string& proposed) const {
+    if (proposed.empty())
+        return true;
+    QString text = QString::fromUtf8(proposed.data(), qsizetype(proposed.size()));
+    if (text.size() > maxLength)
+        return false;
+    bool dotSeen = false;
+    for (QChar c : text) {
+        char16_t u = c.unicode();
+        if (u >= '0' && u <= '9')
+            continue;
+        if (u == '.' && allowsDecimalPoint && !dotSeen) {
+            dotSeen = true;
+            continue;
+        }
+        if (allowsLetters && ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z')))
+            continue;
+        return false;
+    }
+    return true;
+}
+
+QValidator* makeFormatterValidator(const InputFormatter& formatter, QObject* parent) {
+    return new FormatterValidator(formatter, parent);
+}
+
+TextField::TextField(const Rect& frame, const std::string& text) : QLineEdit(detail::toQString(text)) {
+    setWidgetFrame(*this, frame);
+}
+
+void TextField::setStringValue(const std::string& text) {
+    setText(detail::toQString(text));
+}
+
+void TextField::setFontSize(double size) {
+    setFont(detail::systemFont(size));
+}
+
+void TextField::setTextColor(const Color& color) {
+    detail::setPaletteColor(*this, QPalette::Text, color);
+}
+
+void TextField::setBackgroundColor(const Color& color) {
+    detail::setPaletteColor(*this, QPalette::Base, color);
+    setAttribute(Qt::WA_TranslucentBackground, color.a < 1);
+}
+
+void TextField::setAlignment(Alignment alignment) {
+    QLineEdit::setAlignment(detail::toQtAlignment(alignment) | Qt::AlignVCenter);
+}
+
+void TextField::setFormatter(const InputFormatter& formatter) {
+    formatter_ = formatter;
+    delete validator_;
+    validator_ = makeFormatterValidator(formatter, this);
+    setValidator(validator_);
+}
+
+void TextField::setNextKeyView(QWidget* next) {
+    if (next)
+        QWidget::setTabOrder(this, next);
+}
+
+void TextField::focusInEvent(QFocusEvent* event) {
+    becameFirstResponder();
+    QLineEdit::focusInEvent(event);
+}
+
+void TextField::keyPressEvent(QKeyEvent* event) {
+    if (keyDown(toKeyEvent(*event))) {
+        event->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TextField::keyReleaseEvent(QKeyEvent* event) {
+    keyUp(toKeyEvent(*event));
+    event->accept();
+}
+
+SecureTextField::SecureTextField(const Rect& frame) : TextField(frame) {
+    setEchoMode(QLineEdit::Password);
+}
+
+}  // namespace ui

@@ -1,0 +1,88 @@
+#include "platform/ui/Alert.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ui;
+
+// A form that asks before it deletes, and hands every answer with the tag of the field concerned to
+// its own result handler, as the pages do.
+struct DeleteForm {
+    std::vector<std::pair<int, int>> results;  // (answer, tag)
+    bool deleted = false;
+
+    void askToDelete(const std::string& name) {
+        int answer = runAlert(Alert::confirmation("是否删除自选股" + name));
+        handleResult(answer, 0);
+    }
+    void reportMissingCode() { handleResult(runAlert(Alert::notice("请输入证券代码!")), 3); }
+    void handleResult(int answer, int tag) {
+        results.emplace_back(answer, tag);
+        if (answer == AlertDefault && tag == 0)
+            deleted = true;
+    }
+};
+
+class AlertTest : public testing::Test {
+protected:
+    void SetUp() override { installAlertPresenter(&presenter); }
+    void TearDown() override { installAlertPresenter(nullptr); }
+    ScriptedAlertPresenter presenter;
+};
+
+TEST_F(AlertTest, ScriptedAnswersAreRoutedToTheForm) {
+    DeleteForm form;
+    presenter.answerNext(AlertAlternate);
+    form.askToDelete("平安银行(000001)");
+    EXPECT_FALSE(form.deleted);
+    presenter.answerNext(AlertDefault);
+    form.askToDelete("平安银行(000001)");
+    EXPECT_TRUE(form.deleted);
+    form.reportMissingCode();  // script used up: the default button answers
+    EXPECT_EQ(form.results, (std::vector<std::pair<int, int>>{{0, 0}, {1, 0}, {1, 3}}));
+
+    ASSERT_EQ(presenter.shown().size(), 3u);
+    const Alert& question = presenter.shown()[0];
+    EXPECT_EQ(question.title, "提示");
+    EXPECT_EQ(question.message, "是否删除自选股平安银行(000001)");
+    EXPECT_EQ(question.buttons, (std::vector<std::string>{"确定", "取消"}));
+    EXPECT_EQ(presenter.shown()[2].buttons, (std::vector<std::string>{"确定"}));
+}
+
+TEST_F(AlertTest, UninstallingRestoresTheMessageBox) {
+    EXPECT_EQ(&alertPresenter(), &presenter);
+    installAlertPresenter(nullptr);
+    EXPECT_NE(dynamic_cast<MessageBoxPresenter*>(&alertPresenter()), nullptr);
+}
+
+// The real presenter: a message box titled as asked, its buttons in order; pressing "取消" answers 0.
+TEST(MessageBoxPresenter, AnswersWithTheButtonPressed) {
+    std::vector<std::string> seen;
+    auto press = [&seen](const char* title) {
+        QTimer::singleShot(0, [&seen, title] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString() + "|" +
+                           box->informativeText().toStdString());
+            for (QAbstractButton* button : box->buttons()) {
+                if (button->text().toStdString() == title)
+                    button->click();
+            }
+        });
+    };
+    MessageBoxPresenter presenter;
+    press("取消");
+    EXPECT_EQ(presenter.present(Alert::confirmation("你确定要退出交易系统吗？")), AlertAlternate);
+    press("确定");
+    EXPECT_EQ(presenter.present(Alert::notice("连接失败", "请检查网络")), AlertDefault);
+    EXPECT_EQ(seen, (std::vector<std::string>{"提示|你确定要退出交易系统吗？|", "提示|连接失败|请检查网络"}));
+}
+
+}  // namespace

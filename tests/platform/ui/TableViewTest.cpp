@@ -1,0 +1,173 @@
+#include "platform/ui/TableView.h"
+
+#include <QApplication>
+#include <QFont>
+
+#include <gtest/gtest.h>
+
+#include "Mouse.h"
+
+namespace {
+
+using namespace ui;
+
+// Three quotes; row 1 may not be selected; rising prices are red and right-aligned.
+struct Quotes : TableDataSource, TableDelegate {
+    std::vector<std::pair<std::string, double>> rows{{"平安银行", 1.5}, {"万科A", -0.3}, {"浦发银行", 0.8}};
+    std::vector<std::string> events;
+
+    int numberOfRows(TableView&) override { return int(rows.size()); }
+    std::string objectValue(TableView&, const std::string& column, int row) override {
+        const auto& [name, change] = rows.at(std::size_t(row));
+        return column == "name" ? name : std::to_string(change).substr(0, 4);
+    }
+    void willDisplayCell(TableView&, CellAttributes& cell, const std::string& column, int row) override {
+        cell.fontSize = 16;
+        if (column == "change") {
+            cell.alignment = Alignment::Right;
+            cell.textColor =
+                rows[std::size_t(row)].second > 0 ? Color::red() : Color::calibrated(0, 192 / 255.0, 0);
+        }
+    }
+    bool shouldSelectRow(TableView&, int row) override { return row != 1; }
+};
+
+class TableViewTest : public testing::Test {
+protected:
+    void SetUp() override {
+        table.addColumn("name", "名称", 100);
+        table.addColumn("change", "涨幅", 60);
+        table.setRowHeight(20);
+        table.setDataSource(&quotes);
+        table.setDelegate(&quotes);
+        table.setAction(
+            [this](TableView& t) { quotes.events.push_back("click " + std::to_string(t.clickedRow())); });
+        table.setDoubleAction(
+            [this](TableView& t) { quotes.events.push_back("double " + std::to_string(t.clickedRow())); });
+        table.reloadData();
+        table.show();
+        QApplication::processEvents();
+    }
+    QPoint rowPoint(int row) const { return {10, row * 20 + 10}; }
+
+    Quotes quotes;
+    TableView table{{0, 0, 200, 150}};
+};
+
+TEST_F(TableViewTest, CellsComeFromTheDataSourceAndTheDelegate) {
+    EXPECT_EQ(table.numberOfRows(), 3);
+    EXPECT_EQ(table.columnWithIdentifier("change"), 1);
+    EXPECT_EQ(table.columnWithIdentifier("none"), -1);
+    QAbstractItemModel* model = table.model();
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString().toStdString(), "名称");
+    QModelIndex up = model->index(0, 1), down = model->index(1, 1);
+    EXPECT_EQ(model->data(model->index(1, 0)).toString().toStdString(), "万科A");
+    EXPECT_EQ(model->data(up, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(model->data(down, Qt::ForegroundRole).value<QColor>(), QColor(0, 192, 0));
+    EXPECT_TRUE(model->data(up, Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
+    EXPECT_EQ(model->data(up, Qt::FontRole).value<QFont>().pixelSize(), 16);
+    EXPECT_EQ(table.rowViewportPosition(2), 40);
+}
+
+TEST_F(TableViewTest, ClicksAndDoubleClicksReportTheClickedRow) {
+    testmouse::click(table.viewport(), rowPoint(2));
+    EXPECT_EQ(table.selectedRow(), 2);
+    testmouse::doubleClick(table.viewport(), rowPoint(0));
+    testmouse::click(table.viewport(), {10, 140});  // below the rows
+    EXPECT_EQ(quotes.events, (std::vector<std::string>{"click 2", "click 0", "double 0", "click -1"}));
+}
+
+TEST_F(TableViewTest, RefusedRowsAreNotSelectedButTheClickStillActs) {
+    table.selectRow(0);
+    testmouse::click(table.viewport(), rowPoint(1));
+    EXPECT_EQ(table.selectedRow(), 0);
+    EXPECT_EQ(table.clickedRow(), 1);
+    EXPECT_EQ(quotes.events, (std::vector<std::string>{"click 1"}));
+}
+
+TEST_F(TableViewTest, ReloadKeepsSelectedRowsThatStillExist) {
+    table.setAllowsMultipleSelection(true);
+    table.selectRow(0);
+    table.selectRow(2, true);
+    EXPECT_EQ(table.selectedRows(), (std::vector<int>{0, 2}));
+    quotes.rows.pop_back();
+    table.reloadData();
+    EXPECT_EQ(table.numberOfRows(), 2);
+    EXPECT_EQ(table.selectedRows(), (std::vector<int>{0}));
+}
+
+// A table that pages instead of scrolling, as the quote list does.
+class PagingTable : public TableView {
+public:
+    using TableView::TableView;
+    std::vector<double> steps;
+    void scrollWheel(const MouseEvent& event) override { steps.push_back(event.deltaY); }
+};
+
+TEST(TableView, WheelCanBeTakenOver) {
+    PagingTable table({0, 0, 100, 100});
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, -360), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(table.viewport(), &wheel);
+    EXPECT_EQ(table.steps, (std::vector<double>{-3.0}));
+}
+
+struct RecordingHeader : TableHeaderCell {
+    std::vector<std::string> drawn;
+    void draw(Canvas& canvas, const Rect& frame, const std::string& title) override {
+        drawn.push_back(title);
+        canvas.drawText(title, frame, {12, Color::white(0.7), Alignment::Center});
+    }
+};
+
+TEST(TableView, CustomHeaderCellsDrawTheirColumns) {
+    TableView table({0, 0, 200, 100});
+    table.addColumn("code", "代码", 80);
+    table.addColumn("name", "名称", 80);
+    auto header = std::make_shared<RecordingHeader>();
+    table.setHeaderCell("name", header);
+    table.grab();
+    EXPECT_EQ(header->drawn, (std::vector<std::string>{"名称"}));
+    table.setHeaderVisible(false);
+    EXPECT_FALSE(table.horizontalHeader()->isVisible());
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ui;
+
+// Quote tables are transparent over a black page, with coloured grid lines.
+class BlackPage : public View {
+public:
+    using View::View;
+    void draw(Canvas& canvas, const Rect&) override {
+        canvas.setFillColor(Color::black());
+        canvas.fillRect(bounds());
+    }
+};
+
+TEST(TableView, ClearBackgroundShowsThePageAndTheGridTakesItsColour) {
+    struct Empty : TableDataSource {
+        int numberOfRows(TableView&) override { return 2; }
+        std::string objectValue(TableView&, const std::string&, int) override { return {}; }
+    } rows;
+    BlackPage page({0, 0, 200, 100});
+    auto* table = new TableView({0, 0, 200, 100});
+    table->addColumn("a", "", 50);
+    table->addColumn("b", "", 50);
+    table->setHeaderVisible(false);
+    table->setRowHeight(20);
+    table->setDataSource(&rows);
+    table->setBackgroundColor(Color::clear());
+    table->setGridColor(Color::calibrated(0, 0, 1));
+    table->setFrameShape(QFrame::NoFrame);
+    table->reloadData();
+    page.addSubview(table);
+    QImage image = page.grab().toImage();
+    EXPECT_EQ(QColor(image.pixel(150, 80)), QColor(Qt::black));  // below the rows, past the columns
+    EXPECT_EQ(QColor(image.pixel(49, 10)), QColor(Qt::blue));    // the grid line after column a
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+#include "platform/ui/Window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include <gtest/gtest.h>
+
+#include "Mouse.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/View.h"
+
+namespace {
+
+using namespace ui;
+
+struct Recorder : WindowDelegate {
+    std::vector<std::string> events;
+    void windowWillClose(Window& w) override { events.push_back("close " + w.title()); }
+    void windowDidResize(Window& w) override {
+        events.push_back("resize " + std::to_string(int(w.contentRect().width)) + "x" +
+                         std::to_string(int(w.contentRect().height)));
+    }
+    void windowMouseMoved(Window&, const MouseEvent& e) override {
+        events.push_back("moved " + std::to_string(int(e.locationInWindow.x)) + "," +
+                         std::to_string(int(e.locationInWindow.y)));
+    }
+};
+
+TEST(Window, ClosingAndResizingReachTheDelegate) {
+    Recorder recorder;
+    Window window({0, 0, 500, 320}, Titled | Closable);
+    window.setTitle("鹭桥证券网上交易");
+    window.setDelegate(&recorder);
+    window.makeKeyAndOrderFront();
+    QApplication::processEvents();
+    EXPECT_EQ(window.contentView()->size(), QSize(500, 320));
+    window.closeWindow();
+    EXPECT_FALSE(window.isVisible());
+
+    Window main({0, 0, 1024, 700}, Titled | Closable | Miniaturizable | Resizable);
+    main.setDelegate(&recorder);
+    main.makeKeyAndOrderFront();
+    QApplication::processEvents();
+    recorder.events.clear();
+    main.setContentSize({1280, 800});
+    QApplication::processEvents();
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"resize 1280x800"}));
+}
+
+TEST(Window, PlacesItselfOnTheMainScreenWithYUpwards) {
+    Rect screen = Application::mainScreenFrame();
+    ASSERT_GT(screen.width, 0);
+    Window window({screen.width / 2 - 250, screen.height / 2 - 160, 500, 320}, Titled | Closable);
+    Rect frame = window.frame();
+    EXPECT_EQ(frame.x, screen.width / 2 - 250);
+    EXPECT_EQ(frame.y, screen.height / 2 - 160);
+    window.setFrameOrigin({10, 0});
+    EXPECT_EQ(window.geometry().bottom() + 1, int(screen.height));  // y = 0 is the screen's bottom
+    window.center();
+    EXPECT_EQ(window.frame().x, (screen.width - 500) / 2);
+}
+
+TEST(Window, SheetsEndThroughTheirHandlerWithTheReturnCode) {
+    Window main({0, 0, 800, 600}, Titled | Closable);
+    Window sheet({0, 0, 300, 150}, Titled | Closable);
+    main.makeKeyAndOrderFront();
+    std::vector<int> codes;
+    main.beginSheet(sheet, [&](int code) {
+        codes.push_back(code);
+        sheet.orderOut();
+    });
+    EXPECT_EQ(main.attachedSheet(), &sheet);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.windowModality(), Qt::WindowModal);
+    main.endSheet(sheet, 1);
+    main.endSheet(sheet, 2);  // no longer attached: nothing
+    EXPECT_EQ(codes, (std::vector<int>{1}));
+    EXPECT_FALSE(sheet.isVisible());
+    EXPECT_EQ(main.attachedSheet(), nullptr);
+    EXPECT_EQ(sheet.windowModality(), Qt::NonModal);
+}
+
+TEST(Window, ModalSessionsBlockOtherWindowsUntilEnded) {
+    Window main({0, 0, 400, 300}, Titled);
+    Window login({0, 0, 500, 320}, Titled | Closable);
+    main.makeKeyAndOrderFront();
+    login.beginModalSession();
+    EXPECT_TRUE(login.inModalSession());
+    EXPECT_EQ(QApplication::activeModalWidget(), &login);
+    login.endModalSession();
+    EXPECT_FALSE(login.inModalSession());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_TRUE(login.isVisible());
+}
+
+// A page that keeps arrows and hands every other key on, as pages do.
+class Page : public View {
+public:
+    using View::View;
+    std::vector<int> kept;
+    void keyDown(const KeyEvent& e) override {
+        if (e.keyCode >= key::LeftArrow && e.keyCode <= key::UpArrow) {
+            kept.push_back(e.keyCode);
+        } else {
+            passToNextResponder();
+        }
+    }
+};
+
+class MainView : public View {
+public:
+    using View::View;
+    std::vector<std::string> keys;
+    std::vector<MouseEvent> downs;
+    void keyDown(const KeyEvent& e) override {
+        keys.push_back(std::to_string(e.keyCode) + ":" + e.characters);
+    }
+    void mouseDown(const MouseEvent& e) override { downs.push_back(e); }
+};
+
+TEST(Window, UnkeptEventsGoOnToTheSuperview) {
+    Window window({0, 0, 400, 300}, Titled);
+    auto* main = new MainView({0, 0, 400, 300});
+    window.setContentView(main);
+    auto* page = new Page({0, 20, 400, 280});
+    main->addSubview(page);
+    page->setAcceptsFirstResponder(true);
+    window.makeKeyAndOrderFront();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(window.makeFirstResponder(page));
+    EXPECT_FALSE(window.makeFirstResponder(main));  // it does not accept the focus
+
+    for (auto [qtKey, text] : {std::pair{int(Qt::Key_Up), QString()}, {int(Qt::Key_6), QString("6")}}) {
+        QKeyEvent press(QEvent::KeyPress, qtKey, Qt::NoModifier, text);
+        QApplication::sendEvent(page, &press);
+    }
+    EXPECT_EQ(page->kept, (std::vector<int>{key::UpArrow}));
+    EXPECT_EQ(main->keys, (std::vector<std::string>{"22:6"}));
+
+    // A double click on the page reaches the main view twice, the second time with count 2, at the
+    // window location measured from the bottom (the page starts 20 above it).
+    testmouse::doubleClick(page, {30, 270});
+    ASSERT_EQ(main->downs.size(), 2u);
+    EXPECT_EQ(main->downs[1].clickCount, 2);
+    EXPECT_EQ(main->downs[1].locationInWindow, (Point{30, 30}));
+    EXPECT_EQ(page->convertFromWindow({30, 30}), (Point{30, 10}));
+}
+
+TEST(Window, MouseMovesAreDeliveredOnlyWhenAccepted) {
+    Recorder recorder;
+    Window window({0, 0, 300, 200}, Titled);
+    window.setDelegate(&recorder);
+    window.makeKeyAndOrderFront();
+    QApplication::processEvents();
+    View* content = window.contentView();
+    recorder.events.clear();
+    testmouse::send(content, QEvent::MouseMove, {10, 150}, Qt::NoButton);
+    EXPECT_TRUE(recorder.events.empty());
+    window.setAcceptsMouseMovedEvents(true);
+    recorder.events.clear();
+    testmouse::send(content, QEvent::MouseMove, {10, 150}, Qt::NoButton);
+    EXPECT_EQ(recorder.events, (std::vector<std::string>{"moved 10,50"}));
+}
+
+TEST(Window, FullScreenForTheContentViewAndBack) {
+    Window window({0, 0, 300, 200}, Titled | Resizable);
+    window.makeKeyAndOrderFront();
+    View* main = window.contentView();
+    main->enterFullScreenMode();
+    EXPECT_TRUE(main->isInFullScreenMode());
+    EXPECT_TRUE(window.isFullScreen());
+    main->exitFullScreenMode();
+    EXPECT_FALSE(window.isFullScreen());
+    View loose({0, 0, 10, 10});
+    loose.enterFullScreenMode();  // no window: nothing
+    EXPECT_FALSE(loose.isInFullScreenMode());
+}
+
+TEST(Application, QuitAndUrlsGoThroughTheInstalledHandlers) {
+    int quits = 0;
+    Application::setTerminateHandler([&] { ++quits; });
+    Application::terminate();
+    Application::setTerminateHandler(nullptr);
+    EXPECT_EQ(quits, 1);
+
+    std::vector<std::string> opened;
+    Application::setURLOpener([&](const std::string& url) {
+        opened.push_back(url);
+        return true;
+    });
+    EXPECT_TRUE(Application::openURL("https://broker.example/public/common/html/mzsm.html"));
+    EXPECT_FALSE(Application::openURL("not a url"));
+    Application::setURLOpener(nullptr);
+    EXPECT_EQ(opened, (std::vector<std::string>{"https://broker.example/public/common/html/mzsm.html"}));
+}
+
+}  // namespace

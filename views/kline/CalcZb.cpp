@@ -1,0 +1,289 @@
+#include "views/kline/CalcZb.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+std::int32_t clampCount(std::int32_t count, std::size_t size) {
+    return static_cast<std::int32_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(size)));
+}
+
+}  // namespace
+
+std::int32_t CalcZb::GetMeanlessNum1(const ZbSeries& x, std::int32_t count) const {
+    return GetMeanlessNum(x, count);
+}
+
+std::int32_t CalcZb::GetMeanlessNum(std::span<const float> buffer, std::int32_t count) {
+    if (count < 1) {
+        return 0;
+    }
+    const std::int32_t end = clampCount(count, buffer.size());
+    std::int32_t i = 0;
+    while (i < end && isMeanless(buffer[i])) {
+        ++i;
+    }
+    return i;
+}
+
+void CalcZb::SET_NULL(std::span<float> buffer, std::int32_t from, std::int32_t count) const {
+    if (from < 0) {
+        return;
+    }
+    const std::int64_t n = std::min(count, dataNum_);
+    for (std::int64_t i = from; i < from + n && i < static_cast<std::int64_t>(buffer.size()); ++i) {
+        buffer[i] = MEANLESS_DATA;
+    }
+}
+
+void CalcZb::SUB(std::span<const float> a, std::span<const float> b, std::int32_t count,
+                 std::span<float> result) {
+    const std::int32_t n = clampCount(clampCount(clampCount(count, a.size()), b.size()), result.size());
+    for (std::int32_t i = 0; i < n; ++i) {
+        result[i] = a[i] - b[i];
+    }
+}
+
+void CalcZb::SMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
+    // The caller is meant to keep count within x; a larger count is cut to x rather than written past it.
+    count = clampCount(count, x.size());
+    if (n < 1 || count < 1 || n > count) {
+        return;
+    }
+    // Newest entry first, so every window reads entries not yet replaced; the window sum is carried
+    // in double (adding the entry entering at the low end, taking off the one just replaced).
+    auto value = [](float v) { return isMeanless(v) ? 0.0 : static_cast<double>(v); };
+    double sum = 0;
+    for (std::int32_t i = count - n; i < count; ++i) {
+        sum += value(x[i]);
+    }
+    for (std::int32_t i = count - 1; i >= n - 1; --i) {
+        const float entering = x[i];
+        x[i] = toSixDecimals(static_cast<float>(sum / n));
+        sum -= value(entering);
+        if (i - n >= 0) {
+            sum += value(x[i - n]);
+        }
+    }
+    for (std::int32_t i = n - 2; i >= 0; --i) {
+        const float entering = x[i];
+        x[i] = toSixDecimals(static_cast<float>(sum / (i + 1)));
+        sum -= value(entering);
+    }
+}
+
+void CalcZb::EMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
+    count = clampCount(count, x.size());
+    if (n < 1 || count < 2) {
+        return;
+    }
+    const float keep = static_cast<float>(n - 1);
+    const float divisor = static_cast<float>(n);
+    for (std::int32_t i = 1; i < count; ++i) {
+        x[i] = toSixDecimals((x[i - 1] * keep + x[i]) / divisor);
+    }
+}
+
+void CalcZb::EXPMEMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
+    if (n < 1) {
+        return;
+    }
+    count = clampCount(count, x.size());
+    SMA(x, std::min(count, n), n);
+    if (count <= n) {
+        return;
+    }
+    // A marked entry (a value that could not be computed) stays marked and the average carries over
+    // it, instead of mixing the mark's number into every later entry.
+    const float keep = static_cast<float>(n - 1);
+    const float divisor = static_cast<float>(n + 1);
+    float previous = x[n - 1];
+    for (std::int32_t i = n; i < count; ++i) {
+        if (isMeanless(x[i])) {
+            continue;
+        }
+        previous = x[i] = toSixDecimals((previous * keep + 2 * x[i]) / divisor);
+    }
+}
+
+void CalcZb::EXPMA(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
+    const std::int32_t s = GetMeanlessNum1(out, dataNum_);
+    if (n < 0 || static_cast<std::int64_t>(s) + n > dataNum_) {
+        return;
+    }
+    const std::int32_t end = clampCount(clampCount(dataNum_, out.size()), x.size());
+    if (s >= end) {
+        return;
+    }
+    const float keep = static_cast<float>(n - 1);
+    const float divisor = static_cast<float>(n + 1);
+    out[s] = x[s];
+    for (std::int32_t i = s + 1; i < end; ++i) {
+        out[i] = toSixDecimals((out[i - 1] * keep + 2 * x[i]) / divisor);
+    }
+}
+
+void CalcZb::REF(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
+    if (n < 0 || n >= dataNum_) {
+        return;
+    }
+    const std::int64_t last =
+        std::min<std::int64_t>({static_cast<std::int64_t>(dataNum_) - n, static_cast<std::int64_t>(x.size()),
+                                static_cast<std::int64_t>(out.size()) - n});
+    // Newest first, so a shift within one series reads each entry before it is overwritten.
+    for (std::int64_t i = last - 1; i >= 0; --i) {
+        out[n + i] = x[i];
+    }
+}
+
+void CalcZb::SUM(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
+    const std::int32_t w = (n >= 1 && n < dataNum_) ? n : dataNum_;
+    const std::int32_t s = GetMeanlessNum1(x, dataNum_);
+    const std::int32_t end = clampCount(clampCount(dataNum_, x.size()), out.size());
+    float sum = 0;
+    std::int32_t i = s;
+    for (; i < end && i - s < w; ++i) {
+        sum += x[i];
+        out[i] = toSixDecimals(sum);
+    }
+    for (; i < end; ++i) {
+        sum = sum + x[i] - x[i - w];
+        out[i] = toSixDecimals(sum);
+    }
+}
+
+template <typename Better>
+void CalcZb::extreme(ZbSeries& out, const ZbSeries& x, std::int32_t n, Better better) const {
+    const std::int32_t w = n >= 1 ? n : dataNum_;
+    if (w > dataNum_ || w < 1) {
+        return;
+    }
+    const std::int32_t s = GetMeanlessNum1(x, dataNum_);
+    const std::int32_t end = clampCount(clampCount(dataNum_, x.size()), out.size());
+    // b: index of the current extreme; a later equal entry takes over.
+    std::int32_t b = s;
+    std::int32_t i = s + 1;
+    if (w > 2) {
+        for (; i <= s + w - 2 && i < end; ++i) {
+            if (!better(x[b], x[i])) {
+                b = i;
+            }
+            if (w == dataNum_) {
+                out[i] = x[b];
+            }
+        }
+    }
+    for (i = std::max(s + 1, s + w - 1); i < end; ++i) {
+        if (i - b < w) {
+            if (!better(x[b], x[i])) {
+                b = i;
+            }
+        } else {
+            b = i - w + 1;
+            for (std::int32_t k = i - w + 2; k <= i; ++k) {
+                if (!better(x[b], x[k])) {
+                    b = k;
+                }
+            }
+        }
+        out[i] = x[b];
+    }
+}
+
+void CalcZb::HHV(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
+    extreme(out, x, n, [](float held, float candidate) { return held > candidate; });
+}
+
+void CalcZb::LLV(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
+    extreme(out, x, n, [](float held, float candidate) { return held < candidate; });
+}
+
+template <typename Spread>
+void CalcZb::deviation(ZbSeries& out, const ZbSeries& x, std::int32_t n, bool rootOfMean,
+                       Spread spread) const {
+    if (n < 1) {
+        return;
+    }
+    const std::int32_t s = GetMeanlessNum1(x, dataNum_);
+    const std::int32_t inputEnd = clampCount(dataNum_, x.size());
+    if (static_cast<std::int64_t>(s) + n > inputEnd) {
+        return;
+    }
+    const std::int32_t end = clampCount(inputEnd, out.size());
+    // The window mean is carried incrementally in double so that it does not drift over long
+    // histories; the spread around it is summed over the whole window for every entry.
+    double sum = 0;
+    for (std::int32_t k = s; k < s + n; ++k) {
+        sum += x[k];
+    }
+    auto write = [&](std::int32_t i) {
+        const double mean = sum / n;
+        double total = 0;
+        for (std::int32_t k = i - n + 1; k <= i; ++k) {
+            total += spread(static_cast<double>(x[k]) - mean);
+        }
+        return rootOfMean ? std::sqrt(total / n) : total / n;
+    };
+    const std::int32_t first = s + n - 1;
+    if (first < end) {
+        out[first] = toSixDecimals(static_cast<float>(write(first)));
+    }
+    for (std::int32_t i = s + n; i < end; ++i) {
+        sum += static_cast<double>(x[i]) - static_cast<double>(x[i - n]);
+        out[i] = toSixDecimals(static_cast<float>(write(i)));
+    }
+}
+
+void CalcZb::AVEDEV(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
+    deviation(out, x, n, false, [](double d) { return std::fabs(d); });
+}
+
+void CalcZb::STD(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
+    deviation(out, x, n, true, [](double d) { return d * d; });
+}
+
+void CalcZb::COUNT(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
+    const std::int32_t w = n >= 1 ? n : dataNum_;
+    const std::int32_t s = GetMeanlessNum1(x, dataNum_);
+    const std::int32_t end = clampCount(clampCount(dataNum_, x.size()), out.size());
+    std::int32_t c = 0;
+    std::int32_t i = s;
+    // Counted on entering above 0.000001, taken off on leaving above 0.0001.
+    for (; i < end && i - s < w; ++i) {
+        if (x[i] > 0.000001) {
+            ++c;
+        }
+        out[i] = static_cast<float>(c);
+    }
+    for (; i < end; ++i) {
+        if (c > 0 && x[i - w] > 0.0001) {
+            --c;
+        }
+        if (x[i] > 0.000001) {
+            ++c;
+        }
+        out[i] = static_cast<float>(c);
+    }
+}
+
+void CalcZb::LOW_HIGH(std::span<const ZbBar> bars, std::int32_t current, std::int32_t n, float& theLow,
+                      float& theHigh) {
+    const std::int64_t start = std::max<std::int64_t>(0, static_cast<std::int64_t>(current) + 1 - n);
+    if (start >= static_cast<std::int64_t>(bars.size())) {
+        return;
+    }
+    float high = bars[start].highp;
+    float low = bars[start].lowp;
+    const std::int64_t last = std::min<std::int64_t>(current, static_cast<std::int64_t>(bars.size()) - 1);
+    for (std::int64_t i = start + 1; i <= last; ++i) {
+        if (bars[i].highp > high) {
+            high = bars[i].highp;
+        }
+        if (bars[i].lowp < low) {
+            low = bars[i].lowp;
+        }
+    }
+    theLow = low;
+    theHigh = high;
+}

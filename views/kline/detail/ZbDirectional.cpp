@@ -1,0 +1,154 @@
+// DMI, ASI and SAR: indicators that follow the path of the bars.
+
+#include "views/kline/detail/ZbIndicators.h"
+
+namespace zb_detail {
+
+void calcDMI(ZbRun& run) {
+    const ZbSeries close = run.series(&ZbBar::closep);
+    const ZbSeries high = run.series(&ZbBar::highp);
+    const ZbSeries low = run.series(&ZbBar::lowp);
+    const std::size_t size = close.size();
+    ZbSeries shifted = close;
+    run.calc.REF(shifted, close, 1);
+    ZbSeries tr(size);
+    for (std::size_t k = 0; k < size; ++k) {
+        tr[k] = toSixDecimals(
+            std::max({high[k] - low[k], std::fabs(high[k] - shifted[k]), std::fabs(shifted[k] - low[k])}));
+    }
+    // The previous high and low are shifted into the series that held the previous close, so bar 0
+    // compares with its own close.
+    run.calc.REF(shifted, high, 1);
+    ZbSeries hd(size);
+    for (std::size_t k = 0; k < size; ++k) {
+        hd[k] = toSixDecimals(high[k] - shifted[k]);
+    }
+    run.calc.REF(shifted, low, 1);
+    ZbSeries dmp(size), dmm(size);
+    for (std::size_t k = 0; k < size; ++k) {
+        const float ld = toSixDecimals(shifted[k] - low[k]);
+        dmp[k] = hd[k] > 0 && ld < hd[k] ? hd[k] : 0;
+        dmm[k] = ld > 0 && ld > hd[k] ? ld : 0;
+    }
+    if (run.n > 14) {
+        run.calc.EXPMEMA(tr, run.n, 14);
+        run.calc.EXPMEMA(dmp, run.n, 14);
+        run.calc.EXPMEMA(dmm, run.n, 14);
+    }
+    const std::int32_t m = run.written(size);
+    ZbSeries dx(size);
+    for (std::size_t k = 0; k < size; ++k) {
+        const float pdi = dmp[k] * 100 / tr[k];
+        const float mdi = dmm[k] * 100 / tr[k];
+        if (static_cast<std::int32_t>(k) < m) {
+            run.records[k].zb_1 = meaningful(pdi);
+            run.records[k].zb_2 = meaningful(mdi);
+        }
+        dx[k] = entry(std::fabs(mdi - pdi) / (pdi + mdi) * 100);
+    }
+    run.calc.EXPMEMA(dx, run.n, 6);
+    ZbSeries adxr = dx;
+    if (run.n > 6) {
+        run.calc.EXPMEMA(adxr, run.n, 6);
+    }
+    for (std::int32_t k = 0; k < m; ++k) {
+        run.records[k].zb_3 = dx[k];
+        run.records[k].zb_4 = adxr[k];
+    }
+}
+
+void calcASI(ZbRun& run) {
+    const std::int32_t n = static_cast<std::int32_t>(std::min<std::size_t>(run.n, run.bars.size()));
+    ZbSeries asi(n, 0.0f);
+    float running = 0;
+    for (std::int32_t k = 1; k < n; ++k) {
+        const ZbBar& bar = run.bars[k];
+        const ZbBar& prev = run.bars[k - 1];
+        const float aa = std::fabs(bar.highp - prev.closep);
+        const float bb = std::fabs(bar.lowp - prev.closep);
+        const float cc = std::fabs(bar.highp - prev.lowp);
+        const float dd = std::fabs(prev.closep - prev.openp);
+        const float top = std::max({aa, bb, cc});
+        float r;
+        if (std::fabs(top - aa) < 0.000001) {
+            r = aa + bb / 2 + dd / 4;
+        } else if (std::fabs(top - bb) < 0.000001) {
+            r = bb + aa / 2 + dd / 4;
+        } else {
+            r = cc + dd / 4;
+        }
+        const float x =
+            (bar.closep - prev.closep) + (bar.closep - bar.openp) / 2 + (prev.closep - prev.openp);
+        const float si = std::fabs(r) < 0.000001 ? 0.0f : std::max(aa, bb) * (x * 50 / r) / 6;
+        // A bar whose swing cannot be computed (bad input) has no value; the sum carries over it.
+        if (std::isfinite(si)) {
+            running = toSixDecimals(running + si);
+            asi[k] = running;
+        } else {
+            asi[k] = MEANLESS_DATA;
+        }
+    }
+    run.writeWithAverage(asi, 6);
+}
+
+void calcSAR(ZbRun& run) {
+    run.positionArray.clear();
+    const std::int32_t m = run.written(run.bars.size());
+    if (m < 4) {
+        return;
+    }
+    // The line starts above the first four bars, at their highest high, and rises from their lowest low.
+    float lo4 = 0, hi4 = 0;
+    CalcZb::LOW_HIGH(run.bars, 3, 4, lo4, hi4);
+    ZbSeries s = run.series(&ZbBar::closep, true);
+    s[3] = toSixDecimals(lo4);
+    for (std::int32_t k = 0; k < 4; ++k) {
+        run.records[k].zb_1 = hi4;
+        run.positionArray.push_back(0);
+    }
+    float ep = run.bars[0].highp;
+    float af = 0.02f;
+    bool rising = true;
+    for (std::int32_t k = 4; k < m; ++k) {
+        const ZbBar& bar = run.bars[k];
+        const ZbBar& prev = run.bars[k - 1];
+        const float last = s[k - 1];
+        const float barsHigh = std::max(bar.highp, prev.highp);
+        const float barsLow = std::min(bar.lowp, prev.lowp);
+        float epNew = ep;
+        float sar;
+        if (rising) {
+            if (bar.lowp - last < -0.00001) {
+                epNew = bar.lowp;
+                sar = std::max(barsHigh, ep + 0.02f * (epNew - ep));
+                rising = false;
+                af = 0.02f;
+            } else {
+                if (bar.highp - ep > 0.00001) {
+                    epNew = bar.highp;
+                    af = std::min(af + 0.02f, 0.2f);
+                }
+                sar = std::min(last + af * (epNew - last), barsLow);
+            }
+        } else {
+            if (bar.highp - last > 0.00001) {
+                epNew = bar.highp;
+                sar = std::min(barsLow, last + 0.02f * (epNew - ep));
+                rising = true;
+                af = 0.02f;
+            } else {
+                if (bar.lowp - ep < -0.00001) {
+                    epNew = bar.lowp;
+                    af = std::min(af + 0.02f, 0.2f);
+                }
+                sar = std::max(last + af * (epNew - last), barsHigh);
+            }
+        }
+        s[k] = toSixDecimals(sar);
+        run.records[k].zb_1 = sar;
+        run.positionArray.push_back(rising ? 0 : 1);
+        ep = epNew;
+    }
+}
+
+}  // namespace zb_detail

@@ -1,0 +1,76 @@
+#pragma once
+// One function per indicator, all of the same shape: read the bars, write the records of one run.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+#include "views/kline/CalcZb.h"
+#include "views/kline/ZbEngine.h"
+
+namespace zb_detail {
+
+// One run of the engine over the chart's bars.
+struct ZbRun {
+    std::span<const ZbBar> bars;  // every bar held
+    std::int32_t n = 0;           // bars whose results are computed
+    std::span<zb_Unit> records;
+    const CalcZb& calc;
+    std::vector<std::int32_t>& positionArray;
+
+    // Records written for a series of `length` entries: never past n, the records or the series.
+    std::int32_t written(std::size_t length) const {
+        return static_cast<std::int32_t>(std::min({static_cast<std::size_t>(n), records.size(), length}));
+    }
+    std::int32_t written() const { return written(static_cast<std::size_t>(n)); }
+
+    // A price or volume of every bar (allBars) or of the first n, as its series entry.
+    ZbSeries series(float ZbBar::*field, bool allBars = false) const;
+    ZbSeries volumes(bool allBars = false) const;
+
+    // A primitive applied to a copy of x, so that the entries it leaves alone keep x's own values.
+    ZbSeries sma(const ZbSeries& x, std::int32_t window) const;
+    ZbSeries ref(const ZbSeries& x, std::int32_t shift) const;
+    ZbSeries sum(const ZbSeries& x, std::int32_t window) const;
+
+    // The entries of x into one result field of the records.
+    void write(const ZbSeries& x, float zb_Unit::*field) const;
+    // An indicator line into zb_1 and its simple average over `window` bars into zb_2.
+    void writeWithAverage(const ZbSeries& line, std::int32_t window) const;
+};
+
+// A value that a formula could not give (zero divisor, bad input) becomes the no-value mark.
+inline float meaningful(float v) {
+    return std::isfinite(v) ? v : MEANLESS_DATA;
+}
+inline float entry(float v) {
+    return toSixDecimals(meaningful(v));
+}
+
+void calcMACD(ZbRun& run);
+void calcBIAS(ZbRun& run);
+void calcDMA(ZbRun& run);
+void calcTRIX(ZbRun& run);
+void calcDPO(ZbRun& run);
+void calcBOLL(ZbRun& run);
+
+void calcKDJ(ZbRun& run);
+void calcRSI(ZbRun& run);
+void calcROC(ZbRun& run);
+void calcMTM(ZbRun& run);
+void calcWR(ZbRun& run);
+void calcCCI(ZbRun& run);
+void calcPSY(ZbRun& run);
+
+void calcOBV(ZbRun& run);
+void calcCR(ZbRun& run);
+void calcBRAR(ZbRun& run);
+void calcVR(ZbRun& run);
+void calcEMV(ZbRun& run);
+
+void calcDMI(ZbRun& run);
+void calcASI(ZbRun& run);
+void calcSAR(ZbRun& run);
+
+}  // namespace zb_detail

@@ -1,0 +1,116 @@
+// MACD, BIAS, DMA, TRIX, DPO and BOLL: indicators built from moving averages of the close.
+
+#include "views/kline/detail/ZbIndicators.h"
+
+namespace zb_detail {
+
+void calcMACD(ZbRun& run) {
+    const std::int32_t m = run.written();
+    // Both averages start from the first close; 0.00001 stands for "no difference yet".
+    for (std::int32_t k = 0; k < m; ++k) {
+        zb_Unit& r = run.records[k];
+        const float c = run.bars[k].closep;
+        if (k == 0) {
+            r.macd_Short = r.macd_Long = c;
+            r.macd_DIF = 0.00001f;
+        } else {
+            const zb_Unit& p = run.records[k - 1];
+            r.macd_Short = (p.macd_Short * 11 + 2 * c) / 13;
+            r.macd_Long = (p.macd_Long * 25 + 2 * c) / 27;
+            r.macd_DIF = r.macd_Short - r.macd_Long;
+        }
+    }
+    for (std::int32_t k = 0; k < m; ++k) {
+        zb_Unit& r = run.records[k];
+        r.macd_DEF = k == 0 ? 0.00001f : (run.records[k - 1].macd_DEF * 8 + 2 * r.macd_DIF) / 10;
+        r.macd_MACD = (r.macd_DIF - r.macd_DEF) * 2;
+    }
+}
+
+void calcBIAS(ZbRun& run) {
+    const std::int32_t m = run.written();
+    auto bias = [](float c, float average) { return meaningful((c - average) * 100 / average); };
+    for (std::int32_t k = 0; k < m; ++k) {
+        zb_Unit& r = run.records[k];
+        if (k < 5) {
+            r.bias_Six = r.bias_BIAS1 = 0;
+            continue;
+        }
+        float sum = 0;
+        for (std::int32_t i = k - 5; i <= k; ++i) {
+            sum += run.bars[i].closep;
+        }
+        r.bias_Six = sum / 6;
+        r.bias_BIAS1 = bias(run.bars[k].closep, r.bias_Six);
+    }
+    // The 12- and 24-bar averages are the means of two adjacent 6- and 12-bar averages.
+    struct Longer {
+        std::int32_t first, lag;
+        float zb_Unit::*shorter;
+        float zb_Unit::*average;
+        float zb_Unit::*bias;
+    };
+    for (const Longer& pass :
+         {Longer{11, 6, &zb_Unit::bias_Six, &zb_Unit::bias_Twe, &zb_Unit::bias_BIAS2},
+          Longer{23, 12, &zb_Unit::bias_Twe, &zb_Unit::bias_Twf, &zb_Unit::bias_BIAS3}}) {
+        for (std::int32_t k = 0; k < m; ++k) {
+            zb_Unit& r = run.records[k];
+            if (k < pass.first) {
+                r.*pass.average = r.*pass.bias = 0;
+                continue;
+            }
+            r.*pass.average = (r.*pass.shorter + run.records[k - pass.lag].*pass.shorter) * 0.5f;
+            r.*pass.bias = bias(run.bars[k].closep, r.*pass.average);
+        }
+    }
+}
+
+void calcDMA(ZbRun& run) {
+    const ZbSeries close = run.series(&ZbBar::closep);
+    const ZbSeries s10 = run.sma(close, 10), s50 = run.sma(close, 50);
+    ZbSeries dif(close.size());
+    for (std::size_t k = 0; k < dif.size(); ++k) {
+        dif[k] = entry(s10[k] - s50[k]);
+    }
+    run.writeWithAverage(dif, 10);
+}
+
+void calcTRIX(ZbRun& run) {
+    ZbSeries tr = run.series(&ZbBar::closep, true);
+    for (int pass = 0; pass < 3; ++pass) {
+        run.calc.EMA(tr, run.n, 12);
+    }
+    const ZbSeries previous = run.ref(tr, 1);
+    ZbSeries trix(tr.size());
+    for (std::size_t k = 0; k < trix.size(); ++k) {
+        trix[k] = entry((tr[k] - previous[k]) * 100 / previous[k]);
+    }
+    run.writeWithAverage(trix, 9);
+}
+
+void calcDPO(ZbRun& run) {
+    const ZbSeries close = run.series(&ZbBar::closep, true);
+    const ZbSeries shifted = run.ref(run.sma(close, 20), 11);
+    ZbSeries dpo(close.size());
+    for (std::size_t k = 0; k < dpo.size(); ++k) {
+        dpo[k] = entry(close[k] - shifted[k]);
+    }
+    run.writeWithAverage(dpo, 6);
+}
+
+void calcBOLL(ZbRun& run) {
+    const ZbSeries close = run.series(&ZbBar::closep, true);
+    const ZbSeries mb = run.sma(close, 20);
+    // Bars before the first full window keep their own close as deviation; the pane range replaces
+    // their bands with the bar's high and low.
+    ZbSeries sd = close;
+    run.calc.STD(sd, close, 20);
+    const std::int32_t m = run.written(close.size());
+    for (std::int32_t k = 0; k < m; ++k) {
+        run.records[k].zb_1 = mb[k];
+        run.records[k].zb_2 = mb[k] + 2 * sd[k];
+        run.records[k].zb_3 = mb[k] - 2 * sd[k];
+    }
+}
+
+}  // namespace zb_detail

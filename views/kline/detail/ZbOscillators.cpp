@@ -1,0 +1,154 @@
+// KDJ, RSI, ROC, MTM, WR, CCI and PSY: where the close stands in its range or how fast it moves.
+
+#include "views/kline/detail/ZbIndicators.h"
+
+namespace zb_detail {
+
+void calcKDJ(ZbRun& run) {
+    const ZbSeries high = run.series(&ZbBar::highp);
+    const ZbSeries low = run.series(&ZbBar::lowp);
+    // Pre-marked, so bars without a full 9-bar window are recognisable afterwards.
+    ZbSeries hh(high.size(), MEANLESS_DATA), ll(low.size(), MEANLESS_DATA);
+    run.calc.HHV(hh, high, 9);
+    run.calc.LLV(ll, low, 9);
+    const std::int32_t m = run.written(hh.size());
+    for (std::int32_t k = 0; k < m; ++k) {
+        zb_Unit& r = run.records[k];
+        const ZbBar& bar = run.bars[k];
+        float rsv = 0;
+        if (hh[k] < MEANLESS_DATA && ll[k] < MEANLESS_DATA) {
+            rsv = std::fabs(hh[k] - ll[k]) < 0.00001 ? 50 : (bar.closep - ll[k]) * 100 / (hh[k] - ll[k]);
+        } else if (bar.highp - bar.lowp > 0.0001) {
+            rsv = (bar.closep - bar.lowp) * 100 / (bar.highp - bar.lowp);
+        }
+        r.kdj_RSV = rsv;
+        if (k == 0) {
+            r.kdj_K = rsv;
+            r.kdj_D = r.kdj_K;
+        } else {
+            r.kdj_K = (2 * run.records[k - 1].kdj_K + rsv) / 3;
+            r.kdj_D = (2 * run.records[k - 1].kdj_D + r.kdj_K) / 3;
+        }
+        r.kdj_J = 3 * r.kdj_K - 2 * r.kdj_D;
+    }
+}
+
+namespace {
+
+// An RSI that is undefined (no movement), below 0.01 or above 100 shows as 0.
+float validRsi(float rise, float move) {
+    if (move == 0) {
+        return 0;
+    }
+    const float rsi = rise * 100 / move;
+    return (!std::isfinite(rsi) || rsi < 0.01 || rsi > 100) ? 0 : rsi;
+}
+
+}  // namespace
+
+void calcRSI(ZbRun& run) {
+    const std::int32_t m = run.written();
+    if (m < 1) {
+        return;
+    }
+    run.records[0].rsi_RSI1 = run.records[0].rsi_RSI2 = run.records[0].rsi_RSI3 = 0;
+    for (std::int32_t k = 1; k < m; ++k) {
+        zb_Unit& r = run.records[k];
+        const float change = run.bars[k].closep - run.bars[k - 1].closep;
+        r.rsi_max = change > 0 ? change : 0;
+        r.rsi_abs = std::fabs(change);
+        if (k == 1) {
+            r.rsi_max6 = r.rsi_max12 = r.rsi_max24 = r.rsi_max;
+            r.rsi_abs6 = r.rsi_abs12 = r.rsi_abs24 = r.rsi_abs;
+            r.rsi_RSI1 = r.rsi_RSI2 = r.rsi_RSI3 = validRsi(r.rsi_max, r.rsi_abs);
+            continue;
+        }
+        const zb_Unit& p = run.records[k - 1];
+        r.rsi_max6 = (p.rsi_max6 * 5 + r.rsi_max) / 6;
+        r.rsi_abs6 = (p.rsi_abs6 * 5 + r.rsi_abs) / 6;
+        r.rsi_max12 = (p.rsi_max12 * 11 + r.rsi_max) / 12;
+        r.rsi_abs12 = (p.rsi_abs12 * 11 + r.rsi_abs) / 12;
+        r.rsi_max24 = (p.rsi_max24 * 23 + r.rsi_max) / 24;
+        r.rsi_abs24 = (p.rsi_abs24 * 23 + r.rsi_abs) / 24;
+        r.rsi_RSI1 = validRsi(r.rsi_max6, r.rsi_abs6);
+        r.rsi_RSI2 = validRsi(r.rsi_max12, r.rsi_abs12);
+        r.rsi_RSI3 = validRsi(r.rsi_max24, r.rsi_abs24);
+    }
+}
+
+namespace {
+
+// ROC and MTM: the close against the close 12 bars back (the bar's own close for bars 0 to 11),
+// then a 6-bar average.
+template <typename Formula>
+void twelveBarChange(ZbRun& run, Formula formula) {
+    const ZbSeries close = run.series(&ZbBar::closep, true);
+    const ZbSeries back = run.ref(close, 12);
+    ZbSeries value(close.size());
+    for (std::size_t k = 0; k < value.size(); ++k) {
+        value[k] = entry(formula(close[k], back[k]));
+    }
+    run.writeWithAverage(value, 6);
+}
+
+}  // namespace
+
+void calcROC(ZbRun& run) {
+    twelveBarChange(run, [](float c, float r) { return (c - r) * 100 / r; });
+}
+
+void calcMTM(ZbRun& run) {
+    twelveBarChange(run, [](float c, float r) { return c - r; });
+}
+
+void calcWR(ZbRun& run) {
+    const ZbSeries close = run.series(&ZbBar::closep);
+    const ZbSeries high = run.series(&ZbBar::highp);
+    const ZbSeries low = run.series(&ZbBar::lowp);
+    ZbSeries hh10 = high, ll10 = low, hh6 = high, ll6 = low;
+    run.calc.HHV(hh10, high, 10);
+    run.calc.LLV(ll10, low, 10);
+    run.calc.HHV(hh6, high, 6);
+    run.calc.LLV(ll6, low, 6);
+    const std::int32_t m = run.written(close.size());
+    for (std::int32_t k = 0; k < m; ++k) {
+        run.records[k].zb_1 = meaningful((hh10[k] - close[k]) * 100 / (hh10[k] - ll10[k]));
+        run.records[k].zb_2 = meaningful((hh6[k] - close[k]) * 100 / (hh6[k] - ll6[k]));
+    }
+}
+
+void calcCCI(ZbRun& run) {
+    const ZbSeries close = run.series(&ZbBar::closep);
+    const ZbSeries high = run.series(&ZbBar::highp);
+    const ZbSeries low = run.series(&ZbBar::lowp);
+    ZbSeries typ(close.size());
+    for (std::size_t k = 0; k < typ.size(); ++k) {
+        typ[k] = entry((close[k] + low[k] + high[k]) / 3);
+    }
+    const ZbSeries ma = run.sma(typ, 14);
+    ZbSeries ad = typ;
+    run.calc.AVEDEV(ad, typ, 14);
+    const std::int32_t m = run.written(typ.size());
+    for (std::int32_t k = 0; k < m; ++k) {
+        const double cci = (static_cast<double>(typ[k]) - ma[k]) / (static_cast<double>(ad[k]) * 0.015);
+        run.records[k].zb_1 = meaningful(static_cast<float>(cci));
+    }
+}
+
+void calcPSY(ZbRun& run) {
+    const ZbSeries close = run.series(&ZbBar::closep, true);
+    const ZbSeries previous = run.ref(close, 1);
+    ZbSeries up(close.size());
+    for (std::size_t k = 0; k < up.size(); ++k) {
+        up[k] = close[k] - previous[k] > 0.0001 ? 1.0f : 0.0f;
+    }
+    ZbSeries count = up;
+    run.calc.COUNT(count, up, 12);
+    ZbSeries psy(count.size());
+    for (std::size_t k = 0; k < psy.size(); ++k) {
+        psy[k] = entry(count[k] / 12 * 100);
+    }
+    run.writeWithAverage(psy, 6);
+}
+
+}  // namespace zb_detail

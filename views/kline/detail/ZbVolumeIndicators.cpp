@@ -1,0 +1,134 @@
+// OBV, CR, BRAR, VR and EMV: volume and the push above and below a reference price.
+
+#include <climits>
+
+#include "views/kline/detail/ZbIndicators.h"
+
+namespace zb_detail {
+
+namespace {
+
+// A value read back as a 32-bit integer: the fraction cut off, out-of-range values at the limit.
+float asWholeNumber(float v) {
+    if (std::isnan(v)) {
+        return 0;
+    }
+    if (v >= 2147483648.0f) {
+        return static_cast<float>(INT_MAX);
+    }
+    if (v <= -2147483648.0f) {
+        return static_cast<float>(INT_MIN);
+    }
+    return static_cast<float>(static_cast<std::int32_t>(v));
+}
+
+}  // namespace
+
+void calcOBV(ZbRun& run) {
+    const ZbSeries close = run.series(&ZbBar::closep);
+    const ZbSeries volume = run.volumes();
+    const ZbSeries lc = run.ref(close, 1);
+    // Moves of a cent or less count as no move.
+    ZbSeries signedVolume(close.size());
+    for (std::size_t k = 0; k < signedVolume.size(); ++k) {
+        const float d = close[k] - lc[k];
+        signedVolume[k] = d > 0.01 ? volume[k] : (std::fabs(d) <= 0.01 ? 0.0f : -volume[k]);
+    }
+    const ZbSeries obv = run.sum(signedVolume, 0);
+    const ZbSeries maobv = run.sma(obv, 30);
+    const std::int32_t m = run.written(obv.size());
+    for (std::int32_t k = 0; k < m; ++k) {
+        run.records[k].zb_1 = asWholeNumber(obv[k]);
+        run.records[k].zb_2 = asWholeNumber(maobv[k]);
+    }
+}
+
+void calcCR(ZbRun& run) {
+    const ZbSeries high = run.series(&ZbBar::highp, true);
+    const ZbSeries low = run.series(&ZbBar::lowp, true);
+    ZbSeries hl(high.size());
+    for (std::size_t k = 0; k < hl.size(); ++k) {
+        hl[k] = toSixDecimals(high[k] + low[k]);
+    }
+    const ZbSeries previousHl = run.ref(hl, 1);
+    ZbSeries up(hl.size()), down(hl.size());
+    for (std::size_t k = 0; k < hl.size(); ++k) {
+        const float mid = previousHl[k] * 0.5f;
+        up[k] = toSixDecimals(std::max(high[k] - mid, 0.0f));
+        down[k] = toSixDecimals(std::max(mid - low[k], 0.0f));
+    }
+    const ZbSeries upSum = run.sum(up, 26);
+    const ZbSeries downSum = run.sum(down, 26);
+    ZbSeries cr(hl.size());
+    for (std::size_t k = 0; k < cr.size(); ++k) {
+        cr[k] = entry(upSum[k] / downSum[k] * 100);
+    }
+    // Each average is shifted within a copy of itself, so the first bars show their own average.
+    run.write(cr, &zb_Unit::zb_1);
+    run.write(run.ref(run.sma(cr, 10), 5), &zb_Unit::zb_2);
+    run.write(run.ref(run.sma(cr, 20), 9), &zb_Unit::zb_3);
+}
+
+void calcBRAR(ZbRun& run) {
+    const ZbSeries open = run.series(&ZbBar::openp);
+    const ZbSeries high = run.series(&ZbBar::highp);
+    const ZbSeries low = run.series(&ZbBar::lowp);
+    const ZbSeries lc = run.ref(run.series(&ZbBar::closep), 1);
+    ZbSeries upb(open.size()), dnb(open.size()), ho(open.size()), ol(open.size());
+    for (std::size_t k = 0; k < open.size(); ++k) {
+        upb[k] = toSixDecimals(std::max(high[k] - lc[k], 0.0f));
+        dnb[k] = toSixDecimals(std::max(lc[k] - low[k], 0.0f));
+        ho[k] = toSixDecimals(high[k] - open[k]);
+        ol[k] = toSixDecimals(open[k] - low[k]);
+    }
+    const ZbSeries upbSum = run.sum(upb, 26), dnbSum = run.sum(dnb, 26);
+    const ZbSeries hoSum = run.sum(ho, 26), olSum = run.sum(ol, 26);
+    const std::int32_t m = run.written(open.size());
+    for (std::int32_t k = 0; k < m; ++k) {
+        run.records[k].zb_1 = entry(upbSum[k] / dnbSum[k] * 100);
+        run.records[k].zb_2 = entry(hoSum[k] / olSum[k] * 100);
+    }
+}
+
+void calcVR(ZbRun& run) {
+    const ZbSeries close = run.series(&ZbBar::closep, true);
+    const ZbSeries volume = run.volumes(true);
+    const ZbSeries lc = run.ref(close, 1);
+    ZbSeries upv(close.size()), dnv(close.size()), eqv(close.size());
+    for (std::size_t k = 0; k < close.size(); ++k) {
+        upv[k] = lc[k] < close[k] ? volume[k] : 0;
+        dnv[k] = lc[k] > close[k] ? volume[k] : 0;
+        eqv[k] = lc[k] == close[k] ? volume[k] : 0;
+    }
+    const ZbSeries upSum = run.sum(upv, 26), downSum = run.sum(dnv, 26);
+    const ZbSeries equalSum = run.sum(eqv, 26);
+    ZbSeries vr(close.size());
+    for (std::size_t k = 0; k < vr.size(); ++k) {
+        vr[k] = entry((2 * upSum[k] + equalSum[k]) * 100 / (2 * downSum[k] + equalSum[k]));
+    }
+    run.writeWithAverage(vr, 6);
+}
+
+void calcEMV(ZbRun& run) {
+    const ZbSeries high = run.series(&ZbBar::highp);
+    const ZbSeries low = run.series(&ZbBar::lowp);
+    const ZbSeries volume = run.volumes();
+    const ZbSeries volumeAverage = run.sma(volume, 14);
+    ZbSeries hl(high.size()), range(high.size());
+    for (std::size_t k = 0; k < hl.size(); ++k) {
+        hl[k] = toSixDecimals(high[k] + low[k]);
+        range[k] = toSixDecimals(high[k] - low[k]);
+    }
+    const ZbSeries previousHl = run.ref(hl, 1);
+    const ZbSeries rangeAverage = run.sma(range, 14);
+    // A bar without volume or a window without range has no value; the averages leave it out.
+    ZbSeries x(hl.size());
+    for (std::size_t k = 0; k < x.size(); ++k) {
+        const float vm = volumeAverage[k] / static_cast<float>(run.bars[k].volumn);
+        const float midr = (hl[k] - previousHl[k]) * 100 / hl[k];
+        x[k] = entry(midr * vm * range[k] / rangeAverage[k]);
+    }
+    run.writeWithAverage(run.sma(x, 14), 9);
+}
+
+}  // namespace zb_detail
