@@ -172,8 +172,11 @@ TEST_F(Hub, RepeatedTimeOutsRotateToTheNextSiteAndSaveIt) {
 }
 
 TEST_F(Hub, LogOutRebuildsTheClientStateUnlessLeaving) {
-    bool inputCleared = false;
-    hub->clearTradeInput = [&] { inputCleared = true; };
+    hub->inputSave.accout = "880001";
+    hub->inputSave.gddm = "A123456789";
+    ASSERT_TRUE(hub->inputSave.EncryptJymm("135790"));
+    hub->SetCHBSessionID(77);
+    EXPECT_EQ(hub->inputSave.sessionID(), 77u);
     hub->tradeLoginFlag = true;
     hub->lxfsArray.push_back({"x"});
     const auto before = hub->clientinfos;
@@ -183,10 +186,32 @@ TEST_F(Hub, LogOutRebuildsTheClientStateUnlessLeaving) {
     EXPECT_FALSE(hub->clientinfos->m_bonlyinithqinfo());
     EXPECT_FALSE(hub->tradeLoginFlag);
     EXPECT_TRUE(hub->lxfsArray.empty());
-    EXPECT_TRUE(inputCleared);
+    EXPECT_TRUE(hub->inputSave.accout.empty());
+    EXPECT_TRUE(hub->inputSave.gddm.empty());
+    EXPECT_TRUE(hub->inputSave.GetJymmString().empty());
+    EXPECT_EQ(hub->inputSave.sessionID(), 0u);
     hub->bexitsysflag = true;
     hub->logoutTrade();
     EXPECT_FALSE(hub->clientinfos);
+}
+
+TEST_F(Hub, TradeInputFromTheFirstShareholderAccountAndKeyChanges) {
+    hub->setInputSaveInfo();  // no accounts: nothing changes
+    EXPECT_TRUE(hub->inputSave.gddm.empty());
+    GdInfo accounts;
+    accounts.setGddms(std::vector<GdmxInfo>{shareholderAccount(1, "A111"), shareholderAccount(0, "0222")});
+    hub->clientinfos->setGdinfos(accounts);
+    hub->setInputSaveInfo();
+    EXPECT_EQ(hub->inputSave.accoutType, 1);
+    EXPECT_EQ(hub->inputSave.gddm, "A111");
+    // Both stored passwords stay readable across key changes.
+    ASSERT_TRUE(hub->inputSave.EncryptJymm("135790"));
+    ASSERT_TRUE(hub->inputSave.EncryptauthPass("auth-2468"));
+    hub->ResetDesKey();
+    hub->SetDesKey("session pass phrase");
+    EXPECT_EQ(hub->inputSave.GetJymmString(), "135790");
+    EXPECT_EQ(hub->inputSave.GetauthpassString(), "auth-2468");
+    hub->ResetDesKey();
 }
 
 TEST_F(Hub, LogOutDuringAQuoteSiteSearch) {
