@@ -48,6 +48,17 @@ protected:
         window = static_cast<std::int16_t>(link->areceiver.SetWinobjs(&view));
     }
 
+    // The quote list of the client state on the simulated servers, to be searched; the panel hears
+    // of the end.
+    void pointAt(const SimulatedServers& servers, LoginPanel& panel) {
+        std::vector<std::pair<std::string, int>> addresses;
+        for (const auto port : servers.ports) {
+            addresses.emplace_back("127.0.0.1", port);
+        }
+        hub->myjyasyncdelegate = &panel;
+        hub->clientinfos->localhqsites() = sitesAt(addresses, 0, true);
+    }
+
     TemporaryDataHome home;
     FakeQuoteTransport transport;
     EComm* link = nullptr;
@@ -218,13 +229,8 @@ TEST_F(Hub, LogOutDuringAQuoteSiteSearch) {
     // Three simulated quote servers; the fastest answers after 20 ms, the others later.
     SimulatedServers servers({300, 20, 150});
     ASSERT_TRUE(servers.started) << servers.error;
-    std::vector<std::pair<std::string, int>> addresses;
-    for (const auto port : servers.ports) {
-        addresses.emplace_back("127.0.0.1", port);
-    }
     LoginPanel panel;
-    hub->myjyasyncdelegate = &panel;
-    hub->clientinfos->localhqsites() = sitesAt(addresses, 0, true);
+    pointAt(servers, panel);
     const auto cache = hub->clientinfos->caches();
     ASSERT_TRUE(hub->FindFastedHqSite());
     EXPECT_TRUE(hub->bfindbesthq());
@@ -239,25 +245,20 @@ TEST_F(Hub, LogOutDuringAQuoteSiteSearch) {
     ASSERT_TRUE(cache->loadLocalHqSite(saved));
     EXPECT_EQ(saved.nlastindex(), 1);
     ASSERT_TRUE(saved.tradesites());
-    EXPECT_EQ((*saved.tradesites())[1].nport(), addresses[1].second);
+    EXPECT_EQ((*saved.tradesites())[1].nport(), servers.ports[1]);
 }
 
 TEST_F(Hub, SearchResultReachesTheLiveList) {
     SimulatedServers servers({200, 10});
     ASSERT_TRUE(servers.started) << servers.error;
-    std::vector<std::pair<std::string, int>> addresses;
-    for (const auto port : servers.ports) {
-        addresses.emplace_back("127.0.0.1", port);
-    }
     LoginPanel panel;
-    hub->myjyasyncdelegate = &panel;
-    hub->clientinfos->localhqsites() = sitesAt(addresses, 0, true);
+    pointAt(servers, panel);
     ASSERT_TRUE(hub->FindFastedHqSite());
     ASSERT_TRUE(runMainLoopUntil([&] { return panel.hqEnds > 0; }, 10));
     EXPECT_EQ(hub->clientinfos->localhqsites().nlastindex(), 1);
     TradeSiteAddress site;
     ASSERT_TRUE(hub->GetHqLoginSite(false, site) || hub->GetHqLoginSite(true, site));
-    EXPECT_EQ(site.nport, addresses[1].second);
+    EXPECT_EQ(site.nport, servers.ports[1]);
 }
 
 }  // namespace
