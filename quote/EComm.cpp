@@ -160,14 +160,21 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
         sendqueue.push_back(std::move(element));
         writeHeadLocked();
     } else {
-        if (!connFlag && connectToServer() == kNoProxyAddress) {
-            // Nothing could ever carry the request: it fails now instead of blocking the queue.
-            errorFlag = true;
+        const int result = connFlag ? kProxyConnectStarted : connectToServer();
+        if (result == kNoProxyAddress) {
             if (QuoteDataDelegate* hub = mygetDataDelegate) {
                 hub->showQuoteAlert(kNoProxyAddressText);
             }
+        }
+        if (result == kNoProxyAddress || (result == kConnectFailed && !bconnflag)) {
+            // Nothing is under way that could ever carry the request: it fails now instead of
+            // blocking the queue.
+            errorFlag = true;
             deliverFailure(objIndex, reqIndex);
             return false;
+        }
+        if (result == kConnectFailed) {
+            errorFlag = true;
         }
         m_nobjIndex = objIndex;
         m_nreqIndex = reqIndex;
@@ -482,22 +489,31 @@ void EComm::watchdogTick() {
     // the attempt it is about, so that a reply or a new attempt in between makes it void.
     btimeoutposted = true;
     const std::uint64_t attempt = m_sendseq;
-    const std::int16_t objIndex = m_nobjIndex;
-    const std::int16_t reqIndex = m_nreqIndex;
-    transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), attempt, objIndex, reqIndex] {
+    transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), attempt] {
         if (alive.lock()) {
-            endTimedOutAttempt(attempt, objIndex, reqIndex);
+            endTimedOutAttempt(attempt);
         }
     });
 }
 
-void EComm::endTimedOutAttempt(std::uint64_t attempt, std::int16_t objIndex, std::int16_t reqIndex) {
+void EComm::endTimedOutAttempt(std::uint64_t attempt) {
     btimeoutposted = false;
     if (attempt != m_sendseq || (!brecvingflag && !bconnflag && !btunnelwait)) {
         return;
     }
+    // The failure goes to the request this attempt was for: the one in flight, else the one waiting
+    // for the connection; an attempt that nobody waits for fails to no view (index 0 is never given).
+    std::int16_t objIndex = 0;
+    std::int16_t reqIndex = 0;
     {
         std::lock_guard lock(sendlock);
+        if (brecvingflag) {
+            objIndex = m_nobjIndex;
+            reqIndex = m_nreqIndex;
+        } else if (!sendqueue.empty()) {
+            objIndex = sendqueue.front().nobjIndex;
+            reqIndex = sendqueue.front().nreqIndex;
+        }
         if (!bconnflag && !sendqueue.empty()) {
             sendqueue.pop_front();
         }
@@ -510,7 +526,6 @@ void EComm::endTimedOutAttempt(std::uint64_t attempt, std::int16_t objIndex, std
         std::lock_guard lock(recvdatalock);
         recvdata.reset();
     }
-    // The failure goes to the request that timed out.
     onRecvTimeOut(objIndex, reqIndex);
 }
 

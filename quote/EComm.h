@@ -106,7 +106,7 @@ private:
     void afterReconnRefresh();
     int serverMinuteOfDay();
     void watchdogLoop(double intervalSeconds);
-    void endTimedOutAttempt(std::uint64_t attempt, std::int16_t objIndex, std::int16_t reqIndex);
+    void endTimedOutAttempt(std::uint64_t attempt);
 
     QuoteTransport& transport_;
     std::unique_ptr<SocketLink> link_;

@@ -154,9 +154,30 @@ void EGetData::dealChangeNextHqSite() {
 }
 
 void EGetData::SetCHBSessionID(std::uint64_t sessionId) {
-    if (tradeComm_ && sessionId != 0 && sessionId != tradeComm_->sessionID) {
+    if (sessionId == 0 || sessionId == inputSave.sessionID()) {
+        return;
+    }
+    inputSave.setSessionID(sessionId);
+    if (tradeComm_) {
         tradeComm_->sessionID = sessionId;
     }
+}
+
+void EGetData::setInputSaveInfo() {
+    if (!clientinfos || !clientinfos->gdinfos().gddms() || clientinfos->gdinfos().gddms()->empty()) {
+        return;
+    }
+    const GdmxInfo& first = clientinfos->gdinfos().gddms()->front();
+    inputSave.accoutType = static_cast<std::int16_t>(first.wttype());
+    inputSave.gddm = first.gddm().value_or("");
+}
+
+void EGetData::SetDesKey(const std::string& passPhrase) {
+    inputSave.changeProcessKey([&] { des3_set_key_from_phrase(passPhrase); });
+}
+
+void EGetData::ResetDesKey() {
+    SetDesKey(readTradeKeyPhrase().value_or(""));
 }
 
 void EGetData::changeHQHost() {
@@ -344,7 +365,5 @@ void EGetData::logoutTrade() {
     jjcodeArray.clear();
     fecxArray.clear();
     lxfsArray.clear();
-    if (clearTradeInput) {
-        clearTradeInput();
-    }
+    inputSave.logout();
 }

@@ -17,7 +17,10 @@
 #include "platform/RunLoop.h"
 #include "quote/EComm.h"
 #include "quote/ECommDelegates.h"
+#include "trade/DateSave.h"
 #include "trade/ETradeComm.h"
+#include "trade/InputSave.h"
+#include "trade/ParseRecv.h"
 #include "trade/TradeDelegates.h"
 
 // The login panel, told on the main loop when a fastest-site search has ended.
@@ -59,6 +62,13 @@ public:
     int showQuoteAlert(const std::string& text) override { return showAlert(text); }
     void showTradeAlert(const std::string& text) override { showAlert(text); }
     void SetCHBSessionID(std::uint64_t sessionId) override;
+
+    // Copies the first shareholder account's type and code into the trade input.
+    void setInputSaveInfo();
+    // Changes the process trade key to the one of the pass phrase, keeping both stored passwords
+    // readable; ResetDesKey goes back to the built-in pass phrase.
+    void SetDesKey(const std::string& passPhrase);
+    void ResetDesKey();
 
     void changeHQHost();
     void changeJYHost();
@@ -107,8 +117,10 @@ public:
     // Shows a modal alert titled "提示" with the button "确定" and answers the button (1); the
     // application sets it. Without it nothing is shown.
     std::function<int(const std::string& text)> alertHandler;
-    // Clears the trade login input at log-out (account texts, passwords, relogin token, session).
-    std::function<void()> clearTradeInput;
+    // The trade login input and session, the history query dates and the trade reply parser.
+    InputSave inputSave;
+    DateSave saveDate;
+    ParseRecv parseRecv;
 
     // 0 no network, 1 Wi-Fi, 2 cellular; also read by the watchdog threads.
     std::atomic<int> netStat{1};

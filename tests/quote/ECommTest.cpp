@@ -183,6 +183,20 @@ TEST_F(QuoteLink, TimeOutFailsTheRightViewAndTheNextRequestReconnects) {
     EXPECT_EQ(mainView.refreshes, 2);
 }
 
+TEST_F(QuoteLink, AConnectNobodyWaitsForTimesOutWithoutFailingAnAnsweredRequest) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 31);
+    connect();
+    read(quoteReply(static_cast<std::uint16_t>(first), 31, 4200, {0}));
+    comm.connFlag = false;
+    EXPECT_EQ(comm.connectToServer(), EComm::kConnectStarted);  // and the connect hangs
+    timeOut();
+    ASSERT_EQ(view1.got.size(), 1u);  // request 31 was answered; it is not failed as well
+    EXPECT_EQ(view1.got[0].result.resultStat, 1);
+    EXPECT_TRUE(view2.got.empty());
+    EXPECT_FALSE(comm.bconnflag);
+    EXPECT_EQ(comm.ntimeoutnum(), 1);
+}
+
 TEST_F(QuoteLink, ATimeOutOvertakenByItsReplyIsVoid) {
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 21);
     connect();
@@ -409,10 +423,11 @@ TEST_F(QuoteProxyLink, RefusedAnswersFailTheWaitingRequest) {
 TEST_F(QuoteProxyLink, SilentProxyIsEndedByTheWatchdog) {
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 4);
     connect();
-    answer("HTTP/1.1 200 OK\r\n");  // torn: the header never ends
+    answer("HTTP/1.1 200 OK\r\n");                                      // torn: the header never ends
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 5);  // replaces the waiting one
     timeOut();
     ASSERT_EQ(view1.got.size(), 1u);
-    EXPECT_EQ(view1.got[0].funcId, 4);
+    EXPECT_EQ(view1.got[0].funcId, 5);
     EXPECT_EQ(view1.got[0].result.resultStat, 0);
 }
 
@@ -426,6 +441,16 @@ TEST_F(QuoteProxyLink, ProxyClosingBeforeTheTunnelFailsTheWaitingRequest) {
     EXPECT_EQ(view1.got[0].result.resultStat, 0);
     EXPECT_EQ(comm.queuedRequests(), 0u);
     transport.base.runPending();
+}
+
+TEST_F(QuoteProxyLink, ABadProxyPortFailsTheRequestAndLeavesTheQueueFree) {
+    hub.proxyPort = "99999";
+    EXPECT_FALSE(comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 2));
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+    hub.proxyPort = "3128";
+    EXPECT_TRUE(comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 3));
+    EXPECT_EQ(connects().back(), "127.0.0.1 3128");
 }
 
 TEST_F(QuoteProxyLink, MissingProxyAddressFailsTheRequestWithAnAlert) {

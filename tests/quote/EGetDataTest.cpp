@@ -48,6 +48,17 @@ protected:
         window = static_cast<std::int16_t>(link->areceiver.SetWinobjs(&view));
     }
 
+    // The quote list of the client state on the simulated servers, to be searched; the panel hears
+    // of the end.
+    void pointAt(const SimulatedServers& servers, LoginPanel& panel) {
+        std::vector<std::pair<std::string, int>> addresses;
+        for (const auto port : servers.ports) {
+            addresses.emplace_back("127.0.0.1", port);
+        }
+        hub->myjyasyncdelegate = &panel;
+        hub->clientinfos->localhqsites() = sitesAt(addresses, 0, true);
+    }
+
     TemporaryDataHome home;
     FakeQuoteTransport transport;
     EComm* link = nullptr;
@@ -172,8 +183,11 @@ TEST_F(Hub, RepeatedTimeOutsRotateToTheNextSiteAndSaveIt) {
 }
 
 TEST_F(Hub, LogOutRebuildsTheClientStateUnlessLeaving) {
-    bool inputCleared = false;
-    hub->clearTradeInput = [&] { inputCleared = true; };
+    hub->inputSave.accout = "880001";
+    hub->inputSave.gddm = "A123456789";
+    ASSERT_TRUE(hub->inputSave.EncryptJymm("135790"));
+    hub->SetCHBSessionID(77);
+    EXPECT_EQ(hub->inputSave.sessionID(), 77u);
     hub->tradeLoginFlag = true;
     hub->lxfsArray.push_back({"x"});
     const auto before = hub->clientinfos;
@@ -183,23 +197,40 @@ TEST_F(Hub, LogOutRebuildsTheClientStateUnlessLeaving) {
     EXPECT_FALSE(hub->clientinfos->m_bonlyinithqinfo());
     EXPECT_FALSE(hub->tradeLoginFlag);
     EXPECT_TRUE(hub->lxfsArray.empty());
-    EXPECT_TRUE(inputCleared);
+    EXPECT_TRUE(hub->inputSave.accout.empty());
+    EXPECT_TRUE(hub->inputSave.gddm.empty());
+    EXPECT_TRUE(hub->inputSave.GetJymmString().empty());
+    EXPECT_EQ(hub->inputSave.sessionID(), 0u);
     hub->bexitsysflag = true;
     hub->logoutTrade();
     EXPECT_FALSE(hub->clientinfos);
+}
+
+TEST_F(Hub, TradeInputFromTheFirstShareholderAccountAndKeyChanges) {
+    hub->setInputSaveInfo();  // no accounts: nothing changes
+    EXPECT_TRUE(hub->inputSave.gddm.empty());
+    GdInfo accounts;
+    accounts.setGddms(std::vector<GdmxInfo>{shareholderAccount(1, "A111"), shareholderAccount(0, "0222")});
+    hub->clientinfos->setGdinfos(accounts);
+    hub->setInputSaveInfo();
+    EXPECT_EQ(hub->inputSave.accoutType, 1);
+    EXPECT_EQ(hub->inputSave.gddm, "A111");
+    // Both stored passwords stay readable across key changes.
+    ASSERT_TRUE(hub->inputSave.EncryptJymm("135790"));
+    ASSERT_TRUE(hub->inputSave.EncryptauthPass("auth-2468"));
+    hub->ResetDesKey();
+    hub->SetDesKey("session pass phrase");
+    EXPECT_EQ(hub->inputSave.GetJymmString(), "135790");
+    EXPECT_EQ(hub->inputSave.GetauthpassString(), "auth-2468");
+    hub->ResetDesKey();
 }
 
 TEST_F(Hub, LogOutDuringAQuoteSiteSearch) {
     // Three simulated quote servers; the fastest answers after 20 ms, the others later.
     SimulatedServers servers({300, 20, 150});
     ASSERT_TRUE(servers.started) << servers.error;
-    std::vector<std::pair<std::string, int>> addresses;
-    for (const auto port : servers.ports) {
-        addresses.emplace_back("127.0.0.1", port);
-    }
     LoginPanel panel;
-    hub->myjyasyncdelegate = &panel;
-    hub->clientinfos->localhqsites() = sitesAt(addresses, 0, true);
+    pointAt(servers, panel);
     const auto cache = hub->clientinfos->caches();
     ASSERT_TRUE(hub->FindFastedHqSite());
     EXPECT_TRUE(hub->bfindbesthq());
@@ -214,25 +245,20 @@ TEST_F(Hub, LogOutDuringAQuoteSiteSearch) {
     ASSERT_TRUE(cache->loadLocalHqSite(saved));
     EXPECT_EQ(saved.nlastindex(), 1);
     ASSERT_TRUE(saved.tradesites());
-    EXPECT_EQ((*saved.tradesites())[1].nport(), addresses[1].second);
+    EXPECT_EQ((*saved.tradesites())[1].nport(), servers.ports[1]);
 }
 
 TEST_F(Hub, SearchResultReachesTheLiveList) {
     SimulatedServers servers({200, 10});
     ASSERT_TRUE(servers.started) << servers.error;
-    std::vector<std::pair<std::string, int>> addresses;
-    for (const auto port : servers.ports) {
-        addresses.emplace_back("127.0.0.1", port);
-    }
     LoginPanel panel;
-    hub->myjyasyncdelegate = &panel;
-    hub->clientinfos->localhqsites() = sitesAt(addresses, 0, true);
+    pointAt(servers, panel);
     ASSERT_TRUE(hub->FindFastedHqSite());
     ASSERT_TRUE(runMainLoopUntil([&] { return panel.hqEnds > 0; }, 10));
     EXPECT_EQ(hub->clientinfos->localhqsites().nlastindex(), 1);
     TradeSiteAddress site;
     ASSERT_TRUE(hub->GetHqLoginSite(false, site) || hub->GetHqLoginSite(true, site));
-    EXPECT_EQ(site.nport, addresses[1].second);
+    EXPECT_EQ(site.nport, servers.ports[1]);
 }
 
 }  // namespace
