@@ -1,6 +1,8 @@
 #pragma once
 // One entry of a connection's send queue: who asked, and the framed packet.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -14,4 +16,10 @@ public:
     std::int16_t nreqIndex = 0;  // request index chosen by the sender
     bool bsended = false;        // written to the socket
     std::vector<std::uint8_t> senddata;
+    // Trade requests kept across a relogin: where the 20-byte request head starts in senddata and
+    // the key the body after it was encrypted under, so that the request can be moved to the new
+    // session and key before it goes out again.
+    bool resealable = false;
+    std::size_t headOffset = 0;
+    std::array<std::uint8_t, 24> sealKey{};
 };

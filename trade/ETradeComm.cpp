@@ -11,8 +11,56 @@
 #include "platform/Resolver.h"
 #include "trade/HttpProxyTunnel.h"
 #include "trade/ReplyCell.h"
+#include "trade/TradeBodyCodec.h"
 
 namespace {
+
+constexpr std::size_t kRequestHeadSize = 20;
+constexpr std::size_t kHeadSessionOffset = 9;
+constexpr std::size_t kCipherBlock = 24;
+
+// A queue entry for the request; one that carries a session (neither the heartbeat nor a login or
+// key-exchange step, which are built afresh for each session) remembers its key and head.
+::AsyncSendData queueEntry(int reqIndex, std::int16_t objIndex, const std::vector<std::uint8_t>& body) {
+    ::AsyncSendData entry(objIndex, static_cast<std::int16_t>(reqIndex),
+                          ETradeComm::buildRequestFrame(reqIndex, body));
+    if (reqIndex != 0 && !ETradeComm::IsLoginIndex(reqIndex) && body.size() >= kRequestHeadSize &&
+        (body.size() - kRequestHeadSize) % kCipherBlock == 0) {
+        entry.resealable = true;
+        entry.headOffset = entry.senddata.size() - body.size();
+        entry.sealKey = des3_process_key();
+    }
+    return entry;
+}
+
+void cryptBlocks(const Des3Key& key, int mode, std::uint8_t* data, std::size_t length) {
+    des3_set_schedules(key, mode);
+    for (std::size_t offset = 0; offset + kCipherBlock <= length; offset += kCipherBlock) {
+        des3_crypt_block24(data + offset, data + offset);
+    }
+}
+
+// The server reads a request only under the key and session it agreed last, while a request kept
+// across a relogin still carries those it was built with.
+void reseal(::AsyncSendData& entry, std::uint64_t session) {
+    if (!entry.resealable) {
+        return;
+    }
+    std::uint8_t* head = entry.senddata.data() + entry.headOffset;
+    std::uint8_t* body = head + kRequestHeadSize;
+    const std::size_t length = entry.senddata.size() - entry.headOffset - kRequestHeadSize;
+    const Des3Key& current = des3_process_key();
+    if (entry.sealKey != current) {
+        cryptBlocks(entry.sealKey, 1, body, length);
+        cryptBlocks(current, 0, body, length);
+        entry.sealKey = current;
+    }
+    if (session != 0) {
+        for (std::size_t i = 0; i < 8; ++i) {
+            head[kHeadSessionOffset + i] = static_cast<std::uint8_t>(session >> (8 * i));
+        }
+    }
+}
 
 constexpr std::string_view kSessionInvalid = "SESSION无效";
 constexpr const char* kTimeOutText = "接收应答超时或网络已断开";
@@ -478,7 +526,7 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
             if (busy && (r == 0 || r == 98 || r == 99)) {
                 return true;  // dropped: the heartbeat and the key exchange never wait
             }
-            ::AsyncSendData entry(objIndex, reqIndex, buildRequestFrame(r, body));
+            ::AsyncSendData entry = queueEntry(r, objIndex, body);
             if (busy) {
                 if (r >= 1000) {
                     // Only the newest page request of a grid is worth answering.
@@ -555,6 +603,7 @@ bool ETradeComm::sendnextreq() {
             if (first.bsended) {
                 return true;
             }
+            reseal(first, sessionID);
             m_sendtime = transport_.now();
             m_nobjIndex = first.nobjIndex;
             m_nreqIndex = first.nreqIndex;

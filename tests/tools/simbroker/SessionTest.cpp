@@ -47,9 +47,11 @@ public:
     void SetDesKey(const std::string& phrase) override {
         input.changeProcessKey([&] { des3_set_key_from_phrase(phrase); });
     }
+    // As the hub does: the login input and the connection share the session.
     void SetSessionID(std::uint64_t id) override {
         if (id != 0) {
             input.setSessionID(id);
+            comm_.sessionID = id;
         }
     }
     void sendTradeQueryData(int req, std::int16_t obj, std::uint64_t s) override {
@@ -299,21 +301,52 @@ TEST_F(Session, FirstReloginTimeOutIsRetriedWithoutANewExchange) {
     EXPECT_TRUE(request(2));
 }
 
-TEST_F(Session, InvalidatedSessionIsReloggedInAndTheRequestGoesOutAgain) {
+TEST_F(Session, InvalidatedSessionIsReloggedInAndTheKeptRequestsAreAnsweredUnderTheNewSession) {
     NSReconnObject recon(hub, timers);
     login(0);
+    const std::uint64_t oldSession = hub.input.sessionID();
+    // The holdings query waits behind the shareholder query, which meets the invalid session.
     listener().injectFault(simbroker::TradeFault::SessionInvalid);
-    const std::size_t before = view.count;
-    hub.sendTradeQueryData(2, static_cast<std::int16_t>(window), hub.input.sessionID());
+    std::vector<std::pair<int, ParseRecv>> replies;
+    class Recording : public AsyncRecvTarget {
+    public:
+        explicit Recording(std::vector<std::pair<int, ParseRecv>>& out) : out_(out) {}
+        bool OnReceiveData(int req, const ParseRecv& p) override {
+            out_.emplace_back(req, p);
+            return true;
+        }
+
+    private:
+        std::vector<std::pair<int, ParseRecv>>& out_;
+    } recording(replies);
+    const auto other = static_cast<std::int16_t>(comm.areceiver.SetWinobjs(&recording));
+    hub.sendTradeQueryData(2, other, oldSession);
+    hub.sendTradeQueryData(6, other, oldSession);
+    ASSERT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{2, 6}));
     ASSERT_TRUE(runMainLoopUntil([&] { return recon.IsReconning(); }, 10));
     timers.advance(0.5);
     ASSERT_TRUE(runMainLoopUntil([&] { return !hub.relogins.empty(); }, 10));
     EXPECT_EQ(hub.relogins, std::vector<bool>{true});
-    // The shareholder query that met the invalid session waited and went out again (as its old
-    // bytes, under the old key: the answer is the broker's refusal, but the session goes on).
-    ASSERT_TRUE(runMainLoopUntil([&] { return view.count > before + 1; }, 10));
-    EXPECT_EQ(listener().requests().back().reqIndex, 2);
+    EXPECT_EQ(listener().agreedPassPhrases().size(), 2u);  // a new key came with the relogin
+    ASSERT_TRUE(runMainLoopUntil([&] { return replies.size() == 3; }, 10));
+    // The failure of the first attempt, then both answers, read by the server under the new key.
+    EXPECT_EQ(replies[0].first, 2);
+    EXPECT_EQ(replies[0].second.psErrorNum, "423");
+    EXPECT_EQ(replies[1].first, 2);
+    EXPECT_TRUE(replies[1].second.bsucflag) << replies[1].second.psErrorData;
+    EXPECT_GT(replies[1].second.nrownum, 0);
+    EXPECT_EQ(replies[2].first, 6);
+    EXPECT_TRUE(replies[2].second.bsucflag) << replies[2].second.psErrorData;
+    const auto requests = listener().requests();
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_EQ(requests[requests.size() - 2].reqIndex, 2);
+    EXPECT_EQ(requests.back().reqIndex, 6);
+    EXPECT_NE(requests.back().session, oldSession);
+    EXPECT_EQ(requests.back().session, hub.input.sessionID());
+    // The waiting request went out once, after the relogin.
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](auto& r) { return r.reqIndex == 6; }), 1);
     EXPECT_TRUE(hub.alerts.empty());
+    comm.areceiver.RemoveWinobj(other);
 }
 
 TEST_F(Session, DeadFirstSiteMovesToTheNextAndSavesIt) {
