@@ -4,14 +4,10 @@
 
 #include "config/QsConfig.h"
 #include "config/localCache.h"
-#include "runtime/ByteStream.h"
 #include "trade/TradeBodyCodec.h"
 
 namespace {
 
-constexpr std::uint16_t kHostBaseDataOld = 4600;
-// The client setting sent in the host base-data requests when nothing else is set.
-constexpr char kHostBaseDataTag[] = "580917";
 constexpr std::int16_t kBrokerWithZeroBasedRows = 50;
 
 // The site at the list's index in use, repaired to 0 when it lies outside; none for an empty list.
@@ -69,6 +65,7 @@ EGetData::EGetData(std::unique_ptr<EComm> comm, std::unique_ptr<ETradeComm> trad
     }
     if (comm_) {
         comm_->mygetDataDelegate = this;
+        startupWindow_ = static_cast<std::int16_t>(comm_->areceiver.SetWinobjs(&startupReceiver_));
     }
     m_nlastopertime = static_cast<std::int64_t>(std::time(nullptr));
     logpath = (localCache::baseFolder() / "log.rtf").string();
@@ -80,7 +77,56 @@ EGetData::EGetData(std::unique_ptr<EComm> comm, std::unique_ptr<ETradeComm> trad
 EGetData::~EGetData() {
     if (comm_) {
         comm_->mygetDataDelegate = nullptr;
+        comm_->areceiver.RemoveWinobj(startupWindow_);
     }
+}
+
+HqStartupSequence::Hooks EGetData::hqStartupHooks() {
+    HqStartupSequence::Hooks hooks;
+    hooks.loadCached = [this]() -> std::optional<HqStartupSequence::CachedTables> {
+        const auto cache = clientinfos ? clientinfos->caches() : nullptr;
+        GpdmlInfo cached;
+        if (!cache || !cache->loadGpdml(cached)) {
+            return std::nullopt;
+        }
+        HqStartupSequence::CachedTables tables;
+        tables.sz = cached.szGPArray().value_or(std::vector<StockInfo>());
+        tables.sh = cached.shGPArray().value_or(std::vector<StockInfo>());
+        return tables;
+    };
+    hooks.saveTables = [this](const HqHostBase& base) {
+        gpdmlInfo.setSzGPArray(base.szStockArray);
+        gpdmlInfo.setShGPArray(base.shStockArray);
+        if (const auto cache = clientinfos ? clientinfos->caches() : nullptr) {
+            cache->SaveGpdml(&gpdmlInfo);
+        }
+    };
+    return hooks;
+}
+
+bool EGetData::StartHqStartup(bool useCache, std::function<void(HqStartupSequence::State)> done) {
+    if (!comm_) {
+        return false;
+    }
+    startup_.emplace(hostBase, hqStartupHooks());
+    startupDone_ = std::move(done);
+    return comm_->AsyncSendData(startup_->start(useCache), startupWindow_, 1);
+}
+
+bool EGetData::StartupReceiver::OnReceiveData(int, int, const HqResultData& result) {
+    if (!hub_.startup_) {
+        return true;
+    }
+    const auto next = hub_.startup_->onReply(result.resultStat, result.resultData);
+    if (!next.empty()) {
+        return hub_.comm_->AsyncSendData(next, hub_.startupWindow_, 1);
+    }
+    if (hub_.startupDone_) {
+        auto done = std::move(hub_.startupDone_);
+        hub_.startupDone_ = nullptr;
+        done(hub_.startup_->state());
+    }
+    return true;
 }
 
 int EGetData::showAlert(const std::string& text) {
@@ -273,19 +319,6 @@ std::string EGetData::GetBzDesc(const std::string& currency) {
         return "港元";
     }
     return currency;
-}
-
-std::vector<std::uint8_t> EGetData::getHostBaseDataReq() {
-    std::vector<std::uint8_t> payload;
-    ByteWriter writer(payload);
-    writer.putU16(kHostBaseDataOld);
-    writer.putU8(8);
-    std::uint8_t tag[11] = {};
-    std::copy(std::begin(kHostBaseDataTag), std::end(kHostBaseDataTag) - 1, tag);
-    payload.insert(payload.end(), std::begin(tag), std::end(tag));
-    writer.putU32(4000);
-    writer.putU32(4000);
-    return payload;
 }
 
 bool EGetData::startSearch(SiteSearch& search, bool quote) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "platform/RunLoop.h"
 #include "quote/EComm.h"
 #include "quote/ECommDelegates.h"
+#include "quote/HqStartup.h"
 #include "trade/DateSave.h"
 #include "trade/ETradeComm.h"
 #include "trade/InputSave.h"
@@ -54,9 +56,9 @@ public:
     std::string getHttpProxyPort() override;
     std::string getHttpProxyUsername() override;
     std::string getHttpProxyPassword() override;
-    int getHourDiff() override { return hourDiff; }
-    int getMinuteDiff() override { return minuteDiff; }
-    int getSecondDiff() override { return secondDiff; }
+    int getHourDiff() override { return hostBase.hourDiff; }
+    int getMinuteDiff() override { return hostBase.minuteDiff; }
+    int getSecondDiff() override { return hostBase.secondDiff; }
     bool getNextHqLoginSite(TradeSiteAddress& site) override;
     void dealChangeNextHqSite() override;
     int showQuoteAlert(const std::string& text) override { return showAlert(text); }
@@ -105,7 +107,17 @@ public:
                             int decimals);
 
     // The older host base-data request (4600), which the quote-site probe times.
-    static std::vector<std::uint8_t> getHostBaseDataReq();
+    static std::vector<std::uint8_t> getHostBaseDataReq() { return ::getHostBaseDataReq(); }
+
+    // The quote start-up over the quote connection into hostBase: host base data, the code tables
+    // (skipped when the day's cached lists hold the announced counts, unless useCache is false),
+    // the version check. `done` is told the final state on the main loop. False without a
+    // connection.
+    bool StartHqStartup(bool useCache, std::function<void(HqStartupSequence::State)> done = {});
+    // The start-up under way or ended; none before the first.
+    const HqStartupSequence* hqStartup() const { return startup_ ? &*startup_ : nullptr; }
+    // The start-up's cache hooks over the client state's local cache and gpdmlInfo.
+    HqStartupSequence::Hooks hqStartupHooks();
 
     // The hub's run-loop calls (the trade heartbeat timer wtCHBTimer lives on it).
     MainLoopTarget& hubLoop() { return loop_; }
@@ -130,8 +142,8 @@ public:
     bool showAlertFlag = false;
     bool clickAlertFlag = false;
     std::int16_t hostTransferCount = 0;
-    int hourDiff = 0, minuteDiff = 0, secondDiff = 0, yearDiff = 0, monthDiff = 0, dayDiff = 0;
-    std::int32_t sysYMD = 0;
+    // Server clock, code-table counts and tables of the quote start-up.
+    HqHostBase hostBase;
     float dataSend = 0, dataRec = 0, dataSend_3G = 0, dataRec_3G = 0;
     float refreshTime = 10, sortRefreshTime = 10, njylockspan = 30;
     bool theRefreshFLag = true;
@@ -143,9 +155,7 @@ public:
     std::string logpath;
     // The daily code lists cached on disk.
     GpdmlInfo gpdmlInfo;
-    std::int16_t b_yesterday = 0;
     std::int16_t bakFunc = 0;
-    std::int16_t szStockNum = 0, shStockNum = 0, szStockRec = 0, shStockRec = 0;
     std::int32_t tradeType = 0;
     bool m_bpcywflag = false;
     // The trade heartbeat timer while logged in (0: none).
@@ -155,6 +165,16 @@ public:
     std::vector<std::vector<std::string>> lxfsArray;
 
 private:
+    // Hands each start-up reply to the sequence and sends what it asks for next.
+    class StartupReceiver : public AsyncRecvTarget {
+    public:
+        explicit StartupReceiver(EGetData& hub) : hub_(hub) {}
+        bool OnReceiveData(int funcId, int reqIndex, const HqResultData& result) override;
+
+    private:
+        EGetData& hub_;
+    };
+
     int showAlert(const std::string& text);
     const HttpProxyInfo* proxy() const;
     bool startSearch(SiteSearch& search, bool quote);
@@ -165,4 +185,8 @@ private:
     SiteSearch hqSearch_;
     SiteSearch jySearch_;
     MainLoopTarget loop_;
+    std::optional<HqStartupSequence> startup_;
+    StartupReceiver startupReceiver_{*this};
+    std::int16_t startupWindow_ = 0;
+    std::function<void(HqStartupSequence::State)> startupDone_;
 };

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+
+#include "config/localCache.h"
 #include "platform/RunLoop.h"
+#include "quote/EGetData.h"
 #include "quote/HqStartup.h"
+#include "tests/config/ConfigTestSupport.h"
 #include "tests/quote/QuoteFakes.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/QuoteListener.h"
@@ -78,6 +84,77 @@ TEST(StartupLoopback, DownloadsBothCodeTablesFromTheSimulatedBroker) {
     EXPECT_EQ(*base.shStockArray.back().gpcode(), market.market(1).back().code);
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(sequence.version().MINORVER, 56);
+    listener.stop();
+}
+
+// Through the hub: the first start-up of the day downloads both tables and caches them; a second one
+// the same day takes them from the cache and asks the server only for host data and version.
+TEST(StartupLoopback, HubStartsUpThenServesTheSameDayFromTheCache) {
+    TemporaryDataHome home;
+    simbroker::SimMarket market(3, [] { return simbroker::SimClock{20261214, 103000}; });
+    simbroker::QuoteListener listener;
+    listener.setResponder(simbroker::marketResponder(market));
+    std::string error;
+    ASSERT_TRUE(listener.start({}, error)) << error;
+
+    PlatformQuoteTransport transport;
+    auto comm = std::make_unique<EComm>(transport, true, 0.05);
+    comm->njobtimeout = 5;
+    EGetData hub(std::move(comm), nullptr);
+    hub.InitHqInfo();
+    hub.InitClientInfo();
+    TradeSite site;
+    site.setIp("127.0.0.1");
+    site.setNport(listener.port());
+    TradeSiteInfo sites;
+    sites.setTradesites(std::vector<TradeSite>{site});
+    hub.clientinfos->localhqsites() = sites;
+
+    const std::size_t sz = market.market(0).size(), sh = market.market(1).size();
+    const std::size_t pages = (sz + 499) / 500 + (sh + 499) / 500;
+    struct Case {
+        const char* what;
+        bool useCache;
+        std::size_t tableRequests;
+        bool fromCache;
+    };
+    const Case cases[] = {
+        {"first of the day", true, pages, false},
+        {"again the same day", true, 0, true},
+        {"new day asked by the main view", false, pages, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hub.hostBase = HqHostBase();
+        const std::size_t before = listener.requests().size();
+        std::optional<HqStartupSequence::State> end;
+        ASSERT_TRUE(hub.StartHqStartup(c.useCache, [&](HqStartupSequence::State s) { end = s; }));
+        ASSERT_TRUE(runMainLoopUntil([&] { return end.has_value(); }, 60.0));
+        ASSERT_EQ(*end, HqStartupSequence::State::Done) << hub.hqStartup()->message();
+        EXPECT_EQ(hub.hqStartup()->usedCache(), c.fromCache);
+
+        const auto requests = listener.requests();
+        ASSERT_EQ(requests.size() - before, 2 + c.tableRequests);
+        EXPECT_EQ(requests[before].command, 4200);
+        EXPECT_EQ(requests.back().command, 4622);
+        const auto tables = std::count_if(requests.begin() + static_cast<std::ptrdiff_t>(before),
+                                          requests.end(), [](const auto& r) { return r.command == 4210; });
+        EXPECT_EQ(static_cast<std::size_t>(tables), c.tableRequests);
+
+        EXPECT_EQ(hub.hostBase.sysYMD, 20261214);
+        EXPECT_EQ(static_cast<std::size_t>(hub.hostBase.szStockNum), sz);
+        EXPECT_EQ(hub.hostBase.szStockRec, hub.hostBase.szStockNum);
+        EXPECT_EQ(hub.hostBase.shStockRec, hub.hostBase.shStockNum);
+        ASSERT_EQ(hub.hostBase.szStockArray.size(), sz);
+        ASSERT_EQ(hub.hostBase.shStockArray.size(), sh);
+        EXPECT_EQ(*hub.hostBase.shStockArray.back().gpcode(), market.market(1).back().code);
+        EXPECT_EQ(hub.getHourDiff(), hub.hostBase.hourDiff);
+    }
+    // The cached lists are on disk for the next run of the day.
+    GpdmlInfo cached;
+    ASSERT_TRUE(hub.clientinfos->caches()->loadGpdml(cached));
+    EXPECT_EQ(cached.szGPArray()->size(), sz);
+    EXPECT_EQ(cached.shGPArray()->size(), sh);
     listener.stop();
 }
 
