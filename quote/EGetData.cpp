@@ -4,6 +4,7 @@
 
 #include "config/QsConfig.h"
 #include "config/localCache.h"
+#include "trade/PlatformTradeTimers.h"
 #include "trade/TradeBodyCodec.h"
 
 namespace {
@@ -59,6 +60,10 @@ EGetData::EGetData(std::unique_ptr<EComm> comm, std::unique_ptr<ETradeComm> trad
                                        settings.siteSearch),
                 settings.siteSearch),
       jySearch_(SiteSearch::Kind::Trade, SiteSearch::tradeProbe(settings.siteSearch), settings.siteSearch) {
+    tradeTimers_ = settings.tradeTimers ? settings.tradeTimers : std::make_shared<PlatformTradeTimers>();
+    terminalSources_ =
+        settings.terminalSources ? settings.terminalSources : std::shared_ptr(makeSystemTerminalSources());
+    terminalInfo_ = settings.terminalInfo;
     if (tradeComm_) {
         tradeComm_->mygetDataDelegate = this;
         tradeComm_->myDelegate = this;
@@ -200,6 +205,10 @@ void EGetData::dealChangeNextHqSite() {
 }
 
 void EGetData::SetCHBSessionID(std::uint64_t sessionId) {
+    SetSessionID(sessionId);
+}
+
+void EGetData::SetSessionID(std::uint64_t sessionId) {
     if (sessionId == 0 || sessionId == inputSave.sessionID()) {
         return;
     }
@@ -207,6 +216,121 @@ void EGetData::SetCHBSessionID(std::uint64_t sessionId) {
     if (tradeComm_) {
         tradeComm_->sessionID = sessionId;
     }
+}
+
+void EGetData::genReloginData(std::vector<std::uint8_t>& data) {
+    tradeBuilder_.genReloginData(data, tradeComm_ ? tradeComm_->loginwindindex : 0);
+}
+
+void EGetData::sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) {
+    tradeBuilder_.sendTradeQueryData(static_cast<std::int16_t>(reqIndex), objIndex, session);
+}
+
+void EGetData::sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
+                               const std::string& yzm) {
+    tradeBuilder_.sendTradeWTData(static_cast<std::int16_t>(reqIndex), objIndex, session, yzm);
+}
+
+std::vector<TradeSiteChoice> EGetData::tradeSites() {
+    std::vector<TradeSiteChoice> choices;
+    if (clientinfos && clientinfos->localjysites().tradesites()) {
+        for (const TradeSite& site : *clientinfos->localjysites().tradesites()) {
+            choices.push_back({site.sname().value_or(""), site.ip().value_or(""), site.nport()});
+        }
+    }
+    return choices;
+}
+
+std::int32_t EGetData::tradeSiteIndex() {
+    return clientinfos ? clientinfos->localjysites().nlastindex() : 0;
+}
+
+void EGetData::setTradeSiteIndex(std::int32_t index) {
+    if (clientinfos) {
+        clientinfos->localjysites().setNlastindex(index);
+    }
+}
+
+void EGetData::SaveLocalJySite() {
+    if (clientinfos && clientinfos->caches()) {
+        clientinfos->caches()->SaveLocalJySite(&clientinfos->localjysites());
+    }
+}
+
+void EGetData::getReloginInfo(const ParseRecv& reply) {
+    tradeReplies_.clientinfos = clientinfos.get();
+    tradeReplies_.g_TradeComm = tradeComm_.get();
+    tradeReplies_.showAlert = [this](const std::string& text) { return showAlert(text); };
+    if (tradeReplies_.getReloginInfo(&reply)) {
+        tradeLoginFlag_ = true;
+    }
+}
+
+void EGetData::showChoiceAlert(const std::string& title, const std::string& text,
+                               const std::vector<std::string>& buttons, std::function<void(int)> answer) {
+    if (choiceAlertHandler) {
+        choiceAlertHandler(title, text, buttons, std::move(answer));
+    } else if (answer) {
+        answer(0);
+    }
+}
+
+std::string EGetData::macText() {
+    return tradeComm_ ? tradeComm_->getMacAddress() : std::string();
+}
+
+std::string EGetData::GetZjzh() {
+    return clientinfos ? clientinfos->GetZjzh() : std::string();
+}
+
+bool EGetData::creditAccount() {
+    return clientinfos && clientinfos->m_bxyjyflag();
+}
+
+std::string EGetData::firstShareholderSeat() {
+    if (!clientinfos || !clientinfos->gdinfos().gddms() || clientinfos->gdinfos().gddms()->empty()) {
+        return {};
+    }
+    return clientinfos->gdinfos().gddms()->front().xwdm().value_or("");
+}
+
+std::optional<TradeVersionTexts> EGetData::tradeVersions() {
+    if (!clientinfos || !clientinfos->qsconfigs() || !clientinfos->qsconfigs()->jyconfigs() ||
+        clientinfos->qsconfigs()->jyconfigs()->empty()) {
+        return std::nullopt;
+    }
+    const JyConfig& first = clientinfos->qsconfigs()->jyconfigs()->front();
+    return TradeVersionTexts{first.fversion().value_or(""), first.assversion().value_or(""),
+                             first.fversion_mac().value_or(""), first.assversion_mac().value_or("")};
+}
+
+void EGetData::AsyncSendData(std::vector<std::uint8_t> bytes, std::int16_t objIndex, std::int16_t reqIndex) {
+    if (tradeComm_) {
+        tradeComm_->AsyncSendData(std::move(bytes), objIndex, reqIndex);
+    }
+}
+
+void EGetData::PrepareMachinInfo(std::function<void()> ready) {
+    TerminalVersions versions;
+    if (const auto v = tradeVersions()) {
+        versions = {v->fversion, v->fversion_mac, v->assversion, v->assversion_mac};
+    }
+    // Gathering reads files, runs tools and may fetch pages: never on the main loop.
+    machinInfoRequest_ =
+        gatherTerminalFactsAsync(terminalSources_, terminalInfo_,
+                                 [this, versions, ready = std::move(ready)](const TerminalFacts& facts) {
+                                     machinInfo_ = ::GetMachinInfo(facts, versions);
+                                     if (ready) {
+                                         ready();
+                                     }
+                                 });
+}
+
+void EGetData::initCHBThread() {
+    if (!heartbeat_) {
+        heartbeat_ = std::make_unique<TradeHeartbeat>(*this, *tradeTimers_);
+    }
+    heartbeat_->initCHBThread();
 }
 
 void EGetData::setInputSaveInfo() {
@@ -234,7 +358,7 @@ void EGetData::changeHQHost() {
 }
 
 void EGetData::changeJYHost() {
-    if (tradeLoginFlag && tradeComm_) {
+    if (tradeLoginFlag_ && tradeComm_) {
         tradeComm_->reconnect();
     }
 }
@@ -244,7 +368,7 @@ int EGetData::GetStartIndex() const {
 }
 
 void EGetData::jyhasoper() {
-    if (tradeLoginFlag) {
+    if (tradeLoginFlag_) {
         m_nlastopertime = static_cast<std::int64_t>(std::time(nullptr));
     }
 }
@@ -276,7 +400,7 @@ void EGetData::dealConnError() {
     const auto count = static_cast<std::int32_t>(list.tradesites()->size());
     std::int32_t next = list.nlastindex() + 1 < count ? list.nlastindex() + 1 : 0;
     // On a cellular network the second site is passed over.
-    if (netStat == 2 && next == 1) {
+    if (netStat_ == 2 && next == 1) {
         next = count > 2 ? 2 : 0;
     }
     list.setNlastindex(next);
@@ -382,10 +506,9 @@ void EGetData::InitClientInfo() {
 }
 
 void EGetData::logoutTrade() {
-    tradeLoginFlag = false;
-    if (wtCHBTimer != 0) {
-        loop_.invalidateTimer(wtCHBTimer);
-        wtCHBTimer = 0;
+    tradeLoginFlag_ = false;
+    if (heartbeat_) {
+        heartbeat_->stopCHB();
     }
     if (tradeComm_) {
         tradeComm_->logout();

@@ -23,7 +23,13 @@
 #include "trade/ETradeComm.h"
 #include "trade/InputSave.h"
 #include "trade/ParseRecv.h"
+#include "trade/TerminalInfo.h"
 #include "trade/TradeDelegates.h"
+#include "trade/TradeHeartbeat.h"
+#include "trade/TradeReplies.h"
+#include "trade/TradeRequestBuilder.h"
+#include "trade/TradeSessionHub.h"
+#include "trade/TradeTimers.h"
 
 // The login panel, told on the main loop when a fastest-site search has ended.
 class asynclogindelegate {
@@ -33,11 +39,21 @@ public:
     virtual void DoAfterFindHqBest() {}
 };
 
-class EGetData : public QuoteDataDelegate, public getdataDelegate, public TradeComDelegate {
+class EGetData : public QuoteDataDelegate,
+                 public getdataDelegate,
+                 public TradeComDelegate,
+                 public TradeSessionHub,
+                 public TradeRequestEnv,
+                 public ReconnShowDelegate {
 public:
     struct Settings {
         SiteSearchSettings siteSearch;
         ClientSetup::Hooks setup;
+        // The heartbeat's timers; the main run loop's when absent.
+        std::shared_ptr<TradeTimers> tradeTimers;
+        // Where the terminal information comes from; this machine's when absent.
+        std::shared_ptr<TerminalSources> terminalSources;
+        TerminalInfoSettings terminalInfo;
     };
 
     // Takes both connections (either may be absent in tests) and becomes their delegate.
@@ -47,7 +63,7 @@ public:
     EGetData& operator=(const EGetData&) = delete;
 
     // Services to the connections.
-    bool IsNetWorkOk() override { return netStat.load() != 0; }
+    bool IsNetWorkOk() override { return netStat_.load() != 0; }
     bool GetHqLoginSite(bool lastFlag, TradeSiteAddress& site) override;
     bool GetJyLoginSite(bool lastFlag, TradeSiteAddress& site) override;
     bool IsJyLocking() override;
@@ -64,13 +80,56 @@ public:
     int showQuoteAlert(const std::string& text) override { return showAlert(text); }
     void showTradeAlert(const std::string& text) override { showAlert(text); }
     void SetCHBSessionID(std::uint64_t sessionId) override;
+    void genReloginData(std::vector<std::uint8_t>& data) override;
+
+    // The trade session: key exchange, heartbeat and reconnection. tradeComm() needs a trade
+    // connection.
+    ETradeComm& tradeComm() override { return *tradeComm_; }
+    void SetSessionID(std::uint64_t sessionId) override;
+    void sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) override;
+    void sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
+                         const std::string& yzm) override;
+    bool tradeLoginFlag() override { return tradeLoginFlag_; }
+    void setTradeLoginFlag(bool flag) { tradeLoginFlag_ = flag; }
+    std::uint64_t heartbeatSessionID() override { return inputSave.sessionID(); }
+    std::int32_t netStat() override { return netStat_.load(); }
+    // 0 no network, 1 Wi-Fi, 2 cellular; also read by the watchdog threads.
+    void setNetStat(std::int32_t stat) { netStat_ = stat; }
+    std::vector<TradeSiteChoice> tradeSites() override;
+    std::int32_t tradeSiteIndex() override;
+    void setTradeSiteIndex(std::int32_t index) override;
+    void SaveLocalJySite() override;
+    void getReloginInfo(const ParseRecv& reply) override;
+    void showChoiceAlert(const std::string& title, const std::string& text,
+                         const std::vector<std::string>& buttons, std::function<void(int)> answer) override;
+
+    // What the trade request bodies take from the hub.
+    std::string macText() override;
+    std::string GetZjzh() override;
+    bool creditAccount() override;
+    std::int32_t tradeType() override { return tradeType_; }
+    void setTradeType(std::int32_t type) { tradeType_ = type; }
+    std::string firstShareholderSeat() override;
+    // The terminal information gathered by PrepareMachinInfo.
+    std::string GetMachinInfo() override { return machinInfo_; }
+    std::optional<TradeVersionTexts> tradeVersions() override;
+    bool HZFX() override { return HZFX_ != 0; }
+    void setHZFX(std::int32_t direction) { HZFX_ = direction; }
+    void AsyncSendData(std::vector<std::uint8_t> bytes, std::int16_t objIndex,
+                       std::int16_t reqIndex) override;
+    // Gathers the terminal information off the main loop; `ready` runs on the main loop once
+    // GetMachinInfo holds it, before the login body is built.
+    void PrepareMachinInfo(std::function<void()> ready);
+    // Starts the 30-second heartbeat after a successful trade login; logoutTrade stops it.
+    void initCHBThread();
+    bool heartbeatRunning() const { return heartbeat_ && heartbeat_->isRunning(); }
 
     // Copies the first shareholder account's type and code into the trade input.
     void setInputSaveInfo();
     // Changes the process trade key to the one of the pass phrase, keeping both stored passwords
     // readable; ResetDesKey goes back to the built-in pass phrase.
-    void SetDesKey(const std::string& passPhrase);
-    void ResetDesKey();
+    void SetDesKey(const std::string& passPhrase) override;
+    void ResetDesKey() override;
 
     void changeHQHost();
     void changeJYHost();
@@ -97,7 +156,7 @@ public:
     // Client set-up and trade log-out.
     void InitHqInfo();
     void InitClientInfo();
-    void logoutTrade();
+    void logoutTrade() override;
 
     // The security type number of a code (market 0 Shenzhen, 1 Shanghai).
     static int GetStockType(int market, std::string_view code);
@@ -119,7 +178,7 @@ public:
     // The start-up's cache hooks over the client state's local cache and gpdmlInfo.
     HqStartupSequence::Hooks hqStartupHooks();
 
-    // The hub's run-loop calls (the trade heartbeat timer wtCHBTimer lives on it).
+    // The hub's run-loop calls.
     MainLoopTarget& hubLoop() { return loop_; }
     EComm* g_pEComm() const { return comm_.get(); }
     ETradeComm* g_TradeComm() const { return tradeComm_.get(); }
@@ -129,14 +188,16 @@ public:
     // Shows a modal alert titled "提示" with the button "确定" and answers the button (1); the
     // application sets it. Without it nothing is shown.
     std::function<int(const std::string& text)> alertHandler;
+    // Shows a modal alert with the buttons and answers the index of the one chosen; the application
+    // sets it. Without it the first (default) button is the answer.
+    std::function<void(const std::string& title, const std::string& text,
+                       const std::vector<std::string>& buttons, std::function<void(int)> answer)>
+        choiceAlertHandler;
     // The trade login input and session, the history query dates and the trade reply parser.
     InputSave inputSave;
     DateSave saveDate;
     ParseRecv parseRecv;
 
-    // 0 no network, 1 Wi-Fi, 2 cellular; also read by the watchdog threads.
-    std::atomic<int> netStat{1};
-    bool tradeLoginFlag = false;
     bool bexitsysflag = false;
     bool initStockChainFlag = false;
     bool showAlertFlag = false;
@@ -148,7 +209,6 @@ public:
     float refreshTime = 10, sortRefreshTime = 10, njylockspan = 30;
     bool theRefreshFLag = true;
     bool showMineFlag = true;
-    std::int32_t HZFX = 0;
     std::int64_t m_nlastopertime = 0;
     std::string logcachefile;
     // <Application Support>/hvmb_macosx/log.rtf
@@ -156,10 +216,7 @@ public:
     // The daily code lists cached on disk.
     GpdmlInfo gpdmlInfo;
     std::int16_t bakFunc = 0;
-    std::int32_t tradeType = 0;
     bool m_bpcywflag = false;
-    // The trade heartbeat timer while logged in (0: none).
-    MainLoopTarget::CallId wtCHBTimer = 0;
     std::vector<std::string> jjcodeArray;
     std::vector<std::string> fecxArray;
     std::vector<std::vector<std::string>> lxfsArray;
@@ -178,6 +235,20 @@ private:
     int showAlert(const std::string& text);
     const HttpProxyInfo* proxy() const;
     bool startSearch(SiteSearch& search, bool quote);
+
+    std::atomic<std::int32_t> netStat_{1};
+    bool tradeLoginFlag_ = false;
+    std::int32_t tradeType_ = 0;
+    std::int32_t HZFX_ = 0;
+    std::string machinInfo_;
+    std::shared_ptr<TradeTimers> tradeTimers_;
+    std::shared_ptr<TerminalSources> terminalSources_;
+    TerminalInfoSettings terminalInfo_;
+    std::unique_ptr<TerminalInfoRequest> machinInfoRequest_;
+    TradeRequestBuilder tradeBuilder_{inputSave, saveDate, *this};
+    TradeReplies tradeReplies_{inputSave, saveDate};
+    // The heartbeat while logged in (wtCHBTimer).
+    std::unique_ptr<TradeHeartbeat> heartbeat_;
 
     std::unique_ptr<EComm> comm_;
     std::unique_ptr<ETradeComm> tradeComm_;

@@ -78,7 +78,7 @@ TEST_F(Hub, ConstructionWiresBothDelegatesAndPaths) {
     EXPECT_NE(hub->logcachefile.find("/hvmb_macosx/Library/Caches/zarivid/KTWB/T0002/wtdata/log.txt"),
               std::string::npos);
     EXPECT_TRUE(hub->IsNetWorkOk());
-    hub->netStat = 0;
+    hub->setNetStat(0);
     EXPECT_FALSE(hub->IsNetWorkOk());
 }
 
@@ -125,7 +125,7 @@ TEST_F(Hub, EveryThirdConnectionErrorUnderAnAlertMovesOn) {
             addresses.emplace_back("10.0.0.1", i + 1);
         }
         hub->clientinfos->localhqsites() = sitesAt(addresses, c.index);
-        hub->netStat = c.netStat;
+        hub->setNetStat(c.netStat);
         hub->showAlertFlag = false;
         hub->dealConnError();  // no alert up: this only raises the flag
         EXPECT_TRUE(hub->showAlertFlag);
@@ -188,14 +188,14 @@ TEST_F(Hub, LogOutRebuildsTheClientStateUnlessLeaving) {
     ASSERT_TRUE(hub->inputSave.EncryptJymm("135790"));
     hub->SetCHBSessionID(77);
     EXPECT_EQ(hub->inputSave.sessionID(), 77u);
-    hub->tradeLoginFlag = true;
+    hub->setTradeLoginFlag(true);
     hub->lxfsArray.push_back({"x"});
     const auto before = hub->clientinfos;
     hub->logoutTrade();
     EXPECT_TRUE(hub->clientinfos);
     EXPECT_NE(hub->clientinfos, before);
     EXPECT_FALSE(hub->clientinfos->m_bonlyinithqinfo());
-    EXPECT_FALSE(hub->tradeLoginFlag);
+    EXPECT_FALSE(hub->tradeLoginFlag());
     EXPECT_TRUE(hub->lxfsArray.empty());
     EXPECT_TRUE(hub->inputSave.accout.empty());
     EXPECT_TRUE(hub->inputSave.gddm.empty());
