@@ -8,8 +8,10 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "config/GdInfo.h"
+#include "config/TradeSite.h"
 #include "tests/platform/TempFolder.h"
 
 class TemporaryDataHome {
@@ -55,4 +57,14 @@ inline GdmxInfo shareholderAccount(std::int32_t type, const std::string& gddm, b
     gdmx.setGddm(gddm);
     gdmx.setBxyjygd(credit);
     return gdmx;
+}
+
+// A site list of the one server on 127.0.0.1 at the port.
+inline TradeSiteInfo loopbackSite(int port) {
+    TradeSite site;
+    site.setIp("127.0.0.1");
+    site.setNport(port);
+    TradeSiteInfo list;
+    list.setTradesites(std::vector<TradeSite>{site});
+    return list;
 }

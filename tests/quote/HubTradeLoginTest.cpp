@@ -86,12 +86,7 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     EGetData hub(nullptr, std::make_unique<ETradeComm>(transport, false), settings);
     hub.InitHqInfo();
     hub.InitClientInfo();
-    TradeSite site;
-    site.setIp("127.0.0.1");
-    site.setNport(listener.port());
-    TradeSiteInfo sites;
-    sites.setTradesites(std::vector<TradeSite>{site});
-    hub.clientinfos->localjysites() = sites;
+    hub.clientinfos->localjysites() = loopbackSite(listener.port());
     hub.inputSave.accout = "880012";
     hub.inputSave.branchId = "1";
     hub.inputSave.wtfs = "32";

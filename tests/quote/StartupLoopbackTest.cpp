@@ -38,13 +38,20 @@ private:
     HqStartupSequence& sequence_;
 };
 
-TEST(StartupLoopback, DownloadsBothCodeTablesFromTheSimulatedBroker) {
-    simbroker::SimMarket market(3, [] { return simbroker::SimClock{20261214, 103000}; });
-    simbroker::QuoteListener listener;
-    listener.setResponder(simbroker::marketResponder(market));
-    std::string error;
-    ASSERT_TRUE(listener.start({}, error)) << error;
+// The simulated market behind a quote listener on loopback.
+class StartupLoopback : public testing::Test {
+protected:
+    void SetUp() override {
+        listener.setResponder(simbroker::marketResponder(market));
+        std::string error;
+        ASSERT_TRUE(listener.start({}, error)) << error;
+    }
 
+    simbroker::SimMarket market{3, [] { return simbroker::SimClock{20261214, 103000}; }};
+    simbroker::QuoteListener listener;
+};
+
+TEST_F(StartupLoopback, DownloadsBothCodeTablesFromTheSimulatedBroker) {
     PlatformQuoteTransport transport;
     FakeQuoteHub hub;
     hub.sites = {{"127.0.0.1", listener.port()}};
@@ -89,13 +96,8 @@ TEST(StartupLoopback, DownloadsBothCodeTablesFromTheSimulatedBroker) {
 
 // Through the hub: the first start-up of the day downloads both tables and caches them; a second one
 // the same day takes them from the cache and asks the server only for host data and version.
-TEST(StartupLoopback, HubStartsUpThenServesTheSameDayFromTheCache) {
+TEST_F(StartupLoopback, HubStartsUpThenServesTheSameDayFromTheCache) {
     TemporaryDataHome home;
-    simbroker::SimMarket market(3, [] { return simbroker::SimClock{20261214, 103000}; });
-    simbroker::QuoteListener listener;
-    listener.setResponder(simbroker::marketResponder(market));
-    std::string error;
-    ASSERT_TRUE(listener.start({}, error)) << error;
 
     PlatformQuoteTransport transport;
     auto comm = std::make_unique<EComm>(transport, true, 0.05);
@@ -103,12 +105,7 @@ TEST(StartupLoopback, HubStartsUpThenServesTheSameDayFromTheCache) {
     EGetData hub(std::move(comm), nullptr);
     hub.InitHqInfo();
     hub.InitClientInfo();
-    TradeSite site;
-    site.setIp("127.0.0.1");
-    site.setNport(listener.port());
-    TradeSiteInfo sites;
-    sites.setTradesites(std::vector<TradeSite>{site});
-    hub.clientinfos->localhqsites() = sites;
+    hub.clientinfos->localhqsites() = loopbackSite(listener.port());
 
     const std::size_t sz = market.market(0).size(), sh = market.market(1).size();
     const std::size_t pages = (sz + 499) / 500 + (sh + 499) / 500;
