@@ -681,8 +681,23 @@ bool ETradeComm::relogin3() {
 }
 
 bool ETradeComm::clearAllRequest() {
-    std::lock_guard lock(sendlock);
-    sendqueue.clear();
+    std::deque<::AsyncSendData> dropped;
+    {
+        std::lock_guard lock(sendlock);
+        dropped.swap(sendqueue);
+        // The request in flight keeps its place, so that its reply still finds it.
+        if (brecvingflag && !dropped.empty() && dropped.front().bsended) {
+            sendqueue.push_back(std::move(dropped.front()));
+            dropped.pop_front();
+        }
+    }
+    // A view waiting for one of these would otherwise never hear of it; the heartbeat has no view.
+    for (const auto& entry : dropped) {
+        if (entry.nreqIndex != 0) {
+            deliverFailure(entry.nobjIndex, entry.nreqIndex, "R", "-101",
+                           "正在断线重连,请稍候重试!状态码: " + statusCode(entry.nreqIndex), false);
+        }
+    }
     return true;
 }
 

@@ -39,6 +39,7 @@ public:
     bool relogin();
     bool relogin2();
     bool relogin3();
+    // Drops every waiting request; each one's view gets "R" -101 instead of waiting for ever.
     bool clearAllRequest();
     static bool IsLoginIndex(int reqIndex);
     void logout();

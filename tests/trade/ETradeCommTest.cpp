@@ -213,6 +213,26 @@ TEST(TradeWatchdog, ThreadStopsWithTheConnection) {
     SUCCEED();
 }
 
+TEST_F(TradeLink, ClearingTheQueueAnswersEveryDroppedRequest) {
+    connectAndLogIn();
+    send(winA, 5);  // in flight
+    send(winA, 12);
+    send(winB, 1004);  // a page request goes ahead of 12
+    send(0, 0);        // the heartbeat waits too, and has no view to tell
+    receive(replyBytes(static_cast<std::int16_t>(winA), 5, kTable));
+    ASSERT_EQ(written(), (std::vector<int>{5, 1004}));
+    comm.clearAllRequest();
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{1004})) << "the request in flight stays";
+    ASSERT_EQ(viewA.got.size(), 2u);
+    EXPECT_TRUE(viewA.got[0].success);  // the reply to 5
+    EXPECT_EQ(viewA.got[1].reqIndex, 12);
+    EXPECT_EQ(viewA.got[1].sign + viewA.got[1].number, "R-101");
+    EXPECT_FALSE(viewA.got[1].tip);
+    receive(replyBytes(static_cast<std::int16_t>(winB), 1004, kTable));
+    ASSERT_EQ(viewB.got.size(), 1u);
+    EXPECT_TRUE(viewB.got[0].success) << "the reply in flight still finds its request";
+}
+
 TEST_F(TradeLink, RefusedTunnelFailsTheWaitingRequestsAndClearsTheQueue) {
     hub.proxy = true;
     const char* refusals[] = {
