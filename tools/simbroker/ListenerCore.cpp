@@ -88,10 +88,17 @@ void ListenerCore::serve() {
             break;
         }
         if (fds[1].revents & POLLIN) {
-            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            sockaddr_storage from{};
+            socklen_t fromLength = sizeof from;
+            const int fd =
+                ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
             if (fd >= 0) {
                 auto client = std::make_unique<Connection>();
                 client->fd = fd;
+                char host[NI_MAXHOST] = {};
+                getnameinfo(reinterpret_cast<sockaddr*>(&from), fromLength, host, sizeof host, nullptr, 0,
+                            NI_NUMERICHOST);
+                client->peer = host;
                 clients.push_back(std::move(client));
                 ++accepted_;
             }
@@ -104,8 +111,7 @@ void ListenerCore::serve() {
             std::uint8_t buffer[65536];
             const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
             if (n <= 0) {
-                ::close(client.fd);
-                client.fd = -1;
+                drop(client);
                 continue;
             }
             client.in.insert(client.in.end(), buffer, buffer + n);
@@ -118,6 +124,47 @@ void ListenerCore::serve() {
             ::close(c->fd);
         }
     }
+}
+
+void ListenerCore::send(Connection& client, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::send(client.fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void ListenerCore::send(Connection& client, const std::vector<std::uint8_t>& bytes) {
+    send(client, bytes.data(), bytes.size());
+}
+
+void ListenerCore::sendInPieces(Connection& client, const std::vector<std::uint8_t>& bytes,
+                                std::initializer_list<std::size_t> ends, std::chrono::milliseconds pause) {
+    std::size_t from = 0;
+    for (const std::size_t end : ends) {
+        send(client, bytes.data() + from, end - from);
+        std::this_thread::sleep_for(pause);
+        from = end;
+    }
+    send(client, bytes.data() + from, bytes.size() - from);
+}
+
+void ListenerCore::hold(Connection& client, const std::vector<std::uint8_t>& bytes) {
+    client.held.insert(client.held.end(), bytes.begin(), bytes.end());
+}
+
+std::vector<std::uint8_t> ListenerCore::withHeld(Connection& client, std::vector<std::uint8_t> bytes) {
+    bytes.insert(bytes.begin(), client.held.begin(), client.held.end());
+    client.held.clear();
+    return bytes;
+}
+
+void ListenerCore::drop(Connection& client) {
+    ::close(client.fd);
+    client.fd = -1;
 }
 
 }  // namespace simbroker

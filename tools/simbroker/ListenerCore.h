@@ -1,13 +1,19 @@
 #pragma once
 // The socket side of a simulated server: a listening socket on a numeric loopback address served by
 // one thread, which accepts connections, reads what arrives and hands each connection's bytes to the
-// owner. A listener of either protocol can stand on it.
+// owner, with the writes and fault draws that both protocols' listeners use.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace simbroker {
@@ -15,8 +21,10 @@ namespace simbroker {
 class ListenerCore {
 public:
     struct Connection {
-        int fd = -1;  // the owner closes it and sets -1 to drop the connection
+        int fd = -1;       // drop() closes it and sets -1 to drop the connection
+        std::string peer;  // the client's numeric address; the trade side keys its sessions by it
         std::vector<std::uint8_t> in;
+        std::vector<std::uint8_t> held;  // a reply waiting to go out in front of the next one
     };
     // Runs on the serving thread with the bytes received so far in `in`.
     using OnData = std::function<void(Connection&)>;
@@ -32,6 +40,17 @@ public:
     std::uint16_t port() const { return port_; }
     std::size_t connectionsAccepted() const { return accepted_; }
 
+    // Writes from the serving thread; a peer that has gone is noticed by the next read.
+    static void send(Connection& client, const std::uint8_t* data, std::size_t size);
+    static void send(Connection& client, const std::vector<std::uint8_t>& bytes);
+    // In pieces that end at `ends` and the rest, `pause` apart, so that the client reads them one by one.
+    static void sendInPieces(Connection& client, const std::vector<std::uint8_t>& bytes,
+                             std::initializer_list<std::size_t> ends, std::chrono::milliseconds pause);
+    // Keeps `bytes` back; withHeld() puts them in front of a later reply, so that both go in one write.
+    static void hold(Connection& client, const std::vector<std::uint8_t>& bytes);
+    static std::vector<std::uint8_t> withHeld(Connection& client, std::vector<std::uint8_t> bytes);
+    static void drop(Connection& client);
+
 private:
     void serve();
 
@@ -42,6 +61,41 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> accepted_{0};
+};
+
+// The fault of each request: the next one a test injected, else the first of the chances that comes
+// up. Seeded, so that a run with the same seed meets the same faults.
+template <typename Fault>
+class FaultSwitch {
+public:
+    void seed(std::uint64_t seed) {
+        std::lock_guard lock(mutex_);
+        rng_.seed(seed);
+    }
+    void inject(Fault fault) {
+        std::lock_guard lock(mutex_);
+        injected_.push_back(fault);
+    }
+    // Draws only for chances above zero, so that unused kinds do not shift the draws of the others.
+    Fault next(std::initializer_list<std::pair<double, Fault>> chances) {
+        std::lock_guard lock(mutex_);
+        if (!injected_.empty()) {
+            const Fault fault = injected_.front();
+            injected_.pop_front();
+            return fault;
+        }
+        for (const auto& [probability, fault] : chances) {
+            if (probability > 0 && std::uniform_real_distribution<double>(0, 1)(rng_) < probability) {
+                return fault;
+            }
+        }
+        return Fault::None;
+    }
+
+private:
+    std::mutex mutex_;
+    std::deque<Fault> injected_;
+    std::mt19937_64 rng_;
 };
 
 }  // namespace simbroker

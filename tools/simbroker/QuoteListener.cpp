@@ -1,7 +1,5 @@
 #include "tools/simbroker/QuoteListener.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -29,21 +27,6 @@ void putI32(std::vector<std::uint8_t>& out, std::size_t at, std::int32_t v) {
 
 std::uint16_t u16(const std::vector<std::uint8_t>& in, std::size_t at) {
     return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8));
-}
-
-void writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0) {
-            return;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
-bool happens(double probability, std::mt19937_64& rng) {
-    return probability > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < probability;
 }
 
 }  // namespace
@@ -145,7 +128,7 @@ std::vector<std::uint8_t> QuoteListener::replyFrame(const QuoteRequestRecord& re
 bool QuoteListener::start(const Options& options, std::string& error) {
     options_ = options;
     delayMs_ = options.faults.delayMs;
-    rng_.seed(options.seed);
+    faults_.seed(options.seed);
     return core_.start(
         options.host, options.port, [this](ListenerCore::Connection& c) { handle(c); }, error);
 }
@@ -155,8 +138,7 @@ void QuoteListener::stop() {
 }
 
 void QuoteListener::injectFault(QuoteFault fault) {
-    std::lock_guard lock(mutex_);
-    injected_.push_back(fault);
+    faults_.inject(fault);
 }
 
 void QuoteListener::setDelayMs(int delayMs) {
@@ -175,24 +157,12 @@ std::vector<QuoteRequestRecord> QuoteListener::requests() const {
 }
 
 QuoteFault QuoteListener::nextFault() {
-    std::lock_guard lock(mutex_);
-    if (!injected_.empty()) {
-        const QuoteFault fault = injected_.front();
-        injected_.pop_front();
-        return fault;
-    }
     const auto& f = options_.faults;
-    if (happens(f.silence, rng_))
-        return QuoteFault::Silence;
-    if (happens(f.close, rng_))
-        return QuoteFault::Close;
-    if (happens(f.split, rng_))
-        return QuoteFault::Split;
-    if (happens(f.trailing, rng_))
-        return QuoteFault::Trailing;
-    if (happens(f.badZlib, rng_))
-        return QuoteFault::BadZlib;
-    return QuoteFault::None;
+    return faults_.next({{f.silence, QuoteFault::Silence},
+                         {f.close, QuoteFault::Close},
+                         {f.split, QuoteFault::Split},
+                         {f.trailing, QuoteFault::Trailing},
+                         {f.badZlib, QuoteFault::BadZlib}});
 }
 
 void QuoteListener::handle(ListenerCore::Connection& client) {
@@ -230,8 +200,7 @@ void QuoteListener::handle(ListenerCore::Connection& client) {
             continue;
         }
         if (fault == QuoteFault::Close) {
-            ::close(client.fd);
-            client.fd = -1;
+            ListenerCore::drop(client);
             return;
         }
         if (delayMs > 0) {
@@ -243,14 +212,9 @@ void QuoteListener::handle(ListenerCore::Connection& client) {
             frame.insert(frame.end(), {0xDE, 0xAD, 0xBE, 0xEF});
         }
         if (fault == QuoteFault::Split && frame.size() > 16) {
-            // Pauses between the pieces, so that the client reads them one by one.
-            writeAll(client.fd, frame.data(), 5);
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            writeAll(client.fd, frame.data() + 5, 11);
-            std::this_thread::sleep_for(std::chrono::milliseconds(30));
-            writeAll(client.fd, frame.data() + 16, frame.size() - 16);
+            ListenerCore::sendInPieces(client, frame, {5, 16}, std::chrono::milliseconds(30));
         } else {
-            writeAll(client.fd, frame.data(), frame.size());
+            ListenerCore::send(client, frame);
         }
     }
 }

@@ -4,12 +4,9 @@
 // zlib-compressed when asked. It runs on a thread of its own, can inject faults, and records every
 // request.
 
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -99,11 +96,10 @@ private:
 
     Options options_;
     mutable std::mutex mutex_;
-    std::deque<QuoteFault> injected_;
+    FaultSwitch<QuoteFault> faults_;
     Responder responder_;
     int delayMs_ = 0;
     std::vector<QuoteRequestRecord> requests_;
-    std::mt19937_64 rng_;
     // Last, so that it stops serving before the rest goes.
     ListenerCore core_;
 };

@@ -1,31 +1,17 @@
 #include "tools/simbroker/TradeListener.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <zlib.h>
 
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <sstream>
+#include <string_view>
+#include <thread>
 
 #include "runtime/TextCodec.h"
 #include "tools/simbroker/BrokerCipher.h"
 
 namespace simbroker {
-
-struct TradeListener::Client {
-    int fd = -1;
-    std::string in;
-    std::vector<std::uint8_t> held;      // a reply waiting to go out with the next one
-    std::string peer;                    // the client's address
-    std::array<std::uint8_t, 24> key{};  // of the request being answered
-};
 
 namespace {
 
@@ -46,17 +32,6 @@ std::int64_t headerNumber(const std::string& header, const std::string& name) {
     return value;
 }
 
-void sendAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
-        if (n <= 0) {
-            return;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-}
-
 std::vector<std::uint8_t> deflateBytes(const std::string& in, bool gzip) {
     z_stream stream{};
     // 15 + 16 asks zlib for a gzip wrapper.
@@ -72,10 +47,6 @@ std::vector<std::uint8_t> deflateBytes(const std::string& in, bool gzip) {
     out.resize(stream.total_out);
     deflateEnd(&stream);
     return out;
-}
-
-bool sameFault(double probability, std::mt19937_64& rng) {
-    return probability > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < probability;
 }
 
 }  // namespace
@@ -145,64 +116,19 @@ bool TradeListener::start(const Options& options, std::string& error) {
     }
     options_ = options;
     encoding_ = options.encoding;
-    rng_.seed(options.seed);
+    faults_.seed(options.seed);
     key_ = deriveKey(options.passPhrase);
     keyServer_ = std::make_unique<KeyExchangeServer>(options.serverKeyBits);
     clientKeyBits_ = options.clientKeyBits;
     nextSession_ = 0x5100000000ULL + options.seed;
     expiredBelow_ = 0;
 
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
-    addrinfo* found = nullptr;
-    const std::string service = std::to_string(options.port);
-    if (getaddrinfo(options.host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
-        error = "not a numeric address: " + options.host;
-        return false;
-    }
-    listenFd_ = ::socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const int yes = 1;
-    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    const bool bound = listenFd_ >= 0 && ::bind(listenFd_, found->ai_addr, found->ai_addrlen) == 0 &&
-                       ::listen(listenFd_, 16) == 0;
-    freeaddrinfo(found);
-    if (!bound) {
-        error = std::string("cannot listen on ") + options.host + ":" + service + ": " + std::strerror(errno);
-        stop();
-        return false;
-    }
-    sockaddr_storage local{};
-    socklen_t length = sizeof local;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&local), &length);
-    port_ = ntohs(local.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&local)->sin6_port
-                                              : reinterpret_cast<sockaddr_in*>(&local)->sin_port);
-    if (pipe2(wakeFds_, O_CLOEXEC) != 0) {
-        error = "pipe failed";
-        stop();
-        return false;
-    }
-    stopping_ = false;
-    thread_ = std::thread([this] { serve(); });
-    return true;
+    return core_.start(
+        options.host, options.port, [this](ListenerCore::Connection& c) { handle(c); }, error);
 }
 
 void TradeListener::stop() {
-    stopping_ = true;
-    if (wakeFds_[1] >= 0) {
-        const char byte = 0;
-        [[maybe_unused]] const auto n = ::write(wakeFds_[1], &byte, 1);
-    }
-    if (thread_.joinable()) {
-        thread_.join();
-    }
-    for (int& fd : {std::ref(listenFd_), std::ref(wakeFds_[0]), std::ref(wakeFds_[1])}) {
-        if (fd >= 0) {
-            ::close(fd);
-            fd = -1;
-        }
-    }
+    core_.stop();
 }
 
 void TradeListener::setEncoding(ReplyEncoding encoding) {
@@ -211,8 +137,7 @@ void TradeListener::setEncoding(ReplyEncoding encoding) {
 }
 
 void TradeListener::injectFault(TradeFault fault) {
-    std::lock_guard lock(mutex_);
-    injected_.push_back(fault);
+    faults_.inject(fault);
 }
 
 void TradeListener::setResponder(Responder responder) {
@@ -226,102 +151,38 @@ std::vector<TradeRequestRecord> TradeListener::requests() const {
 }
 
 TradeFault TradeListener::nextFault() {
-    std::lock_guard lock(mutex_);
-    if (!injected_.empty()) {
-        const TradeFault fault = injected_.front();
-        injected_.pop_front();
-        return fault;
-    }
     const auto& f = options_.faults;
-    if (sameFault(f.noReply, rng_))
-        return TradeFault::NoReply;
-    if (sameFault(f.close, rng_))
-        return TradeFault::Close;
-    if (sameFault(f.split, rng_))
-        return TradeFault::Split;
-    if (sameFault(f.pair, rng_))
-        return TradeFault::Pair;
-    if (sameFault(f.session, rng_))
-        return TradeFault::SessionInvalid;
-    if (sameFault(f.garbage, rng_))
-        return TradeFault::Garbage;
-    return TradeFault::None;
+    return faults_.next({{f.noReply, TradeFault::NoReply},
+                         {f.close, TradeFault::Close},
+                         {f.split, TradeFault::Split},
+                         {f.pair, TradeFault::Pair},
+                         {f.session, TradeFault::SessionInvalid},
+                         {f.garbage, TradeFault::Garbage}});
 }
 
-void TradeListener::serve() {
-    std::vector<std::unique_ptr<Client>> clients;
-    while (!stopping_) {
-        std::vector<pollfd> fds = {{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
-        for (const auto& c : clients) {
-            fds.push_back({c->fd, POLLIN, 0});
-        }
-        if (::poll(fds.data(), fds.size(), 1000) < 0) {
-            continue;
-        }
-        if (fds[0].revents != 0) {
-            break;
-        }
-        if (fds[1].revents & POLLIN) {
-            sockaddr_storage from{};
-            socklen_t fromLength = sizeof from;
-            const int fd =
-                ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
-            if (fd >= 0) {
-                auto client = std::make_unique<Client>();
-                client->fd = fd;
-                char host[NI_MAXHOST] = {};
-                getnameinfo(reinterpret_cast<sockaddr*>(&from), fromLength, host, sizeof host, nullptr, 0,
-                            NI_NUMERICHOST);
-                client->peer = host;
-                clients.push_back(std::move(client));
-                ++accepted_;
-            }
-        }
-        for (std::size_t i = 2; i < fds.size(); ++i) {
-            if (fds[i].revents == 0) {
-                continue;
-            }
-            Client& client = *clients[i - 2];
-            char buffer[65536];
-            const ssize_t n = ::recv(client.fd, buffer, sizeof buffer, 0);
-            if (n <= 0) {
-                ::close(client.fd);
-                client.fd = -1;
-                continue;
-            }
-            client.in.append(buffer, static_cast<std::size_t>(n));
-            handle(client);
-        }
-        std::erase_if(clients, [](const auto& c) { return c->fd < 0; });
-    }
-    for (const auto& c : clients) {
-        if (c->fd >= 0)
-            ::close(c->fd);
-    }
-}
-
-void TradeListener::handle(Client& client) {
+void TradeListener::handle(ListenerCore::Connection& client) {
     while (client.fd >= 0) {
-        const auto headerEnd = client.in.find("\r\n\r\n");
-        if (headerEnd == std::string::npos) {
-            if (client.in.size() > kMaxRequest) {
-                ::close(client.fd);
-                client.fd = -1;
+        // Keep-alive: each request is its header up to the blank line and a Content-Length body.
+        const std::string_view in(reinterpret_cast<const char*>(client.in.data()), client.in.size());
+        const auto headerEnd = in.find("\r\n\r\n");
+        if (headerEnd == std::string_view::npos) {
+            if (in.size() > kMaxRequest) {
+                ListenerCore::drop(client);
             }
             return;
         }
-        const std::string header = client.in.substr(0, headerEnd + 2);
+        const std::string header(in.substr(0, headerEnd + 2));
         const auto length = static_cast<std::size_t>(headerNumber(header, "Content-Length:"));
         if (length > kMaxRequest) {
-            ::close(client.fd);
-            client.fd = -1;
+            ListenerCore::drop(client);
             return;
         }
-        if (client.in.size() < headerEnd + 4 + length) {
+        if (in.size() < headerEnd + 4 + length) {
             return;
         }
-        const std::string body = client.in.substr(headerEnd + 4, length);
-        client.in.erase(0, headerEnd + 4 + length);
+        const std::string body(in.substr(headerEnd + 4, length));
+        client.in.erase(client.in.begin(),
+                        client.in.begin() + static_cast<std::ptrdiff_t>(headerEnd + 4 + length));
 
         TradeRequestRecord request;
         const auto firstSpace = header.find(' ');
@@ -329,7 +190,7 @@ void TradeListener::handle(Client& client) {
         if (firstSpace != std::string::npos && secondSpace != std::string::npos) {
             request.path = header.substr(firstSpace + 1, secondSpace - firstSpace - 1);
         }
-        client.key = keyFor(client.peer, request.path);
+        const Key key = keyFor(client.peer, request.path);
         const auto* head = reinterpret_cast<const std::uint8_t*>(body.data());
         if (body.size() >= 20) {
             std::uint32_t transkey = 0;
@@ -340,7 +201,7 @@ void TradeListener::handle(Client& client) {
             for (int i = 0; i < 8; ++i)
                 request.session |= static_cast<std::uint64_t>(head[9 + i]) << (8 * i);
             std::vector<std::uint8_t> cipher(head + 20, head + body.size());
-            const auto plain = crypt(client.key.data(), cipher, false);
+            const auto plain = crypt(key.data(), cipher, false);
             std::string text(plain.begin(), plain.end());
             text = text.substr(0, text.find('\0'));
             std::stringstream parts(text);
@@ -358,7 +219,7 @@ void TradeListener::handle(Client& client) {
         if (options_.log) {
             options_.log(request);
         }
-        if (!answer(client, request)) {
+        if (!answer(client, request, key)) {
             return;
         }
     }
@@ -384,7 +245,7 @@ std::vector<std::string> TradeListener::agreedPassPhrases() const {
     return phrases_;
 }
 
-std::array<std::uint8_t, 24> TradeListener::keyFor(const std::string& peer, const std::string& path) const {
+TradeListener::Key TradeListener::keyFor(const std::string& peer, const std::string& path) const {
     // The key exchange itself always travels under the built-in key.
     if (path.starts_with("/Session.dll")) {
         return key_;
@@ -394,7 +255,7 @@ std::array<std::uint8_t, 24> TradeListener::keyFor(const std::string& peer, cons
     return it != peers_.end() ? it->second.key : key_;
 }
 
-std::string TradeListener::keyExchange(Client& client, const TradeRequestRecord& request) {
+std::string TradeListener::keyExchange(const std::string& peer, const TradeRequestRecord& request) {
     std::lock_guard lock(mutex_);
     if (request.reqIndex == 98) {
         return "I|0|" + keyServer_->offer(clientKeyBits_, offerFault_) + "|";
@@ -418,11 +279,12 @@ std::string TradeListener::keyExchange(Client& client, const TradeRequestRecord&
     const std::string text = "I|0|" + KeyExchangeServer::passPhraseReply(clientRecord, phrase) + "|";
     // The reply still travels under the built-in key; the client's next trade requests, on this
     // connection or a later one, come under the agreed key.
-    peers_[client.peer] = {deriveKey(phrase), nextSession_++};
+    peers_[peer] = {deriveKey(phrase), nextSession_++};
     return text;
 }
 
-std::vector<std::uint8_t> TradeListener::replyFrame(const Client& client, const TradeRequestRecord& request,
+std::vector<std::uint8_t> TradeListener::replyFrame(const std::string& peer, const Key& key,
+                                                    const TradeRequestRecord& request,
                                                     const std::string& utf8Text) {
     ReplyEncoding encoding;
     {
@@ -443,7 +305,7 @@ std::vector<std::uint8_t> TradeListener::replyFrame(const Client& client, const 
     }
     if (encrypted) {
         body.resize((body.size() + 23) / 24 * 24, 0);
-        body = crypt(client.key.data(), body, true);
+        body = crypt(key.data(), body, true);
     }
     std::vector<std::uint8_t> payload = {0x00, 0x01, static_cast<std::uint8_t>(compressed ? 1 : 0),
                                          static_cast<std::uint8_t>(encrypted ? 1 : 0), 0x00};
@@ -455,7 +317,7 @@ std::vector<std::uint8_t> TradeListener::replyFrame(const Client& client, const 
     std::uint64_t session = 0x5100000000ULL + options_.seed;
     {
         std::lock_guard lock(mutex_);
-        const auto it = peers_.find(client.peer);
+        const auto it = peers_.find(peer);
         if (it != peers_.end()) {
             session = it->second.session;
         }
@@ -473,7 +335,8 @@ std::vector<std::uint8_t> TradeListener::replyFrame(const Client& client, const 
     return frame;
 }
 
-bool TradeListener::answer(Client& client, const TradeRequestRecord& request) {
+bool TradeListener::answer(ListenerCore::Connection& client, const TradeRequestRecord& request,
+                           const Key& key) {
     if (options_.faults.delayMs > 0) {
         std::this_thread::sleep_for(std::chrono::milliseconds(options_.faults.delayMs));
     }
@@ -487,12 +350,11 @@ bool TradeListener::answer(Client& client, const TradeRequestRecord& request) {
         case TradeFault::NoReply:
             return true;
         case TradeFault::Close:
-            ::close(client.fd);
-            client.fd = -1;
+            ListenerCore::drop(client);
             return false;
         case TradeFault::Garbage: {
             static constexpr char kGarbage[] = "<html><body>502 Bad Gateway</body></html>\r\n\r\n";
-            sendAll(client.fd, reinterpret_cast<const std::uint8_t*>(kGarbage), sizeof kGarbage - 1);
+            ListenerCore::send(client, reinterpret_cast<const std::uint8_t*>(kGarbage), sizeof kGarbage - 1);
             return true;
         }
         default:
@@ -506,29 +368,22 @@ bool TradeListener::answer(Client& client, const TradeRequestRecord& request) {
     const bool exchange = request.reqIndex == 98 || request.reqIndex == 99;
     const std::string text = fault == TradeFault::SessionInvalid || (expired && !exchange)
                                  ? "F|423|SESSION无效|"
-                             : exchange  ? keyExchange(client, request)
+                             : exchange  ? keyExchange(client.peer, request)
                              : responder ? responder(request)
                                          : defaultReply(request);
-    std::vector<std::uint8_t> frame = replyFrame(client, request, text);
+    std::vector<std::uint8_t> frame = replyFrame(client.peer, key, request, text);
 
     if (fault == TradeFault::Pair) {
-        client.held.insert(client.held.end(), frame.begin(), frame.end());
+        ListenerCore::hold(client, frame);
         return true;
     }
-    if (!client.held.empty()) {
-        frame.insert(frame.begin(), client.held.begin(), client.held.end());
-        client.held.clear();
-    }
+    frame = ListenerCore::withHeld(client, std::move(frame));
     if (fault == TradeFault::Split) {
         const std::size_t third = frame.size() / 3;
-        sendAll(client.fd, frame.data(), third);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        sendAll(client.fd, frame.data() + third, third);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        sendAll(client.fd, frame.data() + 2 * third, frame.size() - 2 * third);
+        ListenerCore::sendInPieces(client, frame, {third, 2 * third}, std::chrono::milliseconds(20));
         return true;
     }
-    sendAll(client.fd, frame.data(), frame.size());
+    ListenerCore::send(client, frame);
     return true;
 }
 

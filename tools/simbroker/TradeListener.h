@@ -4,20 +4,17 @@
 // plain, encrypted, zlib or gzip. It runs on a thread of its own and records every decoded request.
 
 #include <array>
-#include <atomic>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "tools/simbroker/KeyExchangeServer.h"
+#include "tools/simbroker/ListenerCore.h"
 
 namespace simbroker {
 
@@ -79,14 +76,14 @@ public:
     // Binds, listens and starts serving; false with an error text when it cannot.
     bool start(const Options& options, std::string& error);
     void stop();
-    std::uint16_t port() const { return port_; }
+    std::uint16_t port() const { return core_.port(); }
 
     // For tests: the encoding of the next replies, a fault for the next request, the reply texts.
     void setEncoding(ReplyEncoding encoding);
     void injectFault(TradeFault fault);
     void setResponder(Responder responder);
     std::vector<TradeRequestRecord> requests() const;
-    std::size_t connectionsAccepted() const { return accepted_; }
+    std::size_t connectionsAccepted() const { return core_.connectionsAccepted(); }
 
     // Key exchange and sessions: a hostile offer for the next exchanges, the "type=" of the offer,
     // every session issued so far expired (its next request gets "F|423|"), the pass phrases agreed.
@@ -100,31 +97,24 @@ public:
     static std::string defaultReply(const TradeRequestRecord& request);
 
 private:
-    struct Client;
-    void serve();
-    void handle(Client& client);
-    bool answer(Client& client, const TradeRequestRecord& request);
-    std::vector<std::uint8_t> replyFrame(const Client& client, const TradeRequestRecord& request,
-                                         const std::string& utf8Text);
-    // The reply text of 98 or 99; a successful 99 switches the client to the agreed key.
-    std::string keyExchange(Client& client, const TradeRequestRecord& request);
-    std::array<std::uint8_t, 24> keyFor(const std::string& peer, const std::string& path) const;
+    using Key = std::array<std::uint8_t, 24>;
+    void handle(ListenerCore::Connection& client);
+    // The key is the one the request came under, which the reply goes back under.
+    bool answer(ListenerCore::Connection& client, const TradeRequestRecord& request, const Key& key);
+    std::vector<std::uint8_t> replyFrame(const std::string& peer, const Key& key,
+                                         const TradeRequestRecord& request, const std::string& utf8Text);
+    // The reply text of 98 or 99; a successful 99 switches the peer to the agreed key.
+    std::string keyExchange(const std::string& peer, const TradeRequestRecord& request);
+    Key keyFor(const std::string& peer, const std::string& path) const;
     TradeFault nextFault();
 
     Options options_;
-    std::array<std::uint8_t, 24> key_{};
-    int listenFd_ = -1;
-    int wakeFds_[2] = {-1, -1};
-    std::uint16_t port_ = 0;
-    std::thread thread_;
-    std::atomic<bool> stopping_{false};
-    std::atomic<std::size_t> accepted_{0};
+    Key key_{};
     mutable std::mutex mutex_;
     ReplyEncoding encoding_ = ReplyEncoding::Des;
-    std::deque<TradeFault> injected_;
+    FaultSwitch<TradeFault> faults_;
     Responder responder_;
     std::vector<TradeRequestRecord> requests_;
-    std::mt19937_64 rng_;
     std::unique_ptr<KeyExchangeServer> keyServer_;
     KeyOfferFault offerFault_ = KeyOfferFault::None;
     int clientKeyBits_ = 1024;
@@ -133,10 +123,12 @@ private:
     std::uint64_t expiredBelow_ = 0;
     // The agreed key and the session of each client address, replaced by its every key exchange.
     struct PeerSession {
-        std::array<std::uint8_t, 24> key{};
+        Key key{};
         std::uint64_t session = 0;
     };
     std::map<std::string, PeerSession> peers_;
+    // Last, so that it stops serving before the rest goes.
+    ListenerCore core_;
 };
 
 }  // namespace simbroker
