@@ -44,4 +44,8 @@ public:
     // The broker's built-in pass phrase from which the first trade key is derived before any key
     // exchange; its value is fixed by the broker's trade server.
     HVMB_PROPERTY(OptionalText, tradekeyphrase, setTradekeyphrase)
+    // The public page that tells the machine's public address for the login's terminal information,
+    // and the hosts the address it names may be on (comma-separated in the file).
+    HVMB_PROPERTY(OptionalText, ipPageUrl, setIpPageUrl)
+    HVMB_PROPERTY(std::vector<std::string>, ipPageHosts, setIpPageHosts)
 };

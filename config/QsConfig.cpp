@@ -222,6 +222,19 @@ void readParameters(const XmlNode& broker, JyConfig& config) {
     if (auto key = broker.first("./TradeKey")) {
         config.setTradekeyphrase(key->GetAttributeStringValue("PassPhrase"));
     }
+    if (auto page = broker.first("./TerminalInfo")) {
+        config.setIpPageUrl(page->GetAttributeStringValue("IpPage"));
+        std::vector<std::string> hosts;
+        const std::string list = page->GetAttributeStringValue("IpPageHosts");
+        for (std::size_t start = 0; start <= list.size();) {
+            const std::size_t comma = std::min(list.find(',', start), list.size());
+            if (comma > start) {
+                hosts.push_back(list.substr(start, comma - start));
+            }
+            start = comma + 1;
+        }
+        config.setIpPageHosts(std::move(hosts));
+    }
 }
 
 }  // namespace

@@ -315,9 +315,17 @@ void EGetData::PrepareMachinInfo(std::function<void()> ready) {
     if (const auto v = tradeVersions()) {
         versions = {v->fversion, v->fversion_mac, v->assversion, v->assversion_mac};
     }
+    // The broker's configuration names the public-address page unless the hub was given one.
+    TerminalInfoSettings pages = terminalInfo_;
+    if (pages.ipPageUrl.empty() && clientinfos && clientinfos->qsconfigs() &&
+        clientinfos->qsconfigs()->jyconfigs() && !clientinfos->qsconfigs()->jyconfigs()->empty()) {
+        const JyConfig& first = clientinfos->qsconfigs()->jyconfigs()->front();
+        pages.ipPageUrl = first.ipPageUrl().value_or("");
+        pages.ipPageHosts = first.ipPageHosts();
+    }
     // Gathering reads files, runs tools and may fetch pages: never on the main loop.
     machinInfoRequest_ =
-        gatherTerminalFactsAsync(terminalSources_, terminalInfo_,
+        gatherTerminalFactsAsync(terminalSources_, pages,
                                  [this, versions, ready = std::move(ready)](const TerminalFacts& facts) {
                                      machinInfo_ = ::GetMachinInfo(facts, versions);
                                      if (ready) {

@@ -83,6 +83,8 @@ TEST(QsConfig, TheDemoBrokerLoadsWithoutAWarning) {
     EXPECT_EQ(c.assversion_mac(), "56");
     EXPECT_EQ(c.tradekeyphrase(), "QKRW#$4562#39");
     EXPECT_EQ(c.tradekeyphrase()->size(), 13u);
+    EXPECT_EQ(c.ipPageUrl(), "http://127.0.0.1:17301/ip");
+    EXPECT_EQ(c.ipPageHosts(), (std::vector<std::string>{"127.0.0.1", "localhost"}));
 }
 
 TEST(QsConfig, OnlyTheFirstBrokerElementIsRead) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 
 #include "config/QsConfig.h"
 #include "platform/RunLoop.h"
@@ -25,7 +26,11 @@ public:
     std::string readFile(const std::string&) override { return check(); }
     std::vector<std::string> listDirectory(const std::string&) override { return {}; }
     std::string runTool(const std::string&, const std::vector<std::string>&) override { return check(); }
-    std::string fetch(const std::string&, double, std::size_t) override { return check(); }
+    std::string fetch(const std::string& url, double, std::size_t) override {
+        std::lock_guard lock(mutex);
+        fetched.push_back(url);
+        return check();
+    }
     std::vector<std::string> ipv4Addresses() override { return {}; }
     std::string hostName() override { return check(); }
     std::string userFullName() override { return check(); }
@@ -33,6 +38,8 @@ public:
     std::string systemRelease() override { return check(); }
     std::uint32_t processorCount() override { return 0; }
     std::atomic<int> onMain{0};
+    std::mutex mutex;
+    std::vector<std::string> fetched;
 
 private:
     std::string check() {
@@ -101,6 +108,11 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     hub.PrepareMachinInfo([&] { ready = true; });
     ASSERT_TRUE(runMainLoopUntil([&] { return ready; }, 10));
     EXPECT_EQ(sources->onMain, 0);
+    {
+        std::lock_guard lock(sources->mutex);
+        // The public-address page comes from the broker's configuration.
+        EXPECT_EQ(sources->fetched, std::vector<std::string>{"http://127.0.0.1:17301/ip"});
+    }
     ASSERT_TRUE(hub.GetMachinInfo().starts_with("5;"));
 
     ASSERT_EQ(hub.tradeComm().connect(false, true), 1);
