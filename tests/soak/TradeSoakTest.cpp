@@ -487,7 +487,7 @@ protected:
                     reconnector.relogins, reconnector.failures);
         if (memoryStart >= 0) {
             std::printf("soak: heap in use after warm-up %lld bytes, at the end %lld bytes (%lld bytes per request "
-                        "the broker received since, its own record included); leak checks clean\n",
+                        "the broker received since, its own record included; leak check every 50 rounds)\n",
                         memoryStart, memoryEnd, (memoryEnd - memoryStart) / std::max<long long>(1, arrivals));
         }
         std::fflush(stdout);
@@ -554,13 +554,15 @@ TEST_F(TradeSoak, EveryRequestAnsweredOnceAndNoOrderLostUnderFaults) {
             memoryStart = heapInUse();
             arrivalsStart = listener.requests().size();
         }
-        if (r % 50 == 49) {
-            ASSERT_TRUE(leakCheckClean()) << "leak after round " << r;
+        if (r % 50 == 49 && !leakCheckClean()) {
+            ADD_FAILURE() << "leak after round " << r;
+            break;
         }
     }
-    ASSERT_FALSE(HasFatalFailure());
-    recoverAndQuery();
-    ASSERT_TRUE(leakCheckClean());
+    if (!HasFailure()) {
+        recoverAndQuery();
+        EXPECT_TRUE(leakCheckClean());
+    }
     const long long memoryEnd = heapInUse();
     const auto arrivals = static_cast<long long>(listener.requests().size() - arrivalsStart);
     print(elapsed(), seed, memoryStart, memoryEnd, arrivals);
