@@ -51,8 +51,8 @@ constexpr double kHangSeconds = 60;
 
 enum Fault { kDelay, kSilence, kDrop, kSplit, kMerge, kGarbage, kSessionInvalid, kDeadSite, kFaultKinds };
 constexpr std::array<const char*, kFaultKinds> kFaultNames = {
-    "delay", "silence", "dropped connection", "split reply", "merged replies", "garbage", "session invalid",
-    "dead site"};
+    "delay",          "silence", "dropped connection", "split reply",
+    "merged replies", "garbage", "session invalid",    "dead site"};
 
 std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
     const char* text = std::getenv(name);
@@ -61,7 +61,8 @@ std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
 
 // The 20-byte head and the key=value text, zero-filled to whole blocks and encrypted.
 std::vector<std::uint8_t> requestBody(std::int32_t window, std::int16_t req, const std::string& text) {
-    const std::uint32_t transkey = (static_cast<std::uint32_t>(window) << 16) | static_cast<std::uint16_t>(req);
+    const std::uint32_t transkey =
+        (static_cast<std::uint32_t>(window) << 16) | static_cast<std::uint16_t>(req);
     std::vector<std::uint8_t> out = {0, 1, 1, 1, 0};
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<std::uint8_t>(transkey >> (8 * i)));
@@ -104,18 +105,31 @@ public:
                 std::this_thread::sleep_for(
                     std::chrono::milliseconds(std::uniform_int_distribution<>(30, 200)(rng_)));
                 break;
-            case kSilence: listener_.injectFault(TradeFault::NoReply); break;
-            case kDrop: listener_.injectFault(TradeFault::Close); break;
-            case kSplit: listener_.injectFault(TradeFault::Split); break;
-            case kMerge: listener_.injectFault(TradeFault::Pair); break;
-            case kGarbage: listener_.injectFault(TradeFault::Garbage); break;
-            case kSessionInvalid: listener_.injectFault(TradeFault::SessionInvalid); break;
+            case kSilence:
+                listener_.injectFault(TradeFault::NoReply);
+                break;
+            case kDrop:
+                listener_.injectFault(TradeFault::Close);
+                break;
+            case kSplit:
+                listener_.injectFault(TradeFault::Split);
+                break;
+            case kMerge:
+                listener_.injectFault(TradeFault::Pair);
+                break;
+            case kGarbage:
+                listener_.injectFault(TradeFault::Garbage);
+                break;
+            case kSessionInvalid:
+                listener_.injectFault(TradeFault::SessionInvalid);
+                break;
             case kDeadSite:
                 // The connection drops and the next reconnect finds the site gone.
                 listener_.injectFault(TradeFault::Close);
                 deadConnects = 1;
                 break;
-            default: break;
+            default:
+                break;
         }
         if (kind == "order") {
             ++orderArrivals[seq];
@@ -277,8 +291,8 @@ public:
             if (unreadable) {
                 ++figures_.lateReplies;
             } else {
-                figures_.problems.push_back("an answer to no open request " + std::to_string(reqIndex) + ": " +
-                                            reply.psErrorSign + reply.psErrorNum);
+                figures_.problems.push_back("an answer to no open request " + std::to_string(reqIndex) +
+                                            ": " + reply.psErrorSign + reply.psErrorNum);
             }
             return true;
         }
@@ -449,10 +463,12 @@ protected:
             view.open.clear();
             if (ok)
                 break;
-            runMainLoopUntil([&] {
-                reconnector.poll();
-                return false;
-            }, 0.2);
+            runMainLoopUntil(
+                [&] {
+                    reconnector.poll();
+                    return false;
+                },
+                0.2);
         }
         std::set<std::string> listed;
         for (int row = 0; row < view.lastQuery.nrownum; ++row)
@@ -471,24 +487,28 @@ protected:
         }
     }
 
-    void print(double seconds, std::uint64_t seed, long long memoryStart, long long memoryEnd, long long arrivals) {
+    void print(double seconds, std::uint64_t seed, long long memoryStart, long long memoryEnd,
+               long long arrivals) {
         std::lock_guard lock(broker.mutex_);
-        std::printf("soak: seed %llu, %d rounds in %.1f s\nsoak: faults injected:", static_cast<unsigned long long>(seed),
-                    figures.rounds, seconds);
+        std::printf("soak: seed %llu, %d rounds in %.1f s\nsoak: faults injected:",
+                    static_cast<unsigned long long>(seed), figures.rounds, seconds);
         for (int f = 0; f < kFaultKinds; ++f)
             std::printf(" %s %d%s", kFaultNames[f], broker.injected[f], f + 1 < kFaultKinds ? "," : "\n");
-        std::printf("soak: requests %d, answered %d (replies %d, local failures %d); refused and resent %d, "
-                    "late replies dropped %d\n",
-                    figures.requests, figures.replies + figures.localFailures, figures.replies,
-                    figures.localFailures, figures.refusedThenResent, figures.lateReplies);
-        std::printf("soak: orders sent %d, accepted by the broker %zu, confirmed to the client %d; reconnects %d, "
-                    "relogins %d, given up %d\n",
-                    figures.orders, broker.accepted.size(), figures.ordersConfirmed, reconnector.attempts,
-                    reconnector.relogins, reconnector.failures);
+        std::printf(
+            "soak: requests %d, answered %d (replies %d, local failures %d); refused and resent %d, "
+            "late replies dropped %d\n",
+            figures.requests, figures.replies + figures.localFailures, figures.replies, figures.localFailures,
+            figures.refusedThenResent, figures.lateReplies);
+        std::printf(
+            "soak: orders sent %d, accepted by the broker %zu, confirmed to the client %d; reconnects %d, "
+            "relogins %d, given up %d\n",
+            figures.orders, broker.accepted.size(), figures.ordersConfirmed, reconnector.attempts,
+            reconnector.relogins, reconnector.failures);
         if (memoryStart >= 0) {
-            std::printf("soak: heap in use after warm-up %lld bytes, at the end %lld bytes (%lld bytes per request "
-                        "the broker received since, its own record included; leak check every 50 rounds)\n",
-                        memoryStart, memoryEnd, (memoryEnd - memoryStart) / std::max<long long>(1, arrivals));
+            std::printf(
+                "soak: heap in use after warm-up %lld bytes, at the end %lld bytes (%lld bytes per request "
+                "the broker received since, its own record included; leak check every 50 rounds)\n",
+                memoryStart, memoryEnd, (memoryEnd - memoryStart) / std::max<long long>(1, arrivals));
         }
         std::fflush(stdout);
     }
