@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/Resolver.h"
+#include "trade/HttpProxyTunnel.h"
 #include "trade/ReplyCell.h"
 
 namespace {
@@ -17,23 +18,6 @@ constexpr std::string_view kSessionInvalid = "SESSION无效";
 constexpr const char* kTimeOutText = "接收应答超时或网络已断开";
 constexpr int kConnectTimeoutSeconds = 6;
 constexpr int kLoginTimeoutSeconds = 6;
-
-std::string base64(std::string_view in) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    for (std::size_t i = 0; i < in.size(); i += 3) {
-        std::uint32_t n = static_cast<std::uint32_t>(static_cast<unsigned char>(in[i])) << 16;
-        if (i + 1 < in.size())
-            n |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[i + 1])) << 8;
-        if (i + 2 < in.size())
-            n |= static_cast<unsigned char>(in[i + 2]);
-        out += kAlphabet[(n >> 18) & 63];
-        out += kAlphabet[(n >> 12) & 63];
-        out += i + 1 < in.size() ? kAlphabet[(n >> 6) & 63] : '=';
-        out += i + 2 < in.size() ? kAlphabet[n & 63] : '=';
-    }
-    return out;
-}
 
 std::string headLines(int reqIndex) {
     std::string head;
@@ -223,14 +207,9 @@ void ETradeComm::onSocketConnect(const std::string&, std::uint16_t) {
     if (tunnelPending()) {
         TradeSiteAddress site;
         mygetDataDelegate->GetJyLoginSite(true, site);
-        std::string request = "CONNECT " + site.ip + ":" + std::to_string(site.nport) + " HTTP/1.1\r\n";
-        request += "User-Agent: Mozilla/4.0\r\n";
-        const std::string user = mygetDataDelegate->getHttpProxyUsername();
-        if (!user.empty()) {
-            request += "Proxy-Authorization:Basic " +
-                       base64(user + ":" + mygetDataDelegate->getHttpProxyPassword()) + "\r\n";
-        }
-        request += "\r\n";
+        const std::string request =
+            proxyConnectRequest(site.ip, site.nport, mygetDataDelegate->getHttpProxyUsername(),
+                                mygetDataDelegate->getHttpProxyPassword());
         {
             std::lock_guard lock(sendlock);
             writeLocked({request.begin(), request.end()});
@@ -290,17 +269,13 @@ void ETradeComm::handleProxyAnswer() {
         std::lock_guard lock(recvdatalock);
         answer.assign(proxyAnswer.begin(), proxyAnswer.end());
     }
-    const std::size_t headerEnd = answer.find("\r\n\r\n");
-    if (headerEnd == std::string::npos && answer.size() <= TradeReplyAssembler::kMaxHeaderLength) {
+    const ProxyAnswer state =
+        readProxyAnswer({reinterpret_cast<const std::uint8_t*>(answer.data()), answer.size()});
+    if (state == ProxyAnswer::Incomplete) {
         readMore();  // the tunnel opens only on a complete answer
         return;
     }
-    // The status code is the second word of the status line.
-    const std::string statusLine = answer.substr(0, answer.find("\r\n"));
-    const std::size_t space = statusLine.find(' ');
-    const bool accepted = headerEnd != std::string::npos && statusLine.rfind("HTTP/", 0) == 0 &&
-                          space != std::string::npos && statusLine.compare(space + 1, 3, "200") == 0 &&
-                          (statusLine.size() == space + 4 || statusLine[space + 4] == ' ');
+    const bool accepted = state == ProxyAnswer::Open;
     {
         std::lock_guard lock(recvdatalock);
         proxyAnswer.clear();
@@ -496,7 +471,10 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
     if ((!reloginUnderWay && !socketDown && !stale && !owed) || r == 98 || r == 99) {
         {
             std::lock_guard lock(sendlock);
-            const bool busy = brecvingflag || !sendqueue.empty();
+            // A relogin's key exchange goes ahead of the requests that wait for the new session;
+            // dropped behind them it would never be answered and the relogin would hang.
+            const bool ahead = (r == 98 || r == 99) && reloginUnderWay && !brecvingflag;
+            const bool busy = brecvingflag || (!sendqueue.empty() && !ahead);
             if (busy && (r == 0 || r == 98 || r == 99)) {
                 return true;  // dropped: the heartbeat and the key exchange never wait
             }
@@ -514,9 +492,13 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
                                  std::move(entry));
                 return true;
             }
-            sendqueue.push_back(std::move(entry));
+            if (ahead) {
+                sendqueue.push_front(std::move(entry));
+            } else {
+                sendqueue.push_back(std::move(entry));
+            }
             if (!tunnelPending()) {
-                auto& sent = sendqueue.back();
+                auto& sent = ahead ? sendqueue.front() : sendqueue.back();
                 sent.bsended = true;
                 m_sendtime = transport_.now();
                 brecvingflag = true;

@@ -15,7 +15,8 @@ std::string formatAmount(double value, std::int32_t currency) {
     return buffer;
 }
 
-std::string currencyName(std::int32_t currency) {
+// Cells show 港币 for any code other than 0 and 1, unlike the client state's name table.
+std::string replyCurrencyName(std::int32_t currency) {
     return currency == 0 ? "人民币" : currency == 1 ? "美元" : "港币";
 }
 
@@ -81,7 +82,7 @@ void ParseRecv::getItemData(DisplayRow& row, int rowIndex, int q) const {
             row.emplace_back(GetUIColorFromMmbz(field(130)));
             return;
         case 10:
-            row.emplace_back(currencyName(replyCellInt(field(132))));
+            row.emplace_back(replyCurrencyName(replyCellInt(field(132))));
             texts({300, 301, 205, 310, 204});
             row.emplace_back(GetUIColorFromfdyk(number(204)));
             return;
@@ -157,35 +158,35 @@ void ParseRecv::getItemData2(DisplayRow& row, int rowIndex, int q, ZjgfHolder* h
     }
     auto number = [&](std::int32_t id) { return replyCellNumber(getFieldData(rowIndex, id)); };
     const std::int32_t c = replyCellInt(getFieldData(rowIndex, 132));
-    row.emplace_back(currencyName(c));
+    row.emplace_back(replyCurrencyName(c));
 
-    st_zjgfinfo totals = holder != nullptr ? holder->stzjgf() : st_zjgfinfo{};
-    // The totals have three currency slots; a row in any other currency is shown from a scratch slot
-    // and leaves the totals alone.
-    const bool known = c >= 0 && c <= 2;
-    st_zjgfinfo scratch;
-    st_zjgfinfo& t = known ? totals : scratch;
-    const std::size_t slot = known ? static_cast<std::size_t>(c) : 0;
-
-    t.kqzj[slot] = number(302);
-    t.ye[slot] = number(300);
-    row.emplace_back(formatAmount(t.ye[slot], c));
-    t.keyong[slot] = number(301);
-    row.emplace_back(formatAmount(t.keyong[slot], c));
-    t.zzc[slot] = t.keyong[slot];
-    row.emplace_back(formatAmount(t.zsz[slot], c));
-    t.djzj[slot] = number(161);
-    t.zzc[slot] += t.djzj[slot];
-    t.ztzj[slot] = number(280);
+    st_zjgfinfo t = holder != nullptr ? holder->stzjgf() : st_zjgfinfo{};
+    // The row shows its own figures whatever its currency; only the three known currencies have
+    // slots in the totals, and the totals ignore any other code.
+    const double kqzj = number(302);
+    const double ye = number(300);
+    const double keyong = number(301);
+    const double djzj = number(161);
+    const double ztzj = number(280);
+    double zzc = keyong + djzj;
     if (m_nqsid != 53) {
-        t.zzc[slot] += t.ztzj[slot];
+        zzc += ztzj;
     }
+    t.kqzj.set(c, kqzj);
+    t.ye.set(c, ye);
+    t.keyong.set(c, keyong);
+    t.djzj.set(c, djzj);
+    t.ztzj.set(c, ztzj);
+    t.zzc.set(c, zzc);
+    t.gtzzc.set(c, number(310));
+    row.emplace_back(formatAmount(ye, c));
+    row.emplace_back(formatAmount(keyong, c));
+    row.emplace_back(formatAmount(t.zsz[c], c));
     const std::string total = getFieldData(rowIndex, 310);
-    t.gtzzc[slot] = number(310);
-    row.emplace_back(!total.empty() && total != "－" ? total : formatAmount(t.zzc[slot], c));
-    row.emplace_back(formatAmount(t.fdyk[slot], c));
-    row.emplace_back(GetUIColorFromfdyk(static_cast<float>(t.fdyk[slot])));
-    if (holder != nullptr && known) {
-        holder->setStzjgf(totals);
+    row.emplace_back(!total.empty() && total != "－" ? total : formatAmount(zzc, c));
+    row.emplace_back(formatAmount(t.fdyk[c], c));
+    row.emplace_back(GetUIColorFromfdyk(static_cast<float>(t.fdyk[c])));
+    if (holder != nullptr && BzAmounts::valid(c)) {
+        holder->setStzjgf(t);
     }
 }

@@ -1,31 +1,8 @@
 #pragma once
-// The money totals of an account and the holder the fund-balance rows update. The totals belong to
-// the client state; trade/ sees them only through this small interface.
+// The holder of an account's money totals that the fund-balance rows update. The totals belong to
+// the client state; the row formatter sees them only through this small interface.
 
-#include <array>
-
-// Sixteen totals, each indexed by currency code (0 RMB, 1 USD, 2 HKD).
-struct st_zjgfinfo {
-    using Slots = std::array<double, 3>;
-    Slots ye{};
-    Slots keyong{};
-    Slots kqzj{};
-    Slots ztzj{};
-    Slots djzj{};
-    Slots zsz{};
-    Slots fdyk{};
-    Slots zzc{};
-    Slots gtzzc{};
-    Slots jjzzc{};
-    Slots jjfdyk{};
-    Slots jjzsz{};
-    Slots lczzc{};
-    Slots lcfdyk{};
-    Slots lczsz{};
-    Slots lastzsz{};
-
-    bool operator==(const st_zjgfinfo&) const = default;
-};
+#include "config/Tradeccf.h"
 
 class ZjgfHolder {
 public:

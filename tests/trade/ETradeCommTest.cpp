@@ -183,8 +183,8 @@ TEST_F(TradeLink, ProxyTunnelOpensOnlyOnACompleteAnswerWithStatus200) {
     comm.onSocketConnect("proxy.local", 3128);
     ASSERT_EQ(transport.log.writes.size(), 1u);
     EXPECT_EQ(asString(transport.log.writes[0]),
-              "CONNECT 10.1.2.3:7708 HTTP/1.1\r\nUser-Agent: Mozilla/4.0\r\n"
-              "Proxy-Authorization:Basic dXNlcjpwYXNz\r\n\r\n");
+              "CONNECT 10.1.2.3:7708 HTTP/1.1\r\nHost: 10.1.2.3:7708\r\nUser-Agent: Mozilla/4.0\r\n"
+              "Connection: Keep-Alive\r\nProxy-Authorization:Basic dXNlcjpwYXNz\r\n\r\n");
     send(winA, 99);
     EXPECT_TRUE(written().empty());  // waits for the tunnel
     receive("HTTP/1.1 200 Connection established\r\n");

@@ -175,9 +175,9 @@ TEST(FundBalanceRow, FormatsAndTotals) {
 
 TEST(FundBalanceRow, UpdatesTheHolderSlotOfItsCurrency) {
     MemoryHolder holder;
-    holder.totals.zsz[1] = 4;
-    holder.totals.fdyk[1] = -1;
-    holder.totals.ye[0] = 55;
+    holder.totals.zsz.set(1, 4);
+    holder.totals.fdyk.set(1, -1);
+    holder.totals.ye.set(0, 55);
     const ParseRecv r =
         oneRow({{132, "1"}, {300, "12.5"}, {301, "10"}, {161, "1"}, {280, "2.5"}, {302, "7"}});
     DisplayRow row;
@@ -194,7 +194,9 @@ TEST(FundBalanceRow, UpdatesTheHolderSlotOfItsCurrency) {
 
 TEST(FundBalanceRow, UnknownCurrencyLeavesTheTotalsAlone) {
     MemoryHolder holder;
-    holder.totals.ye = {1, 2, 3};
+    for (std::int32_t c = 0; c < 3; ++c) {
+        holder.totals.ye.set(c, c + 1);
+    }
     const st_zjgfinfo before = holder.totals;
     for (const char* currency : {"3", "-1", "70000"}) {
         const ParseRecv r = oneRow({{132, currency}, {300, "12.5"}, {301, "10"}});

@@ -2,7 +2,22 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
 namespace simbroker {
+
+namespace {
+
+// Trade, bank and new passwords and the authentication password: never written to the log.
+constexpr std::array<std::string_view, 6> kSecretFields = {"F134", "F135", "F136", "F229", "F1104", "F1211"};
+
+bool isSecret(std::string_view key) {
+    return std::find(kSecretFields.begin(), kSecretFields.end(), key) != kSecretFields.end();
+}
+
+}  // namespace
 
 bool RequestLog::open(const std::string& path) {
     file_ = std::fopen(path.c_str(), "a");
@@ -19,7 +34,7 @@ std::string RequestLog::tradeLine(const TradeRequestRecord& request) {
     nlohmann::json fields = nlohmann::json::array();
     for (const auto& [key, value] : request.fields) {
         // Keys may repeat, so the fields stay a list of pairs.
-        fields.push_back({key, value});
+        fields.push_back({key, isSecret(key) ? std::string("***") : value});
     }
     const nlohmann::json line = {{"side", "trade"},
                                  {"path", request.path},
@@ -30,11 +45,35 @@ std::string RequestLog::tradeLine(const TradeRequestRecord& request) {
     return line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-void RequestLog::trade(const TradeRequestRecord& request) {
-    if (file_ == nullptr) {
-        return;
+std::string RequestLog::quoteLine(const QuoteRequestRecord& request) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string payload;
+    for (const std::uint8_t byte : request.payload) {
+        payload += kHex[byte >> 4];
+        payload += kHex[byte & 15];
     }
-    const std::string line = tradeLine(request);
+    const nlohmann::json line = {{"side", "quote"},
+                                 {"command", request.command},
+                                 {"window", request.mainID},
+                                 {"request", request.assisID},
+                                 {"length", request.packetLen},
+                                 {"payload", payload}};
+    return line.dump();
+}
+
+void RequestLog::trade(const TradeRequestRecord& request) {
+    if (file_ != nullptr) {
+        write(tradeLine(request));
+    }
+}
+
+void RequestLog::quote(const QuoteRequestRecord& request) {
+    if (file_ != nullptr) {
+        write(quoteLine(request));
+    }
+}
+
+void RequestLog::write(const std::string& line) {
     std::lock_guard lock(mutex_);
     std::fprintf(file_, "%s\n", line.c_str());
     std::fflush(file_);

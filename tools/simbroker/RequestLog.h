@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "tools/simbroker/QuoteListener.h"
 #include "tools/simbroker/TradeListener.h"
 
 namespace simbroker {
@@ -15,10 +16,14 @@ public:
     bool open(const std::string& path);
     ~RequestLog();
     void trade(const TradeRequestRecord& request);
+    void quote(const QuoteRequestRecord& request);
     // The line written for a request (without the newline).
     static std::string tradeLine(const TradeRequestRecord& request);
+    static std::string quoteLine(const QuoteRequestRecord& request);
 
 private:
+    void write(const std::string& line);
+
     std::mutex mutex_;
     std::FILE* file_ = nullptr;
 };

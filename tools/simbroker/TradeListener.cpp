@@ -22,7 +22,9 @@ namespace simbroker {
 struct TradeListener::Client {
     int fd = -1;
     std::string in;
-    std::vector<std::uint8_t> held;  // a reply waiting to go out with the next one
+    std::vector<std::uint8_t> held;      // a reply waiting to go out with the next one
+    std::string peer;                    // the client's address
+    std::array<std::uint8_t, 24> key{};  // of the request being answered
 };
 
 namespace {
@@ -145,6 +147,10 @@ bool TradeListener::start(const Options& options, std::string& error) {
     encoding_ = options.encoding;
     rng_.seed(options.seed);
     key_ = deriveKey(options.passPhrase);
+    keyServer_ = std::make_unique<KeyExchangeServer>(options.serverKeyBits);
+    clientKeyBits_ = options.clientKeyBits;
+    nextSession_ = 0x5100000000ULL + options.seed;
+    expiredBelow_ = 0;
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -256,10 +262,17 @@ void TradeListener::serve() {
             break;
         }
         if (fds[1].revents & POLLIN) {
-            const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+            sockaddr_storage from{};
+            socklen_t fromLength = sizeof from;
+            const int fd =
+                ::accept4(listenFd_, reinterpret_cast<sockaddr*>(&from), &fromLength, SOCK_CLOEXEC);
             if (fd >= 0) {
                 auto client = std::make_unique<Client>();
                 client->fd = fd;
+                char host[NI_MAXHOST] = {};
+                getnameinfo(reinterpret_cast<sockaddr*>(&from), fromLength, host, sizeof host, nullptr, 0,
+                            NI_NUMERICHOST);
+                client->peer = host;
                 clients.push_back(std::move(client));
                 ++accepted_;
             }
@@ -316,6 +329,7 @@ void TradeListener::handle(Client& client) {
         if (firstSpace != std::string::npos && secondSpace != std::string::npos) {
             request.path = header.substr(firstSpace + 1, secondSpace - firstSpace - 1);
         }
+        client.key = keyFor(client.peer, request.path);
         const auto* head = reinterpret_cast<const std::uint8_t*>(body.data());
         if (body.size() >= 20) {
             std::uint32_t transkey = 0;
@@ -326,7 +340,7 @@ void TradeListener::handle(Client& client) {
             for (int i = 0; i < 8; ++i)
                 request.session |= static_cast<std::uint64_t>(head[9 + i]) << (8 * i);
             std::vector<std::uint8_t> cipher(head + 20, head + body.size());
-            const auto plain = crypt(key_.data(), cipher, false);
+            const auto plain = crypt(client.key.data(), cipher, false);
             std::string text(plain.begin(), plain.end());
             text = text.substr(0, text.find('\0'));
             std::stringstream parts(text);
@@ -350,7 +364,65 @@ void TradeListener::handle(Client& client) {
     }
 }
 
-std::vector<std::uint8_t> TradeListener::replyFrame(const TradeRequestRecord& request,
+void TradeListener::setKeyOfferFault(KeyOfferFault fault) {
+    std::lock_guard lock(mutex_);
+    offerFault_ = fault;
+}
+
+void TradeListener::setClientKeyBits(int bits) {
+    std::lock_guard lock(mutex_);
+    clientKeyBits_ = bits;
+}
+
+void TradeListener::expireSessions() {
+    std::lock_guard lock(mutex_);
+    expiredBelow_ = nextSession_;
+}
+
+std::vector<std::string> TradeListener::agreedPassPhrases() const {
+    std::lock_guard lock(mutex_);
+    return phrases_;
+}
+
+std::array<std::uint8_t, 24> TradeListener::keyFor(const std::string& peer, const std::string& path) const {
+    // The key exchange itself always travels under the built-in key.
+    if (path.starts_with("/Session.dll")) {
+        return key_;
+    }
+    std::lock_guard lock(mutex_);
+    const auto it = peers_.find(peer);
+    return it != peers_.end() ? it->second.key : key_;
+}
+
+std::string TradeListener::keyExchange(Client& client, const TradeRequestRecord& request) {
+    std::lock_guard lock(mutex_);
+    if (request.reqIndex == 98) {
+        return "I|0|" + keyServer_->offer(clientKeyBits_, offerFault_) + "|";
+    }
+    std::string skey;
+    for (const auto& [name, value] : request.fields) {
+        if (name == "skey") {
+            skey = value;
+        }
+    }
+    std::vector<std::uint8_t> clientRecord;
+    if (!keyServer_->readClientKey(skey, clientRecord)) {
+        return "F|-1|密钥交换失败|";
+    }
+    if (offerFault_ == KeyOfferFault::NoKey) {
+        return "I|0|simbroker|";
+    }
+    // Unique per exchange and a pure function of the seed; "+" and "/" exercise the coders.
+    const std::string phrase = "sb+" + std::to_string(options_.seed) + "/" + std::to_string(phrases_.size());
+    phrases_.push_back(phrase);
+    const std::string text = "I|0|" + KeyExchangeServer::passPhraseReply(clientRecord, phrase) + "|";
+    // The reply still travels under the built-in key; the client's next trade requests, on this
+    // connection or a later one, come under the agreed key.
+    peers_[client.peer] = {deriveKey(phrase), nextSession_++};
+    return text;
+}
+
+std::vector<std::uint8_t> TradeListener::replyFrame(const Client& client, const TradeRequestRecord& request,
                                                     const std::string& utf8Text) {
     ReplyEncoding encoding;
     {
@@ -371,7 +443,7 @@ std::vector<std::uint8_t> TradeListener::replyFrame(const TradeRequestRecord& re
     }
     if (encrypted) {
         body.resize((body.size() + 23) / 24 * 24, 0);
-        body = crypt(key_.data(), body, true);
+        body = crypt(client.key.data(), body, true);
     }
     std::vector<std::uint8_t> payload = {0x00, 0x01, static_cast<std::uint8_t>(compressed ? 1 : 0),
                                          static_cast<std::uint8_t>(encrypted ? 1 : 0), 0x00};
@@ -380,7 +452,14 @@ std::vector<std::uint8_t> TradeListener::replyFrame(const TradeRequestRecord& re
         static_cast<std::uint16_t>(request.reqIndex);
     for (int i = 0; i < 4; ++i)
         payload.push_back(static_cast<std::uint8_t>(transkey >> (8 * i)));
-    const std::uint64_t session = 0x5100000000ULL + options_.seed;
+    std::uint64_t session = 0x5100000000ULL + options_.seed;
+    {
+        std::lock_guard lock(mutex_);
+        const auto it = peers_.find(client.peer);
+        if (it != peers_.end()) {
+            session = it->second.session;
+        }
+    }
     for (int i = 0; i < 8; ++i)
         payload.push_back(static_cast<std::uint8_t>(session >> (8 * i)));
     payload.insert(payload.end(), {'|', '\r', '\n'});
@@ -419,10 +498,19 @@ bool TradeListener::answer(Client& client, const TradeRequestRecord& request) {
         default:
             break;
     }
-    const std::string text = fault == TradeFault::SessionInvalid ? "F|423|SESSION无效|"
-                             : responder                         ? responder(request)
-                                                                 : defaultReply(request);
-    std::vector<std::uint8_t> frame = replyFrame(request, text);
+    bool expired = false;
+    {
+        std::lock_guard lock(mutex_);
+        expired = request.session != 0 && request.session < expiredBelow_;
+    }
+    const bool exchange = request.reqIndex == 98 || request.reqIndex == 99;
+    const std::string text = fault == TradeFault::SessionInvalid || (expired && !exchange)
+                                 ? "F|423|SESSION无效|"
+                             : exchange  ? keyExchange(client, request)
+                             : responder ? responder(request)
+                                         : defaultReply(request);
+    std::vector<std::uint8_t> frame = replyFrame(client, request, text);
+
     if (fault == TradeFault::Pair) {
         client.held.insert(client.held.end(), frame.begin(), frame.end());
         return true;

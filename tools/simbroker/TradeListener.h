@@ -8,12 +8,16 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "tools/simbroker/KeyExchangeServer.h"
 
 namespace simbroker {
 
@@ -63,6 +67,8 @@ public:
         std::uint64_t seed = 1;
         TradeFaultSpec faults;
         std::function<void(const TradeRequestRecord&)> log;
+        int serverKeyBits = 1024;  // the key offered in the reply to 98
+        int clientKeyBits = 1024;  // the "type=" of the offer
     };
 
     TradeListener() = default;
@@ -82,6 +88,14 @@ public:
     std::vector<TradeRequestRecord> requests() const;
     std::size_t connectionsAccepted() const { return accepted_; }
 
+    // Key exchange and sessions: a hostile offer for the next exchanges, the "type=" of the offer,
+    // every session issued so far expired (its next request gets "F|423|"), the pass phrases agreed.
+    void setKeyOfferFault(KeyOfferFault fault);
+    void setClientKeyBits(int bits);
+    void expireSessions();
+    std::vector<std::string> agreedPassPhrases() const;
+    const KeyExchangeServer& keyServer() const { return *keyServer_; }
+
     // The default reply text of a request (UTF-8).
     static std::string defaultReply(const TradeRequestRecord& request);
 
@@ -90,7 +104,11 @@ private:
     void serve();
     void handle(Client& client);
     bool answer(Client& client, const TradeRequestRecord& request);
-    std::vector<std::uint8_t> replyFrame(const TradeRequestRecord& request, const std::string& utf8Text);
+    std::vector<std::uint8_t> replyFrame(const Client& client, const TradeRequestRecord& request,
+                                         const std::string& utf8Text);
+    // The reply text of 98 or 99; a successful 99 switches the client to the agreed key.
+    std::string keyExchange(Client& client, const TradeRequestRecord& request);
+    std::array<std::uint8_t, 24> keyFor(const std::string& peer, const std::string& path) const;
     TradeFault nextFault();
 
     Options options_;
@@ -107,6 +125,18 @@ private:
     Responder responder_;
     std::vector<TradeRequestRecord> requests_;
     std::mt19937_64 rng_;
+    std::unique_ptr<KeyExchangeServer> keyServer_;
+    KeyOfferFault offerFault_ = KeyOfferFault::None;
+    int clientKeyBits_ = 1024;
+    std::uint64_t nextSession_ = 0;
+    std::vector<std::string> phrases_;
+    std::uint64_t expiredBelow_ = 0;
+    // The agreed key and the session of each client address, replaced by its every key exchange.
+    struct PeerSession {
+        std::array<std::uint8_t, 24> key{};
+        std::uint64_t session = 0;
+    };
+    std::map<std::string, PeerSession> peers_;
 };
 
 }  // namespace simbroker

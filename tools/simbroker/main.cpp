@@ -8,13 +8,24 @@
 //   split=P    the reply comes in three writes    pair=P     the reply waits and goes out with the next
 //   session=P  "F|423|SESSION无效|"                garbage=P  bytes that are no reply
 //   delay=Nms  every reply waits N milliseconds
-// It prints "trade ADDR PORT" once it accepts connections and serves until SIGINT or SIGTERM.
+// and of quote faults, prefixed "quote-":
+//   quote-silence=P   the request is never answered    quote-close=P     the connection is closed instead
+//   quote-split=P     the reply comes in writes of 5, 11 and the rest bytes
+//   quote-trailing=P  stray bytes follow the reply      quote-badzlib=P   a compressed body that is no zlib
+//   quote-delay=Nms   every quote reply waits N milliseconds
+// The quote side serves a market that is a function of --seed and the local clock (commands 4200, 4210,
+// 4211, 4212, 4603, 4604, 4617, 4622, 4630; others get the listener's default reply).
+// It prints "trade ADDR PORT" and "quote ADDR PORT" once it accepts connections and serves until
+// SIGINT or SIGTERM.
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "tools/simbroker/BackOffice.h"
+#include "tools/simbroker/QuoteAnswers.h"
+#include "tools/simbroker/QuoteListener.h"
 #include "tools/simbroker/RequestLog.h"
 #include "tools/simbroker/TradeListener.h"
 
@@ -52,7 +63,8 @@ int main(int argc, char** argv) {
     simbroker::TradeListener::Options trade;
     trade.port = kDemoTradePort;
     trade.passPhrase = kDemoPassPhrase;
-    std::uint16_t quotePort = kDemoQuotePort;
+    simbroker::QuoteListener::Options quote;
+    quote.port = kDemoQuotePort;
     std::string logPath;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
@@ -63,7 +75,7 @@ int main(int argc, char** argv) {
         if (option == "--host") {
             trade.host = value;
         } else if (option == "--quote-port") {
-            if (!parsePort(value, quotePort))
+            if (!parsePort(value, quote.port))
                 return usage("bad --quote-port");
         } else if (option == "--trade-port") {
             if (!parsePort(value, trade.port))
@@ -72,7 +84,9 @@ int main(int argc, char** argv) {
             trade.seed = std::strtoull(value.c_str(), nullptr, 10);
         } else if (option == "--faults") {
             std::string error;
-            if (!simbroker::TradeFaultSpec::parse(value, trade.faults, error))
+            std::string tradeFaults;
+            if (!simbroker::QuoteFaultSpec::parse(value, quote.faults, tradeFaults, error) ||
+                !simbroker::TradeFaultSpec::parse(tradeFaults, trade.faults, error))
                 return usage(error.c_str());
         } else if (option == "--log") {
             logPath = value;
@@ -96,7 +110,8 @@ int main(int argc, char** argv) {
             return usage(("unknown option " + option).c_str());
         }
     }
-    (void)quotePort;  // the quote listener joins later
+    quote.host = trade.host;
+    quote.seed = trade.seed;
 
     // The signals are taken by sigwait below, never by a handler on a serving thread.
     sigset_t signals;
@@ -110,17 +125,25 @@ int main(int argc, char** argv) {
         if (!log.open(logPath))
             return usage(("cannot open log " + logPath).c_str());
         trade.log = [&log](const simbroker::TradeRequestRecord& r) { log.trade(r); };
+        quote.log = [&log](const simbroker::QuoteRequestRecord& r) { log.quote(r); };
     }
+    simbroker::BackOffice backOffice(trade.seed);
+    simbroker::SimMarket market(quote.seed, simbroker::wallClock);
+    simbroker::QuoteListener quoteListener;
+    quoteListener.setResponder(simbroker::marketResponder(market));
     simbroker::TradeListener listener;
+    backOffice.attach(listener);
     std::string error;
-    if (!listener.start(trade, error)) {
+    if (!quoteListener.start(quote, error) || !listener.start(trade, error)) {
         std::fprintf(stderr, "hvmb-simbroker: %s\n", error.c_str());
         return 1;
     }
     std::printf("trade %s %u\n", trade.host.c_str(), static_cast<unsigned>(listener.port()));
+    std::printf("quote %s %u\n", quote.host.c_str(), static_cast<unsigned>(quoteListener.port()));
     std::fflush(stdout);
     int received = 0;
     sigwait(&signals, &received);
     listener.stop();
+    quoteListener.stop();
     return 0;
 }

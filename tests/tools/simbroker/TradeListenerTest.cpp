@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/RunLoop.h"
+#include "tests/tools/simbroker/LoopbackSupport.h"
 #include "tests/trade/FakeTransport.h"
 #include "tools/simbroker/RequestLog.h"
 #include "trade/ETradeComm.h"
@@ -26,29 +27,8 @@ using simbroker::TradeFault;
 
 constexpr const char* kPhrase = "loopback phrase";
 
-// The platform transport with a clock the test sets.
-class ClockedTransport : public PlatformTradeTransport {
-public:
-    std::int64_t now() override { return clock; }
-    std::int64_t clock = 5000;
-};
-
-// A request as the builders make it: the 20-byte head and the key=value text, zero-filled to whole
-// blocks and encrypted with the process key.
 std::vector<std::uint8_t> request(std::int32_t window, std::int16_t req, const std::string& text) {
-    const std::uint32_t transkey =
-        (static_cast<std::uint32_t>(window) << 16) | static_cast<std::uint16_t>(req);
-    std::vector<std::uint8_t> out = {0, 1, 1, 1, 0};
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(transkey >> (8 * i)));
-    for (int i = 0; i < 8; ++i)
-        out.push_back(0);
-    out.insert(out.end(), {'|', '\r', '\n'});
-    std::vector<std::uint8_t> body(text.begin(), text.end());
-    body.resize((body.size() + 23) / 24 * 24, 0);
-    des3_encrypt_buffer(body.data(), body.size());
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
+    return tradeRequest(window, req, text);
 }
 
 class BrokerLink : public ::testing::Test {
@@ -214,7 +194,7 @@ TEST(BrokerOverIpv6, RoundTripOnTheIpv6Loopback) {
     ASSERT_TRUE(runMainLoopUntil([&] { return comm.m_bconokflag; }, 10));
     comm.AsyncSendData(request(win, 99, "skey=abc&"), static_cast<std::int16_t>(win), 99);
     ASSERT_TRUE(runMainLoopUntil([&] { return !view.got.empty(); }, 10));
-    EXPECT_EQ(view.got[0].sign, "I");
+    EXPECT_EQ(view.got[0].sign, "F");  // "abc" is no client key: the exchange refuses it
     ASSERT_EQ(listener.requests().size(), 1u);
     EXPECT_EQ(listener.requests()[0].path, "/Session.dll?CMD=sslshake");
 }
@@ -224,12 +204,14 @@ TEST(RequestLogTest, OneJsonLinePerRequest) {
     r.path = "/trade.dll";
     r.window = 3;
     r.reqIndex = 1004;
-    r.fields = {{"F125", "0"}, {"F125", "1"}, {"F149", "中文"}};
-    const auto line = nlohmann::json::parse(simbroker::RequestLog::tradeLine(r));
+    r.fields = {{"F125", "0"}, {"F125", "1"}, {"F149", "中文"}, {"F134", "secret1"}, {"F1104", "secret2"}};
+    const std::string text = simbroker::RequestLog::tradeLine(r);
+    const auto line = nlohmann::json::parse(text);
     EXPECT_EQ(line["side"], "trade");
     EXPECT_EQ(line["request"], 1004);
-    EXPECT_EQ(line["fields"].size(), 3u);
+    EXPECT_EQ(line["fields"].size(), 5u);
     EXPECT_EQ(line["fields"][2][1], "中文");
+    EXPECT_EQ(text.find("secret"), std::string::npos) << "passwords never reach the log";
 }
 
 TEST(FaultSpec, Parse) {
@@ -251,7 +233,8 @@ TEST(SimBrokerProgram, PrintsItsTradeListenerAndStopsOnSigterm) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_addclose(&actions, out[0]);
-    const char* argv[] = {SIMBROKER_PROGRAM, "--trade-port", "0", "--seed", "7", nullptr};
+    const char* argv[] = {
+        SIMBROKER_PROGRAM, "--trade-port", "0", "--quote-port", "0", "--seed", "7", nullptr};
     pid_t pid = 0;
     ASSERT_EQ(posix_spawn(&pid, SIMBROKER_PROGRAM, &actions, nullptr, const_cast<char**>(argv), environ), 0);
     posix_spawn_file_actions_destroy(&actions);

@@ -1,0 +1,28 @@
+// The pinyin selection, tick and past-minute replies over arbitrary packets.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "quote/HqFurther.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::span<const std::uint8_t> packet(data, size);
+    PyxgResult hits;
+    getPYXGAns(1, packet, hits);
+    if (hits.STOCK.size() * 19 > size) {
+        __builtin_trap();
+    }
+    std::vector<TickInfo> ticks;
+    std::int16_t head = 0;
+    getTIckDaraAnsEx(packet, ticks, &head);
+    std::vector<Minute_Unit> points;
+    std::int32_t value = 0;
+    SinHqInfo current;
+    current.closeP = size > 20 ? static_cast<float>(data[20]) : 0.0f;
+    getHisMinuteDataAsn(packet, &value, points, current);
+    if ((ticks.size() * 12 > size) || (points.size() * 14 > size)) {
+        __builtin_trap();
+    }
+    return 0;
+}

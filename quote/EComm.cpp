@@ -1,0 +1,597 @@
+#include "quote/EComm.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/Resolver.h"
+#include "trade/HttpProxyTunnel.h"
+
+namespace {
+
+constexpr int kConnectTimeoutSeconds = 6;
+constexpr double kConnTipsDelaySeconds = 3.0;
+// Minutes of the server's day when the server may still be initialising (08:31 to 08:59).
+constexpr int kPreOpenFirstMinute = 511;
+constexpr int kPreOpenLastMinute = 539;
+
+constexpr const char* kNoProxyAddressText = "请设置代理服务器地址!";
+constexpr const char* kProxyFailedText = "连接代理服务器失败!";
+constexpr const char* kNoNetworkText = "未检测到可用网络,请检查网络设置";
+
+}  // namespace
+
+void EComm::SocketLink::onSocketConnect(const std::string&, std::uint16_t) {
+    if (alive.lock()) {
+        comm.onSocketConnect(generation);
+    }
+}
+
+void EComm::SocketLink::onSocketRead(std::span<const std::uint8_t> data) {
+    if (alive.lock()) {
+        comm.onSocketRead(generation, data);
+    }
+}
+
+void EComm::SocketLink::onSocketDisconnect() {
+    if (alive.lock()) {
+        comm.onSocketDisconnect(generation);
+    }
+}
+
+EComm::EComm(QuoteTransport& transport, bool startWatchdog, double watchdogIntervalSeconds)
+    : transport_(transport) {
+    // A write to a socket the peer has closed must fail, not end the process.
+    std::signal(SIGPIPE, SIG_IGN);
+    if (startWatchdog) {
+        watchdog_ = std::thread([this, watchdogIntervalSeconds] { watchdogLoop(watchdogIntervalSeconds); });
+    }
+}
+
+EComm::~EComm() {
+    {
+        std::lock_guard lock(exitlock);
+        bexitflag = true;
+    }
+    exitwake.notify_all();
+    if (watchdog_.joinable()) {
+        watchdog_.join();
+    }
+    alive_.reset();
+    socket_.reset();
+    link_.reset();
+}
+
+bool EComm::netOk() const {
+    QuoteDataDelegate* hub = mygetDataDelegate;
+    return hub != nullptr && hub->IsNetWorkOk();
+}
+
+bool EComm::proxyInUse() const {
+    QuoteDataDelegate* hub = mygetDataDelegate;
+    return hub != nullptr && hub->IsHttpProxyWork();
+}
+
+std::int32_t EComm::ntimeoutnum() const {
+    std::lock_guard lock(timeoutlock);
+    return ntimeoutnum_;
+}
+
+void EComm::setNtimeoutnum(std::int32_t count) {
+    std::lock_guard lock(timeoutlock);
+    ntimeoutnum_ = count;
+}
+
+std::size_t EComm::queuedRequests() const {
+    std::lock_guard lock(sendlock);
+    return sendqueue.size();
+}
+
+std::vector<std::int16_t> EComm::queuedRequestIndexes() const {
+    std::lock_guard lock(sendlock);
+    std::vector<std::int16_t> out;
+    for (const auto& entry : sendqueue) {
+        out.push_back(entry.nreqIndex);
+    }
+    return out;
+}
+
+std::unique_ptr<TradeSocket> EComm::newSocket() {
+    link_ = std::make_unique<SocketLink>(*this, ++generation_, alive_);
+    return transport_.createSocket(*link_);
+}
+
+void EComm::dropSocket() {
+    // Whatever the old socket still reports belongs to a connection that is over. It is destroyed
+    // from the run loop, since this may run inside one of its own callbacks.
+    ++generation_;
+    if (socket_ || link_) {
+        auto old = std::make_shared<std::pair<std::unique_ptr<TradeSocket>, std::unique_ptr<SocketLink>>>(
+            std::move(socket_), std::move(link_));
+        transport_.callSoon([old]() mutable { old->first.reset(); });
+    }
+}
+
+void EComm::readMore() {
+    if (socket_) {
+        socket_->readMore();
+    }
+}
+
+void EComm::writeHeadLocked() {
+    ::AsyncSendData& head = sendqueue.front();
+    head.bsended = true;
+    m_sendtime = transport_.now();
+    ++m_sendseq;
+    m_nobjIndex = head.nobjIndex;
+    m_nreqIndex = head.nreqIndex;
+    brecvingflag = true;
+    if (socket_) {
+        socket_->write(head.senddata);
+    }
+}
+
+bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t objIndex,
+                          std::int16_t reqIndex) {
+    auto packet = buildQuoteRequest(payload, objIndex, reqIndex);
+    if (!packet) {
+        errorFlag = true;
+        return false;
+    }
+    ::AsyncSendData element(objIndex, reqIndex, std::move(*packet));
+    {
+        std::lock_guard lock(sendlock);
+        if (brecvingflag || !sendqueue.empty()) {
+            // The new request replaces the waiting one; the one in flight is never removed.
+            const std::size_t keep = brecvingflag ? 1 : 0;
+            while (sendqueue.size() > keep) {
+                sendqueue.pop_back();
+            }
+            sendqueue.push_back(std::move(element));
+            return !errorFlag;
+        }
+    }
+    errorFlag = false;
+    if (!proxyInUse()) {
+        if (!connFlag && connectToServer() == kConnectFailed) {
+            errorFlag = true;
+        }
+        std::lock_guard lock(sendlock);
+        sendqueue.push_back(std::move(element));
+        writeHeadLocked();
+    } else {
+        const int result = connFlag ? kProxyConnectStarted : connectToServer();
+        if (result == kNoProxyAddress) {
+            if (QuoteDataDelegate* hub = mygetDataDelegate) {
+                hub->showQuoteAlert(kNoProxyAddressText);
+            }
+        }
+        if (result == kNoProxyAddress || (result == kConnectFailed && !bconnflag)) {
+            // Nothing is under way that could ever carry the request: it fails now instead of
+            // blocking the queue.
+            errorFlag = true;
+            deliverFailure(objIndex, reqIndex);
+            return false;
+        }
+        if (result == kConnectFailed) {
+            errorFlag = true;
+        }
+        m_nobjIndex = objIndex;
+        m_nreqIndex = reqIndex;
+        std::lock_guard lock(sendlock);
+        sendqueue.push_back(std::move(element));
+        if (isHttpProxyConn) {
+            writeHeadLocked();
+        }
+    }
+    readMore();
+    return !errorFlag;
+}
+
+bool EComm::sendnextreq() {
+    {
+        std::lock_guard lock(sendlock);
+        if (sendqueue.empty()) {
+            readMore();
+            return true;
+        }
+    }
+    if (!connFlag) {
+        connectToServer();
+        return false;
+    }
+    if (proxyInUse() && !isHttpProxyConn) {
+        return true;  // the request goes once the proxy has opened the tunnel
+    }
+    {
+        std::lock_guard lock(sendlock);
+        if (sendqueue.empty() || sendqueue.front().bsended) {
+            return true;
+        }
+        writeHeadLocked();
+    }
+    readMore();
+    return true;
+}
+
+int EComm::connectToServer() {
+    if (bconnflag) {
+        return kConnectFailed;
+    }
+    dropSocket();
+    // The watchdog measures an attempt from its start, not from an older write.
+    m_sendtime = transport_.now();
+    ++m_sendseq;
+    bconnflag = true;
+    isHttpProxyConn = false;
+    btunnelwait = false;
+    {
+        std::lock_guard lock(recvdatalock);
+        recvdata.reset();
+        proxyAnswer.clear();
+    }
+    QuoteDataDelegate* hub = mygetDataDelegate;
+    const bool proxy = proxyInUse();
+    std::string host;
+    long port = 0;
+    if (proxy) {
+        host = hub->getHttpProxyAddress();
+        if (host.empty()) {
+            bconnflag = false;
+            return kNoProxyAddress;
+        }
+        port = std::strtol(hub->getHttpProxyPort().c_str(), nullptr, 10);
+    } else {
+        TradeSiteAddress site;
+        if (hub == nullptr || !hub->GetHqLoginSite(true, site)) {
+            bconnflag = false;
+            return kConnectFailed;
+        }
+        host = site.ip;
+        port = site.nport;
+    }
+    if (port <= 0 || port > 0xFFFF) {
+        bconnflag = false;
+        return kConnectFailed;
+    }
+    const auto port16 = static_cast<std::uint16_t>(port);
+    socket_ = newSocket();
+    const std::string answer = transport_.getProperIPWithAddress(host, port16);
+    bool started = false;
+    if (!answer.empty()) {
+        started = socket_->connectTo(answer, port16, kConnectTimeoutSeconds);
+    } else if (const auto synthesised = nat64Address(host)) {
+        // No lookup answer: an IPv6-only network may still reach the IPv4 literal through NAT64.
+        started = socket_->connectTo(*synthesised, port16, kConnectTimeoutSeconds);
+        if (!started) {
+            socket_ = newSocket();
+            started = socket_->connectTo(host, port16, kConnectTimeoutSeconds);
+        }
+    }
+    if (!started) {
+        dropSocket();
+        connFlag = false;
+        return kConnectFailed;  // bconnflag stays until the watchdog ends the attempt
+    }
+    readMore();
+    return proxy ? kProxyConnectStarted : kConnectStarted;
+}
+
+void EComm::closeServer() {
+    dropSocket();
+}
+
+void EComm::clearAllRequest() {
+    std::lock_guard lock(sendlock);
+    sendqueue.clear();
+    connFlag = false;
+}
+
+void EComm::onSocketConnect(std::uint64_t generation) {
+    if (generation != generation_) {
+        return;
+    }
+    connFlag = true;
+    bconnflag = false;
+    bfirstConnflag = false;
+    QuoteDataDelegate* hub = mygetDataDelegate;
+    if (!proxyInUse()) {
+        if (menuDelegate != nullptr) {
+            menuDelegate->showConnTips();
+        }
+        if (!brecvingflag) {
+            sendnextreq();
+        }
+        return;
+    }
+    if (isHttpProxyConn) {
+        return;
+    }
+    TradeSiteAddress site;
+    hub->GetHqLoginSite(true, site);
+    const std::string request =
+        proxyConnectRequest(site.ip, site.nport, hub->getHttpProxyUsername(), hub->getHttpProxyPassword());
+    {
+        std::lock_guard lock(sendlock);
+        m_sendtime = transport_.now();
+        ++m_sendseq;
+        btunnelwait = true;
+        if (socket_) {
+            socket_->write({request.begin(), request.end()});
+        }
+    }
+    readMore();
+}
+
+void EComm::onSocketRead(std::uint64_t generation, std::span<const std::uint8_t> data) {
+    if (generation != generation_) {
+        return;
+    }
+    if (proxyInUse() && !isHttpProxyConn) {
+        {
+            std::lock_guard lock(recvdatalock);
+            proxyAnswer.insert(proxyAnswer.end(), data.begin(), data.end());
+        }
+        handleProxyAnswer();
+        return;
+    }
+    std::vector<std::uint8_t> reply;
+    {
+        std::lock_guard lock(recvdatalock);
+        if (recvdata.append(data) != QuoteReplyAssembler::State::Complete) {
+            // Still short, or longer than announced (the stream is out of step: the request in flight
+            // is ended by the watchdog).
+            readMore();
+            return;
+        }
+        reply = recvdata.reply();
+        recvdata.reset();
+    }
+    const QuoteReplyHeader header = QuoteReplyHeader::parse(reply);
+    // Only the answer to the request in flight is delivered; anything else is late or foreign.
+    if (!brecvingflag || header.mainID != static_cast<std::uint16_t>(m_nobjIndex.load()) ||
+        header.assisID != static_cast<std::uint16_t>(m_nreqIndex.load())) {
+        readMore();
+        return;
+    }
+    auto packet = quoteReplyPacket(reply);
+    setNtimeoutnum(0);
+    brecvingflag = false;
+    HqResultData result;
+    if (packet) {
+        readData = *packet;
+        result.receiveLen = static_cast<std::int32_t>(packet->size());
+        result.resultStat = 1;
+        result.resultData = std::move(*packet);
+    } else {
+        errorFlag = true;
+    }
+    {
+        std::lock_guard lock(sendlock);
+        if (!sendqueue.empty() && sendqueue.front().bsended) {
+            sendqueue.pop_front();
+        }
+    }
+    deliver(header.mainID, header.command, header.assisID, result);
+    sendnextreq();
+}
+
+void EComm::handleProxyAnswer() {
+    ProxyAnswer answer;
+    {
+        std::lock_guard lock(recvdatalock);
+        answer = readProxyAnswer(proxyAnswer);
+        if (answer != ProxyAnswer::Incomplete) {
+            proxyAnswer.clear();
+        }
+    }
+    if (answer == ProxyAnswer::Incomplete) {
+        readMore();
+        return;
+    }
+    btunnelwait = false;
+    if (answer == ProxyAnswer::Open) {
+        isHttpProxyConn = true;
+        sendnextreq();
+        return;
+    }
+    // The tunnel will not open on this connection: the waiting request fails now, and the next one
+    // connects afresh.
+    std::deque<::AsyncSendData> waiting;
+    {
+        std::lock_guard lock(sendlock);
+        waiting.swap(sendqueue);
+        brecvingflag = false;
+        connFlag = false;
+    }
+    dropSocket();
+    if (QuoteDataDelegate* hub = mygetDataDelegate) {
+        hub->showQuoteAlert(kProxyFailedText);
+    }
+    for (const auto& entry : waiting) {
+        deliverFailure(entry.nobjIndex, entry.nreqIndex);
+    }
+}
+
+void EComm::onSocketDisconnect(std::uint64_t generation) {
+    if (generation != generation_) {
+        return;
+    }
+    connFlag = false;
+    dropSocket();
+    const bool tunnelNeverOpened = proxyInUse() && !isHttpProxyConn;
+    isHttpProxyConn = false;
+    btunnelwait = false;
+    std::deque<::AsyncSendData> dropped;
+    {
+        // A request in flight stays awaited; the watchdog ends it.
+        std::lock_guard lock(sendlock);
+        const std::size_t keep = brecvingflag ? 1 : 0;
+        while (sendqueue.size() > keep) {
+            dropped.push_front(std::move(sendqueue.back()));
+            sendqueue.pop_back();
+        }
+    }
+    // A request that waited for a tunnel the proxy never opened would otherwise go unanswered.
+    if (tunnelNeverOpened && !dropped.empty()) {
+        deliverFailure(dropped.front().nobjIndex, dropped.front().nreqIndex);
+    }
+    if (menuDelegate != nullptr) {
+        transport_.callAfter(kConnTipsDelaySeconds, [this, alive = std::weak_ptr<char>(alive_)] {
+            if (alive.lock() && menuDelegate != nullptr) {
+                menuDelegate->showConnTips();
+            }
+        });
+    }
+}
+
+void EComm::deliver(std::int32_t window, int funcId, int reqIndex, const HqResultData& result) {
+    areceiver.OnReceive(window, funcId, reqIndex, result);
+}
+
+void EComm::deliverFailure(std::int32_t window, std::int16_t reqIndex) {
+    // A failure carries the request index where a reply carries its command code.
+    deliver(window, reqIndex, 0, HqResultData{});
+}
+
+void EComm::afterReconnRefresh() {
+    if (menuDelegate != nullptr) {
+        menuDelegate->afterReconnRefresh();
+    }
+}
+
+int EComm::serverMinuteOfDay() {
+    const std::time_t now = static_cast<std::time_t>(transport_.now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    QuoteDataDelegate* hub = mygetDataDelegate;
+    int hour = local.tm_hour + (hub ? hub->getHourDiff() : 0);
+    int minute = local.tm_min + (hub ? hub->getMinuteDiff() : 0);
+    const int second = local.tm_sec + (hub ? hub->getSecondDiff() : 0);
+    if (second > 59) {
+        ++minute;
+    }
+    if (minute > 59) {
+        minute -= 60;
+        ++hour;
+    }
+    return hour * 60 + minute;
+}
+
+void EComm::watchdogTick() {
+    if (btimeoutposted || (!brecvingflag && !bconnflag && !btunnelwait)) {
+        return;
+    }
+    if (transport_.now() - m_sendtime <= njobtimeout && netOk()) {
+        return;
+    }
+    // The watchdog only reports; the connection's state changes on the main loop. The event names
+    // the attempt it is about, so that a reply or a new attempt in between makes it void.
+    btimeoutposted = true;
+    const std::uint64_t attempt = m_sendseq;
+    transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), attempt] {
+        if (alive.lock()) {
+            endTimedOutAttempt(attempt);
+        }
+    });
+}
+
+void EComm::endTimedOutAttempt(std::uint64_t attempt) {
+    btimeoutposted = false;
+    if (attempt != m_sendseq || (!brecvingflag && !bconnflag && !btunnelwait)) {
+        return;
+    }
+    // The failure goes to the request this attempt was for: the one in flight, else the one waiting
+    // for the connection; an attempt that nobody waits for fails to no view (index 0 is never given).
+    std::int16_t objIndex = 0;
+    std::int16_t reqIndex = 0;
+    {
+        std::lock_guard lock(sendlock);
+        if (brecvingflag) {
+            objIndex = m_nobjIndex;
+            reqIndex = m_nreqIndex;
+        } else if (!sendqueue.empty()) {
+            objIndex = sendqueue.front().nobjIndex;
+            reqIndex = sendqueue.front().nreqIndex;
+        }
+        if (!bconnflag && !sendqueue.empty()) {
+            sendqueue.pop_front();
+        }
+        brecvingflag = false;
+        bconnflag = false;
+        btunnelwait = false;
+        m_sendtime = transport_.now();
+    }
+    {
+        std::lock_guard lock(recvdatalock);
+        recvdata.reset();
+    }
+    onRecvTimeOut(objIndex, reqIndex);
+}
+
+void EComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {
+    deliverFailure(objIndex, reqIndex);
+    if (!balertflag) {
+        clearAllRequest();
+        std::int32_t count = 0;
+        {
+            std::lock_guard lock(timeoutlock);
+            count = ++ntimeoutnum_;
+        }
+        const int minute = serverMinuteOfDay();
+        QuoteDataDelegate* hub = mygetDataDelegate;
+        if (count == 1) {
+            afterReconnRefresh();
+        } else if (!netOk()) {
+            balertflag = true;
+            handleResult(hub ? hub->showQuoteAlert(kNoNetworkText) : 1);
+        } else if (minute >= kPreOpenFirstMinute && minute <= kPreOpenLastMinute) {
+            if (!initFlag) {
+                initFlag = true;
+                if (menuDelegate != nullptr) {
+                    menuDelegate->showInitConnTips();
+                }
+            }
+        } else {
+            TradeSiteAddress next;
+            if (!proxyInUse() && hub != nullptr && hub->getNextHqLoginSite(next)) {
+                hub->dealChangeNextHqSite();
+                afterReconnRefresh();
+            }
+        }
+    }
+    if (!brecvingflag) {
+        sendnextreq();
+    }
+}
+
+void EComm::handleResult(int result) {
+    if (result == 1) {
+        balertflag = false;
+        afterReconnRefresh();
+    }
+}
+
+void EComm::handleResultEx(int result) {
+    if (result == 1) {
+        balertflag = false;
+        if (QuoteDataDelegate* hub = mygetDataDelegate) {
+            hub->dealChangeNextHqSite();
+        }
+        afterReconnRefresh();
+    } else if (result == 0) {
+        balertflag = false;
+        afterReconnRefresh();
+    }
+}
+
+void EComm::watchdogLoop(double intervalSeconds) {
+    const auto interval = std::chrono::duration<double>(intervalSeconds);
+    std::unique_lock lock(exitlock);
+    while (!bexitflag) {
+        lock.unlock();
+        watchdogTick();
+        lock.lock();
+        exitwake.wait_for(lock, interval, [this] { return bexitflag.load(); });
+    }
+}

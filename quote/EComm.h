@@ -1,0 +1,143 @@
+#pragma once
+// The connection to the broker's quote servers: frames each request, keeps one request in flight and
+// at most one waiting, connects on demand (directly, over IPv6 or NAT64, or through an HTTP CONNECT
+// tunnel), reassembles and inflates each reply and hands it, or the failure, to the view that asked.
+// A watchdog thread fails a request that gets no reply in time; everything else runs on the main loop.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "quote/ECommDelegates.h"
+#include "quote/HqResultData.h"
+#include "quote/QuoteFrame.h"
+#include "quote/QuoteTransport.h"
+#include "trade/AsyncRecver.h"
+#include "trade/AsyncSendData.h"
+
+class EComm {
+public:
+    // connectToServer results.
+    static constexpr int kConnectStarted = 1;
+    static constexpr int kConnectFailed = -1;
+    static constexpr int kNoProxyAddress = -2;
+    static constexpr int kProxyConnectStarted = -3;
+
+    // The transport must outlive the connection. The watchdog checks at the given interval on its own
+    // thread; tests leave it off and call watchdogTick.
+    explicit EComm(QuoteTransport& transport, bool startWatchdog = true,
+                   double watchdogIntervalSeconds = 1.0);
+    ~EComm();
+    EComm(const EComm&) = delete;
+    EComm& operator=(const EComm&) = delete;
+
+    // Frames and queues a request of the view objIndex; yes when nothing went wrong. A payload longer
+    // than a 16-bit length can carry is refused.
+    bool AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t objIndex, std::int16_t reqIndex);
+    bool sendnextreq();
+    int connectToServer();
+    void closeServer();
+    void clearAllRequest();
+    // One watchdog check (the thread runs it at its interval): posts the time-out of an overdue
+    // attempt to the main loop.
+    void watchdogTick();
+    // The main-thread half of a time-out of the request of view objIndex.
+    void onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex);
+    // Answers of the alerts.
+    void handleResult(int result);
+    void handleResultEx(int result);
+
+    AsyncRecver areceiver;
+    // Read by the watchdog thread too.
+    std::atomic<QuoteDataDelegate*> mygetDataDelegate{nullptr};
+    SystemMenuDelegate* menuDelegate = nullptr;
+    // Seconds without a complete reply after which the watchdog fails the request.
+    std::atomic<std::int32_t> njobtimeout{8};
+    std::atomic<bool> connFlag{false};
+    std::atomic<bool> bconnflag{false};
+    std::atomic<bool> initFlag{false};
+    std::atomic<bool> bfirstConnflag{true};
+    std::atomic<bool> balertflag{false};
+    std::atomic<bool> errorFlag{true};
+    // The last complete packet (header and plain body).
+    std::vector<std::uint8_t> readData;
+
+    std::int32_t ntimeoutnum() const;
+    void setNtimeoutnum(std::int32_t count);
+    bool isRequestInFlight() const { return brecvingflag; }
+    bool isTunnelOpen() const { return isHttpProxyConn; }
+    std::size_t queuedRequests() const;
+    std::vector<std::int16_t> queuedRequestIndexes() const;
+
+private:
+    // Callbacks of one socket; those of a socket that has been replaced are ignored.
+    struct SocketLink : TradeSocketDelegate {
+        SocketLink(EComm& c, std::uint64_t g, std::weak_ptr<char> a)
+            : comm(c), generation(g), alive(std::move(a)) {}
+        void onSocketConnect(const std::string& host, std::uint16_t port) override;
+        void onSocketRead(std::span<const std::uint8_t> data) override;
+        void onSocketDisconnect() override;
+        EComm& comm;
+        std::uint64_t generation;
+        std::weak_ptr<char> alive;
+    };
+
+    void onSocketConnect(std::uint64_t generation);
+    void onSocketRead(std::uint64_t generation, std::span<const std::uint8_t> data);
+    void onSocketDisconnect(std::uint64_t generation);
+
+    bool netOk() const;
+    bool proxyInUse() const;
+    std::unique_ptr<TradeSocket> newSocket();
+    void dropSocket();
+    void readMore();
+    // Under sendlock: marks the head written and writes it.
+    void writeHeadLocked();
+    void handleProxyAnswer();
+    void handleReply();
+    void deliver(std::int32_t window, int funcId, int reqIndex, const HqResultData& result);
+    void deliverFailure(std::int32_t window, std::int16_t reqIndex);
+    void afterReconnRefresh();
+    int serverMinuteOfDay();
+    void watchdogLoop(double intervalSeconds);
+    void endTimedOutAttempt(std::uint64_t attempt);
+
+    QuoteTransport& transport_;
+    std::unique_ptr<SocketLink> link_;
+    std::unique_ptr<TradeSocket> socket_;
+    std::uint64_t generation_ = 0;
+
+    mutable std::mutex sendlock;
+    std::deque<::AsyncSendData> sendqueue;
+    std::atomic<bool> brecvingflag{false};
+    std::atomic<std::int64_t> m_sendtime{0};
+    // Counts writes of requests, connect attempts and CONNECTs: what a time-out event refers to.
+    std::atomic<std::uint64_t> m_sendseq{0};
+    // A time-out is on its way to the main loop.
+    std::atomic<bool> btimeoutposted{false};
+    std::atomic<std::int16_t> m_nobjIndex{0};
+    std::atomic<std::int16_t> m_nreqIndex{0};
+    // The CONNECT has been written and the proxy has not answered yet.
+    std::atomic<bool> btunnelwait{false};
+    std::atomic<bool> isHttpProxyConn{false};
+
+    std::mutex recvdatalock;
+    QuoteReplyAssembler recvdata;
+    std::vector<std::uint8_t> proxyAnswer;
+
+    mutable std::mutex timeoutlock;
+    std::int32_t ntimeoutnum_ = 0;
+
+    // Tasks posted to the run loop check this token, so none runs after the connection is gone.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
+    std::atomic<bool> bexitflag{false};
+    std::mutex exitlock;
+    std::condition_variable exitwake;
+    std::thread watchdog_;
+};

@@ -1,0 +1,253 @@
+#include "quote/HqStartup.h"
+
+#include <ctime>
+
+#include "quote/detail/ReplyBody.h"
+#include "runtime/ByteStream.h"
+#include "runtime/TextCodec.h"
+
+using namespace std::chrono;
+using quote_detail::ReplyBody;
+
+namespace {
+
+constexpr std::size_t kCodeRecordSize = 30;
+
+// A yyyymmdd and hhmmss pair as a wall-clock time, when both are real.
+std::optional<local_seconds> wallClock(std::int32_t date, std::int32_t clock) {
+    year_month_day ymd{year{date / 10000}, month{static_cast<unsigned>(date % 10000 / 100)},
+                       day{static_cast<unsigned>(date % 100)}};
+    int h = clock / 10000, m = clock % 10000 / 100, s = clock % 100;
+    if (date <= 0 || clock < 0 || !ymd.ok() || h > 23 || m > 59 || s > 59) {
+        return std::nullopt;
+    }
+    return local_days{ymd} + hours{h} + minutes{m} + seconds{s};
+}
+
+// Server date, time and trading-day flag, with the differences to the local clock. The older reply
+// carries the flag elsewhere and no date differences.
+void readServerClock(HqHostBase& base, const ReplyBody& body, std::size_t flagOffset, local_seconds local,
+                     bool withDate) {
+    base.sysYMD = body.get<std::int32_t>(5);
+    base.sysHMS = body.get<std::int32_t>(9);
+    base.b_yesterday = body.get<std::int8_t>(flagOffset);
+    const std::int32_t date = base.sysYMD, clock = base.sysHMS;
+    auto localDay = floor<days>(local);
+    year_month_day ymd{localDay};
+    hh_mm_ss hms{local - localDay};
+    if (withDate) {
+        base.yearDiff = date / 10000 - static_cast<int>(ymd.year());
+        base.monthDiff = date % 10000 / 100 - static_cast<int>(static_cast<unsigned>(ymd.month()));
+        base.dayDiff = date % 100 - static_cast<int>(static_cast<unsigned>(ymd.day()));
+    }
+    base.hourDiff = clock / 10000 - static_cast<int>(hms.hours().count());
+    base.minuteDiff = clock % 10000 / 100 - static_cast<int>(hms.minutes().count());
+    base.secondDiff = clock % 100 - static_cast<int>(hms.seconds().count());
+    auto server = wallClock(date, clock);
+    base.clockOffset = server ? *server - local : seconds{0};
+}
+
+std::vector<std::uint8_t> hostBaseRequest(std::uint16_t command) {
+    ByteWriter w;
+    w.putU16(command);
+    w.putU8(8);
+    // The client setting the server expects, in an 11-byte text field.
+    w.putFixedText("580917", 11);
+    w.putU32(4000);
+    w.putU32(4000);
+    return std::move(w.bytes());
+}
+
+}  // namespace
+
+local_seconds localNow() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return local_days{year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday} + hours{tm.tm_hour} +
+           minutes{tm.tm_min} + seconds{tm.tm_sec};
+}
+
+local_seconds serverDateTime(const HqHostBase& base, local_seconds local) {
+    return local + base.clockOffset;
+}
+
+std::int32_t dateNumber(local_seconds t) {
+    year_month_day ymd{floor<days>(t)};
+    return static_cast<int>(ymd.year()) * 10000 + static_cast<int>(static_cast<unsigned>(ymd.month())) * 100 +
+           static_cast<int>(static_cast<unsigned>(ymd.day()));
+}
+
+std::int32_t clockNumber(local_seconds t) {
+    hh_mm_ss hms{t - floor<days>(t)};
+    return static_cast<std::int32_t>(hms.hours().count() * 10000 + hms.minutes().count() * 100 +
+                                     hms.seconds().count());
+}
+
+std::vector<std::uint8_t> getHostBaseDataReqEx() {
+    return hostBaseRequest(4200);
+}
+std::vector<std::uint8_t> getHostBaseDataReq() {
+    return hostBaseRequest(4600);
+}
+
+std::vector<std::uint8_t> getAllStockChainReq(std::int32_t setcode, std::int32_t offset,
+                                              std::int32_t wantnum) {
+    ByteWriter w;
+    w.putU16(4210);
+    w.putU16(static_cast<std::uint16_t>(setcode));
+    w.putU16(static_cast<std::uint16_t>(offset));
+    w.putU16(static_cast<std::uint16_t>(wantnum));
+    return std::move(w.bytes());
+}
+
+std::vector<std::uint8_t> getSoftVerReq() {
+    ByteWriter w;
+    w.putU16(4622);
+    for (int i = 0; i < 3; ++i) {
+        w.putU16(4);
+    }
+    return std::move(w.bytes());
+}
+
+void getHostBaseDataAnsEx(HqHostBase& base, std::span<const std::uint8_t> packet, local_seconds local) {
+    ReplyBody body(packet);
+    readServerClock(base, body, 45, local, true);
+    // Read unsigned: a market of more than 32767 codes is not a negative count.
+    base.szStockNum = body.get<std::uint16_t>(63);
+    base.shStockNum = body.get<std::uint16_t>(65);
+    base.szStockRec = 0;
+    base.shStockRec = 0;
+    base.szStockArray.clear();
+    base.shStockArray.clear();
+    // No capacity reserved from the announced counts: a count off the wire should not decide an
+    // allocation, and the pages append cheaply.
+}
+
+void getHostBaseDataAns(HqHostBase& base, std::span<const std::uint8_t> packet, local_seconds local) {
+    readServerClock(base, ReplyBody(packet), 13, local, false);
+}
+
+std::int32_t getAllStockChainAsn(HqHostBase& base, std::span<const std::uint8_t> packet) {
+    ReplyBody body(packet);
+    std::size_t n = body.wholeRecords(2, body.get<std::int16_t>(0), kCodeRecordSize);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t at = 2 + i * kCodeRecordSize;
+        StockInfo info;
+        info.setSetcode(body.get<std::int16_t>(at));
+        info.setGpcode(quote_detail::asciiField(body.bytes(at + 2, 6)));
+        info.setGpname(decodeGbField(body.bytes(at + 10, 8)));
+        info.setGpspell(quote_detail::asciiField(body.bytes(at + 26, 4)));
+        (info.setcode() > 0 ? base.shStockArray : base.szStockArray).push_back(std::move(info));
+    }
+    return static_cast<std::int32_t>(n);
+}
+
+SoftVersion getSoftVerAns(std::int32_t status, std::span<const std::uint8_t> packet) {
+    ReplyBody body(packet);
+    SoftVersion v;
+    v.RESULTSTAT = status;
+    v.MAJORVER = body.get<std::int16_t>(0);
+    v.MINORVER = body.get<std::int16_t>(2);
+    v.QUITFLAG = body.get<std::int8_t>(4);
+    return v;
+}
+
+HqStartupSequence::HqStartupSequence(HqHostBase& base, Hooks hooks) : base_(base), hooks_(std::move(hooks)) {
+    if (!hooks_.now) {
+        hooks_.now = localNow;
+    }
+}
+
+std::vector<std::uint8_t> HqStartupSequence::start(bool useCache) {
+    useCache_ = useCache;
+    usedCache_ = false;
+    emptyPages_ = 0;
+    message_.clear();
+    state_ = State::HostBase;
+    return getHostBaseDataReqEx();
+}
+
+int HqStartupSequence::progress() const {
+    std::int64_t announced = std::int64_t{base_.szStockNum} + base_.shStockNum;
+    if (announced <= 0) {
+        return 100;
+    }
+    return static_cast<int>((std::int64_t{base_.szStockRec} + base_.shStockRec) * 100 / announced);
+}
+
+std::vector<std::uint8_t> HqStartupSequence::fail() {
+    state_ = State::Failed;
+    // Between 08:31 and 08:59 server time the quote server is still preparing the day.
+    auto server = serverDateTime(base_, hooks_.now());
+    std::int32_t minute = clockNumber(server) / 100;
+    minute = minute / 100 * 60 + minute % 100;
+    message_ = (minute >= 8 * 60 + 31 && minute <= 8 * 60 + 59) ? "行情主站正在进行初始化,请稍后再连接!"
+                                                                : "未知错误";
+    return {};
+}
+
+std::vector<std::uint8_t> HqStartupSequence::nextPageOrVersion() {
+    if (base_.szStockRec < base_.szStockNum) {
+        return getAllStockChainReq(0, base_.szStockRec, kPageSize);
+    }
+    if (base_.shStockRec < base_.shStockNum) {
+        return getAllStockChainReq(1, base_.shStockRec, kPageSize);
+    }
+    if (state_ == State::Tables && hooks_.saveTables) {
+        hooks_.saveTables(base_);
+    }
+    state_ = State::Version;
+    return getSoftVerReq();
+}
+
+std::vector<std::uint8_t> HqStartupSequence::onReply(std::int32_t status,
+                                                     std::span<const std::uint8_t> packet) {
+    if (state_ == State::Idle || state_ == State::Done || state_ == State::Failed) {
+        return {};
+    }
+    if (status < 1) {
+        return fail();
+    }
+    switch (state_) {
+        case State::HostBase: {
+            getHostBaseDataAnsEx(base_, packet, hooks_.now());
+            if (useCache_ && hooks_.loadCached) {
+                if (auto cached = hooks_.loadCached()) {
+                    base_.szStockArray = std::move(cached->sz);
+                    base_.shStockArray = std::move(cached->sh);
+                    if (static_cast<std::int64_t>(base_.szStockArray.size()) == base_.szStockNum &&
+                        static_cast<std::int64_t>(base_.shStockArray.size()) == base_.shStockNum) {
+                        base_.szStockRec = base_.szStockNum;
+                        base_.shStockRec = base_.shStockNum;
+                        usedCache_ = true;
+                        state_ = State::Version;
+                        return getSoftVerReq();
+                    }
+                    base_.szStockArray.clear();
+                    base_.shStockArray.clear();
+                }
+            }
+            state_ = State::Tables;
+            return nextPageOrVersion();
+        }
+        case State::Tables: {
+            std::int32_t& received =
+                base_.szStockRec < base_.szStockNum ? base_.szStockRec : base_.shStockRec;
+            std::int32_t n = getAllStockChainAsn(base_, packet);
+            received += n;
+            // A page without records would be asked for again unchanged; give up after a few.
+            emptyPages_ = n > 0 ? 0 : emptyPages_ + 1;
+            if (emptyPages_ >= kMaxEmptyPages) {
+                return fail();
+            }
+            return nextPageOrVersion();
+        }
+        case State::Version:
+            version_ = getSoftVerAns(status, packet);
+            state_ = State::Done;
+            return {};
+        default:
+            return {};
+    }
+}

@@ -1,0 +1,312 @@
+// The quote connection on the real run loop and sockets, against the simulated broker, a real HTTP
+// proxy (tinyproxy) and a small fake proxy.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <thread>
+
+#include "platform/RunLoop.h"
+#include "tests/platform/LoopbackServer.h"
+#include "tests/platform/TempFolder.h"
+#include "tests/quote/QuoteFakes.h"
+#include "tools/simbroker/QuoteListener.h"
+
+extern char** environ;
+
+namespace {
+
+const std::vector<std::uint8_t> kHostBaseData = {0x68, 0x10, 8, '5',  '8',  '0', '9', '1',  '7',  0, 0,
+                                                 0,    0,    0, 0xA0, 0x0F, 0,   0,   0xA0, 0x0F, 0, 0};
+
+// A connection on the platform transport with the hub pointing at one site; short time-outs.
+struct LiveLink {
+    explicit LiveLink(std::string host, std::uint16_t port) : comm(transport, true, 0.05) {
+        hub.sites = {{std::move(host), port}};
+        comm.mygetDataDelegate = &hub;
+        comm.menuDelegate = &mainView;
+        comm.njobtimeout = 1;
+        window = static_cast<std::int16_t>(comm.areceiver.SetWinobjs(&view));
+    }
+    // Sends and waits for the view to hear of it.
+    const RecordingQuoteView::Got* exchange(std::int16_t reqIndex, double timeout = 10.0) {
+        const std::size_t before = view.got.size();
+        comm.AsyncSendData(kHostBaseData, window, reqIndex);
+        if (!runMainLoopUntil([&] { return view.got.size() > before; }, timeout)) {
+            return nullptr;
+        }
+        return &view.got.back();
+    }
+
+    PlatformQuoteTransport transport;
+    FakeQuoteHub hub;
+    FakeMainView mainView;
+    EComm comm;
+    RecordingQuoteView view;
+    std::int16_t window = 0;
+};
+
+struct Broker {
+    explicit Broker(std::string host = "127.0.0.1") {
+        simbroker::QuoteListener::Options options;
+        options.host = std::move(host);
+        started = listener.start(options, error);
+    }
+    simbroker::QuoteListener listener;
+    std::string error;
+    bool started = false;
+};
+
+TEST(QuoteLoopback, TheBrokerSeesTheExactRequestAndTheViewItsReply) {
+    Broker broker;
+    ASSERT_TRUE(broker.started) << broker.error;
+    LiveLink link("127.0.0.1", broker.listener.port());
+    const auto* got = link.exchange(77);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->result.resultStat, 1);
+    EXPECT_EQ(got->funcId, 4200);
+    EXPECT_EQ(got->reqIndex, 77);
+    EXPECT_EQ(got->result.receiveLen, 16 + 67);
+    const auto requests = broker.listener.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header, (std::vector<std::uint8_t>{0, static_cast<std::uint8_t>(link.window), 0, 77,
+                                                             0, 1, 22, 0, 22, 0}));
+    EXPECT_EQ(requests[0].payload, kHostBaseData);
+}
+
+TEST(QuoteLoopback, FaultsAndCompressedBodies) {
+    Broker broker;
+    ASSERT_TRUE(broker.started) << broker.error;
+    LiveLink link("127.0.0.1", broker.listener.port());
+    struct Case {
+        const char* name;
+        simbroker::QuoteFault fault;
+        std::size_t rawBody;
+        bool compress;
+        int status;
+        int length;
+    };
+    const Case cases[] = {
+        {"split 5, 11, rest", simbroker::QuoteFault::Split, 300, false, 1, 316},
+        {"compressed 40,000 bytes", simbroker::QuoteFault::None, 40000, true, 1, 40016},
+        {"split and compressed", simbroker::QuoteFault::Split, 40000, true, 1, 40016},
+        {"corrupt compression", simbroker::QuoteFault::BadZlib, 4000, true, 0, 0},
+    };
+    std::int16_t reqIndex = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        broker.listener.setResponder([&c](const simbroker::QuoteRequestRecord& r) {
+            simbroker::QuoteReply reply{r.command, {}, c.compress};
+            for (std::size_t i = 0; i < c.rawBody; ++i) {
+                reply.body.push_back(static_cast<std::uint8_t>(i * 31 % 251));
+            }
+            return reply;
+        });
+        broker.listener.injectFault(c.fault);
+        const std::size_t before = link.view.got.size();
+        const auto* got = link.exchange(++reqIndex);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->result.resultStat, c.status);
+        EXPECT_EQ(got->result.receiveLen, c.length);
+        if (c.status == 1) {
+            EXPECT_EQ(got->result.resultData[16 + 1], 31);
+        }
+        runMainLoopFor(0.05);
+        EXPECT_EQ(link.view.got.size(), before + 1);  // delivered once
+    }
+}
+
+TEST(QuoteLoopback, SilenceAndClosedConnectionsTimeOutAndTheNextRequestReconnects) {
+    Broker broker;
+    ASSERT_TRUE(broker.started) << broker.error;
+    LiveLink link("127.0.0.1", broker.listener.port());
+    const simbroker::QuoteFault faults[] = {simbroker::QuoteFault::Silence, simbroker::QuoteFault::Close,
+                                            simbroker::QuoteFault::Trailing};
+    std::int16_t reqIndex = 10;
+    for (const auto fault : faults) {
+        broker.listener.injectFault(fault);
+        const auto* failed = link.exchange(++reqIndex);
+        ASSERT_NE(failed, nullptr);
+        EXPECT_EQ(failed->result.resultStat, 0);
+        EXPECT_EQ(failed->funcId, reqIndex);
+        const std::size_t accepted = broker.listener.connectionsAccepted();
+        const auto* good = link.exchange(++reqIndex);
+        ASSERT_NE(good, nullptr);
+        EXPECT_EQ(good->result.resultStat, 1);
+        EXPECT_EQ(broker.listener.connectionsAccepted(), accepted + 1);
+    }
+}
+
+TEST(QuoteLoopback, IPv6Loopback) {
+    if (!loopbackIPv6Available()) {
+        GTEST_SKIP() << "no IPv6 on loopback here";
+    }
+    Broker broker("::1");
+    ASSERT_TRUE(broker.started) << broker.error;
+    LiveLink link("::1", broker.listener.port());
+    const auto* got = link.exchange(5);
+    ASSERT_NE(got, nullptr);
+    EXPECT_EQ(got->result.resultStat, 1);
+}
+
+// tinyproxy on a free loopback port, with Basic authentication when a user is given.
+class TinyProxy {
+public:
+    explicit TinyProxy(const std::string& user = {}, const std::string& password = {}) {
+        if (::access("/usr/bin/tinyproxy", X_OK) != 0 || folder_.path().empty()) {
+            return;
+        }
+        {
+            LoopbackServer probe(AF_INET);
+            port_ = probe.port();
+        }
+        const auto conf = folder_.path() / "tinyproxy.conf";
+        std::ofstream out(conf);
+        out << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 30\nLogLevel Connect\nMaxClients 10\n"
+            << "Allow 127.0.0.1\nDisableViaHeader Yes\n";
+        if (!user.empty()) {
+            out << "BasicAuth " << user << " " << password << "\n";
+        }
+        out.close();
+        const std::string log = (folder_.path() / "tinyproxy.log").string();
+        const std::string confText = conf.string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const char* argv[] = {"/usr/bin/tinyproxy", "-d", "-c", confText.c_str(), nullptr};
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ) != 0) {
+            pid_ = 0;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        // Ready once it accepts.
+        for (int i = 0; pid_ > 0 && i < 100 && !ready_; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_port = htons(port_);
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            ready_ = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+            ::close(fd);
+            if (!ready_) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        }
+    }
+    ~TinyProxy() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            int status = 0;
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    bool ready() const { return ready_; }
+    std::uint16_t port() const { return port_; }
+
+private:
+    TempFolder folder_;
+    pid_t pid_ = 0;
+    std::uint16_t port_ = 0;
+    bool ready_ = false;
+};
+
+TEST(QuoteProxyTunnel, ThroughTinyproxyWithAndWithoutCredentials) {
+    struct Case {
+        const char* name;
+        std::string proxyUser, proxyPassword;  // what tinyproxy demands
+        std::string user, password;            // what the client sends
+        int status;
+        bool alert;
+    };
+    const Case cases[] = {
+        {"open proxy", "", "", "", "", 1, false},
+        {"Basic credentials", "alice", "s3cret", "alice", "s3cret", 1, false},
+        {"no credentials: 407", "alice", "s3cret", "", "", 0, true},
+        {"wrong password: 407", "alice", "s3cret", "alice", "guess", 0, true},
+    };
+    Broker broker;
+    ASSERT_TRUE(broker.started) << broker.error;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TinyProxy proxy(c.proxyUser, c.proxyPassword);
+        if (!proxy.ready()) {
+            GTEST_SKIP() << "tinyproxy is not installed or did not start";
+        }
+        LiveLink link("127.0.0.1", broker.listener.port());
+        link.hub.proxy = true;
+        link.hub.proxyPort = std::to_string(proxy.port());
+        link.hub.proxyUser = c.user;
+        link.hub.proxyPassword = c.password;
+        const auto* got = link.exchange(3);
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->result.resultStat, c.status);
+        EXPECT_EQ(link.comm.isTunnelOpen(), c.status == 1);
+        EXPECT_EQ(link.hub.alerts.size(), c.alert ? 1u : 0u);
+        if (c.status == 1) {
+            EXPECT_EQ(link.exchange(4)->result.resultStat, 1);  // the tunnel carries further requests
+        }
+    }
+}
+
+TEST(QuoteProxyTunnel, TornAndRefusingFakeProxies) {
+    struct Case {
+        const char* name;
+        std::string answer;
+        bool closeAfter;
+        bool alert;
+    };
+    const Case cases[] = {
+        {"407 in pieces", "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\n",
+         false, true},
+        {"torn 200, then closed", "HTTP/1.1 200 Conn", true, false},
+        {"200 without the end of the header", "HTTP/1.1 200 Connection established\r\n", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoopbackServer proxy(AF_INET);
+        ASSERT_TRUE(proxy.ok());
+        std::string request;
+        std::thread peer([&] {
+            const int fd = proxy.acceptOne();
+            if (fd < 0) {
+                return;
+            }
+            char buf[1024];
+            while (request.find("\r\n\r\n") == std::string::npos) {
+                const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+                if (n <= 0) {
+                    break;
+                }
+                request.append(buf, static_cast<std::size_t>(n));
+            }
+            // The answer in two writes, to show that only a whole header counts.
+            const std::size_t half = c.answer.size() / 2;
+            LoopbackServer::sendText(fd, c.answer.substr(0, half));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            LoopbackServer::sendText(fd, c.answer.substr(half));
+            if (!c.closeAfter) {
+                LoopbackServer::readToEnd(fd, 3000);
+            }
+            ::close(fd);
+        });
+        LiveLink link("127.0.0.1", 9);
+        link.hub.proxy = true;
+        link.hub.proxyPort = std::to_string(proxy.port());
+        const auto* got = link.exchange(6);
+        link.comm.closeServer();
+        runMainLoopFor(0.01);
+        peer.join();
+        ASSERT_NE(got, nullptr);
+        EXPECT_EQ(got->result.resultStat, 0);
+        EXPECT_EQ(got->funcId, 6);
+        EXPECT_FALSE(link.comm.isTunnelOpen());
+        EXPECT_EQ(link.hub.alerts.size(), c.alert ? 1u : 0u);
+        EXPECT_EQ(request.rfind("CONNECT 127.0.0.1:9 HTTP/1.1\r\nHost: 127.0.0.1:9\r\n", 0), 0u) << request;
+    }
+}
+
+}  // namespace

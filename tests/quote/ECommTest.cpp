@@ -1,0 +1,472 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "tests/quote/QuoteFakes.h"
+
+namespace {
+
+const std::vector<std::uint8_t> kPayload = {0x68, 0x10, 0xAA};
+
+// The connection with a hand-driven transport and clock, a hub with two sites and two views.
+class QuoteLink : public testing::Test {
+protected:
+    QuoteLink() : comm(transport, false) {
+        comm.mygetDataDelegate = &hub;
+        comm.menuDelegate = &mainView;
+        hub.comm = &comm;
+        first = comm.areceiver.SetWinobjs(&view1);
+        second = comm.areceiver.SetWinobjs(&view2);
+    }
+
+    std::vector<std::vector<std::uint8_t>>& writes() { return transport.base.log.writes; }
+    std::vector<std::string>& connects() { return transport.base.log.connects; }
+    void connect() { transport.socket().onSocketConnect("10.1.2.3", 7709); }
+    void read(const std::vector<std::uint8_t>& bytes) { transport.socket().onSocketRead(bytes); }
+    // Lets the watchdog see the request as overdue and runs the time-out on the "main loop".
+    void timeOut() {
+        transport.base.clock += comm.njobtimeout + 1;
+        comm.watchdogTick();
+        transport.base.runPending();
+    }
+    // Sets the local clock to the given time of day.
+    void setTimeOfDay(int hour, int minute) {
+        std::time_t now = static_cast<std::time_t>(transport.base.clock);
+        std::tm local{};
+        localtime_r(&now, &local);
+        local.tm_hour = hour;
+        local.tm_min = minute;
+        local.tm_sec = 0;
+        transport.base.clock = std::mktime(&local);
+    }
+
+    FakeQuoteTransport transport;
+    FakeQuoteHub hub;
+    FakeMainView mainView;
+    EComm comm;
+    RecordingQuoteView view1;
+    RecordingQuoteView view2;
+    std::int32_t first = 0;
+    std::int32_t second = 0;
+};
+
+TEST_F(QuoteLink, FirstSendConnectsAndWritesTheFramedRequest) {
+    EXPECT_TRUE(comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 7));
+    EXPECT_EQ(connects(), (std::vector<std::string>{"10.1.2.3 7709"}));
+    ASSERT_EQ(writes().size(), 1u);
+    EXPECT_EQ(writes()[0], *buildQuoteRequest(kPayload, 1, 7));
+    EXPECT_TRUE(comm.isRequestInFlight());
+    connect();
+    EXPECT_TRUE(comm.connFlag);
+    EXPECT_FALSE(comm.bconnflag);
+    EXPECT_EQ(mainView.connTips, 1);
+    EXPECT_EQ(writes().size(), 1u);  // already written; nothing twice
+}
+
+TEST_F(QuoteLink, ReplyInPiecesIsDeliveredOnceToItsView) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(second), 3);
+    connect();
+    const auto reply = quoteReply(static_cast<std::uint16_t>(second), 3, 4617, {9, 8, 7, 6});
+    read({reply.begin(), reply.begin() + 5});
+    read({reply.begin() + 5, reply.begin() + 16});
+    EXPECT_TRUE(view2.got.empty());
+    read({reply.begin() + 16, reply.end()});
+    ASSERT_EQ(view2.got.size(), 1u);
+    EXPECT_TRUE(view1.got.empty());
+    EXPECT_EQ(view2.got[0].funcId, 4617);
+    EXPECT_EQ(view2.got[0].reqIndex, 3);
+    EXPECT_EQ(view2.got[0].result.resultStat, 1);
+    EXPECT_EQ(view2.got[0].result.receiveLen, 20);
+    EXPECT_EQ(view2.got[0].result.resultData, reply);
+    EXPECT_FALSE(comm.isRequestInFlight());
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+}
+
+TEST_F(QuoteLink, BadBodiesAndStrangersAreNotGoodReplies) {
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int delivered;  // -1: nothing delivered
+    };
+    const auto w = static_cast<std::uint16_t>(first);
+    const Case cases[] = {
+        {"bad zlib", quoteReply(w, 5, 4617, {0xA5, 0xA5, 0xA5, 0xA5, 0xA5}, true, 50), 0},
+        {"wrong request index", quoteReply(w, 6, 4617, {1}), -1},
+        {"wrong window", quoteReply(static_cast<std::uint16_t>(second), 5, 4617, {1}), -1},
+        {"stray bytes behind",
+         [&] {
+             auto r = quoteReply(w, 5, 4617, {1});
+             r.push_back(0);
+             return r;
+         }(),
+         -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        view1.got.clear();
+        view2.got.clear();
+        comm.clearAllRequest();
+        comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 5);
+        connect();
+        read(c.bytes);
+        if (c.delivered < 0) {
+            EXPECT_TRUE(view1.got.empty());
+            EXPECT_TRUE(view2.got.empty());
+            EXPECT_TRUE(comm.isRequestInFlight());  // the watchdog ends it
+            timeOut();
+        } else {
+            ASSERT_EQ(view1.got.size(), 1u);
+            EXPECT_EQ(view1.got[0].result.resultStat, c.delivered);
+            EXPECT_EQ(view1.got[0].result.receiveLen, 0);
+            EXPECT_TRUE(comm.errorFlag);
+        }
+    }
+}
+
+TEST_F(QuoteLink, ThreeSendsWhileAwaitingSendOnlyTheLast) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
+    connect();
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 2);
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(second), 3);
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 4);
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{1, 4}));
+    EXPECT_EQ(writes().size(), 1u);
+    read(quoteReply(static_cast<std::uint16_t>(first), 1, 4200, {0}));
+    ASSERT_EQ(writes().size(), 2u);
+    EXPECT_EQ(writes()[1], *buildQuoteRequest(kPayload, static_cast<std::int16_t>(first), 4));
+    read(quoteReply(static_cast<std::uint16_t>(first), 4, 4200, {0}));
+    EXPECT_EQ(writes().size(), 2u);
+    ASSERT_EQ(view1.got.size(), 2u);
+    EXPECT_EQ(view1.got[1].reqIndex, 4);
+    EXPECT_TRUE(view2.got.empty());
+}
+
+TEST_F(QuoteLink, OversizedPayloadIsRefusedAndNothingIsSent) {
+    EXPECT_FALSE(comm.AsyncSendData(std::vector<std::uint8_t>(65536, 1), 1, 1));
+    EXPECT_TRUE(writes().empty());
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+}
+
+TEST_F(QuoteLink, TimeOutFailsTheRightViewAndTheNextRequestReconnects) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(second), 11);
+    connect();
+    transport.base.clock += comm.njobtimeout;  // not more than the time-out yet
+    comm.watchdogTick();
+    EXPECT_EQ(transport.base.runPending(), 0);
+    transport.base.clock += 1;
+    comm.watchdogTick();
+    // The watchdog only posts; nothing has changed until the main loop handles it.
+    EXPECT_TRUE(comm.isRequestInFlight());
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 12);
+    comm.watchdogTick();  // one event per time-out
+    EXPECT_EQ(transport.base.runPending(), 1);
+    ASSERT_EQ(view2.got.size(), 1u);
+    EXPECT_EQ(view2.got[0].funcId, 11);  // the request index stands where a command would
+    EXPECT_EQ(view2.got[0].reqIndex, 0);
+    EXPECT_EQ(view2.got[0].result.resultStat, 0);
+    EXPECT_TRUE(view1.got.empty());
+    EXPECT_EQ(comm.ntimeoutnum(), 1);
+    EXPECT_EQ(mainView.refreshes, 1);
+    EXPECT_FALSE(comm.connFlag);
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+    const std::size_t connectsBefore = connects().size();
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 13);
+    EXPECT_EQ(connects().size(), connectsBefore + 1);
+    // A good reply resets the count, so a later single time-out only refreshes again.
+    connect();
+    read(quoteReply(static_cast<std::uint16_t>(first), 13, 4200, {0}));
+    EXPECT_EQ(comm.ntimeoutnum(), 0);
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 14);
+    timeOut();
+    EXPECT_EQ(comm.ntimeoutnum(), 1);
+    EXPECT_EQ(hub.siteChanges, 0);
+    EXPECT_EQ(mainView.refreshes, 2);
+}
+
+TEST_F(QuoteLink, AConnectNobodyWaitsForTimesOutWithoutFailingAnAnsweredRequest) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 31);
+    connect();
+    read(quoteReply(static_cast<std::uint16_t>(first), 31, 4200, {0}));
+    comm.connFlag = false;
+    EXPECT_EQ(comm.connectToServer(), EComm::kConnectStarted);  // and the connect hangs
+    timeOut();
+    ASSERT_EQ(view1.got.size(), 1u);  // request 31 was answered; it is not failed as well
+    EXPECT_EQ(view1.got[0].result.resultStat, 1);
+    EXPECT_TRUE(view2.got.empty());
+    EXPECT_FALSE(comm.bconnflag);
+    EXPECT_EQ(comm.ntimeoutnum(), 1);
+}
+
+TEST_F(QuoteLink, ATimeOutOvertakenByItsReplyIsVoid) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 21);
+    connect();
+    transport.base.clock += comm.njobtimeout + 1;
+    comm.watchdogTick();
+    read(quoteReply(static_cast<std::uint16_t>(first), 21, 4200, {0}));
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 22);
+    transport.base.runPending();
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(view1.got[0].result.resultStat, 1);
+    EXPECT_TRUE(comm.isRequestInFlight());  // 22 goes on
+    EXPECT_EQ(comm.ntimeoutnum(), 0);
+}
+
+TEST_F(QuoteLink, RepeatedTimeOutsByServerTime) {
+    struct Step {
+        int hour;
+        int minute;
+        int initTips;
+        int siteChanges;
+    };
+    // First time-out at 08:40 only refreshes; the second at 08:45 shows the initialising tip once;
+    // 08:50 changes nothing; 09:00 moves to the next site.
+    const Step steps[] = {{8, 40, 0, 0}, {8, 45, 1, 0}, {8, 50, 1, 0}, {9, 0, 1, 1}};
+    for (const auto& s : steps) {
+        setTimeOfDay(s.hour, s.minute);
+        comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
+        connect();
+        timeOut();
+        EXPECT_EQ(mainView.initTips, s.initTips) << s.hour << ":" << s.minute;
+        EXPECT_EQ(hub.siteChanges, s.siteChanges) << s.hour << ":" << s.minute;
+    }
+    EXPECT_EQ(hub.index, 1u);
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 2);
+    EXPECT_EQ(connects().back(), "10.1.2.4 7710");
+}
+
+TEST_F(QuoteLink, ThePreOpenWindowIsTheServersClock) {
+    // Local 07:45 is 08:45 on a server one hour ahead.
+    setTimeOfDay(7, 45);
+    hub.hourDiff = 1;
+    for (int i = 0; i < 2; ++i) {
+        comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
+        connect();
+        timeOut();
+    }
+    EXPECT_EQ(mainView.initTips, 1);
+    EXPECT_TRUE(comm.initFlag);
+    EXPECT_EQ(hub.siteChanges, 0);
+}
+
+TEST_F(QuoteLink, NetworkDownFailsAtOnceAndAlertsOnTheSecondTimeOut) {
+    setTimeOfDay(10, 0);
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
+    hub.network = false;
+    comm.watchdogTick();  // no waiting when the network is down
+    transport.base.runPending();
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_TRUE(hub.alerts.empty());
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 2);
+    comm.watchdogTick();
+    transport.base.runPending();
+    EXPECT_EQ(hub.alerts, (std::vector<std::string>{"未检测到可用网络,请检查网络设置"}));
+    EXPECT_FALSE(comm.balertflag);  // the alert was answered
+    EXPECT_EQ(hub.siteChanges, 0);
+}
+
+TEST_F(QuoteLink, Nat64OnlyForADottedLiteralWhoseLookupFailed) {
+    struct Case {
+        std::string ip;
+        std::vector<std::string> refused;
+        std::vector<std::string> expected;
+        int result;
+    };
+    const Case cases[] = {
+        {"10.1.2.3", {}, {"64:ff9b::0a01:0203 7709"}, EComm::kConnectStarted},
+        {"10.1.2.3",
+         {"64:ff9b::0a01:0203"},
+         {"64:ff9b::0a01:0203 7709", "10.1.2.3 7709"},
+         EComm::kConnectStarted},
+        {"quotes.example", {}, {}, EComm::kConnectFailed},
+        {"10.1.2", {}, {}, EComm::kConnectFailed},
+        {"10.1.2.300", {}, {}, EComm::kConnectFailed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ip);
+        FakeQuoteTransport t;
+        t.base.resolved[c.ip] = "";  // the lookup fails
+        for (const auto& r : c.refused) {
+            t.base.refused[r] = true;
+        }
+        FakeQuoteHub h;
+        h.sites = {{c.ip, 7709}};
+        EComm link(t, false);
+        link.mygetDataDelegate = &h;
+        EXPECT_EQ(link.connectToServer(), c.result);
+        EXPECT_EQ(t.base.log.connects, c.expected);
+    }
+}
+
+TEST_F(QuoteLink, ResolvedAddressesAndRefusals) {
+    transport.base.resolved["10.1.2.3"] = "::ffff:a01:203";
+    EXPECT_EQ(comm.connectToServer(), EComm::kConnectStarted);
+    EXPECT_EQ(connects().back(), "::ffff:a01:203 7709");
+    EXPECT_EQ(comm.connectToServer(), EComm::kConnectFailed);  // one attempt at a time
+    connect();
+    // A refused connect leaves the attempt flagged until the watchdog ends it.
+    transport.base.refused["::ffff:a01:203"] = true;
+    comm.connFlag = false;
+    EXPECT_FALSE(comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1));
+    EXPECT_TRUE(comm.bconnflag);
+    timeOut();
+    EXPECT_FALSE(comm.bconnflag);
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(view1.got[0].result.resultStat, 0);
+}
+
+TEST_F(QuoteLink, DisconnectKeepsTheRequestInFlightAndTellsTheStatusBarLater) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
+    connect();
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 2);
+    const int tipsBefore = mainView.connTips;
+    transport.socket().onSocketDisconnect();
+    EXPECT_FALSE(comm.connFlag);
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{1}));
+    EXPECT_EQ(mainView.connTips, tipsBefore);  // a timer, not a wait on the main thread
+    ASSERT_EQ(transport.delayed.size(), 1u);
+    EXPECT_DOUBLE_EQ(transport.delayed[0].first, 3.0);
+    transport.delayed[0].second();
+    EXPECT_EQ(mainView.connTips, tipsBefore + 1);
+}
+
+TEST_F(QuoteLink, RepliesOnASupersededSocketAreIgnored) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
+    connect();
+    TradeSocketDelegate& old = transport.socket();
+    comm.closeServer();
+    comm.connFlag = false;
+    old.onSocketRead(quoteReply(static_cast<std::uint16_t>(first), 1, 4200, {0}));
+    old.onSocketDisconnect();
+    EXPECT_TRUE(view1.got.empty());
+    EXPECT_EQ(comm.queuedRequests(), 1u);
+    EXPECT_EQ(transport.delayed.size(), 0u);
+    transport.base.runPending();  // the old socket is destroyed on the loop
+}
+
+// Proxy cases share the hub's proxy settings.
+class QuoteProxyLink : public QuoteLink {
+protected:
+    QuoteProxyLink() { hub.proxy = true; }
+    std::string written(std::size_t i) { return {writes().at(i).begin(), writes().at(i).end()}; }
+    void answer(std::string_view text) { read({text.begin(), text.end()}); }
+};
+
+TEST_F(QuoteProxyLink, ConnectRequestWithAndWithoutCredentials) {
+    struct Case {
+        std::string user;
+        std::string password;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"", "secret",
+         "CONNECT 10.1.2.3:7709 HTTP/1.1\r\nHost: 10.1.2.3:7709\r\nUser-Agent: Mozilla/4.0\r\n"
+         "Connection: Keep-Alive\r\n\r\n"},
+        {"Aladdin", "open sesame",
+         "CONNECT 10.1.2.3:7709 HTTP/1.1\r\nHost: 10.1.2.3:7709\r\nUser-Agent: Mozilla/4.0\r\n"
+         "Connection: Keep-Alive\r\nProxy-Authorization:Basic QWxhZGRpbjpvcGVuIHNlc2FtZQ==\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        writes().clear();
+        hub.proxyUser = c.user;
+        hub.proxyPassword = c.password;
+        comm.clearAllRequest();
+        EXPECT_EQ(comm.connectToServer(), EComm::kProxyConnectStarted);
+        EXPECT_EQ(connects().back(), "127.0.0.1 3128");
+        connect();
+        ASSERT_EQ(writes().size(), 1u);
+        EXPECT_EQ(written(0), c.expected);
+        transport.base.runPending();
+    }
+}
+
+TEST_F(QuoteProxyLink, TunnelOpensOnlyOnACompleteAnswerWithStatus200) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
+    connect();
+    ASSERT_EQ(writes().size(), 1u);  // the CONNECT; the request waits for the tunnel
+    answer("HTTP/1.1 200 Connection established\r\n");
+    EXPECT_FALSE(comm.isTunnelOpen());
+    EXPECT_EQ(writes().size(), 1u);
+    answer("Proxy-Agent: test\r\n\r\n");
+    EXPECT_TRUE(comm.isTunnelOpen());
+    ASSERT_EQ(writes().size(), 2u);
+    EXPECT_EQ(writes()[1], *buildQuoteRequest(kPayload, static_cast<std::int16_t>(first), 1));
+    read(quoteReply(static_cast<std::uint16_t>(first), 1, 4200, {5}));
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(view1.got[0].result.resultStat, 1);
+}
+
+TEST_F(QuoteProxyLink, RefusedAnswersFailTheWaitingRequest) {
+    const std::string_view answers[] = {
+        "HTTP/1.1 407 Proxy Authentication Required\r\nProxy-Authenticate: Basic\r\n\r\n",
+        "HTTP/1.0 403 Forbidden: 200 requests\r\n\r\n",
+        "HTTP/1.1 2000 Odd\r\n\r\n",
+        "SSH-2.0-OpenSSH\r\n\r\n",
+    };
+    for (const auto& text : answers) {
+        SCOPED_TRACE(std::string(text));
+        view1.got.clear();
+        hub.alerts.clear();
+        comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 9);
+        connect();
+        answer(text);
+        EXPECT_FALSE(comm.isTunnelOpen());
+        EXPECT_EQ(hub.alerts, (std::vector<std::string>{"连接代理服务器失败!"}));
+        ASSERT_EQ(view1.got.size(), 1u);
+        EXPECT_EQ(view1.got[0].funcId, 9);
+        EXPECT_EQ(view1.got[0].result.resultStat, 0);
+        EXPECT_EQ(comm.queuedRequests(), 0u);
+        EXPECT_FALSE(comm.connFlag);
+        transport.base.runPending();
+    }
+}
+
+TEST_F(QuoteProxyLink, SilentProxyIsEndedByTheWatchdog) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 4);
+    connect();
+    answer("HTTP/1.1 200 OK\r\n");                                      // torn: the header never ends
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 5);  // replaces the waiting one
+    timeOut();
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(view1.got[0].funcId, 5);
+    EXPECT_EQ(view1.got[0].result.resultStat, 0);
+}
+
+TEST_F(QuoteProxyLink, ProxyClosingBeforeTheTunnelFailsTheWaitingRequest) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 8);
+    connect();
+    answer("HTTP/1.1 200 Con");
+    transport.socket().onSocketDisconnect();
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(view1.got[0].funcId, 8);
+    EXPECT_EQ(view1.got[0].result.resultStat, 0);
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+    transport.base.runPending();
+}
+
+TEST_F(QuoteProxyLink, ABadProxyPortFailsTheRequestAndLeavesTheQueueFree) {
+    hub.proxyPort = "99999";
+    EXPECT_FALSE(comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 2));
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+    hub.proxyPort = "3128";
+    EXPECT_TRUE(comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 3));
+    EXPECT_EQ(connects().back(), "127.0.0.1 3128");
+}
+
+TEST_F(QuoteProxyLink, MissingProxyAddressFailsTheRequestWithAnAlert) {
+    hub.proxyAddress.clear();
+    EXPECT_FALSE(comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 2));
+    EXPECT_EQ(hub.alerts, (std::vector<std::string>{"请设置代理服务器地址!"}));
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+    EXPECT_FALSE(comm.bconnflag);
+}
+
+TEST(QuoteWatchdog, ThreadStopsWithTheConnection) {
+    FakeQuoteTransport transport;
+    auto comm = std::make_unique<EComm>(transport, true, 0.01);
+    comm.reset();  // joins; ASan would see a thread outliving it
+    SUCCEED();
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+// The start-up exchange: host base data, code-table pages, version, and the sequence that joins them.
+
+#include <gtest/gtest.h>
+
+#include "QuoteFixtures.h"
+#include "quote/HqStartup.h"
+#include "tools/simbroker/QuoteAnswers.h"
+#include "tools/simbroker/SimMarket.h"
+
+namespace {
+
+using namespace std::chrono;
+using quote_test::loadPacket;
+using quote_test::packetOf;
+
+local_seconds at(int y, unsigned mo, unsigned d, int h, int mi, int s) {
+    return local_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s};
+}
+
+TEST(HostBase, YearEndClockDifferenceGivesARealServerDate) {
+    HqHostBase base;
+    base.szStockArray.resize(3);
+    base.szStockRec = 9;
+    getHostBaseDataAnsEx(base, loadPacket("host_4200"), at(2027, 1, 1, 9, 29, 59));
+    EXPECT_EQ(base.sysYMD, 20261231);
+    EXPECT_EQ(base.sysHMS, 93005);
+    EXPECT_EQ(base.b_yesterday, 1);
+    // The plain per-component differences stay as they were...
+    EXPECT_EQ(base.yearDiff, -1);
+    EXPECT_EQ(base.monthDiff, 11);
+    EXPECT_EQ(base.dayDiff, 30);
+    EXPECT_EQ(base.hourDiff, 0);
+    EXPECT_EQ(base.minuteDiff, 1);
+    EXPECT_EQ(base.secondDiff, -54);
+    // ...while the one offset yields real dates and times.
+    EXPECT_EQ(base.clockOffset, seconds{-86400 + 6});
+    struct {
+        local_seconds local;
+        std::int32_t date, clock;
+    } cases[] = {
+        {at(2027, 1, 1, 9, 29, 59), 20261231, 93005},
+        {at(2027, 1, 1, 0, 0, 0), 20261231, 6},
+        {at(2027, 3, 1, 23, 59, 58), 20270301, 4},
+        {at(2028, 3, 1, 0, 0, 0), 20280229, 6},
+    };
+    for (const auto& c : cases) {
+        auto server = serverDateTime(base, c.local);
+        EXPECT_EQ(dateNumber(server), c.date);
+        EXPECT_EQ(clockNumber(server), c.clock);
+    }
+    EXPECT_EQ(base.szStockNum, 1706);
+    EXPECT_EQ(base.shStockNum, 1424);
+    EXPECT_EQ(base.szStockRec, 0);
+    EXPECT_TRUE(base.szStockArray.empty());
+}
+
+TEST(HostBase, ShortReplyLeavesZerosAndNoOffset) {
+    HqHostBase base;
+    getHostBaseDataAnsEx(base, loadPacket("host_4200_short"), at(2026, 12, 31, 9, 30, 0));
+    EXPECT_EQ(base.sysYMD, 20261231);
+    EXPECT_EQ(base.b_yesterday, 0);
+    EXPECT_EQ(base.szStockNum, 0);
+    EXPECT_EQ(base.shStockNum, 0);
+    getHostBaseDataAnsEx(base, packetOf(std::vector<std::uint8_t>{}), at(2026, 12, 31, 9, 30, 0));
+    EXPECT_EQ(base.sysYMD, 0);
+    EXPECT_EQ(base.clockOffset, seconds{0});
+}
+
+TEST(HostBase, OlderReplyFillsTheClockOnly) {
+    HqHostBase base;
+    base.szStockNum = 5;
+    getHostBaseDataAns(base, loadPacket("host_4600"), at(2026, 12, 31, 23, 59, 0));
+    EXPECT_EQ(base.sysYMD, 20270101);
+    EXPECT_EQ(base.b_yesterday, -1);
+    EXPECT_EQ(base.hourDiff, 15 - 23);
+    EXPECT_EQ(base.yearDiff, 0);
+    EXPECT_EQ(base.szStockNum, 5);
+    EXPECT_EQ(clockNumber(serverDateTime(base, at(2026, 12, 31, 23, 59, 0))), 150000);
+}
+
+TEST(CodeTable, PageOf500RecordsGoesToTheRecordsOwnMarkets) {
+    HqHostBase base;
+    auto packet = loadPacket("codes_500");
+    ASSERT_EQ(packet.size(), 16u + 2 + 500 * 30);
+    EXPECT_EQ(getAllStockChainAsn(base, packet), 500);
+    ASSERT_EQ(base.szStockArray.size(), 499u);
+    ASSERT_EQ(base.shStockArray.size(), 1u);
+    EXPECT_EQ(*base.shStockArray[0].gpcode(), "000008");
+    EXPECT_EQ(base.shStockArray[0].setcode(), 1);
+    const StockInfo& first = base.szStockArray[0];
+    EXPECT_EQ(*first.gpcode(), "000001");
+    EXPECT_EQ(*first.gpname(), "平安银行");
+    EXPECT_EQ(*first.gpspell(), "PAYH");
+    // Shorter names and initials lose the zero bytes of their fields.
+    EXPECT_EQ(*base.szStockArray[1].gpname(), "万科A");
+    EXPECT_EQ(*base.szStockArray[1].gpspell(), "WKA");
+    EXPECT_EQ(*base.szStockArray.back().gpcode(), "000500");
+}
+
+TEST(CodeTable, CountBeyondThePacketStopsAtTheLastWholeRecord) {
+    HqHostBase base;
+    EXPECT_EQ(getAllStockChainAsn(base, loadPacket("codes_short")), 2);
+    EXPECT_EQ(base.szStockArray.size(), 2u);
+    EXPECT_EQ(getAllStockChainAsn(base, loadPacket("codes_empty")), 0);
+    EXPECT_EQ(base.szStockArray.size(), 2u);
+}
+
+TEST(SoftVersion, ReadsTheThreeFields) {
+    SoftVersion v = getSoftVerAns(1, loadPacket("softver_4622"));
+    EXPECT_EQ(v.RESULTSTAT, 1);
+    EXPECT_EQ(v.MAJORVER, 2);
+    EXPECT_EQ(v.MINORVER, 56);
+    EXPECT_EQ(v.QUITFLAG, 1);
+    SoftVersion empty = getSoftVerAns(1, packetOf(std::vector<std::uint8_t>{2, 0}));
+    EXPECT_EQ(empty.MAJORVER, 2);
+    EXPECT_EQ(empty.MINORVER, 0);
+}
+
+// Runs a start-up against a server function, counting round trips.
+struct StartupRun {
+    std::vector<std::vector<std::uint8_t>> requests;
+    HqStartupSequence::State state;
+};
+
+template <typename Server>
+StartupRun runStartup(HqStartupSequence& sequence, Server server, bool useCache = true) {
+    StartupRun run;
+    auto payload = sequence.start(useCache);
+    while (!payload.empty() && run.requests.size() < 100) {
+        run.requests.push_back(payload);
+        auto [status, body] = server(payload);
+        payload = sequence.onReply(status, packetOf(body));
+    }
+    run.state = sequence.state();
+    return run;
+}
+
+std::uint16_t commandOf(const std::vector<std::uint8_t>& payload) {
+    return static_cast<std::uint16_t>(payload[0] | payload[1] << 8);
+}
+
+class StartupAgainstSimMarket : public ::testing::Test {
+protected:
+    simbroker::SimMarket market{7, [] { return simbroker::SimClock{20261214, 100000}; }};
+    simbroker::QuoteAnswers answers{market};
+    std::pair<int, std::vector<std::uint8_t>> serve(const std::vector<std::uint8_t>& payload) {
+        return {1, answers.answer(payload).value()};
+    }
+};
+
+TEST_F(StartupAgainstSimMarket, DownloadsBothTablesInPagesOf500ThenChecksTheVersion) {
+    HqHostBase base;
+    int saved = 0;
+    HqStartupSequence::Hooks hooks;
+    hooks.loadCached = [] { return std::optional<HqStartupSequence::CachedTables>(); };
+    hooks.saveTables = [&](const HqHostBase&) { ++saved; };
+    HqStartupSequence sequence(base, hooks);
+    auto run = runStartup(sequence, [&](auto& p) { return serve(p); });
+    ASSERT_EQ(run.state, HqStartupSequence::State::Done);
+
+    std::size_t sz = market.market(0).size(), sh = market.market(1).size();
+    std::size_t pages = (sz + 499) / 500 + (sh + 499) / 500;
+    ASSERT_EQ(run.requests.size(), 2 + pages);
+    EXPECT_EQ(commandOf(run.requests.front()), 4200);
+    EXPECT_EQ(commandOf(run.requests.back()), 4622);
+    for (std::size_t i = 1; i + 1 < run.requests.size(); ++i) {
+        const auto& r = run.requests[i];
+        EXPECT_EQ(commandOf(r), 4210);
+        bool shanghai = i > (sz + 499) / 500;
+        std::size_t page = shanghai ? i - 1 - (sz + 499) / 500 : i - 1;
+        EXPECT_EQ(r[2] | r[3] << 8, shanghai ? 1 : 0);
+        EXPECT_EQ(static_cast<std::size_t>(r[4] | r[5] << 8), page * 500);
+        EXPECT_EQ(r[6] | r[7] << 8, 500);
+    }
+    EXPECT_EQ(saved, 1);
+    EXPECT_EQ(sequence.progress(), 100);
+    EXPECT_EQ(sequence.version().MAJORVER, 2);
+    EXPECT_EQ(sequence.version().MINORVER, 56);
+    ASSERT_EQ(base.szStockArray.size(), sz);
+    ASSERT_EQ(base.shStockArray.size(), sh);
+    for (std::size_t i = 0; i < sh; ++i) {
+        EXPECT_EQ(*base.shStockArray[i].gpcode(), market.market(1)[i].code);
+        EXPECT_EQ(*base.shStockArray[i].gpname(), market.market(1)[i].name);
+        EXPECT_EQ(*base.shStockArray[i].gpspell(), market.market(1)[i].spell);
+    }
+    EXPECT_EQ(base.sysYMD, 20261214);
+}
+
+TEST_F(StartupAgainstSimMarket, TodaysCacheHoldingTheAnnouncedCountsSkipsTheDownload) {
+    HqStartupSequence::CachedTables cache;
+    for (const auto& s : market.market(0)) {
+        StockInfo info;
+        info.setGpcode(s.code);
+        cache.sz.push_back(info);
+    }
+    for (const auto& s : market.market(1)) {
+        StockInfo info;
+        info.setSetcode(1);
+        info.setGpcode(s.code);
+        cache.sh.push_back(info);
+    }
+    struct {
+        bool dropOne;
+        bool useCache;
+        bool expectSkip;
+    } cases[] = {{false, true, true}, {true, true, false}, {false, false, false}};
+    for (const auto& c : cases) {
+        HqHostBase base;
+        int loads = 0, saves = 0;
+        HqStartupSequence::Hooks hooks;
+        hooks.loadCached = [&] {
+            ++loads;
+            auto copy = cache;
+            if (c.dropOne) {
+                copy.sh.pop_back();
+            }
+            return std::optional(copy);
+        };
+        hooks.saveTables = [&](const HqHostBase&) { ++saves; };
+        HqStartupSequence sequence(base, hooks);
+        auto run = runStartup(
+            sequence, [&](auto& p) { return serve(p); }, c.useCache);
+        EXPECT_EQ(run.state, HqStartupSequence::State::Done);
+        EXPECT_EQ(sequence.usedCache(), c.expectSkip);
+        EXPECT_EQ(run.requests.size() == 2, c.expectSkip);
+        EXPECT_EQ(saves, c.expectSkip ? 0 : 1);
+        EXPECT_EQ(loads, c.useCache ? 1 : 0);
+        EXPECT_EQ(base.shStockArray.size(), market.market(1).size());
+    }
+}
+
+TEST(StartupSequence, EmptyPagesEndTheStartUpInsteadOfRepeatingForever) {
+    HqHostBase base;
+    HqStartupSequence sequence(base, {});
+    std::vector<std::uint8_t> host(67, 0);
+    host[63] = 10;  // ten Shenzhen codes announced, none ever sent
+    auto run = runStartup(sequence, [&](const std::vector<std::uint8_t>& p) {
+        return std::pair{1, commandOf(p) == 4200 ? host : std::vector<std::uint8_t>{0, 0}};
+    });
+    EXPECT_EQ(run.state, HqStartupSequence::State::Failed);
+    EXPECT_EQ(run.requests.size(), 1u + HqStartupSequence::kMaxEmptyPages);
+    EXPECT_EQ(sequence.message(), "未知错误");
+}
+
+TEST(StartupSequence, FailedHostBaseReplyExplainsTheMorningPreparation) {
+    struct {
+        local_seconds now;
+        const char* message;
+    } cases[] = {
+        {at(2026, 12, 14, 8, 31, 0), "行情主站正在进行初始化,请稍后再连接!"},
+        {at(2026, 12, 14, 8, 59, 59), "行情主站正在进行初始化,请稍后再连接!"},
+        {at(2026, 12, 14, 8, 30, 59), "未知错误"},
+        {at(2026, 12, 14, 9, 0, 0), "未知错误"},
+    };
+    for (const auto& c : cases) {
+        HqHostBase base;
+        HqStartupSequence::Hooks hooks;
+        hooks.now = [&] { return c.now; };
+        HqStartupSequence sequence(base, hooks);
+        sequence.start();
+        EXPECT_TRUE(sequence.onReply(0, packetOf(std::vector<std::uint8_t>{})).empty());
+        EXPECT_EQ(sequence.state(), HqStartupSequence::State::Failed);
+        EXPECT_EQ(sequence.message(), c.message);
+    }
+}
+
+}  // namespace

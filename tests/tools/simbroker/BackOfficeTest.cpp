@@ -1,0 +1,400 @@
+// The trade request builders and reply handlers end to end: the real trade connection against the
+// simulated broker's back office on loopback, reading back what the back office recorded.
+
+#include "tools/simbroker/BackOffice.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+#include "config/ClientInfo.h"
+#include "platform/RunLoop.h"
+#include "tests/trade/FakeTransport.h"
+#include "trade/ETradeComm.h"
+#include "trade/PlatformTradeTransport.h"
+#include "trade/TradeBodyCodec.h"
+#include "trade/TradeReplies.h"
+#include "trade/TradeRequestBuilder.h"
+
+namespace {
+
+constexpr const char* kPhrase = "back office phrase";
+constexpr std::uint64_t kSession = 0x5100000000ULL + 1;  // the listener's session for seed 1
+
+class ClockedTransport : public PlatformTradeTransport {
+public:
+    std::int64_t now() override { return clock; }
+    std::int64_t clock = 5000;
+};
+
+// Keeps every reply whole, by request index.
+class ReplyView : public AsyncRecvTarget {
+public:
+    bool OnReceiveData(int reqIndex, const ParseRecv& p) override {
+        replies.emplace_back(reqIndex, p);
+        return true;
+    }
+    std::vector<std::pair<int, ParseRecv>> replies;
+};
+
+// The hub's side of the builders: the client state and the trade connection.
+class HubEnv : public TradeRequestEnv {
+public:
+    HubEnv(ETradeComm& comm, ClientInfo& info) : comm_(comm), info_(info) {}
+    std::string macText() override { return "0A1B2C3D4E5F"; }
+    std::string GetZjzh() override { return info_.GetZjzh(); }
+    bool creditAccount() override { return info_.m_bxyjyflag(); }
+    std::int32_t tradeType() override { return kind; }
+    std::string firstShareholderSeat() override {
+        const auto& list = info_.gdinfos().gddms();
+        return list && !list->empty() ? list->front().xwdm().value_or("") : "";
+    }
+    std::string GetMachinInfo() override { return "5;127.0.0.1;loopback"; }
+    std::optional<TradeVersionTexts> tradeVersions() override {
+        return TradeVersionTexts{"1.0", "2", "", ""};
+    }
+    bool HZFX() override { return false; }
+    void AsyncSendData(std::vector<std::uint8_t> bytes, std::int16_t objIndex,
+                       std::int16_t reqIndex) override {
+        comm_.AsyncSendData(std::move(bytes), objIndex, reqIndex);
+    }
+    std::int32_t kind = 0;
+
+private:
+    ETradeComm& comm_;
+    ClientInfo& info_;
+};
+
+class BackOfficeLink : public ::testing::Test {
+protected:
+    void SetUp() override {
+        des3_set_key_from_phrase(kPhrase);
+        simbroker::TradeListener::Options options;
+        options.passPhrase = kPhrase;
+        office.attach(listener);
+        std::string error;
+        ASSERT_TRUE(listener.start(options, error)) << error;
+        hub.site = {"127.0.0.1", listener.port()};
+        comm.mygetDataDelegate = &hub;
+        comm.myDelegate = &hub;
+        comm.myreconDelegate = &recon;
+        win = static_cast<std::int16_t>(comm.areceiver.SetWinobjs(&view));
+        ASSERT_EQ(comm.connect(false, false), 1);
+        ASSERT_TRUE(runMainLoopUntil([&] { return comm.m_bconokflag; }, 10));
+        comm.tradeLoginFlag = true;
+        replies.clientinfos = &info;
+        replies.g_TradeComm = &comm;
+        replies.showAlert = [this](const std::string& text) {
+            alerts.push_back(text);
+            return 1;
+        };
+    }
+    void TearDown() override { listener.stop(); }
+
+    // Waits for the next reply to the view.
+    const ParseRecv& next() {
+        const std::size_t want = seen + 1;
+        EXPECT_TRUE(runMainLoopUntil([&] { return view.replies.size() >= want; }, 10));
+        seen = std::min(want, view.replies.size());
+        static ParseRecv none;
+        return seen == want ? view.replies[want - 1].second : none;
+    }
+
+    void login(const std::string& account, const std::string& password) {
+        input.branchId = "1";
+        input.accout = account;
+        input.accoutType = 9;
+        ASSERT_TRUE(input.EncryptJymm(password));
+        ASSERT_EQ(builder.sendTradeQueryData(1, win, 0), TradeBuild::Sent);
+        ASSERT_TRUE(replies.getKHJYInfo(&next()));
+        ASSERT_EQ(builder.sendTradeQueryData(2, win, input.sessionID()), TradeBuild::Sent);
+        ASSERT_TRUE(replies.getGDCXInfo(&next()));
+    }
+
+    simbroker::BackOffice office;
+    simbroker::TradeListener listener;
+    ClockedTransport transport;
+    FakeHub hub;
+    FakeReconnector recon;
+    ETradeComm comm{transport, false};
+    ReplyView view;
+    std::int16_t win = 0;
+    std::size_t seen = 0;
+    InputSave input;
+    DateSave dates;
+    ClientInfo info;
+    HubEnv env{comm, info};
+    TradeRequestBuilder builder{input, dates, env};
+    TradeReplies replies{input, dates};
+    std::vector<std::string> alerts;
+};
+
+TEST_F(BackOfficeLink, LoginShareholdersAndBankLinks) {
+    login("880012", "123456");
+    EXPECT_EQ(input.sessionID(), kSession);
+    EXPECT_EQ(comm.sessionID, kSession);
+    EXPECT_EQ(info.m_username(), "张三");
+    EXPECT_EQ(info.m_zjzh(), "880012");
+    EXPECT_EQ(*info.m_realzjzh(), (std::vector<std::string>{"880012", "880013"}));
+    EXPECT_EQ(info.GetZjzh(), "880012");
+    EXPECT_EQ(input.wtfs, "32");
+    EXPECT_EQ(input.GetReloginSessionString(), office.account("880012").reloginToken);
+    EXPECT_FALSE(info.m_bxyjyflag());
+    ASSERT_EQ(info.gdinfos().gddms()->size(), 3u);
+    EXPECT_EQ(input.gddm, "0100000002");
+    EXPECT_EQ(info.gdinfos().MainGd(GdMarket::SHA, false)->gddm(), "A100000001");
+
+    ASSERT_EQ(builder.sendTradeQueryData(3, win, input.sessionID()), TradeBuild::Sent);
+    ASSERT_TRUE(replies.getYHXXInfo(&next()));
+    ASSERT_EQ(info.yhxxs().yhmxs()->size(), 2u);
+    EXPECT_EQ((*info.yhxxs().yhmxs())[1].nbz(), 1);
+
+    // What the back office received: the login body with both F125 and both F1300.
+    const auto requests = listener.requests();
+    ASSERT_GE(requests.size(), 3u);
+    std::multimap<std::string, std::string> first(requests[0].fields.begin(), requests[0].fields.end());
+    EXPECT_EQ(first.count("F125"), 2u);
+    EXPECT_EQ(first.count("F1300"), 2u);
+    EXPECT_EQ(requests[0].session, 0u);
+    EXPECT_EQ(requests[1].session, kSession);
+}
+
+TEST_F(BackOfficeLink, CreditAccountShareholdersOfBothMarkets) {
+    info.setM_nQsbs(32);
+    login("990001", "654321");
+    EXPECT_TRUE(info.m_bxyjyflag());
+    // Broker 32 keeps the credit rows out of the list.
+    EXPECT_EQ(info.gdinfos().gddms()->size(), 2u);
+    info.setM_nQsbs(33);
+    ASSERT_EQ(builder.sendTradeQueryData(2, win, input.sessionID()), TradeBuild::Sent);
+    ASSERT_TRUE(replies.getGDCXInfo(&next()));
+    EXPECT_EQ(info.gdinfos().gddms()->size(), 4u);
+}
+
+TEST_F(BackOfficeLink, RefusalsCarrySignNumberAndText) {
+    input.branchId = "1";
+    input.accout = "880012";
+    ASSERT_TRUE(input.EncryptJymm("wrong"));
+    ASSERT_EQ(builder.sendTradeQueryData(1, win, 0), TradeBuild::Sent);
+    const ParseRecv& refused = next();
+    EXPECT_FALSE(replies.getKHJYInfo(&refused));
+    EXPECT_EQ(refused.psErrorSign, "F");
+    EXPECT_EQ(refused.psErrorNum, "1002");
+    EXPECT_EQ(refused.psErrorData, "交易密码错误");
+}
+
+TEST_F(BackOfficeLink, OrdersFillOrWaitAndCancel) {
+    login("880012", "123456");
+    input.gddm = "A100000001";
+    const double market = office.price("600000");
+    char high[32], low[32];
+    std::snprintf(high, sizeof high, "%.2f", market + 1);
+    std::snprintf(low, sizeof low, "%.2f", market - 1);
+    ASSERT_EQ(builder.sendTradeWTData(9, win, input.sessionID(), "600000", high, 200, 0, false, 0),
+              TradeBuild::Sent);
+    ASSERT_TRUE(next().bsucflag);
+    ASSERT_EQ(builder.sendTradeWTData(9, win, input.sessionID(), "600000", low, 300, 0, false, 0),
+              TradeBuild::Sent);
+    const std::string waiting = next().getFieldData(0, 146);
+    // The wrong market for the shareholder code is refused.
+    ASSERT_EQ(builder.sendTradeWTData(9, win, input.sessionID(), "000001", high, 100, 0, false, 0),
+              TradeBuild::Sent);
+    EXPECT_EQ(next().psErrorNum, "2002");
+    ASSERT_EQ(
+        builder.sendTradeWTData(8, win, input.sessionID(), "600000", waiting, "1", "1", "A100000001", "0"),
+        TradeBuild::Sent);
+    ASSERT_TRUE(next().bsucflag);
+    // A second cancel of the same order is refused.
+    ASSERT_EQ(
+        builder.sendTradeWTData(8, win, input.sessionID(), "600000", waiting, "1", "1", "A100000001", "0"),
+        TradeBuild::Sent);
+    EXPECT_EQ(next().psErrorNum, "2101");
+
+    const simbroker::SimAccount account = office.account("880012");
+    ASSERT_EQ(account.orders.size(), 2u);
+    EXPECT_EQ(account.orders[0].filled, 200);
+    EXPECT_EQ(account.orders[0].fillPrice, market);
+    EXPECT_EQ(account.orders[0].gddm, "A100000001");
+    EXPECT_EQ(account.orders[0].mode, "0");
+    EXPECT_EQ(account.orders[1].number, waiting);
+    EXPECT_TRUE(account.orders[1].cancelled);
+    EXPECT_NEAR(account.funds.at("880012")[0], 100000.0 - market * 200, 1e-6);
+    // The seat of the order came from the first shareholder account.
+    const auto requests = listener.requests();
+    bool seat = false;
+    for (const auto& [k, v] : requests[2].fields)
+        seat = seat || (k == "F173" && v == "077012");
+    EXPECT_TRUE(seat);
+}
+
+TEST_F(BackOfficeLink, CreditOrderNeedsACreditAccount) {
+    login("880012", "123456");
+    info.setM_bxyjyflag(true);  // as if the client thought otherwise
+    env.kind = 20;
+    input.gddm = "A100000001";
+    ASSERT_EQ(builder.sendTradeWTData(9, win, input.sessionID(), "600000", "99.00", 100, 1, false, 0),
+              TradeBuild::Sent);
+    EXPECT_EQ(next().psErrorNum, "2005");
+}
+
+TEST_F(BackOfficeLink, PositionPagesAddUpToTheBackOfficeHoldings) {
+    login("880012", "123456");
+    const simbroker::SimAccount account = office.account("880012");
+    double expected = 0;
+    std::int32_t rows = 0;
+    for (const auto& p : account.positions) {
+        if (p.zjzh == "880012") {
+            expected += std::round(office.price(p.code) * static_cast<double>(p.quantity) * 100) / 100;
+            ++rows;
+        }
+    }
+    info.setStrawzjgf(st_zjgfinfo{});
+    std::string position;
+    std::int32_t received = 0;
+    std::int32_t total = 0;
+    for (int page = 0; received < rows && page < 5; ++page) {
+        ASSERT_EQ(builder.sendTradeQueryData(6, static_cast<std::int16_t>(page == 0 ? 1010 : 1008), win,
+                                             input.sessionID(), received + 1, 300, total, position),
+                  TradeBuild::Sent);
+        ParseRecv reply = next();
+        std::vector<DisplayRow> list;
+        bool success = false;
+        position = replies.getCXInfo(&reply, list, 6, &total, &success);
+        ASSERT_TRUE(success);
+        EXPECT_LE(list.size(), 300u);
+        received += static_cast<std::int32_t>(list.size());
+        replies.GetGfcxInfo(&reply, page == 0);
+    }
+    EXPECT_EQ(total, rows);
+    EXPECT_EQ(received, rows);
+    EXPECT_NEAR(info.strawzjgf().zsz[0], expected, 1e-3);
+    EXPECT_NEAR(info.strawzjgf().zzc[0], expected, 1e-3);
+    // Then the fund balance builds the shown totals on top.
+    ASSERT_EQ(builder.sendTradeQueryData(10, 1014, win, input.sessionID(), 1, 300, 0, ""), TradeBuild::Sent);
+    ParseRecv funds = next();
+    std::vector<DisplayRow> list;
+    bool success = false;
+    replies.getCXInfo(&funds, list, 10, &total, &success);
+    EXPECT_EQ(list.size(), 3u);
+    EXPECT_EQ(info.stzjgf().ye[0], 100000.0);
+    EXPECT_EQ(info.stzjgf().zsz[0], info.strawzjgf().zsz[0]);
+}
+
+TEST_F(BackOfficeLink, FundStatementFilterByCurrency) {
+    login("880012", "123456");
+    dates.nzjlsBZ = 1;
+    dates.nStartDate = 20260101;
+    dates.nEndDate = 20261214;
+    ASSERT_EQ(builder.sendTradeQueryData(60, 1064, win, input.sessionID(), 1, 300, 0, ""), TradeBuild::Sent);
+    ParseRecv reply = next();
+    std::vector<DisplayRow> list;
+    std::int32_t total = 0;
+    bool success = false;
+    replies.getCXInfo(&reply, list, 60, &total, &success);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(std::get<std::string>(list[0][2]), "");
+    EXPECT_EQ(std::get<std::string>(list[1][2]), "期初");
+    EXPECT_EQ(std::get<std::string>(list[1][3]), "5000.00");
+    EXPECT_EQ(std::get<std::string>(list[2][2]), "");
+}
+
+TEST_F(BackOfficeLink, BankTransfersAndPasswordChange) {
+    login("880012", "123456");
+    ASSERT_EQ(
+        builder.sendTradeBankData(14, win, input.sessionID(), {"", 1, "B03", "1111", "2500.00", "6222", 0}),
+        TradeBuild::Sent);
+    ASSERT_TRUE(next().bsucflag);
+    ASSERT_EQ(
+        builder.sendTradeBankData(14, win, input.sessionID(), {"", 1, "B03", "0000", "1.00", "6222", 0}),
+        TradeBuild::Sent);
+    EXPECT_EQ(next().psErrorNum, "3002");
+    ASSERT_EQ(
+        builder.sendTradeBankData(118, win, input.sessionID(), {"", 1, "880013", "123456", "500.00", "", 0}),
+        TradeBuild::Sent);
+    ASSERT_TRUE(next().bsucflag);
+    ASSERT_EQ(builder.sendTradeQueryData(15, 1017, win, input.sessionID(), 1, 300, 0, ""), TradeBuild::Sent);
+    std::vector<DisplayRow> list;
+    std::int32_t total = 0;
+    bool success = false;
+    ParseRecv transfers = next();
+    replies.getCXInfo(&transfers, list, 15, &total, &success);
+    EXPECT_EQ(total, 1);
+
+    ASSERT_EQ(builder.sendTradePasswordData(13, win, input.sessionID(), "123456", "n3w-pw"),
+              TradeBuild::Sent);
+    ASSERT_TRUE(next().bsucflag);
+    ASSERT_TRUE(input.EncryptJymm("n3w-pw"));
+    // Later requests carry the new password.
+    ASSERT_EQ(builder.sendTradeQueryData(2, win, input.sessionID()), TradeBuild::Sent);
+    EXPECT_TRUE(next().bsucflag);
+
+    const simbroker::SimAccount account = office.account("880012");
+    EXPECT_EQ(account.password, "n3w-pw");
+    ASSERT_EQ(account.transfers.size(), 2u);
+    EXPECT_EQ(account.transfers[0].amount, 2500.0);
+    EXPECT_EQ(account.transfers[1].bank, "880013");
+    EXPECT_NEAR(account.funds.at("880012")[0], 100000.0 + 2500.0 - 500.0, 1e-9);
+    EXPECT_NEAR(account.funds.at("880013")[0], 20500.0, 1e-9);
+}
+
+TEST_F(BackOfficeLink, ReloginWithTheHeldToken) {
+    login("880012", "123456");
+    std::vector<std::uint8_t> data;
+    ASSERT_EQ(builder.genReloginData(data, win), TradeBuild::Sent);
+    comm.AsyncSendData(data, win, 1);
+    const ParseRecv& again = next();
+    ASSERT_TRUE(replies.getReloginInfo(&again));
+    EXPECT_EQ(input.GetReloginSessionString(), office.account("880012").reloginToken);
+    ASSERT_TRUE(input.EncryptReloginSession("stale"));
+    data.clear();
+    ASSERT_EQ(builder.genReloginData(data, win), TradeBuild::Sent);
+    comm.AsyncSendData(data, win, 1);
+    EXPECT_EQ(next().psErrorNum, "1003");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BackOfficeLink, HeartbeatReachesTheHubWithTheSession) {
+    login("880012", "123456");
+    ASSERT_EQ(builder.startSendCHB(true), TradeBuild::Sent);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !hub.sessionIds.empty(); }, 10));
+    EXPECT_EQ(hub.sessionIds.back(), kSession);
+    const auto requests = listener.requests();
+    EXPECT_EQ(requests.back().reqIndex, 0);
+    EXPECT_EQ(requests.back().session, kSession);
+}
+
+// The back office alone: slices of 300 rows with the paging columns, and refusals.
+TEST(BackOffice, PagesAndRefusals) {
+    simbroker::BackOffice office;
+    simbroker::TradeRequestRecord request;
+    request.reqIndex = 1008;
+    request.fields = {{"F120", "880012"}, {"F134", "123456"}, {"F121", "880012"}, {"FuncID", "502"},
+                      {"F1286", ""},      {"F1287", "1"},     {"F1288", "300"},   {"F1289", "0"}};
+    const std::string first = office.answer(request);
+    EXPECT_EQ(first.rfind("0|300|\r\n", 0), 0u);
+    EXPECT_NE(first.find("|P300|321|\r\n"), std::string::npos);
+    request.fields[4].second = "P300";
+    const std::string second = office.answer(request);
+    EXPECT_EQ(second.rfind("0|21|\r\n", 0), 0u);
+    EXPECT_NE(second.find("|P321|321|\r\n"), std::string::npos);
+
+    const struct {
+        const char* account;
+        const char* password;
+        const char* fundAccount;
+        const char* reply;
+    } refusals[] = {{"000000", "x", "", "F|1001|账号不存在|"},
+                    {"880012", "x", "", "F|1002|交易密码错误|"},
+                    {"880012", "123456", "990001", "F|1004|资金账号不属于该客户|"}};
+    for (const auto& r : refusals) {
+        request.fields = {
+            {"F120", r.account}, {"F134", r.password}, {"F121", r.fundAccount}, {"FuncID", "1122"}};
+        EXPECT_EQ(office.answer(request), r.reply);
+    }
+}
+
+}  // namespace

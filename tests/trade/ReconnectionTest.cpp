@@ -1,0 +1,283 @@
+// The reconnection controller over the real trade connection with a hand-driven transport and clock;
+// the key exchange answered by the simulated broker's own RSA.
+
+#include <gtest/gtest.h>
+
+#include "tests/trade/ReplyBuilder.h"
+#include "tests/trade/SessionFakes.h"
+#include "tools/simbroker/KeyExchangeServer.h"
+#include "trade/NSReconnObject.h"
+#include "trade/TradeHeartbeat.h"
+
+namespace {
+
+using simbroker::KeyExchangeServer;
+
+KeyExchangeServer& server() {
+    static KeyExchangeServer s(512);
+    return s;
+}
+
+ParseRecv reply(const std::string& sign, const std::string& number, const std::string& text = "x") {
+    return ParseRecv::localFailure(sign, number, text, true);
+}
+
+ParseRecv success() {
+    ParseRecv r;
+    r.bsucflag = true;
+    r.sessionID = 0x99;
+    return r;
+}
+
+class RecordingOwners : public ReconnSystemDelegate, public ReconnShowDelegate {
+public:
+    void showSystemFunc(int func) override { funcs.push_back(func); }
+    void logoutTrade() override { ++logouts; }
+    std::vector<int> funcs;
+    int logouts = 0;
+};
+
+class Reconnection : public ::testing::Test {
+protected:
+    Reconnection() : comm(transport, false), hub(comm), recon(hub, timers) {
+        comm.tradeLoginFlag = true;
+        recon.systemDelegate = &owners;
+        recon.showDelegate = &owners;
+        hub.sites = {{"甲", "10.0.0.1", 7708}, {"乙", "10.0.0.2", 7709}, {"丙", "10.0.0.3", 7710}};
+    }
+
+    // The connection lost: the connection asks the controller, whose first attempt comes 0.5 s later.
+    void lose() {
+        comm.reconnect();
+        timers.advance(0.5);
+    }
+    int exchangesStarted() const {
+        return static_cast<int>(
+            std::count_if(hub.sent.begin(), hub.sent.end(), [](auto& s) { return s.reqIndex == 98; }));
+    }
+    // Answers the key exchange under way.
+    void answerExchange(bool ok) {
+        ASSERT_FALSE(hub.sent.empty());
+        const auto window = hub.sent.back().objIndex;
+        if (!ok) {
+            comm.areceiver.OnReceive(window, 98, reply("T", "-100"));
+            return;
+        }
+        comm.areceiver.OnReceive(window, 98, reply("I", "0", server().offer(512)));
+        std::vector<std::uint8_t> record;
+        ASSERT_TRUE(server().readClientKey(hub.sent.back().yzm, record));
+        comm.areceiver.OnReceive(window, 99,
+                                 reply("I", "0", KeyExchangeServer::passPhraseReply(record, "agreed")));
+    }
+    void answerRelogin(const ParseRecv& r) { comm.areceiver.OnReceive(comm.loginwindindex, 1, r); }
+    std::string lastConnect() const { return transport.log.connects.back(); }
+    int reloginsWritten() const {
+        int n = 0;
+        for (const auto& w : transport.log.writes) {
+            const std::string text(w.begin(), w.end());
+            n += text.starts_with("POST /trade.dll") && text.ends_with("RL");
+        }
+        return n;
+    }
+
+    FakeTransport transport;
+    ETradeComm comm;
+    FakeSessionHub hub;
+    FakeTimers timers;
+    NSReconnObject recon;
+    RecordingOwners owners;
+};
+
+TEST_F(Reconnection, RegistersAsTheConnectionsReconnectDelegate) {
+    EXPECT_EQ(comm.myreconDelegate, &recon);
+    EXPECT_EQ(comm.loginwindindex, recon.windindex);
+}
+
+TEST_F(Reconnection, SilentReloginOnTheSameSite) {
+    hub.siteIndex = 1;
+    lose();
+    EXPECT_TRUE(recon.IsReconning());
+    EXPECT_EQ(lastConnect(), "10.0.0.2 7709");
+    answerExchange(true);
+    EXPECT_EQ(hub.phrases, std::vector<std::string>{"agreed"});
+    EXPECT_EQ(reloginsWritten(), 1);
+    answerRelogin(success());
+    EXPECT_EQ(hub.reloginReplies, std::vector<bool>{true});
+    EXPECT_FALSE(comm.breloginflag);
+    EXPECT_FALSE(recon.IsReconning());
+    EXPECT_TRUE(hub.saved.empty());  // still the site of the start
+    EXPECT_TRUE(hub.alerts.empty());
+    EXPECT_TRUE(hub.choices.empty());
+    EXPECT_EQ(hub.session, 0x99u);
+}
+
+TEST_F(Reconnection, ThreeSitesAreCycledOnceFromTheCurrentOne) {
+    hub.siteIndex = 1;
+    transport.refused["10.0.0.2"] = true;  // a dead first site
+    lose();
+    ASSERT_EQ(hub.choices.size(), 1u);
+    EXPECT_EQ(hub.choices[0].title, "连接确认");
+    EXPECT_EQ(hub.choices[0].text, "连接交易服务器失败,是否连接下一个交易服务器:丙(10.0.0.3:7710)?");
+    EXPECT_EQ(hub.choices[0].buttons, (std::vector<std::string>{"是", "否", "退出交易"}));
+    hub.pendingAnswer(NSReconnObject::kAnswerYes);
+    timers.advance(0);
+    EXPECT_EQ(lastConnect(), "10.0.0.3 7710");
+    answerExchange(false);  // quiet in relogin mode
+    ASSERT_EQ(hub.choices.size(), 2u);
+    EXPECT_EQ(hub.choices[1].text, "连接交易服务器失败,是否连接下一个交易服务器:甲(10.0.0.1:7708)?");
+    hub.pendingAnswer(NSReconnObject::kAnswerYes);
+    timers.advance(0);
+    EXPECT_EQ(lastConnect(), "10.0.0.1 7708");
+    answerExchange(false);
+    EXPECT_EQ(hub.choices.size(), 2u);  // the next would be the first site again
+    EXPECT_FALSE(recon.IsReconning());
+    EXPECT_TRUE(comm.bneedreloginflag);
+    EXPECT_FALSE(comm.breloginflag);
+    EXPECT_EQ(hub.alerts, std::vector<std::string>{NSReconnObject::kGaveUpText});
+    EXPECT_EQ(transport.log.connects.size(), 3u);
+}
+
+TEST_F(Reconnection, OneUnreachableSiteOwesAReloginAndTheNextRequestStartsOver) {
+    hub.sites.resize(1);
+    transport.refused["10.0.0.1"] = true;
+    lose();
+    EXPECT_TRUE(hub.choices.empty());
+    EXPECT_FALSE(recon.IsReconning());
+    EXPECT_TRUE(comm.bneedreloginflag);
+    transport.refused.clear();
+    comm.AsyncSendData({'Q'}, 3, 1004);
+    transport.runPending();
+    EXPECT_TRUE(recon.IsReconning());
+}
+
+TEST_F(Reconnection, FirstTimeOutIsRetriedWithoutANewExchange) {
+    hub.sites.resize(2);
+    lose();
+    answerExchange(true);
+    answerRelogin(reply("T", "-100"));
+    timers.advance(0);
+    EXPECT_EQ(exchangesStarted(), 1);
+    EXPECT_EQ(reloginsWritten(), 2);
+    EXPECT_EQ(transport.log.connects, (std::vector<std::string>{"10.0.0.1 7708", "10.0.0.1 7708"}));
+    EXPECT_TRUE(hub.choices.empty());
+    answerRelogin(reply("T", "-100"));  // the second leads to the dialog
+    timers.advance(0);
+    ASSERT_EQ(hub.choices.size(), 1u);
+    EXPECT_NE(hub.choices[0].text.find("乙(10.0.0.2:7709)"), std::string::npos);
+}
+
+TEST_F(Reconnection, ReloginOnAnotherSiteIsSaved) {
+    hub.sites.resize(2);
+    transport.refused["10.0.0.1"] = true;
+    lose();
+    hub.pendingAnswer(NSReconnObject::kAnswerYes);
+    timers.advance(0);
+    answerExchange(true);
+    answerRelogin(success());
+    EXPECT_EQ(hub.saved, std::vector<std::int32_t>{1});
+    EXPECT_EQ(hub.siteIndex, 1);
+}
+
+TEST_F(Reconnection, RefusalFOpensTheLoginWindowAndALaterLossStartsAgain) {
+    lose();
+    answerExchange(true);
+    answerRelogin(reply("F", "-1", "密码错误"));
+    EXPECT_TRUE(owners.funcs.empty());  // on the next turn of the loop
+    timers.advance(0);
+    EXPECT_EQ(owners.funcs, std::vector<int>{1});
+    EXPECT_FALSE(comm.bneedreloginflag);
+    EXPECT_FALSE(recon.IsReconning());
+    EXPECT_TRUE(hub.reloginReplies.empty());
+    lose();
+    EXPECT_TRUE(recon.IsReconning());
+    EXPECT_EQ(exchangesStarted(), 2);
+}
+
+TEST_F(Reconnection, OtherRefusalsGoToTheHub) {
+    lose();
+    answerExchange(true);
+    answerRelogin(reply("E", "-7", "账户冻结"));
+    EXPECT_EQ(hub.reloginReplies, std::vector<bool>{false});
+    EXPECT_FALSE(recon.IsReconning());
+    EXPECT_TRUE(owners.funcs.empty());
+}
+
+TEST_F(Reconnection, DialogAnswers) {
+    const struct {
+        int answer;
+        bool owed;
+        int logouts;
+    } cases[] = {{NSReconnObject::kAnswerNo, true, 0}, {NSReconnObject::kAnswerLogout, false, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.answer);
+        comm.bneedreloginflag = false;
+        comm.breloginflag = false;
+        owners.logouts = 0;
+        hub.choices.clear();
+        transport.refused["10.0.0.1"] = true;
+        lose();
+        ASSERT_EQ(hub.choices.size(), 1u);
+        hub.pendingAnswer(c.answer);
+        timers.advance(0);
+        EXPECT_FALSE(recon.IsReconning());
+        EXPECT_EQ(comm.bneedreloginflag, c.owed);
+        EXPECT_EQ(owners.logouts, c.logouts);
+    }
+}
+
+TEST_F(Reconnection, KeyExchangeGoesAheadOfTheRequestThatMetAnInvalidSession) {
+    hub.forward = true;
+    ASSERT_EQ(comm.connect(false, true), 1);
+    comm.onSocketConnect("10.0.0.1", 7708);
+    comm.AsyncSendData({'Q'}, 3, 1004);
+    const std::string text = utf8ToGb18030("F|423|SESSION无效|");
+    const auto payload = makePayload({text.begin(), text.end()}, {0, 0, (3u << 16) | 1004u, 0});
+    const std::string head =
+        "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(payload.size()) + "\r\n\r\n";
+    std::vector<std::uint8_t> frame(head.begin(), head.end());
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    comm.onSocketRead(frame);
+    transport.runPending();
+    timers.advance(0.5);
+    ASSERT_EQ(exchangesStarted(), 1);
+    const auto& last = transport.log.writes.back();
+    EXPECT_TRUE(std::string(last.begin(), last.end()).starts_with("POST /Session.dll?CMD=ssltouch"));
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{98, 1004}));
+}
+
+TEST_F(Reconnection, OfflineNeverStarts) {
+    hub.network = false;
+    EXPECT_FALSE(recon.AsyncReconnect());
+    EXPECT_FALSE(recon.IsReconning());
+    EXPECT_TRUE(timers.timers.empty());
+}
+
+TEST(Heartbeat, EveryThirtySecondsOnlyWhileLoggedIn) {
+    FakeTransport transport;
+    ETradeComm comm(transport, false);
+    FakeSessionHub hub(comm);
+    FakeTimers timers;
+    TradeHeartbeat heartbeat(hub, timers);
+    hub.session = 0x1234;
+    heartbeat.initCHBThread();
+    heartbeat.initCHBThread();  // a second login replaces the timer
+    timers.advance(29.9);
+    EXPECT_TRUE(hub.sent.empty());
+    timers.advance(0.1);
+    ASSERT_EQ(hub.sent.size(), 1u);
+    EXPECT_EQ(hub.sent[0].reqIndex, 0);
+    EXPECT_EQ(hub.sent[0].objIndex, 0);
+    EXPECT_EQ(hub.sent[0].session, 0x1234u);
+    hub.loggedIn = false;
+    timers.advance(60);
+    EXPECT_EQ(hub.sent.size(), 1u);
+    hub.loggedIn = true;
+    timers.advance(30);
+    EXPECT_EQ(hub.sent.size(), 2u);
+    heartbeat.stopCHB();
+    timers.advance(300);
+    EXPECT_EQ(hub.sent.size(), 2u);
+    EXPECT_FALSE(heartbeat.isRunning());
+}
+
+}  // namespace

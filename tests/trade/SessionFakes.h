@@ -1,0 +1,144 @@
+#pragma once
+// Fakes for the key exchange, the heartbeat and the reconnection controller: timers on a hand-driven
+// clock, and a hub that records what it is asked and answers from test-set state.
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/trade/FakeTransport.h"
+#include "trade/ETradeComm.h"
+#include "trade/TradeSessionHub.h"
+#include "trade/TradeTimers.h"
+
+class FakeTimers : public TradeTimers {
+public:
+    TimerId performAfterDelay(double seconds, std::function<void()> fn) override {
+        timers[next] = {now + seconds, 0, std::move(fn)};
+        return next++;
+    }
+    TimerId scheduleRepeating(double interval, std::function<void()> fn) override {
+        timers[next] = {now + interval, interval, std::move(fn)};
+        return next++;
+    }
+    void invalidate(TimerId id) override { timers.erase(id); }
+
+    // Moves the clock forward, firing what falls due in order of due time.
+    void advance(double seconds) {
+        const double until = now + seconds;
+        while (true) {
+            auto due = timers.end();
+            for (auto it = timers.begin(); it != timers.end(); ++it) {
+                if (it->second.at <= until && (due == timers.end() || it->second.at < due->second.at)) {
+                    due = it;
+                }
+            }
+            if (due == timers.end()) {
+                break;
+            }
+            now = due->second.at;
+            auto fn = due->second.fn;
+            if (due->second.interval > 0) {
+                due->second.at += due->second.interval;
+            } else {
+                timers.erase(due);
+            }
+            fn();
+        }
+        now = until;
+    }
+
+    struct Timer {
+        double at;
+        double interval;
+        std::function<void()> fn;
+    };
+    std::map<TimerId, Timer> timers;
+    TimerId next = 1;
+    double now = 0;
+};
+
+struct SentRequest {
+    int reqIndex;
+    std::int16_t objIndex;
+    std::uint64_t session;
+    std::string yzm;
+};
+
+class FakeSessionHub : public TradeSessionHub, public FakeHub {
+public:
+    explicit FakeSessionHub(ETradeComm& comm) : comm_(comm) {
+        comm.mygetDataDelegate = this;
+        comm.myDelegate = this;
+    }
+
+    ETradeComm& tradeComm() override { return comm_; }
+    void ResetDesKey() override { ++resets; }
+    void SetDesKey(const std::string& phrase) override { phrases.push_back(phrase); }
+    void SetSessionID(std::uint64_t id) override {
+        if (id != 0) {
+            session = id;
+        }
+    }
+    void sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t s) override {
+        sent.push_back({reqIndex, objIndex, s, {}});
+        if (forward) {
+            comm_.AsyncSendData({'B'}, objIndex, static_cast<std::int16_t>(reqIndex));
+        }
+    }
+    void sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t s,
+                         const std::string& yzm) override {
+        sent.push_back({reqIndex, objIndex, s, yzm});
+    }
+    void showTradeAlert(const std::string& text) override { alerts.push_back(text); }
+    bool tradeLoginFlag() override { return loggedIn; }
+    std::uint64_t heartbeatSessionID() override { return session; }
+    std::int32_t netStat() override { return network ? 1 : 0; }
+    std::vector<TradeSiteChoice> tradeSites() override { return sites; }
+    std::int32_t tradeSiteIndex() override { return siteIndex; }
+    void setTradeSiteIndex(std::int32_t index) override { siteIndex = index; }
+    void SaveLocalJySite() override { saved.push_back(siteIndex); }
+    void getReloginInfo(const ParseRecv& reply) override { reloginReplies.push_back(reply.bsucflag); }
+    void showChoiceAlert(const std::string& title, const std::string& text,
+                         const std::vector<std::string>& buttons, std::function<void(int)> answer) override {
+        choices.push_back({title, text, buttons});
+        pendingAnswer = std::move(answer);
+    }
+    bool GetJyLoginSite(bool, TradeSiteAddress& out) override {
+        if (siteIndex < 0 || siteIndex >= static_cast<int>(sites.size())) {
+            return false;
+        }
+        out = {sites[static_cast<std::size_t>(siteIndex)].ip,
+               sites[static_cast<std::size_t>(siteIndex)].nport};
+        return true;
+    }
+
+    struct Choice {
+        std::string title;
+        std::string text;
+        std::vector<std::string> buttons;
+    };
+
+    int resets = 0;
+    std::vector<std::string> phrases;
+    std::uint64_t session = 0;
+    std::vector<SentRequest> sent;
+    bool loggedIn = true;
+    std::vector<TradeSiteChoice> sites = {{"主站", "10.0.0.1", 7708}};
+    std::int32_t siteIndex = 0;
+    std::vector<std::int32_t> saved;
+    std::vector<bool> reloginReplies;
+    std::vector<Choice> choices;
+    std::function<void(int)> pendingAnswer;
+    bool forward = false;  // requests also go to the connection
+
+private:
+    ETradeComm& comm_;
+};
+
+class RecordingSsl : public SSLDelegate {
+public:
+    void StartLogin(bool ok) override { outcomes.push_back(ok); }
+    std::vector<bool> outcomes;
+};

@@ -1,0 +1,583 @@
+#include "tools/simbroker/BackOffice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace simbroker {
+
+namespace {
+
+const std::string* findField(const TradeRequestRecord& request, const std::string& key) {
+    for (const auto& [k, v] : request.fields) {
+        if (k == key) {
+            return &v;
+        }
+    }
+    return nullptr;
+}
+
+std::string get(const TradeRequestRecord& request, const std::string& key) {
+    const std::string* value = findField(request, key);
+    return value != nullptr ? *value : std::string();
+}
+
+bool has(const TradeRequestRecord& request, const std::string& key) {
+    return findField(request, key) != nullptr;
+}
+
+std::int64_t integer(const std::string& text) {
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+double number(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
+
+std::string money(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return buffer;
+}
+
+std::string refusal(int number, const std::string& text) {
+    return "F|" + std::to_string(number) + "|" + text + "|";
+}
+
+// A reply table: "0|rows|", the header of id|title|type triples, one line per row. The reader drops
+// the last triple of the header, so a spare one closes it.
+struct Table {
+    std::vector<std::pair<int, std::string>> columns;
+    std::vector<std::vector<std::string>> rows;
+
+    std::string text() const {
+        std::string out = "0|" + std::to_string(rows.size()) + "|\r\n";
+        for (const auto& [id, title] : columns) {
+            out += "F" + std::to_string(id) + "|" + title + "|0|";
+        }
+        out += "F0|-|0|\r\n";
+        for (const auto& row : rows) {
+            for (const auto& cell : row) {
+                out += cell + "|";
+            }
+            out += "\r\n";
+        }
+        return out;
+    }
+};
+
+Table message(const std::string& text, std::vector<std::pair<int, std::string>> extra = {}) {
+    Table table;
+    table.columns.emplace_back(149, "返回信息");
+    std::vector<std::string> row = {text};
+    for (auto& [id, value] : extra) {
+        table.columns.emplace_back(id, "");
+        row.push_back(std::move(value));
+    }
+    table.rows.push_back(std::move(row));
+    return table;
+}
+
+// The market of a code: 1 Shanghai for codes starting with 5, 6 or 9, else 0 Shenzhen.
+std::int32_t marketOf(const std::string& code) {
+    return !code.empty() && (code[0] == '5' || code[0] == '6' || code[0] == '9') ? 1 : 0;
+}
+
+bool creditMode(const std::string& mode) {
+    return mode == "6" || mode == "N" || mode == "'N'" || mode == "7";
+}
+
+SimAccount makeNormalAccount() {
+    SimAccount a;
+    a.login = "880012";
+    a.password = "123456";
+    a.name = "张三";
+    a.fundAccounts = {"880012", "880013"};
+    // The client takes the fund account of the last row as the current one.
+    a.shareholders = {
+        {"0100000002", "张三", 0, "880013", "077012", ""},
+        {"0100000001", "张三", 0, "880012", "077011", ""},
+        {"A100000001", "张三", 1, "880012", "12345", ""},
+    };
+    a.banks = {
+        {"B03", "工商银行", "6222000000000001", 0, "880012", "1111"},
+        {"B05", "招商银行", "6225000000000002", 1, "880012", "2222"},
+    };
+    a.funds["880012"] = {100000.0, 5000.0, 8000.0};
+    a.funds["880013"] = {20000.0, 0.0, 0.0};
+    return a;
+}
+
+SimAccount makeCreditAccount() {
+    SimAccount a;
+    a.login = "990001";
+    a.password = "654321";
+    a.name = "李四";
+    a.credit = true;
+    a.wtfs = "7";
+    a.fundAccounts = {"990001"};
+    a.shareholders = {
+        {"0200000001", "李四", 0, "990001", "077021", ""},
+        {"B200000001", "李四", 1, "990001", "22345", ""},
+        {"0600000001", "李四", 0, "990001", "077021", "信用"},
+        {"E600000001", "李四", 1, "990001", "22345", "信用"},
+    };
+    a.banks = {{"B03", "工商银行", "6222000000000009", 0, "990001", "9999"}};
+    a.funds["990001"] = {300000.0, 0.0, 0.0};
+    return a;
+}
+
+}  // namespace
+
+BackOffice::BackOffice(std::uint64_t seed) : seed_(seed) {
+    SimAccount normal = makeNormalAccount();
+    // Enough holdings for two pages of 300 rows, and a few in the second fund account.
+    normal.positions.push_back({"880012", "A100000001", "600000", "12345", 1000, 1000, 0});
+    for (int i = 0; i < 320; ++i) {
+        normal.positions.push_back({"880012", "0100000001", std::to_string(300001 + i), "077011",
+                                    100 * (1 + i % 9), 100 * (1 + i % 9), 0});
+    }
+    normal.positions.push_back({"880013", "0100000002", "000001", "077012", 500, 500, 0});
+    SimAccount credit = makeCreditAccount();
+    credit.positions.push_back({"990001", "0600000001", "000002", "077021", 2000, 2000, 0});
+    for (SimAccount* a : {&normal, &credit}) {
+        for (auto& p : a->positions) {
+            p.cost = std::round(price(p.code) * 95.0) / 100.0;
+        }
+        accounts_[a->login] = std::move(*a);
+    }
+}
+
+double BackOffice::price(const std::string& code) const {
+    std::uint64_t h = 1469598103934665603ULL ^ seed_;
+    for (const char c : code) {
+        h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
+    }
+    return 5.0 + static_cast<double>(h % 5000) / 100.0;
+}
+
+void BackOffice::attach(TradeListener& listener) {
+    listener.setResponder([this](const TradeRequestRecord& request) { return answer(request); });
+}
+
+SimAccount BackOffice::account(const std::string& login) const {
+    std::lock_guard lock(mutex_);
+    const auto it = accounts_.find(login);
+    return it != accounts_.end() ? it->second : SimAccount{};
+}
+
+std::vector<std::string> BackOffice::logins() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [login, account] : accounts_) {
+        out.push_back(login);
+    }
+    return out;
+}
+
+std::string BackOffice::answer(const TradeRequestRecord& request) {
+    if (request.reqIndex == 98 || request.reqIndex == 99 || has(request, "skey")) {
+        return TradeListener::defaultReply(request);
+    }
+    const std::string functionText = has(request, "FuncID") ? get(request, "FuncID") : get(request, "FUNCID");
+    if (functionText.empty()) {
+        return refusal(-1, "缺少功能号");
+    }
+    std::lock_guard lock(mutex_);
+    const auto it = accounts_.find(get(request, "F120"));
+    if (it == accounts_.end()) {
+        return refusal(1001, "账号不存在");
+    }
+    SimAccount& account = it->second;
+    const std::int32_t function = static_cast<std::int32_t>(integer(functionText));
+    if (get(request, "F134") != account.password) {
+        return refusal(1002, function == 106 ? "原密码错误" : "交易密码错误");
+    }
+    const std::string zjzh = get(request, "F121");
+    if (has(request, "F121") && !zjzh.empty() &&
+        std::find(account.fundAccounts.begin(), account.fundAccounts.end(), zjzh) ==
+            account.fundAccounts.end()) {
+        return refusal(1004, "资金账号不属于该客户");
+    }
+    return dispatch(account, request, function);
+}
+
+std::string BackOffice::dispatch(SimAccount& account, const TradeRequestRecord& request,
+                                 std::int32_t function) {
+    const std::string zjzh =
+        get(request, "F121").empty() ? account.fundAccounts.front() : get(request, "F121");
+    switch (function) {
+        case 0:
+            return message("成功").text();
+        case 100:
+            return login(account, request);
+        case 102: {
+            const std::string code = get(request, "F140");
+            Table t;
+            t.columns = {{140, "证券代码"}, {141, "证券名称"}, {145, "现价"}};
+            t.rows.push_back({code, "证券" + code, money(price(code))});
+            return t.text();
+        }
+        case 110:
+        case 1124: {
+            const std::string code = get(request, "F140");
+            const double p = price(code);
+            std::int64_t most = 0;
+            if (get(request, "F130") == "1") {
+                for (const auto& pos : account.positions) {
+                    if (pos.code == code && pos.zjzh == zjzh)
+                        most += pos.available;
+                }
+            } else if (p > 0) {
+                most = static_cast<std::int64_t>(account.funds[zjzh][0] / p) / 100 * 100;
+            }
+            return message("成功", {{144, std::to_string(most)}}).text();
+        }
+        case 202:
+            return order(account, request);
+        case 200:
+            return cancel(account, request);
+        case 2102:
+        case 2132:
+            return refusal(2102, "没有可撤的基金委托");
+        case 900:
+        case 904:
+        case 948:
+            return bankTransfer(account, request);
+        case 132:
+        case 134:
+            return fundTransfer(account, request, function == 134);
+        case 106:
+            return passwordChange(account, request);
+        default:
+            return query(account, request, function);
+    }
+}
+
+std::string BackOffice::login(SimAccount& account, const TradeRequestRecord& request) {
+    if (get(request, "F1214") == "1" && get(request, "F1248") != account.reloginToken) {
+        return refusal(1003, "重登录凭证无效");
+    }
+    account.reloginToken = "RT" + account.login + "-" + std::to_string(nextNumber_++);
+    Table t;
+    t.columns = {{122, "客户姓名"}, {120, "资金账号"}, {0, "账号"},       {1212, "营业部"},
+                 {110, "委托方式"}, {220, "权限"},     {221, "权限名称"}, {443, ""},
+                 {411, ""},         {500, ""},         {281, "信用"},     {580, ""},
+                 {1248, "凭证"},    {121, "基金账号"}, {214, ""},         {125, "账号类别"}};
+    const std::string type = get(request, "F125");
+    t.rows.push_back({account.name, account.fundAccounts.front(), account.fundAccounts.front(),
+                      account.branch, account.wtfs, "1", account.credit ? "信用客户" : "普通客户", "0", "1",
+                      "0", account.credit ? "1" : "0", "0", account.reloginToken, "J" + account.login, "1",
+                      type});
+    // Rows after the first list every fund account of the customer, the login's own first.
+    for (std::size_t i = 0; i < account.fundAccounts.size(); ++i) {
+        std::vector<std::string> row(t.columns.size());
+        row[1] = account.fundAccounts[i];
+        t.rows.push_back(std::move(row));
+    }
+    return t.text();
+}
+
+std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& request) {
+    const std::string zjzh =
+        get(request, "F121").empty() ? account.fundAccounts.front() : get(request, "F121");
+    const std::string gddm = get(request, "F123");
+    const auto holder = std::find_if(account.shareholders.begin(), account.shareholders.end(),
+                                     [&](const SimShareholder& s) { return s.gddm == gddm; });
+    if (holder == account.shareholders.end()) {
+        return refusal(2001, "股东代码不存在");
+    }
+    // The order's own mode is the last F110 of the body (the common ones come first).
+    std::string mode;
+    for (const auto& [k, v] : request.fields) {
+        if (k == "F110")
+            mode = v;
+    }
+    if (creditMode(mode) && !account.credit) {
+        return refusal(2005, "非信用账户");
+    }
+    SimOrder o;
+    o.number = std::to_string(100000 + nextNumber_++);
+    o.zjzh = zjzh;
+    o.gddm = gddm;
+    o.mode = mode;
+    const std::string kind = get(request, "F130");
+    if (kind == "75") {  // cash repayment: the amount travels in F144
+        const double amount = number(get(request, "F144"));
+        if (amount <= 0 || amount > account.funds[zjzh][0]) {
+            return refusal(2003, "可用资金不足");
+        }
+        account.funds[zjzh][0] -= amount;
+        o.bsFlag = 75;
+        o.price = amount;
+        account.orders.push_back(o);
+        return message("还款成功", {{146, o.number}}).text();
+    }
+    o.code = get(request, "F140");
+    o.bsFlag = static_cast<std::int32_t>(integer(kind));
+    o.price = number(get(request, "F145"));
+    o.quantity = integer(get(request, "F144"));
+    if (marketOf(o.code) != holder->wttype) {
+        return refusal(2002, "股东代码与市场不符");
+    }
+    if (o.quantity <= 0) {
+        return refusal(2006, "委托数量错误");
+    }
+    const double market = price(o.code);
+    if (kind == "74") {  // collateral transfer: moves at once
+        o.filled = o.quantity;
+        account.orders.push_back(o);
+        return message("划转成功", {{146, o.number}}).text();
+    }
+    if (o.bsFlag == 0) {
+        if (o.price <= 0) {
+            return refusal(2007, "委托价格错误");
+        }
+        if (o.price * static_cast<double>(o.quantity) > account.funds[zjzh][0]) {
+            return refusal(2003, "可用资金不足");
+        }
+        if (o.price >= market) {
+            o.filled = o.quantity;
+            o.fillPrice = market;
+            account.funds[zjzh][0] -= market * static_cast<double>(o.quantity);
+            account.positions.push_back({zjzh, gddm, o.code, holder->xwdm, o.quantity, o.quantity, market});
+        }
+    } else {
+        std::int64_t available = 0;
+        for (const auto& p : account.positions) {
+            if (p.code == o.code && p.gddm == gddm)
+                available += p.available;
+        }
+        if (available < o.quantity) {
+            return refusal(2004, "可卖数量不足");
+        }
+        std::int64_t left = o.quantity;
+        for (auto& p : account.positions) {
+            if (p.code == o.code && p.gddm == gddm && left > 0) {
+                const std::int64_t take = std::min(left, p.available);
+                p.available -= take;
+                left -= take;
+                if (o.price <= market)
+                    p.quantity -= take;
+            }
+        }
+        if (o.price <= market) {
+            o.filled = o.quantity;
+            o.fillPrice = market;
+            account.funds[zjzh][0] += market * static_cast<double>(o.quantity);
+        }
+    }
+    account.orders.push_back(o);
+    return message(o.filled > 0 ? "委托已成交" : "委托已受理", {{146, o.number}}).text();
+}
+
+std::string BackOffice::cancel(SimAccount& account, const TradeRequestRecord& request) {
+    const std::string number = get(request, "F146");
+    for (auto& o : account.orders) {
+        if (o.number != number || o.cancelled || o.filled == o.quantity) {
+            continue;
+        }
+        o.cancelled = true;
+        if (o.bsFlag == 1) {  // give the frozen quantity back
+            std::int64_t left = o.quantity;
+            for (auto& p : account.positions) {
+                if (p.code == o.code && p.gddm == o.gddm && left > 0) {
+                    const std::int64_t back = std::min(left, p.quantity - p.available);
+                    p.available += back;
+                    left -= back;
+                }
+            }
+        }
+        return message("撤单已受理", {{146, o.number}}).text();
+    }
+    return refusal(2101, "委托不存在或不可撤");
+}
+
+std::string BackOffice::bankTransfer(SimAccount& account, const TradeRequestRecord& request) {
+    const std::string zjzh = get(request, "F121");
+    const std::string code = get(request, "F1101");
+    const auto bank = std::find_if(account.banks.begin(), account.banks.end(),
+                                   [&](const SimBankLink& b) { return b.yhdm == code; });
+    if (bank == account.banks.end()) {
+        return refusal(3001, "未签约该银行");
+    }
+    const std::string function = has(request, "FuncID") ? get(request, "FuncID") : "";
+    if (function == "948") {
+        return message("成功", {{1106, get(request, "F1106")}}).text();
+    }
+    if (get(request, "F1104") != bank->password) {
+        return refusal(3002, "银行密码错误");
+    }
+    if (function == "904") {
+        return message("成功", {{1101, bank->yhdm}, {1107, money(50000.0)}, {1106, get(request, "F1106")}})
+            .text();
+    }
+    const std::int32_t type = static_cast<std::int32_t>(integer(get(request, "F1108")));
+    const double amount = number(get(request, "F1107"));
+    const std::int32_t bz = static_cast<std::int32_t>(integer(get(request, "F132")));
+    if (amount <= 0 || (type != 1 && type != 2) || bz < 0 || bz > 2) {
+        return refusal(3003, "转账参数错误");
+    }
+    auto& funds = account.funds[zjzh];
+    if (type == 2 && amount > funds[static_cast<std::size_t>(bz)]) {
+        return refusal(2003, "可用资金不足");
+    }
+    funds[static_cast<std::size_t>(bz)] += type == 1 ? amount : -amount;
+    SimTransfer t{"LS" + std::to_string(nextNumber_++), zjzh, code, type, amount, bz};
+    account.transfers.push_back(t);
+    return message("转账成功", {{1106, t.serial}}).text();
+}
+
+std::string BackOffice::fundTransfer(SimAccount& account, const TradeRequestRecord& request,
+                                     bool withAmount) {
+    const std::string from = get(request, "F121");
+    const std::string to = get(request, "F228");
+    if (std::find(account.fundAccounts.begin(), account.fundAccounts.end(), to) ==
+            account.fundAccounts.end() ||
+        to == from) {
+        return refusal(3004, "转入资金账号错误");
+    }
+    if (get(request, "F229") != account.password) {
+        return refusal(1002, "交易密码错误");
+    }
+    const std::size_t bz =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(integer(get(request, "F132")), 0, 2));
+    if (!withAmount) {
+        return message("成功", {{301, money(account.funds[from][bz])}}).text();
+    }
+    const double amount = number(get(request, "F1107"));
+    if (amount <= 0 || amount > account.funds[from][bz]) {
+        return refusal(2003, "可用资金不足");
+    }
+    account.funds[from][bz] -= amount;
+    account.funds[to][bz] += amount;
+    SimTransfer t{"ZZ" + std::to_string(nextNumber_++), from, to, 3, amount, static_cast<std::int32_t>(bz)};
+    account.transfers.push_back(t);
+    return message("转账成功", {{1106, t.serial}}).text();
+}
+
+std::string BackOffice::passwordChange(SimAccount& account, const TradeRequestRecord& request) {
+    const std::string fresh = get(request, "F136");
+    if (fresh.empty() || fresh.size() > 96) {
+        return refusal(1005, "新密码不合规则");
+    }
+    account.password = fresh;
+    return message("密码修改成功").text();
+}
+
+std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& request, std::int32_t function) {
+    const std::string zjzh =
+        get(request, "F121").empty() ? account.fundAccounts.front() : get(request, "F121");
+    Table t;
+    switch (function) {
+        case 1122:
+            t.columns = {{123, "股东代码"}, {124, "股东姓名"}, {125, "账号类别"}, {121, "资金账号"},
+                         {173, "席位代码"}, {116, "指定交易"}, {1217, "备注"}};
+            for (const auto& s : account.shareholders) {
+                t.rows.push_back({s.gddm, s.gdmc, std::to_string(s.wttype), s.zjzh, s.xwdm, "0", s.memo});
+            }
+            return t.text();  // the whole list, no pages
+        case 908:
+            t.columns = {{1101, "银行代码"}, {1102, "银行名称"}, {1103, "银行账号"}, {132, "币种"},
+                         {121, "资金账号"},  {1120, ""},         {1121, ""},         {1123, ""}};
+            for (const auto& b : account.banks) {
+                t.rows.push_back({b.yhdm, b.yhmc, b.yhzh, std::to_string(b.bz), b.zjzh, "1", "0", "1"});
+            }
+            return t.text();
+        case 502:
+        case 1114:
+            t.columns = {{121, "资金账号"}, {123, "股东代码"}, {140, "证券代码"}, {141, "证券名称"},
+                         {173, "席位代码"}, {200, "股份余额"}, {201, "可卖数量"}, {202, "成本价"},
+                         {204, "浮动盈亏"}, {205, "最新市值"}, {213, "类别"}};
+            for (const auto& p : account.positions) {
+                if (p.zjzh != zjzh || p.quantity == 0)
+                    continue;
+                const double value = price(p.code) * static_cast<double>(p.quantity);
+                t.rows.push_back({p.zjzh, p.gddm, p.code, "证券" + p.code, p.xwdm, std::to_string(p.quantity),
+                                  std::to_string(p.available), money(p.cost),
+                                  money(value - p.cost * p.quantity), money(value), "0"});
+            }
+            if (function == 1114)
+                return t.text();
+            break;
+        case 504: {
+            t.columns = {{132, "币种"}, {300, "余额"}, {301, "可用"},
+                         {302, "可取"}, {161, "冻结"}, {280, "在途"}};
+            const auto& funds = account.funds[zjzh];
+            for (std::size_t bz = 0; bz < 3; ++bz) {
+                t.rows.push_back({std::to_string(bz), money(funds[bz]), money(funds[bz]), money(funds[bz]),
+                                  "0.00", "0.00"});
+            }
+            break;
+        }
+        case 506:
+        case 508:
+        case 510:
+            t.columns = {{146, "合同序号"}, {140, "证券代码"}, {130, "买卖标志"},
+                         {145, "委托价格"}, {144, "委托数量"}, {152, "成交数量"},
+                         {153, "成交价格"}, {123, "股东代码"}, {147, "状态"}};
+            for (const auto& o : account.orders) {
+                const bool open = !o.cancelled && o.filled < o.quantity;
+                if (o.zjzh != zjzh || (function == 506 && !open) || (function == 510 && o.filled == 0))
+                    continue;
+                t.rows.push_back({o.number, o.code, std::to_string(o.bsFlag), money(o.price),
+                                  std::to_string(o.quantity), std::to_string(o.filled), money(o.fillPrice),
+                                  o.gddm,
+                                  o.cancelled ? "已撤"
+                                  : open      ? "已报"
+                                              : "已成"});
+            }
+            break;
+        case 512:
+        case 1176:
+            t.columns = {{1106, "流水号"}, {1101, "银行"}, {1108, "方向"}, {1107, "金额"}, {132, "币种"}};
+            for (const auto& tr : account.transfers) {
+                if (tr.zjzh == zjzh && (function == 512) == (tr.type != 3)) {
+                    t.rows.push_back({tr.serial, tr.bank, std::to_string(tr.type), money(tr.amount),
+                                      std::to_string(tr.bz)});
+                }
+            }
+            break;
+        case 514:
+            // The currency sits in the fifth cell: the fund-flow page filters on it.
+            t.columns = {{142, "日期"}, {140, "证券代码"}, {149, "摘要"}, {1107, "发生金额"}, {132, "币种"}};
+            for (std::size_t bz = 0; bz < 3; ++bz) {
+                t.rows.push_back(
+                    {"20260101", "", "期初", money(account.funds[zjzh][bz]), std::to_string(bz)});
+            }
+            for (const auto& tr : account.transfers) {
+                if (tr.zjzh == zjzh)
+                    t.rows.push_back({"20261214", "", tr.type == 1 ? "银行转存" : "转出", money(tr.amount),
+                                      std::to_string(tr.bz)});
+            }
+            break;
+        default:
+            t.columns = {{149, "返回信息"}};
+            break;
+    }
+    // Pages: at most 300 rows from the row after the position text, or from F1287 without one.
+    const std::int64_t total = static_cast<std::int64_t>(t.rows.size());
+    std::int64_t start = std::max<std::int64_t>(integer(get(request, "F1287")), 1) - 1;
+    const std::string position = get(request, "F1286");
+    if (!position.empty() && position[0] == 'P') {
+        start = integer(position.substr(1));
+    }
+    std::int64_t lines = integer(get(request, "F1288"));
+    if (lines <= 0 || lines > kPageRows)
+        lines = kPageRows;
+    Table page;
+    page.columns = t.columns;
+    page.columns.emplace_back(1286, "定位串");
+    page.columns.emplace_back(1289, "总行数");
+    for (std::int64_t i = start; i < total && i < start + lines; ++i) {
+        auto row = t.rows[static_cast<std::size_t>(i)];
+        row.push_back("P" + std::to_string(i + 1));
+        row.push_back(std::to_string(total));
+        page.rows.push_back(std::move(row));
+    }
+    return page.text();
+}
+
+}  // namespace simbroker

@@ -1,0 +1,122 @@
+#pragma once
+// The back office behind the simulated trade listener: accounts with their fund accounts,
+// shareholder codes of both markets (normal and credit), bank links, funds and positions; logins,
+// orders that fill against a deterministic market, cancels, paged queries, bank transfers and
+// password changes. Every request names its account by F120 and proves it by F134. Refusals are
+// error triples: sign, number, text. Thread-safe: the listener answers on its own thread while a test
+// reads back what was recorded.
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "tools/simbroker/TradeListener.h"
+
+namespace simbroker {
+
+struct SimShareholder {
+    std::string gddm;
+    std::string gdmc;
+    std::int32_t wttype = 0;  // 0 Shenzhen A, 1 Shanghai A
+    std::string zjzh;
+    std::string xwdm;
+    std::string memo;  // "信用" for a credit account
+};
+
+struct SimBankLink {
+    std::string yhdm;
+    std::string yhmc;
+    std::string yhzh;
+    std::int32_t bz = 0;
+    std::string zjzh;
+    std::string password;
+};
+
+struct SimPosition {
+    std::string zjzh;
+    std::string gddm;
+    std::string code;
+    std::string xwdm;
+    std::int64_t quantity = 0;
+    std::int64_t available = 0;
+    double cost = 0;
+};
+
+struct SimOrder {
+    std::string number;
+    std::string zjzh;
+    std::string gddm;
+    std::string code;
+    std::int32_t bsFlag = 0;  // 0 buy, 1 sell
+    double price = 0;
+    std::int64_t quantity = 0;
+    std::int64_t filled = 0;
+    double fillPrice = 0;
+    std::string mode;  // F110 of the order: 0 normal, 6, N, 7 credit kinds
+    bool cancelled = false;
+};
+
+struct SimTransfer {
+    std::string serial;
+    std::string zjzh;
+    std::string bank;       // bank code, or the other fund account
+    std::int32_t type = 0;  // 1 bank to securities, 2 securities to bank
+    double amount = 0;
+    std::int32_t bz = 0;
+};
+
+struct SimAccount {
+    std::string login;
+    std::string password;
+    std::string name;
+    std::string branch = "1";
+    std::string wtfs = "32";
+    bool credit = false;
+    std::vector<std::string> fundAccounts;  // the first is the login's own
+    std::vector<SimShareholder> shareholders;
+    std::vector<SimBankLink> banks;
+    std::map<std::string, std::array<double, 3>> funds;  // by fund account, per currency
+    std::vector<SimPosition> positions;
+    std::vector<SimOrder> orders;
+    std::vector<SimTransfer> transfers;
+    std::string reloginToken;
+};
+
+class BackOffice {
+public:
+    static constexpr int kPageRows = 300;
+
+    explicit BackOffice(std::uint64_t seed = 1);
+
+    // The reply text (UTF-8) of a request; the key exchange is left to the listener's default.
+    std::string answer(const TradeRequestRecord& request);
+    // Installs the back office as the listener's responder; it must outlive the listener's serving.
+    void attach(TradeListener& listener);
+
+    // The market price of a code, a pure function of the seed and the code.
+    double price(const std::string& code) const;
+
+    // Copies for tests and the demo.
+    SimAccount account(const std::string& login) const;
+    std::vector<std::string> logins() const;
+
+private:
+    std::string dispatch(SimAccount& account, const TradeRequestRecord& request, std::int32_t function);
+    std::string login(SimAccount& account, const TradeRequestRecord& request);
+    std::string order(SimAccount& account, const TradeRequestRecord& request);
+    std::string cancel(SimAccount& account, const TradeRequestRecord& request);
+    std::string bankTransfer(SimAccount& account, const TradeRequestRecord& request);
+    std::string fundTransfer(SimAccount& account, const TradeRequestRecord& request, bool withAmount);
+    std::string passwordChange(SimAccount& account, const TradeRequestRecord& request);
+    std::string query(SimAccount& account, const TradeRequestRecord& request, std::int32_t function);
+
+    std::uint64_t seed_;
+    mutable std::mutex mutex_;
+    std::map<std::string, SimAccount> accounts_;
+    std::int64_t nextNumber_ = 1;
+};
+
+}  // namespace simbroker

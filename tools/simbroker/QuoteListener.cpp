@@ -1,0 +1,258 @@
+#include "tools/simbroker/QuoteListener.h"
+
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <ctime>
+#include <sstream>
+
+namespace simbroker {
+
+namespace {
+
+constexpr std::size_t kRequestHeader = 10;
+constexpr std::size_t kReplyHeader = 16;
+
+void putU16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
+    out[at] = static_cast<std::uint8_t>(v & 0xFF);
+    out[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void putI32(std::vector<std::uint8_t>& out, std::size_t at, std::int32_t v) {
+    const auto u = static_cast<std::uint32_t>(v);
+    for (int i = 0; i < 4; ++i) {
+        out[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(u >> (8 * i));
+    }
+}
+
+std::uint16_t u16(const std::vector<std::uint8_t>& in, std::size_t at) {
+    return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8));
+}
+
+void writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n <= 0) {
+            return;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+bool happens(double probability, std::mt19937_64& rng) {
+    return probability > 0 && std::uniform_real_distribution<double>(0, 1)(rng) < probability;
+}
+
+}  // namespace
+
+bool QuoteFaultSpec::parse(const std::string& text, QuoteFaultSpec& out, std::string& rest,
+                           std::string& error) {
+    QuoteFaultSpec spec;
+    std::string others;
+    std::stringstream items(text);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        if (item.rfind("quote-", 0) != 0) {
+            others += (others.empty() ? "" : ",") + item;
+            continue;
+        }
+        const auto eq = item.find('=');
+        const std::string kind = item.substr(6, eq == std::string::npos ? std::string::npos : eq - 6);
+        const std::string value = eq == std::string::npos ? "1" : item.substr(eq + 1);
+        char* end = nullptr;
+        const double number = std::strtod(value.c_str(), &end);
+        const std::string unit = end != nullptr ? end : "";
+        if (end == value.c_str() || number < 0) {
+            error = "bad value in fault '" + item + "'";
+            return false;
+        }
+        if (kind == "delay") {
+            if (!unit.empty() && unit != "ms") {
+                error = "quote-delay takes milliseconds ('quote-delay=200ms')";
+                return false;
+            }
+            spec.delayMs = static_cast<int>(number);
+            continue;
+        }
+        if (!unit.empty() || number > 1) {
+            error = "fault '" + item + "' needs a probability from 0 to 1";
+            return false;
+        }
+        double* slot = kind == "silence"    ? &spec.silence
+                       : kind == "close"    ? &spec.close
+                       : kind == "split"    ? &spec.split
+                       : kind == "trailing" ? &spec.trailing
+                       : kind == "badzlib"  ? &spec.badZlib
+                                            : nullptr;
+        if (slot == nullptr) {
+            error = "unknown fault '" + item +
+                    "' (quote-silence, quote-close, quote-split, quote-trailing, quote-badzlib, quote-delay)";
+            return false;
+        }
+        *slot = number;
+    }
+    out = spec;
+    rest = others;
+    return true;
+}
+
+QuoteListener::~QuoteListener() {
+    stop();
+}
+
+QuoteReply QuoteListener::defaultReply(const QuoteRequestRecord& request) {
+    QuoteReply reply;
+    reply.command = request.command;
+    if (request.command == 4200 || request.command == 4600) {
+        // Server date and time at body offsets 5 and 9, trading-day flag at 45; no codes yet.
+        reply.body.assign(67, 0);
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        putI32(reply.body, 5, (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday);
+        putI32(reply.body, 9, local.tm_hour * 10000 + local.tm_min * 100 + local.tm_sec);
+    }
+    return reply;
+}
+
+std::vector<std::uint8_t> QuoteListener::replyFrame(const QuoteRequestRecord& request,
+                                                    const QuoteReply& reply, bool corruptZlib) {
+    std::vector<std::uint8_t> body = reply.body;
+    const bool compressed = reply.compress || corruptZlib;
+    if (corruptZlib) {
+        // Bytes that no zlib stream starts with.
+        body.assign(std::max<std::size_t>(reply.body.size() / 4, 8), 0xA5);
+    } else if (reply.compress) {
+        uLongf size = compressBound(static_cast<uLong>(reply.body.size()));
+        body.resize(size);
+        compress2(body.data(), &size, reply.body.data(), static_cast<uLong>(reply.body.size()), 6);
+        body.resize(size);
+    }
+    std::vector<std::uint8_t> frame(kReplyHeader, 0);
+    frame[4] = compressed ? 0x10 : 0x00;
+    putU16(frame, 5, request.mainID);
+    putU16(frame, 7, request.assisID);
+    putU16(frame, 10, reply.command);
+    putU16(frame, 12, static_cast<std::uint16_t>(body.size()));
+    putU16(frame, 14, static_cast<std::uint16_t>(reply.body.size()));
+    frame.insert(frame.end(), body.begin(), body.end());
+    return frame;
+}
+
+bool QuoteListener::start(const Options& options, std::string& error) {
+    options_ = options;
+    delayMs_ = options.faults.delayMs;
+    rng_.seed(options.seed);
+    return core_.start(
+        options.host, options.port, [this](ListenerCore::Connection& c) { handle(c); }, error);
+}
+
+void QuoteListener::stop() {
+    core_.stop();
+}
+
+void QuoteListener::injectFault(QuoteFault fault) {
+    std::lock_guard lock(mutex_);
+    injected_.push_back(fault);
+}
+
+void QuoteListener::setDelayMs(int delayMs) {
+    std::lock_guard lock(mutex_);
+    delayMs_ = delayMs;
+}
+
+void QuoteListener::setResponder(Responder responder) {
+    std::lock_guard lock(mutex_);
+    responder_ = std::move(responder);
+}
+
+std::vector<QuoteRequestRecord> QuoteListener::requests() const {
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+QuoteFault QuoteListener::nextFault() {
+    std::lock_guard lock(mutex_);
+    if (!injected_.empty()) {
+        const QuoteFault fault = injected_.front();
+        injected_.pop_front();
+        return fault;
+    }
+    const auto& f = options_.faults;
+    if (happens(f.silence, rng_))
+        return QuoteFault::Silence;
+    if (happens(f.close, rng_))
+        return QuoteFault::Close;
+    if (happens(f.split, rng_))
+        return QuoteFault::Split;
+    if (happens(f.trailing, rng_))
+        return QuoteFault::Trailing;
+    if (happens(f.badZlib, rng_))
+        return QuoteFault::BadZlib;
+    return QuoteFault::None;
+}
+
+void QuoteListener::handle(ListenerCore::Connection& client) {
+    while (client.fd >= 0 && client.in.size() >= kRequestHeader) {
+        QuoteRequestRecord request;
+        request.header.assign(client.in.begin(), client.in.begin() + kRequestHeader);
+        request.info = client.in[0];
+        request.mainID = u16(client.in, 1);
+        request.assisID = u16(client.in, 3);
+        request.priority = client.in[5];
+        request.packetLen = u16(client.in, 6);
+        request.rawLen = u16(client.in, 8);
+        if (client.in.size() < kRequestHeader + request.packetLen) {
+            return;
+        }
+        request.payload.assign(client.in.begin() + kRequestHeader,
+                               client.in.begin() + kRequestHeader + request.packetLen);
+        client.in.erase(client.in.begin(), client.in.begin() + kRequestHeader + request.packetLen);
+        if (request.payload.size() >= 2) {
+            request.command = u16(request.payload, 0);
+        }
+        Responder responder;
+        int delayMs = 0;
+        {
+            std::lock_guard lock(mutex_);
+            requests_.push_back(request);
+            responder = responder_;
+            delayMs = delayMs_;
+        }
+        if (options_.log) {
+            options_.log(request);
+        }
+        const QuoteFault fault = nextFault();
+        if (fault == QuoteFault::Silence) {
+            continue;
+        }
+        if (fault == QuoteFault::Close) {
+            ::close(client.fd);
+            client.fd = -1;
+            return;
+        }
+        if (delayMs > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        }
+        const QuoteReply reply = responder ? responder(request) : defaultReply(request);
+        std::vector<std::uint8_t> frame = replyFrame(request, reply, fault == QuoteFault::BadZlib);
+        if (fault == QuoteFault::Trailing) {
+            frame.insert(frame.end(), {0xDE, 0xAD, 0xBE, 0xEF});
+        }
+        if (fault == QuoteFault::Split && frame.size() > 16) {
+            // Pauses between the pieces, so that the client reads them one by one.
+            writeAll(client.fd, frame.data(), 5);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            writeAll(client.fd, frame.data() + 5, 11);
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+            writeAll(client.fd, frame.data() + 16, frame.size() - 16);
+        } else {
+            writeAll(client.fd, frame.data(), frame.size());
+        }
+    }
+}
+
+}  // namespace simbroker

@@ -1,0 +1,111 @@
+#pragma once
+// The quote side of the simulated broker: reads 10-byte request headers and their payloads and answers
+// each with a 16-byte reply header echoing the window index, request index and command, the body
+// zlib-compressed when asked. It runs on a thread of its own, can inject faults, and records every
+// request.
+
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/simbroker/ListenerCore.h"
+
+namespace simbroker {
+
+struct QuoteRequestRecord {
+    std::uint8_t info = 0;
+    std::uint16_t mainID = 0;
+    std::uint16_t assisID = 0;
+    std::uint8_t priority = 0;
+    std::uint16_t packetLen = 0;
+    std::uint16_t rawLen = 0;
+    std::uint16_t command = 0;          // the payload's first two bytes
+    std::vector<std::uint8_t> payload;  // as received
+    std::vector<std::uint8_t> header;   // the 10 header bytes as received
+};
+
+struct QuoteReply {
+    std::uint16_t command = 0;
+    std::vector<std::uint8_t> body;  // plain
+    bool compress = false;
+};
+
+enum class QuoteFault {
+    None,
+    Silence,   // the request is never answered
+    Close,     // the connection is closed instead of answering
+    Split,     // the reply goes out in writes of 5, 11 and the rest
+    Trailing,  // stray bytes follow the reply in the same write
+    BadZlib,   // the reply says compressed, but the body is no zlib stream
+};
+
+// The quote faults of --faults, each prefixed "quote-": "quote-delay=200ms,quote-silence=0.1,
+// quote-close=0.05,quote-split=0.2,quote-trailing=0.01,quote-badzlib=0.01". Items of other sides are
+// handed back in `rest` for their own parsers.
+struct QuoteFaultSpec {
+    int delayMs = 0;
+    double silence = 0;
+    double close = 0;
+    double split = 0;
+    double trailing = 0;
+    double badZlib = 0;
+    static bool parse(const std::string& text, QuoteFaultSpec& out, std::string& rest, std::string& error);
+};
+
+class QuoteListener {
+public:
+    using Responder = std::function<QuoteReply(const QuoteRequestRecord&)>;
+
+    struct Options {
+        std::string host = "127.0.0.1";
+        std::uint16_t port = 0;  // 0 picks a free port
+        std::uint64_t seed = 1;
+        QuoteFaultSpec faults;
+        std::function<void(const QuoteRequestRecord&)> log;
+    };
+
+    QuoteListener() = default;
+    ~QuoteListener();
+    QuoteListener(const QuoteListener&) = delete;
+    QuoteListener& operator=(const QuoteListener&) = delete;
+
+    // Binds, listens and starts serving; false with an error text when it cannot.
+    bool start(const Options& options, std::string& error);
+    void stop();
+    std::uint16_t port() const { return core_.port(); }
+
+    // For tests: a fault for the next request, the delay of every reply, the replies.
+    void injectFault(QuoteFault fault);
+    void setDelayMs(int delayMs);
+    void setResponder(Responder responder);
+    std::vector<QuoteRequestRecord> requests() const;
+    std::size_t connectionsAccepted() const { return core_.connectionsAccepted(); }
+
+    // The default reply: the host base data for 4200 and 4600, an empty body for anything else.
+    static QuoteReply defaultReply(const QuoteRequestRecord& request);
+    // The bytes of a reply to the request (header and body as it goes on the wire).
+    static std::vector<std::uint8_t> replyFrame(const QuoteRequestRecord& request, const QuoteReply& reply,
+                                                bool corruptZlib = false);
+
+private:
+    void handle(ListenerCore::Connection& client);
+    QuoteFault nextFault();
+
+    Options options_;
+    mutable std::mutex mutex_;
+    std::deque<QuoteFault> injected_;
+    Responder responder_;
+    int delayMs_ = 0;
+    std::vector<QuoteRequestRecord> requests_;
+    std::mt19937_64 rng_;
+    // Last, so that it stops serving before the rest goes.
+    ListenerCore core_;
+};
+
+}  // namespace simbroker

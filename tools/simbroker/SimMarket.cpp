@@ -1,0 +1,529 @@
+#include "tools/simbroker/SimMarket.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <utility>
+
+#include "runtime/TextCodec.h"
+
+namespace simbroker {
+
+namespace {
+
+std::uint64_t splitmix(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+class Rng {
+public:
+    explicit Rng(std::uint64_t seed) : state_(seed) {}
+    std::uint64_t next() { return splitmix(state_); }
+    // Uniform in [0, 1).
+    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+    double between(double lo, double hi) { return lo + (hi - lo) * unit(); }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+
+private:
+    std::uint64_t state_;
+};
+
+std::uint64_t mix(std::uint64_t a, std::uint64_t b) {
+    std::uint64_t s = a * 0x100000001B3ull ^ b;
+    return splitmix(s);
+}
+
+struct Syllable {
+    const char* hanzi;
+    char initial;
+};
+constexpr std::array<Syllable, 48> kSyllables = {{
+    {"华", 'H'}, {"信", 'X'}, {"科", 'K'}, {"技", 'J'}, {"东", 'D'}, {"方", 'F'}, {"中", 'Z'}, {"国", 'G'},
+    {"电", 'D'}, {"力", 'L'}, {"银", 'Y'}, {"行", 'H'}, {"海", 'H'}, {"南", 'N'}, {"新", 'X'}, {"能", 'N'},
+    {"源", 'Y'}, {"航", 'H'}, {"天", 'T'}, {"发", 'F'}, {"展", 'Z'}, {"长", 'C'}, {"城", 'C'}, {"金", 'J'},
+    {"融", 'R'}, {"安", 'A'}, {"泰", 'T'}, {"和", 'H'}, {"山", 'S'}, {"水", 'S'}, {"北", 'B'}, {"建", 'J'},
+    {"设", 'S'}, {"通", 'T'}, {"化", 'H'}, {"工", 'G'}, {"药", 'Y'}, {"业", 'Y'}, {"浦", 'P'}, {"兴", 'X'},
+    {"实", 'S'}, {"达", 'D'}, {"宝", 'B'}, {"钢", 'G'}, {"汽", 'Q'}, {"车", 'C'}, {"平", 'P'}, {"林", 'L'},
+}};
+
+struct FixedCode {
+    int setcode;
+    const char* code;
+    const char* name;
+    const char* spell;
+    float level;
+};
+// The status bar's eight indices, two more with a keyboard command each, and two well-known stocks.
+constexpr std::array<FixedCode, 12> kFixedCodes = {{
+    {1, "999999", "上证指数", "SZZS", 3000},
+    {1, "999998", "A股指数", "AGZS", 3150},
+    {1, "999997", "B股指数", "BGZS", 250},
+    {1, "000010", "上证180", "SZ", 8000},
+    {0, "399001", "深证成指", "SZCZ", 10000},
+    {0, "399002", "成份A指", "CFAZ", 11000},
+    {0, "399003", "成份B指", "CFBZ", 6000},
+    {0, "399005", "中小板指", "ZXBZ", 7000},
+    {0, "399006", "创业板指", "CYBZ", 2000},
+    {0, "399300", "沪深300", "HS", 3800},
+    {1, "600000", "浦发银行", "PFYH", 10.5f},
+    {0, "000001", "平安银行", "PAYH", 12.3f},
+}};
+
+struct CodeRange {
+    int setcode;
+    int first;
+    int count;
+};
+constexpr std::array<CodeRange, 12> kRanges = {{
+    {0, 2, 699},       // main board A shares after 000001
+    {0, 2001, 500},    // small and medium enterprises
+    {0, 300001, 400},  // ChiNext
+    {0, 200001, 50},   // B shares
+    {0, 159901, 30},   // funds
+    {0, 100101, 20},   // bonds
+    {1, 600001, 999},  // A shares after 600000
+    {1, 601000, 300},
+    {1, 900901, 50},  // B shares
+    {1, 510010, 30},  // funds
+    {1, 10101, 20},   // bonds
+    {1, 580001, 20},  // warrants
+}};
+
+std::string sixDigits(int n) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%06d", n);
+    return buf;
+}
+
+std::int32_t civilToNumber(std::chrono::year_month_day ymd) {
+    return static_cast<int>(ymd.year()) * 10000 + static_cast<int>(static_cast<unsigned>(ymd.month())) * 100 +
+           static_cast<int>(static_cast<unsigned>(ymd.day()));
+}
+
+std::chrono::sys_days numberToDays(std::int32_t date) {
+    using namespace std::chrono;
+    return sys_days{year{date / 10000} / month{static_cast<unsigned>(date % 10000 / 100)} /
+                    day{static_cast<unsigned>(date % 100)}};
+}
+
+float roundPrice(double p) {
+    return static_cast<float>(std::round(p * 100) / 100);
+}
+
+constexpr int kHistoryDays = 600;
+constexpr int kMinuteBarDays = 5;
+
+}  // namespace
+
+SimClock wallClock() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return {(tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday,
+            tm.tm_hour * 10000 + tm.tm_min * 100 + tm.tm_sec};
+}
+
+std::int32_t previousTradingDay(std::int32_t date) {
+    using namespace std::chrono;
+    sys_days d = numberToDays(date);
+    do {
+        d -= days{1};
+    } while (weekday{d} == Saturday || weekday{d} == Sunday);
+    return civilToNumber(year_month_day{d});
+}
+
+SimMarket::SimMarket(std::uint64_t seed, Clock clock) : seed_(seed), clock_(std::move(clock)) {
+    auto add = [&](int setcode, std::string code, std::string name, std::string spell, float level) {
+        SimStock s;
+        s.setcode = static_cast<std::int16_t>(setcode);
+        s.code = std::move(code);
+        s.seed = mix(seed_, static_cast<std::uint64_t>(setcode) << 32 | std::stoul(s.code));
+        Rng rng(s.seed);
+        s.name = std::move(name);
+        s.spell = std::move(spell);
+        s.index = level > 100 && (s.code.starts_with("39") || setcode == 1);
+        s.prevClose =
+            level > 0 ? roundPrice(level * rng.between(0.95, 1.05)) : roundPrice(rng.between(3, 60));
+        s.totalCapital = static_cast<float>(std::round(rng.between(1e8, 5e9)));
+        s.activeCapital = static_cast<float>(std::round(s.totalCapital * rng.between(0.3, 1.0)));
+        s.area = static_cast<std::int16_t>(rng.below(31));
+        s.industry = static_cast<std::int16_t>(rng.below(60));
+        s.pe = static_cast<float>(rng.between(5, 80));
+        if (!s.index && rng.below(4) == 0) {
+            s.splitFactor = 0.5f;
+            s.splitDate = -(50 + rng.below(400));  // trading days back, resolved against the clock
+        }
+        (setcode == 0 ? sz_ : sh_).push_back(std::move(s));
+    };
+    for (const FixedCode& f : kFixedCodes) {
+        add(f.setcode, f.code, f.name, f.spell, f.level);
+    }
+    for (const CodeRange& r : kRanges) {
+        for (int i = 0; i < r.count; ++i) {
+            int number = r.first + i;
+            Rng rng(
+                mix(seed_, static_cast<std::uint64_t>(r.setcode) << 32 | static_cast<std::uint64_t>(number)));
+            int length = rng.below(7) == 0 ? 3 : 4;
+            std::string name, spell;
+            for (int c = 0; c < length; ++c) {
+                const Syllable& syl = kSyllables[static_cast<std::size_t>(rng.below(kSyllables.size()))];
+                name += syl.hanzi;
+                spell += syl.initial;
+            }
+            bool bShare = (r.first >= 200001 && r.first < 200100) || (r.first >= 900901 && r.first < 901000);
+            if (bShare && length == 4) {
+                name.resize(name.size() - 3);
+                spell.pop_back();
+            }
+            if (bShare) {
+                name += "B";
+                spell += "B";
+            }
+            add(r.setcode, sixDigits(number), name, spell, 0);
+        }
+    }
+    // Sort each market by code, as a server lists it.
+    for (auto* table : {&sz_, &sh_}) {
+        std::stable_sort(table->begin(), table->end(),
+                         [](const SimStock& a, const SimStock& b) { return a.code < b.code; });
+    }
+}
+
+const SimStock* SimMarket::find(int setcode, std::string_view code) const {
+    if (setcode != 0 && setcode != 1) {
+        return nullptr;
+    }
+    const auto& table = market(setcode);
+    auto it = std::lower_bound(table.begin(), table.end(), code,
+                               [](const SimStock& s, std::string_view c) { return s.code < c; });
+    return it != table.end() && it->code == code ? &*it : nullptr;
+}
+
+int SimMarket::tradingMinutes(std::int32_t hhmmss) {
+    int t = hhmmss / 10000 * 60 + hhmmss % 10000 / 100;
+    if (t < 570) {
+        return 0;
+    }
+    if (t < 690) {
+        return t - 570 + 1;
+    }
+    if (t < 780) {
+        return 120;
+    }
+    if (t < 900) {
+        return t - 780 + 121;
+    }
+    return 240;
+}
+
+std::int16_t SimMarket::minuteOfDay(int m) {
+    return static_cast<std::int16_t>(m <= 120 ? 570 + m : 780 + (m - 120));
+}
+
+std::vector<float> SimMarket::dayPath(const SimStock& s, std::int32_t date) const {
+    Rng rng(mix(s.seed, static_cast<std::uint64_t>(date)));
+    std::vector<float> path(240);
+    double limit = s.prevClose * 0.1;
+    double p = s.prevClose * rng.between(0.98, 1.02);
+    for (float& v : path) {
+        p += s.prevClose * rng.between(-0.003, 0.003);
+        p = std::clamp(p, s.prevClose - limit, s.prevClose + limit);
+        v = roundPrice(p);
+    }
+    return path;
+}
+
+SimQuote SimMarket::quote(const SimStock& s) const {
+    SimClock clock = now();
+    SimQuote q;
+    std::vector<float> path = dayPath(s, clock.date);
+    int m = tradingMinutes(clock.time);
+    Rng rng(mix(s.seed, static_cast<std::uint64_t>(clock.date) + 1));
+    if (m == 0) {
+        // Before the open only the auction price shows, as equal best bid and ask.
+        if (!s.index) {
+            q.buyPrice[0] = q.sellPrice[0] = path[0];
+            q.buyVolume[0] = q.sellVolume[0] = 100 + rng.below(900);
+        }
+        return q;
+    }
+    q.open = path[0];
+    q.now = path[static_cast<std::size_t>(m - 1)];
+    q.high = *std::max_element(path.begin(), path.begin() + m);
+    q.low = *std::min_element(path.begin(), path.begin() + m);
+    for (const SimMinute& p : minutes(s)) {
+        q.volume += p.volume;
+        q.amount += p.price * static_cast<float>(p.volume) * 100;
+        q.lastVolume = p.volume;
+    }
+    q.inside = q.volume / 2;
+    q.outside = q.volume - q.inside;
+    q.volumeRatio = static_cast<float>(rng.between(0.5, 3));
+    if (!s.index) {
+        for (int i = 0; i < 5; ++i) {
+            q.buyPrice[i] = roundPrice(q.now - 0.01 * i);
+            q.sellPrice[i] = roundPrice(q.now + 0.01 * (i + 1));
+            q.buyVolume[i] = 10 + rng.below(2000);
+            q.sellVolume[i] = 10 + rng.below(2000);
+        }
+    }
+    return q;
+}
+
+std::vector<SimMinute> SimMarket::minutes(const SimStock& s) const {
+    SimClock clock = now();
+    std::vector<float> path = dayPath(s, clock.date);
+    int m = tradingMinutes(clock.time);
+    Rng rng(mix(s.seed, static_cast<std::uint64_t>(clock.date) + 2));
+    std::vector<SimMinute> out;
+    double value = 0, volume = 0;
+    for (int i = 0; i < m; ++i) {
+        SimMinute p;
+        p.minute = minuteOfDay(i + 1);
+        p.price = path[static_cast<std::size_t>(i)];
+        p.volume = 50 + rng.below(5000);
+        value += static_cast<double>(p.price) * p.volume;
+        volume += p.volume;
+        p.average = static_cast<float>(value / volume);
+        out.push_back(p);
+    }
+    return out;
+}
+
+std::vector<SimBar> SimMarket::dailyHistory(const SimStock& s) const {
+    SimClock clock = now();
+    std::vector<std::int32_t> dates{clock.date};
+    for (int i = 1; i < kHistoryDays; ++i) {
+        dates.push_back(previousTradingDay(dates.back()));
+    }
+    std::reverse(dates.begin(), dates.end());  // oldest first; the last is today
+    std::vector<SimBar> bars(dates.size());
+    // Closes walk backwards from yesterday's, so the history ends at the previous close.
+    double close = s.prevClose;
+    for (std::size_t i = dates.size() - 1; i-- > 0;) {
+        Rng rng(mix(s.seed, static_cast<std::uint64_t>(dates[i]) * 3));
+        SimBar& b = bars[i];
+        b.date = dates[i];
+        b.close = roundPrice(close);
+        b.open = roundPrice(close * rng.between(0.97, 1.03));
+        b.high = roundPrice(std::max<double>(b.open, b.close) * rng.between(1.0, 1.03));
+        b.low = roundPrice(std::min<double>(b.open, b.close) * rng.between(0.97, 1.0));
+        b.volume = 1000 + rng.below(100000);
+        b.amount = static_cast<float>(b.volume) * b.close * 100;
+        close /= rng.between(0.97, 1.03);
+        close = std::max(close, 1.0);
+    }
+    int m = tradingMinutes(clock.time);
+    if (m == 0) {
+        bars.pop_back();  // today has no bar before the open
+    } else {
+        std::vector<float> path = dayPath(s, clock.date);
+        SimBar& b = bars.back();
+        b.date = clock.date;
+        b.open = path[0];
+        b.close = path[static_cast<std::size_t>(m - 1)];
+        b.high = *std::max_element(path.begin(), path.begin() + m);
+        b.low = *std::min_element(path.begin(), path.begin() + m);
+        for (const SimMinute& p : minutes(s)) {
+            b.volume += p.volume;
+        }
+        b.amount = static_cast<float>(b.volume) * b.close * 100;
+    }
+    return bars;
+}
+
+std::vector<SimBar> SimMarket::bars(const SimStock& s, int period, int multiplier, int adjust) const {
+    SimClock clock = now();
+    std::vector<SimBar> base;
+    if (period >= 4) {
+        base = dailyHistory(s);
+    } else {
+        static constexpr int kLength[] = {5, 15, 30, 60};
+        int length = kLength[std::clamp(period, 0, 3)];
+        std::vector<std::int32_t> dates{clock.date};
+        for (int i = 1; i < kMinuteBarDays; ++i) {
+            dates.insert(dates.begin(), previousTradingDay(dates.front()));
+        }
+        for (std::int32_t date : dates) {
+            std::vector<float> path = dayPath(s, date);
+            int upTo = date == clock.date ? tradingMinutes(clock.time) : 240;
+            Rng rng(mix(s.seed, static_cast<std::uint64_t>(date) + 5));
+            for (int start = 0; start < upTo; start += length) {
+                int end = std::min(start + length, upTo);
+                SimBar b;
+                b.date = date;
+                int minute = minuteOfDay(start + length <= 240 ? start + length : 240);
+                b.time = minute / 60 * 100 + minute % 60;
+                b.open = path[static_cast<std::size_t>(start)];
+                b.close = path[static_cast<std::size_t>(end - 1)];
+                b.high = *std::max_element(path.begin() + start, path.begin() + end);
+                b.low = *std::min_element(path.begin() + start, path.begin() + end);
+                b.volume = (end - start) * (50 + rng.below(5000));
+                b.amount = static_cast<float>(b.volume) * b.close * 100;
+                base.push_back(b);
+            }
+        }
+    }
+    // The split: raw prices before it are 1 / factor higher; the history above is continuous.
+    if (s.splitFactor != 1) {
+        std::int32_t splitDate = clock.date;
+        for (int i = 0; i < -s.splitDate; ++i) {
+            splitDate = previousTradingDay(splitDate);
+        }
+        for (SimBar& b : base) {
+            bool before = b.date < splitDate;
+            float scale = adjust == 1   ? 1.0f
+                          : adjust == 2 ? 1 / s.splitFactor
+                                        : (before ? 1 / s.splitFactor : 1.0f);
+            b.open = roundPrice(b.open * scale);
+            b.high = roundPrice(b.high * scale);
+            b.low = roundPrice(b.low * scale);
+            b.close = roundPrice(b.close * scale);
+        }
+    }
+    // Weeks and months, then the multiplier, both by merging neighbours.
+    auto merge = [](std::vector<SimBar>& bars, auto sameGroup) {
+        std::vector<SimBar> out;
+        for (const SimBar& b : bars) {
+            if (!out.empty() && sameGroup(out.back(), b)) {
+                SimBar& o = out.back();
+                o.high = std::max(o.high, b.high);
+                o.low = std::min(o.low, b.low);
+                o.close = b.close;
+                o.volume += b.volume;
+                o.amount += b.amount;
+                o.date = b.date;
+                o.time = b.time;
+            } else {
+                out.push_back(b);
+            }
+        }
+        bars = std::move(out);
+    };
+    if (period == 5) {
+        merge(base, [](const SimBar& a, const SimBar& b) {
+            using namespace std::chrono;
+            auto monday = [](std::int32_t d) {
+                sys_days day = numberToDays(d);
+                return day - (weekday{day} - Monday);
+            };
+            return monday(a.date) == monday(b.date);
+        });
+    } else if (period == 6) {
+        merge(base, [](const SimBar& a, const SimBar& b) { return a.date / 100 == b.date / 100; });
+    }
+    if (multiplier > 1) {
+        std::size_t n = 0;
+        merge(base,
+              [&](const SimBar&, const SimBar&) { return ++n % static_cast<std::size_t>(multiplier) != 0; });
+    }
+    return base;
+}
+
+std::vector<SimTick> SimMarket::ticks(const SimStock& s) const {
+    SimClock clock = now();
+    std::vector<float> path = dayPath(s, clock.date);
+    int m = tradingMinutes(clock.time);
+    Rng rng(mix(s.seed, static_cast<std::uint64_t>(clock.date) + 7));
+    std::vector<SimTick> out;
+    for (int i = 0; i < m; ++i) {
+        for (int k = 0; k < 2; ++k) {
+            SimTick t;
+            t.minute = minuteOfDay(i + 1);
+            t.price = path[static_cast<std::size_t>(i)];
+            t.volume = 1 + rng.below(500);
+            t.side = static_cast<std::int16_t>(rng.below(2));
+            out.push_back(t);
+        }
+    }
+    return out;
+}
+
+namespace {
+
+constexpr std::array<const char*, 6> kF10Titles = {"最新提示", "公司概况", "财务分析",
+                                                   "股东研究", "股本结构", "分红扩股"};
+
+std::vector<std::string> f10Texts(const SimStock& s) {
+    std::vector<std::string> texts;
+    for (std::size_t k = 0; k < kF10Titles.size(); ++k) {
+        const char* title = kF10Titles[k];
+        std::string text =
+            std::string("【") + title + "】\r\n" + s.name + "(" + s.code + ")" + title + "。\r\n";
+        Rng rng(mix(s.seed, 100 + k));
+        int lines = 3 + rng.below(20);
+        for (int i = 0; i < lines; ++i) {
+            text += "  第" + std::to_string(i + 1) + "项:" + std::to_string(rng.below(100000)) + "\r\n";
+        }
+        texts.push_back(utf8ToGb18030(text));
+    }
+    return texts;
+}
+
+std::string f10Path(const SimStock& s) {
+    return "f10/" + std::to_string(s.setcode) + s.code + ".txt";
+}
+
+}  // namespace
+
+std::vector<SimF10Section> SimMarket::f10Sections(const SimStock& s) const {
+    std::vector<SimF10Section> out;
+    std::int32_t offset = 0;
+    std::vector<std::string> texts = f10Texts(s);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        SimF10Section sec;
+        sec.title = kF10Titles[i];
+        sec.path = f10Path(s);
+        sec.offset = offset;
+        sec.length = static_cast<std::int32_t>(texts[i].size());
+        offset += sec.length;
+        out.push_back(sec);
+    }
+    return out;
+}
+
+std::string SimMarket::f10File(std::string_view path) const {
+    // "f10/" market digit, six-digit code, ".txt"
+    if (path.size() != 15 || !path.starts_with("f10/") || !path.ends_with(".txt")) {
+        return {};
+    }
+    const SimStock* s = find(path[4] - '0', path.substr(5, 6));
+    if (!s) {
+        return {};
+    }
+    std::string file;
+    for (const std::string& t : f10Texts(*s)) {
+        file += t;
+    }
+    return file;
+}
+
+std::vector<SimNews> SimMarket::news(const SimStock& s) const {
+    static constexpr std::array<const char*, 5> kKinds = {"公告", "年度报告摘要", "股东大会决议",
+                                                          "分红派息实施", "澄清公告"};
+    SimClock clock = now();
+    Rng rng(mix(s.seed, 11));
+    std::vector<SimNews> out;
+    std::int32_t date = clock.date;
+    int count = 1 + rng.below(static_cast<int>(kKinds.size()));
+    for (int i = 0; i < count; ++i) {
+        SimNews n;
+        n.id = static_cast<std::int32_t>(std::stoul(s.code) * 10 + static_cast<unsigned>(i));
+        n.date = date;
+        n.time = 83000 + i * 100;
+        n.title = s.name + ":" + kKinds[static_cast<std::size_t>(i)];
+        n.source = "模拟资讯";
+        n.url = "info/" + s.code + "/" + std::to_string(i) + ".txt";
+        out.push_back(n);
+        date = previousTradingDay(date);
+    }
+    return out;
+}
+
+}  // namespace simbroker

@@ -1,0 +1,174 @@
+#include "trade/NSReconnObject.h"
+
+#include "trade/ETradeComm.h"
+#include "trade/ParseRecv.h"
+
+NSReconnObject::NSReconnObject(TradeSessionHub& hub, TradeTimers& timers) : eGetData(hub), timers_(timers) {
+    ETradeComm& comm = eGetData.tradeComm();
+    windindex = comm.areceiver.SetWinobjs(this);
+    comm.loginwindindex = windindex;
+    comm.myreconDelegate = this;
+    m_t2ee = std::make_unique<RuvT2EEEx>(eGetData);
+    m_t2ee->mydelegate = this;
+    m_t2ee->m_breloginflag = true;
+}
+
+NSReconnObject::~NSReconnObject() {
+    for (const auto id : pending_) {
+        timers_.invalidate(id);
+    }
+    ETradeComm& comm = eGetData.tradeComm();
+    comm.areceiver.RemoveWinobj(windindex);
+    if (comm.myreconDelegate == this) {
+        comm.myreconDelegate = nullptr;
+    }
+}
+
+void NSReconnObject::later(double seconds, void (NSReconnObject::*step)()) {
+    auto id = std::make_shared<TradeTimers::TimerId>(0);
+    *id = timers_.performAfterDelay(seconds, [this, step, id] {
+        pending_.erase(*id);
+        (this->*step)();
+    });
+    pending_.insert(*id);
+}
+
+bool NSReconnObject::AsyncReconnect() {
+    if (m_breconning) {
+        return true;
+    }
+    if (eGetData.netStat() == 0) {
+        return false;
+    }
+    m_nfirstindex = -1;
+    m_ncurindex = -1;
+    m_bfirstflag = true;
+    m_nstartindex = eGetData.tradeSiteIndex();
+    startReconn();
+    later(0.5, &NSReconnObject::doasyncReconn);
+    return true;
+}
+
+void NSReconnObject::stopreconnect() {
+    stopReconn();
+}
+
+void NSReconnObject::doasyncReconn() {
+    ETradeComm& comm = eGetData.tradeComm();
+    const auto count = static_cast<std::int32_t>(eGetData.tradeSites().size());
+    if (eGetData.netStat() == 0 || count == 0) {
+        comm.relogin3();
+        return;
+    }
+    if (m_nfirstindex == -1 && m_ncurindex == -1) {
+        const std::int32_t current = eGetData.tradeSiteIndex();
+        m_ncurindex = current >= 0 && current < count ? current : 0;
+        m_nfirstindex = m_ncurindex;
+    } else {
+        m_ncurindex = (m_ncurindex + 1) % count;
+    }
+    eGetData.setTradeSiteIndex(m_ncurindex);
+    if (comm.connect(false, true) == 1) {
+        m_t2ee->StartSSLShake();
+        return;
+    }
+    m_bfirstflag = false;
+    doAfterReconnFailed();
+}
+
+void NSReconnObject::StartLogin(bool ok) {
+    if (ok) {
+        eGetData.tradeComm().relogin2();
+        return;
+    }
+    m_bfirstflag = false;
+    doAfterReconnFailed();
+}
+
+void NSReconnObject::relogin2() {
+    ETradeComm& comm = eGetData.tradeComm();
+    if (comm.connect(false, true) == 1) {
+        comm.relogin2();
+        return;
+    }
+    doAfterReconnFailed();
+}
+
+bool NSReconnObject::OnReceiveData(int reqIndex, const ParseRecv& parser) {
+    if (!parser.IsTimeOut()) {
+        eGetData.SetSessionID(parser.sessionID);
+    }
+    // A relogin reply after the reconnection ended (the user logged out meanwhile) has no one to
+    // tell.
+    if (reqIndex != 1 || !m_breconning) {
+        return true;
+    }
+    ETradeComm& comm = eGetData.tradeComm();
+    if (parser.bsucflag && eGetData.tradeSiteIndex() != m_nstartindex) {
+        eGetData.SaveLocalJySite();
+    }
+    if (parser.IsTimeOut2()) {
+        const bool retry = m_bfirstflag && eGetData.netStat() != 0;
+        m_bfirstflag = false;
+        later(0, retry ? &NSReconnObject::relogin2 : &NSReconnObject::doAfterReconnFailed);
+        return true;
+    }
+    m_bfirstflag = false;
+    if (parser.psErrorSign == "F") {
+        comm.bneedreloginflag = false;
+        // Cleared too, so that a later loss of the connection can start a new reconnection.
+        comm.breloginflag = false;
+        stopReconn();
+        later(0, &NSReconnObject::autochangeuser);
+        return true;
+    }
+    eGetData.getReloginInfo(parser);
+    comm.breloginflag = false;
+    stopReconn();
+    if (parser.bsucflag) {
+        comm.sendnextreq();  // what waited for the session goes out now
+    }
+    return true;
+}
+
+void NSReconnObject::doAfterReconnFailed() {
+    const auto sites = eGetData.tradeSites();
+    const auto count = static_cast<std::int32_t>(sites.size());
+    const bool online = eGetData.netStat() != 0;
+    const std::int32_t next = count > 0 ? (m_ncurindex + 1) % count : 0;
+    if (online && count > 1 && next != m_nfirstindex) {
+        const auto& site = sites[static_cast<std::size_t>(next)];
+        const std::string text = "连接交易服务器失败,是否连接下一个交易服务器:" + site.sname + "(" + site.ip +
+                                 ":" + std::to_string(site.nport) + ")?";
+        eGetData.showChoiceAlert(kChoiceTitle, text, {"是", "否", "退出交易"},
+                                 [this](int result) { handleResult(result, 0); });
+        return;
+    }
+    eGetData.tradeComm().relogin3();
+    if (online) {
+        eGetData.showTradeAlert(kGaveUpText);
+    }
+}
+
+void NSReconnObject::handleResult(int result, int /*tag*/) {
+    switch (result) {
+        case kAnswerYes:
+            later(0, &NSReconnObject::doasyncReconn);
+            break;
+        case kAnswerLogout:
+            stopReconn();
+            if (showDelegate != nullptr) {
+                showDelegate->logoutTrade();
+            }
+            break;
+        default:
+            eGetData.tradeComm().relogin3();
+            break;
+    }
+}
+
+void NSReconnObject::autochangeuser() {
+    if (systemDelegate != nullptr) {
+        systemDelegate->showSystemFunc(1);
+    }
+}

@@ -1,0 +1,109 @@
+#include "trade/RuvT2EEEx.h"
+
+#include <charconv>
+
+#include "runtime/Diagnostics.h"
+#include "trade/ETradeComm.h"
+#include "trade/ParseRecv.h"
+
+RuvT2EEEx::RuvT2EEEx(TradeSessionHub& hub) : eGetData(hub) {
+    windindex = eGetData.tradeComm().areceiver.SetWinobjs(this);
+}
+
+RuvT2EEEx::~RuvT2EEEx() {
+    eGetData.tradeComm().areceiver.RemoveWinobj(windindex);
+}
+
+void RuvT2EEEx::StartSSLShake() {
+    // Request 99 must travel under the key the server expects before a session exists.
+    eGetData.ResetDesKey();
+    phase_ = Phase::AwaitingOffer;
+    eGetData.sendTradeQueryData(98, static_cast<std::int16_t>(windindex), 0);
+}
+
+bool RuvT2EEEx::OnReceiveData(int reqIndex, const ParseRecv& parser) {
+    if (!parser.IsTimeOut()) {
+        eGetData.SetSessionID(parser.sessionID);
+    }
+    // A reply that this exchange does not await (a late one, a stray one) changes nothing.
+    if (reqIndex == 98 && phase_ == Phase::AwaitingOffer) {
+        onOffer(parser);
+    } else if (reqIndex == 99 && phase_ == Phase::AwaitingPassPhrase) {
+        onPassPhrase(parser);
+    }
+    return true;
+}
+
+void RuvT2EEEx::onOffer(const ParseRecv& reply) {
+    if (reply.psErrorSign != "I") {
+        fail(reply);
+        return;
+    }
+    const std::string& text = reply.psErrorData;
+    const std::size_t type = text.find("type=");
+    const std::size_t pkey = type == std::string::npos ? type : text.find("&pkey=", type);
+    if (pkey == std::string::npos) {
+        refuse("key offer without type= or &pkey=");
+        return;
+    }
+    std::int32_t bits = 0;
+    const char* first = text.data() + type + 5;
+    const char* last = text.data() + pkey;
+    const auto [end, error] = std::from_chars(first, last, bits);
+    if (error != std::errc() || end != last) {
+        refuse("key offer with an unreadable type=");
+        return;
+    }
+    std::string reason;
+    const auto message = m_t2ee.GetSecrityKey(bits, text.substr(pkey + 6), &reason);
+    if (!message) {
+        refuse(reason);
+        return;
+    }
+    phase_ = Phase::AwaitingPassPhrase;
+    eGetData.sendTradeWTData(99, static_cast<std::int16_t>(windindex), 0, *message);
+}
+
+void RuvT2EEEx::onPassPhrase(const ParseRecv& reply) {
+    if (reply.psErrorSign != "I") {
+        fail(reply);
+        return;
+    }
+    const std::size_t key = reply.psErrorData.find("Key=");
+    if (key == std::string::npos) {
+        refuse("pass phrase reply without Key=");
+        return;
+    }
+    std::string reason;
+    const auto phrase = m_t2ee.GetDeskey(reply.psErrorData.substr(key + 4), &reason);
+    if (!phrase) {
+        refuse(reason);
+        return;
+    }
+    eGetData.SetDesKey(*phrase);
+    finish(true);
+}
+
+void RuvT2EEEx::fail(const ParseRecv& reply) {
+    const bool quiet = m_breloginflag && (reply.psErrorNum == "-100" || reply.psErrorNum == "-101");
+    phase_ = Phase::Idle;
+    if (!quiet) {
+        eGetData.showTradeAlert(kFailedText);
+    }
+    finish(false);
+}
+
+void RuvT2EEEx::refuse(const std::string& reason) {
+    // The reason names no key material, only what was wrong.
+    debug_printf("key exchange refused: %s\n", reason.c_str());
+    phase_ = Phase::Idle;
+    eGetData.showTradeAlert(kRefusedText);
+    finish(false);
+}
+
+void RuvT2EEEx::finish(bool ok) {
+    phase_ = Phase::Idle;
+    if (mydelegate != nullptr) {
+        mydelegate->StartLogin(ok);
+    }
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Drives the trade login key exchange over the trade connection: request 98 for the server's key
+// offer, request 99 with the client key message, the pass phrase of the reply installed as the trade
+// body key; the outcome goes once per exchange to the owner's SSLDelegate.
+
+#include <cstdint>
+#include <string>
+
+#include "trade/AsyncRecver.h"
+#include "trade/RuvT2EE.h"
+#include "trade/TradeSessionHub.h"
+
+class RuvT2EEEx : public AsyncRecvTarget {
+public:
+    // The alert of a failed exchange, and of a key offer or pass phrase that we refuse.
+    static constexpr const char* kFailedText = "连接交易中心超时或网络已断开";
+    static constexpr const char* kRefusedText = "交易中心的密钥交换数据无效,登录已停止,请稍后重试!";
+
+    // Registers with the hub's trade reply receiver.
+    explicit RuvT2EEEx(TradeSessionHub& hub);
+    ~RuvT2EEEx() override;
+    RuvT2EEEx(const RuvT2EEEx&) = delete;
+    RuvT2EEEx& operator=(const RuvT2EEEx&) = delete;
+
+    // Begins an exchange; the trade connection must be open and mydelegate set.
+    void StartSSLShake();
+    bool OnReceiveData(int reqIndex, const ParseRecv& parser) override;
+    // True between StartSSLShake and the outcome.
+    bool isExchanging() const { return phase_ != Phase::Idle; }
+
+    std::int32_t windindex = 0;
+    TradeSessionHub& eGetData;
+    SSLDelegate* mydelegate = nullptr;
+    bool m_breloginflag = false;
+
+private:
+    enum class Phase { Idle, AwaitingOffer, AwaitingPassPhrase };
+    void onOffer(const ParseRecv& reply);
+    void onPassPhrase(const ParseRecv& reply);
+    void fail(const ParseRecv& reply);
+    void refuse(const std::string& reason);
+    void finish(bool ok);
+
+    RuvT2EE m_t2ee;
+    Phase phase_ = Phase::Idle;
+};

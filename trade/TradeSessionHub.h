@@ -1,0 +1,75 @@
+#pragma once
+// What the key exchange, the heartbeat and the reconnection controller need of the data hub, and the
+// delegates through which they report. The hub (one level up) implements TradeSessionHub; trade/
+// never sees it otherwise.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class AsyncRecver;
+class ETradeComm;
+class ParseRecv;
+
+// The outcome of a key exchange: true when the session pass phrase is installed.
+class SSLDelegate {
+public:
+    virtual ~SSLDelegate() = default;
+    virtual void StartLogin(bool ok) = 0;
+};
+
+// The main view: 1 closes the trade panel and shows the login window.
+class ReconnSystemDelegate {
+public:
+    virtual ~ReconnSystemDelegate() = default;
+    virtual void showSystemFunc(int func) = 0;
+};
+
+// The application delegate: leaves trading.
+class ReconnShowDelegate {
+public:
+    virtual ~ReconnShowDelegate() = default;
+    virtual void logoutTrade() = 0;
+};
+
+// One trade server as the reconnection controller names it to the user.
+struct TradeSiteChoice {
+    std::string sname;
+    std::string ip;
+    std::int32_t nport = 0;
+};
+
+class TradeSessionHub {
+public:
+    virtual ~TradeSessionHub() = default;
+
+    // The trade connection, whose reply receiver the exchange and the controller register with.
+    virtual ETradeComm& tradeComm() = 0;
+
+    // Key exchange.
+    virtual void ResetDesKey() = 0;                         // back to the built-in pass phrase's key
+    virtual void SetDesKey(const std::string& phrase) = 0;  // the agreed pass phrase's key
+    virtual void SetSessionID(std::uint64_t sessionId) = 0;
+    virtual void sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) = 0;
+    virtual void sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
+                                 const std::string& yzm) = 0;
+    // A modal alert titled "提示" with the one button "确定"; returns once it is closed.
+    virtual void showTradeAlert(const std::string& text) = 0;
+
+    // Heartbeat.
+    virtual bool tradeLoginFlag() = 0;
+    virtual std::uint64_t heartbeatSessionID() = 0;  // the session id of the login
+
+    // Reconnection.
+    virtual std::int32_t netStat() = 0;  // 0 offline
+    virtual std::vector<TradeSiteChoice> tradeSites() = 0;
+    virtual std::int32_t tradeSiteIndex() = 0;  // nlastindex of the trade site list
+    virtual void setTradeSiteIndex(std::int32_t index) = 0;
+    virtual void SaveLocalJySite() = 0;  // keeps the current site for the next start
+    virtual void getReloginInfo(const ParseRecv& reply) = 0;
+    // A modal alert with buttons (the first the default); answer gets the index of the button chosen.
+    virtual void showChoiceAlert(const std::string& title, const std::string& text,
+                                 const std::vector<std::string>& buttons,
+                                 std::function<void(int)> answer) = 0;
+};
