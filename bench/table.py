@@ -18,8 +18,9 @@ here = os.path.dirname(os.path.abspath(__file__))
 
 
 def load(folder):
-    """Time per iteration in nanoseconds by benchmark name, and by program:name."""
+    """Time per iteration in nanoseconds and the counters, by benchmark name and by program:name."""
     times = {}
+    counters = {}
     programs = {}
     for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
         program = os.path.basename(path)[: -len(".json")]
@@ -38,13 +39,26 @@ def load(folder):
             for key in (name, program + ":" + name):
                 if median or key not in times:
                     times[key] = ns
+                    counters[key] = run
             if name not in names:
                 names.append(name)
         programs[program] = names
-    return times, programs
+    return times, counters, programs
 
 
-def figures(times, programs):
+def reference(times, counters, ours_key, text):
+    """The reference time of a .ref line: a benchmark's, or "NAME * COUNTER", that times ours' counter."""
+    if text == "-":
+        return None
+    name, _, counter = (part.strip() for part in text.partition("*"))
+    ns = times.get(name)
+    if ns is None or not counter:
+        return ns
+    scale = counters.get(ours_key, {}).get(counter)
+    return ns * scale if scale else None
+
+
+def figures(times, counters, programs):
     rows = []
     for program, names in programs.items():
         ref = os.path.join(here, program[len("bench_"):] + ".ref")
@@ -57,9 +71,8 @@ def figures(times, programs):
                 if not line or line.startswith("#"):
                     continue
                 figure, ours, theirs = (part.strip() for part in line.split("|"))
-                ours_ns = times.get(program + ":" + ours, times.get(ours))
-                theirs_ns = None if theirs == "-" else times.get(theirs)
-                rows.append((figure, ours_ns, theirs_ns))
+                key = program + ":" + ours
+                rows.append((figure, times.get(key), reference(times, counters, key, theirs)))
     return rows
 
 
@@ -90,8 +103,8 @@ def show(ns):
 
 
 def main():
-    times, programs = load(sys.argv[1])
-    rows = figures(times, programs)
+    times, counters, programs = load(sys.argv[1])
+    rows = figures(times, counters, programs)
     if len(sys.argv) > 2 and os.path.exists(sys.argv[2]):
         rows += indicator_rows(sys.argv[2])
     width = max([len(r[0]) for r in rows] + [6])
