@@ -24,10 +24,10 @@
 #include <thread>
 
 #include "platform/RunLoop.h"
+#include "tests/tools/simbroker/LoopbackSupport.h"
 #include "tests/trade/FakeTransport.h"
 #include "tools/simbroker/TradeListener.h"
 #include "trade/ETradeComm.h"
-#include "trade/PlatformTradeTransport.h"
 #include "trade/TradeBodyCodec.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -57,22 +57,6 @@ constexpr std::array<const char*, kFaultKinds> kFaultNames = {
 std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
     const char* text = std::getenv(name);
     return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
-}
-
-// The 20-byte head and the key=value text, zero-filled to whole blocks and encrypted.
-std::vector<std::uint8_t> requestBody(std::int32_t window, std::int16_t req, const std::string& text) {
-    const std::uint32_t transkey =
-        (static_cast<std::uint32_t>(window) << 16) | static_cast<std::uint16_t>(req);
-    std::vector<std::uint8_t> out = {0, 1, 1, 1, 0};
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<std::uint8_t>(transkey >> (8 * i)));
-    out.insert(out.end(), 8, 0);
-    out.insert(out.end(), {'|', '\r', '\n'});
-    std::vector<std::uint8_t> body(text.begin(), text.end());
-    body.resize((body.size() + 23) / 24 * 24, 0);
-    des3_encrypt_buffer(body.data(), body.size());
-    out.insert(out.end(), body.begin(), body.end());
-    return out;
 }
 
 std::string field(const simbroker::TradeRequestRecord& r, const std::string& key) {
@@ -169,14 +153,6 @@ private:
     std::mt19937_64 rng_;
 };
 
-// The platform transport with a clock the soak moves on when a request has gone quiet, so that the
-// watchdog's time-outs come at once.
-class SoakTransport : public PlatformTradeTransport {
-public:
-    std::int64_t now() override { return clock; }
-    std::atomic<std::int64_t> clock{5000};
-};
-
 // The trade site, gone while the broker says so.
 class SoakHub : public FakeHub {
 public:
@@ -198,7 +174,7 @@ private:
 // send the relogin, and on its answer either resume the queue or give up until the next request.
 class SoakReconnector : public reconnectDelegate, public AsyncRecvTarget {
 public:
-    SoakReconnector(ETradeComm& comm, SoakTransport& transport) : comm_(comm), transport_(transport) {}
+    SoakReconnector(ETradeComm& comm, ClockedTransport& transport) : comm_(comm), transport_(transport) {}
 
     bool AsyncReconnect() override {
         ++attempts;
@@ -252,7 +228,7 @@ private:
         comm_.relogin3();
     }
     ETradeComm& comm_;
-    SoakTransport& transport_;
+    ClockedTransport& transport_;
     bool connecting_ = false;
     bool relogging_ = false;
     Clock::time_point since_;
@@ -349,7 +325,7 @@ protected:
         comm.myreconDelegate = &reconnector;
         window = comm.areceiver.SetWinobjs(&view);
         comm.loginwindindex = comm.areceiver.SetWinobjs(&reconnector);
-        hub.reloginBody = requestBody(comm.loginwindindex, 1, "FUNCTYPE=0&FuncID=login&");
+        hub.reloginBody = tradeRequest(comm.loginwindindex, 1, "FUNCTYPE=0&FuncID=login&");
     }
 
     void TearDown() override { listener.stop(); }
@@ -364,7 +340,7 @@ protected:
         if (kind == "order")
             ++figures.orders;
         const std::string text = "FUNCTYPE=0&FuncID=" + kind + "&Seq=" + std::to_string(seq) + "&";
-        comm.AsyncSendData(requestBody(window, req, text), static_cast<std::int16_t>(window), req);
+        comm.AsyncSendData(tradeRequest(window, req, text), static_cast<std::int16_t>(window), req);
     }
 
     // Request numbers cycle so that a late reply never meets a new request of the same number.
@@ -410,7 +386,7 @@ protected:
                 // heartbeat timer's request starts a reconnect that a refused relogin left owing.
                 transport.clock += 61;
                 comm.watchdogTick();
-                comm.AsyncSendData(requestBody(0, 0, "FUNCTYPE=0&FuncID=heartbeat&"), 0, 0);
+                comm.AsyncSendData(tradeRequest(0, 0, "FUNCTYPE=0&FuncID=heartbeat&"), 0, 0);
             }
         }
         return true;
@@ -435,7 +411,7 @@ protected:
     void round(std::mt19937_64& rng) {
         static const char* const kinds[] = {"order", "order", "cancel", "query", "page"};
         if (std::uniform_int_distribution<>(0, 9)(rng) == 0) {
-            comm.AsyncSendData(requestBody(0, 0, "FUNCTYPE=0&FuncID=heartbeat&"), 0, 0);
+            comm.AsyncSendData(tradeRequest(0, 0, "FUNCTYPE=0&FuncID=heartbeat&"), 0, 0);
         }
         const int burst = std::uniform_int_distribution<>(1, 4)(rng);
         bool paged = false;
@@ -515,7 +491,7 @@ protected:
 
     simbroker::TradeListener listener;
     FaultyBroker broker{listener, envNumber("HVMB_SOAK_SEED", 1)};
-    SoakTransport transport;
+    ClockedTransport transport;
     SoakHub hub{broker};
     ETradeComm comm{transport, false};
     SoakReconnector reconnector{comm, transport};
