@@ -31,9 +31,10 @@
 
 namespace {
 
-// The demo broker's ports and the pass phrase its configuration gives the client before a session.
+// The demo broker's first quote and trade sites (resources/vIdari.xml) and the pass phrase its
+// configuration gives the client before a session.
 constexpr std::uint16_t kDemoQuotePort = 17001;
-constexpr std::uint16_t kDemoTradePort = 7708;
+constexpr std::uint16_t kDemoTradePort = 17101;
 constexpr const char* kDemoPassPhrase = "QKRW#$4562#39";
 
 int usage(const char* error) {

@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Writes the small seed corpus of every fuzz target from the repository's own fixtures.
+
+Run from anywhere; the outputs are committed beside this script, one folder per target. A target
+without a folder starts from an empty corpus.
+"""
+import gzip
+import json
+import os
+import struct
+import zlib
+
+here = os.path.dirname(os.path.abspath(__file__))
+root = os.path.dirname(os.path.dirname(here))
+
+
+def read(path):
+    with open(os.path.join(root, path), "rb") as f:
+        return f.read()
+
+
+def write(target, name, data):
+    folder = os.path.join(here, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), "wb") as f:
+        f.write(data if isinstance(data, bytes) else data.encode())
+
+
+# The configuration reader: the demo broker and the reader tests' documents.
+write("broker_config", "demo.xml", read("resources/vIdari.xml"))
+for name in ("two_brokers.xml", "entities.xml", "no_broker.xml"):
+    write("broker_config", name, read("tests/config/data/" + name))
+
+# Keyed archives: one of every member kind, and a nested object list.
+members = {
+    "i": 7, "d": {"double": "nan"}, "b": True, "s": "自选", "x": {"bytes": "AAEC"},
+    "t": {"date": 1700000000000000}, "l": ["600000", "000001"],
+    "o": {"class": "C", "members": {"i": 1}},
+    "m": [{"class": "C", "members": {"s": "a"}}, {"class": "C", "members": {}}],
+}
+archive = {"format": "hvmb-keyed-archive", "version": 1, "rootKey": "root",
+           "root": {"class": "C", "members": members}}
+write("keyed_archive", "members.json", json.dumps(archive, ensure_ascii=False))
+write("keyed_archive", "empty.json", json.dumps(dict(archive, root={"class": "C", "members": {}})))
+
+# Indicators: the head (index, read delta, left, draw, presized) and the chart tests' bars.
+bars = [line.split(",") for line in read("tests/views/kline/data/bars.csv").decode().splitlines()[1:]]
+packed = b"".join(struct.pack("<4fi", *map(float, b[:4]), int(b[4])) for b in bars[:120])
+for index in (0, 5, 11, 20):
+    write("kline_indicators", "zb%02d.bin" % index, struct.pack("<bbhhH", index, 0, 0, 120, 0) + packed)
+write("kline_indicators", "window.bin", struct.pack("<bbhhH", 3, -4, 100, 60, 30) + packed[: 20 * 40])
+
+# The market-structure table and the profile cache: the bundle's INI file and the tests' oddity.
+write("market_table", "scinfo2.ini", read("resources/scinfo2.ini"))
+write("market_table", "not_ascii.ini", read("tests/config/data/scinfo_not_ascii.ini"))
+write("profile_cache", "scinfo2.ini", read("resources/scinfo2.ini"))
+write("profile_cache", "sections.ini", "[a]\nx=1\ny = two\n\n[fuzz]\nk=old\n; comment\n[empty]\n")
+
+# Splitters: separator byte, limit byte, text.
+for i, text in enumerate(["&\x05FUNCTYPE=0&FuncID=5&key=v&", "|\x07a|b||c|key=1|", ",\x03[s1]\nk=v\n[s2]\n"]):
+    write("string_splits", "s%d.txt" % i, text)
+
+# Text parsers: every kind of value they read.
+for i, text in enumerate(["12,34", "{1,2,3,4}", "#FF8000", "-2147483648", "9223372036854775807", "6.2.3 (512)",
+                          "192.168.1.20", "fe80::1%en0", "10.0.0.0/8", "00:1a:2b:3c:4d:5e", "20261214",
+                          "093000", "2026-12-14 10:20:00", "Mon, 14 Dec 2026 10:20:00 GMT",
+                          "http://user:pw@127.0.0.1:17101/trade.dll?CMD=x"]):
+    write("text_parsers", "t%02d.txt" % i, text)
+
+# Key records: key type, split point, record bytes and a cipher text.
+write("tpki_records", "rsa.bin", bytes([0, 40]) + bytes(range(256)) * 2)
+write("tpki_records", "ec.bin", bytes([1, 20]) + bytes(range(0, 256, 3)) * 3)
+write("tpki_records", "short.bin", bytes([2, 0]) + b"\x01\x00\x01")
+
+# Trade replies as the server frames them, cut into chunks at 0xFF.
+table = read("tests/trade/data/table.txt")
+packed_table = zlib.compress(table, 9)
+
+
+def frame(payload, raw, compressed):
+    head = "HTTP/1.1 200 OK\r\nContent-Length: %d\r\nRaw-Length: %d\r\nCompress-Length: %d\r\n\r\n" % (
+        len(payload), raw, compressed)
+    return head.encode() + payload
+
+
+write("trade_reassembly", "plain.bin", frame(table, len(table), 0))
+write("trade_reassembly", "two.bin", frame(table, len(table), 0) + frame(packed_table, len(table), len(packed_table)))
+whole = frame(table, len(table), 0)
+write("trade_reassembly", "split.bin", whole[:10] + b"\xff" + whole[10:60] + b"\xff" + whole[60:])
+
+# Reply payloads: flag byte (compressed, encryption, Raw-Length / 512) and the body.
+write("trade_reply", "plain.bin", b"\x00" + table)
+write("trade_reply", "zlib.bin", b"\x09" + packed_table)
+write("trade_reply", "gzip.bin", b"\x09" + gzip.compress(table, 9, mtime=0))
+write("trade_reply", "failure.bin", b"\x00" + "F|423|SESSION无效|".encode("gb18030"))
+
+# Percent and Base64 text with an output size byte.
+for i, text in enumerate(["\x10a%20b%E4%B8%AD+c", "\x40aGVsbG8gd29ybGQ=", "\x02%zz%", "\x08YWJj\nZGVm"]):
+    write("url_base64", "u%d.txt" % i, text)
