@@ -8,23 +8,23 @@
 namespace {
 
 TEST(QuoteFaultSpecTest, QuoteKindsAreTakenAndTheRestHandedOn) {
-    simbroker::QuoteFaultSpec spec;
+    simbroker::QuoteFaultSpec parsed;
     std::string rest;
     std::string error;
     ASSERT_TRUE(simbroker::QuoteFaultSpec::parse(
         "delay=5ms,quote-delay=200ms,quote-silence=0.1,close=0.2,quote-close=0.05,quote-split=0.3,"
         "quote-trailing=0.01,quote-badzlib=0.02",
-        spec, rest, error))
+        parsed, rest, error))
         << error;
-    EXPECT_EQ(spec.delayMs, 200);
-    EXPECT_DOUBLE_EQ(spec.silence, 0.1);
-    EXPECT_DOUBLE_EQ(spec.close, 0.05);
-    EXPECT_DOUBLE_EQ(spec.split, 0.3);
-    EXPECT_DOUBLE_EQ(spec.trailing, 0.01);
-    EXPECT_DOUBLE_EQ(spec.badZlib, 0.02);
+    EXPECT_EQ(parsed.delayMs, 200);
+    EXPECT_DOUBLE_EQ(parsed.silence, 0.1);
+    EXPECT_DOUBLE_EQ(parsed.close, 0.05);
+    EXPECT_DOUBLE_EQ(parsed.split, 0.3);
+    EXPECT_DOUBLE_EQ(parsed.trailing, 0.01);
+    EXPECT_DOUBLE_EQ(parsed.badZlib, 0.02);
     EXPECT_EQ(rest, "delay=5ms,close=0.2");
     for (const char* bad : {"quote-drop=0.1", "quote-split=2", "quote-delay=2s", "quote-close=x"}) {
-        EXPECT_FALSE(simbroker::QuoteFaultSpec::parse(bad, spec, rest, error)) << bad;
+        EXPECT_FALSE(simbroker::QuoteFaultSpec::parse(bad, parsed, rest, error)) << bad;
     }
 }
 

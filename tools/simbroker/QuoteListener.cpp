@@ -33,7 +33,7 @@ std::uint16_t u16(const std::vector<std::uint8_t>& in, std::size_t at) {
 
 bool QuoteFaultSpec::parse(const std::string& text, QuoteFaultSpec& out, std::string& rest,
                            std::string& error) {
-    QuoteFaultSpec spec;
+    QuoteFaultSpec parsed;
     std::string others;
     std::stringstream items(text);
     std::string item;
@@ -57,18 +57,18 @@ bool QuoteFaultSpec::parse(const std::string& text, QuoteFaultSpec& out, std::st
                 error = "quote-delay takes milliseconds ('quote-delay=200ms')";
                 return false;
             }
-            spec.delayMs = static_cast<int>(number);
+            parsed.delayMs = static_cast<int>(number);
             continue;
         }
         if (!unit.empty() || number > 1) {
             error = "fault '" + item + "' needs a probability from 0 to 1";
             return false;
         }
-        double* slot = kind == "silence"    ? &spec.silence
-                       : kind == "close"    ? &spec.close
-                       : kind == "split"    ? &spec.split
-                       : kind == "trailing" ? &spec.trailing
-                       : kind == "badzlib"  ? &spec.badZlib
+        double* slot = kind == "silence"    ? &parsed.silence
+                       : kind == "close"    ? &parsed.close
+                       : kind == "split"    ? &parsed.split
+                       : kind == "trailing" ? &parsed.trailing
+                       : kind == "badzlib"  ? &parsed.badZlib
                                             : nullptr;
         if (slot == nullptr) {
             error = "unknown fault '" + item +
@@ -77,7 +77,7 @@ bool QuoteFaultSpec::parse(const std::string& text, QuoteFaultSpec& out, std::st
         }
         *slot = number;
     }
-    out = spec;
+    out = parsed;
     rest = others;
     return true;
 }

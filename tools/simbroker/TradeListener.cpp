@@ -52,7 +52,7 @@ std::vector<std::uint8_t> deflateBytes(const std::string& in, bool gzip) {
 }  // namespace
 
 bool TradeFaultSpec::parse(const std::string& text, TradeFaultSpec& out, std::string& error) {
-    TradeFaultSpec spec;
+    TradeFaultSpec parsed;
     std::stringstream items(text);
     std::string item;
     while (std::getline(items, item, ',')) {
@@ -74,19 +74,19 @@ bool TradeFaultSpec::parse(const std::string& text, TradeFaultSpec& out, std::st
                 error = "delay takes milliseconds ('delay=200ms')";
                 return false;
             }
-            spec.delayMs = static_cast<int>(number);
+            parsed.delayMs = static_cast<int>(number);
             continue;
         }
         if (!unit.empty() || number > 1) {
             error = "fault '" + item + "' needs a probability from 0 to 1";
             return false;
         }
-        double* slot = kind == "noreply"   ? &spec.noReply
-                       : kind == "close"   ? &spec.close
-                       : kind == "split"   ? &spec.split
-                       : kind == "pair"    ? &spec.pair
-                       : kind == "session" ? &spec.session
-                       : kind == "garbage" ? &spec.garbage
+        double* slot = kind == "noreply"   ? &parsed.noReply
+                       : kind == "close"   ? &parsed.close
+                       : kind == "split"   ? &parsed.split
+                       : kind == "pair"    ? &parsed.pair
+                       : kind == "session" ? &parsed.session
+                       : kind == "garbage" ? &parsed.garbage
                                            : nullptr;
         if (slot == nullptr) {
             error = "unknown fault '" + kind + "' (noreply, close, split, pair, session, garbage, delay)";
@@ -94,7 +94,7 @@ bool TradeFaultSpec::parse(const std::string& text, TradeFaultSpec& out, std::st
         }
         *slot = number;
     }
-    out = spec;
+    out = parsed;
     return true;
 }
 

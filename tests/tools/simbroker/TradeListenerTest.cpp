@@ -215,14 +215,14 @@ TEST(RequestLogTest, OneJsonLinePerRequest) {
 }
 
 TEST(FaultSpec, Parse) {
-    simbroker::TradeFaultSpec spec;
+    simbroker::TradeFaultSpec parsed;
     std::string error;
-    ASSERT_TRUE(simbroker::TradeFaultSpec::parse("split=0.5,delay=200ms,garbage=0.01", spec, error)) << error;
-    EXPECT_DOUBLE_EQ(spec.split, 0.5);
-    EXPECT_EQ(spec.delayMs, 200);
-    EXPECT_DOUBLE_EQ(spec.garbage, 0.01);
+    ASSERT_TRUE(simbroker::TradeFaultSpec::parse("split=0.5,delay=200ms,garbage=0.01", parsed, error)) << error;
+    EXPECT_DOUBLE_EQ(parsed.split, 0.5);
+    EXPECT_EQ(parsed.delayMs, 200);
+    EXPECT_DOUBLE_EQ(parsed.garbage, 0.01);
     for (const char* bad : {"drop=0.1", "split=2", "delay=2s", "close=x"}) {
-        EXPECT_FALSE(simbroker::TradeFaultSpec::parse(bad, spec, error)) << bad;
+        EXPECT_FALSE(simbroker::TradeFaultSpec::parse(bad, parsed, error)) << bad;
     }
 }
 
