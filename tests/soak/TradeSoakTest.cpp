@@ -170,8 +170,17 @@ public:
         des3_set_key_from_phrase(kPhrase);  // the secrets are held under the process key
         input.EncryptJymm(kPassword);
     }
+    // The relogin body; a whole login's once the back office has refused the relogin token (its
+    // answer to the last relogin was lost after the token had been renewed), as a person would log
+    // in again.
     void genReloginData(std::vector<std::uint8_t>& data) override {
-        builder.genReloginData(data, comm_.loginwindindex);
+        if (!tokenRefused) {
+            builder.genReloginData(data, comm_.loginwindindex);
+            return;
+        }
+        capture_ = &data;
+        builder.sendTradeQueryData(1, static_cast<std::int16_t>(comm_.loginwindindex), input.sessionID());
+        capture_ = nullptr;
     }
     // A login's or relogin's answer: the session and the token of the next relogin.
     void loggedIn(const ParseRecv& reply) {
@@ -192,6 +201,10 @@ public:
     bool HZFX() override { return false; }
     void AsyncSendData(std::vector<std::uint8_t> bytes, std::int16_t objIndex,
                        std::int16_t reqIndex) override {
+        if (capture_ != nullptr) {
+            capture_->insert(capture_->end(), bytes.begin(), bytes.end());
+            return;
+        }
         comm_.AsyncSendData(std::move(bytes), objIndex, reqIndex);
     }
 
@@ -203,6 +216,8 @@ public:
         return true;
     }
     TradeSiteAddress deadSite;
+    bool tokenRefused = false;
+    int freshLogins = 0;
     InputSave input;
     DateSave dates;
     TradeRequestBuilder builder{input, dates, *this};
@@ -210,6 +225,7 @@ public:
 private:
     FaultyBroker& broker_;
     ETradeComm& comm_;
+    std::vector<std::uint8_t>* capture_ = nullptr;
 };
 
 // Reconnects and logs in again the way the reconnection controller does: connect to the last site,
@@ -251,11 +267,15 @@ public:
         relogging_ = false;
         if (reply.bsucflag) {
             ++relogins;
+            if (hub_.tokenRefused)
+                ++hub_.freshLogins;
+            hub_.tokenRefused = false;
             hub_.loggedIn(reply);
             comm_.breloginflag = false;
             comm_.bneedreloginflag = false;
             comm_.sendnextreq();
         } else {
+            hub_.tokenRefused = hub_.tokenRefused || reply.psErrorNum == "1003";
             giveUp();
         }
         return true;
@@ -575,9 +595,9 @@ protected:
             figures.refusedThenResent, figures.lateReplies);
         std::printf(
             "soak: orders sent %d, accepted by the broker %zu, confirmed to the client %d; reconnects %d, "
-            "relogins %d, given up %d\n",
+            "relogins %d (whole logins after a refused token %d), given up %d\n",
             figures.orders, acceptedCount_, figures.ordersConfirmed, reconnector.attempts,
-            reconnector.relogins, reconnector.failures);
+            reconnector.relogins, hub.freshLogins, reconnector.failures);
         if (memoryStart >= 0) {
             std::printf(
                 "soak: heap in use after warm-up %lld bytes, at the end %lld bytes (%lld bytes per request "
