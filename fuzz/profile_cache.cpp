@@ -13,15 +13,27 @@
 
 namespace {
 
-const std::string& fuzzFile() {
-    static const std::string path = [] {
-        char folder[] = "/tmp/hvmb-fuzz-XXXXXX";
-        if (mkdtemp(folder) == nullptr) {
+// The run's own folder, removed when the fuzzer exits so that runs leave nothing in /tmp.
+struct FuzzFolder {
+    FuzzFolder() {
+        char name[] = "/tmp/hvmb-fuzz-XXXXXX";
+        if (mkdtemp(name) == nullptr) {
             std::abort();
         }
-        return std::string(folder) + "/fuzz.ini";
-    }();
-    return path;
+        folder = name;
+        file = folder + "/fuzz.ini";
+    }
+    ~FuzzFolder() {
+        unlink(file.c_str());
+        rmdir(folder.c_str());
+    }
+    std::string folder;
+    std::string file;
+};
+
+const std::string& fuzzFile() {
+    static const FuzzFolder run;
+    return run.file;
 }
 
 }  // namespace

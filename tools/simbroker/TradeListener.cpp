@@ -150,6 +150,11 @@ std::vector<TradeRequestRecord> TradeListener::requests() const {
     return requests_;
 }
 
+void TradeListener::clearRequests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
 TradeFault TradeListener::nextFault() {
     const auto& f = options_.faults;
     return faults_.next({{f.noReply, TradeFault::NoReply},

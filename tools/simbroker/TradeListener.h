@@ -83,6 +83,8 @@ public:
     void injectFault(TradeFault fault);
     void setResponder(Responder responder);
     std::vector<TradeRequestRecord> requests() const;
+    // Forgets the requests recorded so far, so that a long run's record does not grow without end.
+    void clearRequests();
     std::size_t connectionsAccepted() const { return core_.connectionsAccepted(); }
 
     // Key exchange and sessions: a hostile offer for the next exchanges, the "type=" of the offer,
