@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -165,6 +166,33 @@ std::vector<std::uint8_t> ListenerCore::withHeld(Connection& client, std::vector
 void ListenerCore::drop(Connection& client) {
     ::close(client.fd);
     client.fd = -1;
+}
+
+bool parseFaultValue(const std::string& item, const std::string& prefix, const std::string& kind,
+                     const std::string& value, FaultValue& out, std::string& error) {
+    char* end = nullptr;
+    const double number = std::strtod(value.c_str(), &end);
+    const std::string unit = end != nullptr ? end : "";
+    if (end == value.c_str() || number < 0) {
+        error = "bad value in fault '" + item + "'";
+        return false;
+    }
+    out = {};
+    if (kind == "delay") {
+        if (!unit.empty() && unit != "ms") {
+            error = prefix + "delay takes milliseconds ('" + prefix + "delay=200ms')";
+            return false;
+        }
+        out.isDelay = true;
+        out.delayMs = static_cast<int>(number);
+        return true;
+    }
+    if (!unit.empty() || number > 1) {
+        error = "fault '" + item + "' needs a probability from 0 to 1";
+        return false;
+    }
+    out.probability = number;
+    return true;
 }
 
 }  // namespace simbroker

@@ -98,4 +98,14 @@ private:
     std::mt19937_64 rng_;
 };
 
+// One item of a --faults list after its kind is known: "<prefix>delay=Nms" gives a delay in
+// milliseconds, any other kind a probability from 0 to 1.
+struct FaultValue {
+    bool isDelay = false;
+    int delayMs = 0;
+    double probability = 0;
+};
+bool parseFaultValue(const std::string& item, const std::string& prefix, const std::string& kind,
+                     const std::string& value, FaultValue& out, std::string& error);
+
 }  // namespace simbroker

@@ -45,24 +45,13 @@ bool QuoteFaultSpec::parse(const std::string& text, QuoteFaultSpec& out, std::st
         const auto eq = item.find('=');
         const std::string kind = item.substr(6, eq == std::string::npos ? std::string::npos : eq - 6);
         const std::string value = eq == std::string::npos ? "1" : item.substr(eq + 1);
-        char* end = nullptr;
-        const double number = std::strtod(value.c_str(), &end);
-        const std::string unit = end != nullptr ? end : "";
-        if (end == value.c_str() || number < 0) {
-            error = "bad value in fault '" + item + "'";
+        FaultValue parsedValue;
+        if (!parseFaultValue(item, "quote-", kind, value, parsedValue, error)) {
             return false;
         }
-        if (kind == "delay") {
-            if (!unit.empty() && unit != "ms") {
-                error = "quote-delay takes milliseconds ('quote-delay=200ms')";
-                return false;
-            }
-            parsed.delayMs = static_cast<int>(number);
+        if (parsedValue.isDelay) {
+            parsed.delayMs = parsedValue.delayMs;
             continue;
-        }
-        if (!unit.empty() || number > 1) {
-            error = "fault '" + item + "' needs a probability from 0 to 1";
-            return false;
         }
         double* slot = kind == "silence"    ? &parsed.silence
                        : kind == "close"    ? &parsed.close
@@ -75,7 +64,7 @@ bool QuoteFaultSpec::parse(const std::string& text, QuoteFaultSpec& out, std::st
                     "' (quote-silence, quote-close, quote-split, quote-trailing, quote-badzlib, quote-delay)";
             return false;
         }
-        *slot = number;
+        *slot = parsedValue.probability;
     }
     out = parsed;
     rest = others;

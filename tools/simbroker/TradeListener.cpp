@@ -62,24 +62,13 @@ bool TradeFaultSpec::parse(const std::string& text, TradeFaultSpec& out, std::st
         const auto eq = item.find('=');
         const std::string kind = item.substr(0, eq);
         const std::string value = eq == std::string::npos ? "1" : item.substr(eq + 1);
-        char* end = nullptr;
-        const double number = std::strtod(value.c_str(), &end);
-        const std::string unit = end != nullptr ? end : "";
-        if (end == value.c_str() || number < 0) {
-            error = "bad value in fault '" + item + "'";
+        FaultValue parsedValue;
+        if (!parseFaultValue(item, "", kind, value, parsedValue, error)) {
             return false;
         }
-        if (kind == "delay") {
-            if (!unit.empty() && unit != "ms") {
-                error = "delay takes milliseconds ('delay=200ms')";
-                return false;
-            }
-            parsed.delayMs = static_cast<int>(number);
+        if (parsedValue.isDelay) {
+            parsed.delayMs = parsedValue.delayMs;
             continue;
-        }
-        if (!unit.empty() || number > 1) {
-            error = "fault '" + item + "' needs a probability from 0 to 1";
-            return false;
         }
         double* slot = kind == "noreply"   ? &parsed.noReply
                        : kind == "close"   ? &parsed.close
@@ -92,7 +81,7 @@ bool TradeFaultSpec::parse(const std::string& text, TradeFaultSpec& out, std::st
             error = "unknown fault '" + kind + "' (noreply, close, split, pair, session, garbage, delay)";
             return false;
         }
-        *slot = number;
+        *slot = parsedValue.probability;
     }
     out = parsed;
     return true;
