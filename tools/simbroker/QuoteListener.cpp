@@ -1,10 +1,10 @@
 #include "tools/simbroker/QuoteListener.h"
 
-#include <zlib.h>
-
 #include <chrono>
 #include <ctime>
 #include <sstream>
+
+#include "tools/simbroker/ReplyCompression.h"
 
 namespace simbroker {
 
@@ -94,14 +94,11 @@ std::vector<std::uint8_t> QuoteListener::replyFrame(const QuoteRequestRecord& re
                                                     const QuoteReply& reply, bool corruptZlib) {
     std::vector<std::uint8_t> body = reply.body;
     const bool compressed = reply.compress || corruptZlib;
-    if (corruptZlib) {
-        // Bytes that no zlib stream starts with.
-        body.assign(std::max<std::size_t>(reply.body.size() / 4, 8), 0xA5);
-    } else if (reply.compress) {
-        uLongf size = compressBound(static_cast<uLong>(reply.body.size()));
-        body.resize(size);
-        compress2(body.data(), &size, reply.body.data(), static_cast<uLong>(reply.body.size()), 6);
-        body.resize(size);
+    if (compressed) {
+        body = deflateBytes(reply.body);
+        if (corruptZlib) {
+            damageDeflateStream(body);
+        }
     }
     std::vector<std::uint8_t> frame(kReplyHeader, 0);
     frame[4] = compressed ? 0x10 : 0x00;

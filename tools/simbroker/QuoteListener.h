@@ -39,7 +39,7 @@ enum class QuoteFault {
     Close,     // the connection is closed instead of answering
     Split,     // the reply goes out in writes of 5, 11 and the rest
     Trailing,  // stray bytes follow the reply in the same write
-    BadZlib,   // the reply says compressed, but the body is no zlib stream
+    BadZlib,   // the reply says compressed, but its zlib stream fails to inflate past the header
 };
 
 // The quote faults of --faults, each prefixed "quote-": "quote-delay=200ms,quote-silence=0.1,
