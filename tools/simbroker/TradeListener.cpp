@@ -1,15 +1,15 @@
 #include "tools/simbroker/TradeListener.h"
 
-#include <zlib.h>
-
 #include <chrono>
 #include <memory>
+#include <span>
 #include <sstream>
 #include <string_view>
 #include <thread>
 
 #include "runtime/TextCodec.h"
 #include "tools/simbroker/BrokerCipher.h"
+#include "tools/simbroker/ReplyCompression.h"
 
 namespace simbroker {
 
@@ -30,23 +30,6 @@ std::int64_t headerNumber(const std::string& header, const std::string& name) {
         value = value * 10 + (header[i++] - '0');
     }
     return value;
-}
-
-std::vector<std::uint8_t> deflateBytes(const std::string& in, bool gzip) {
-    z_stream stream{};
-    // 15 + 16 asks zlib for a gzip wrapper.
-    if (deflateInit2(&stream, 6, Z_DEFLATED, gzip ? 15 + 16 : 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
-        return {};
-    }
-    std::vector<std::uint8_t> out(deflateBound(&stream, in.size()) + 32);
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
-    stream.avail_in = static_cast<uInt>(in.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    deflate(&stream, Z_FINISH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
 }
 
 }  // namespace
@@ -76,9 +59,11 @@ bool TradeFaultSpec::parse(const std::string& text, TradeFaultSpec& out, std::st
                        : kind == "pair"    ? &parsed.pair
                        : kind == "session" ? &parsed.session
                        : kind == "garbage" ? &parsed.garbage
+                       : kind == "badzlib" ? &parsed.badZlib
                                            : nullptr;
         if (slot == nullptr) {
-            error = "unknown fault '" + kind + "' (noreply, close, split, pair, session, garbage, delay)";
+            error = "unknown fault '" + kind +
+                    "' (noreply, close, split, pair, session, garbage, badzlib, delay)";
             return false;
         }
         *slot = parsedValue.probability;
@@ -151,7 +136,8 @@ TradeFault TradeListener::nextFault() {
                          {f.split, TradeFault::Split},
                          {f.pair, TradeFault::Pair},
                          {f.session, TradeFault::SessionInvalid},
-                         {f.garbage, TradeFault::Garbage}});
+                         {f.garbage, TradeFault::Garbage},
+                         {f.badZlib, TradeFault::BadZlib}});
 }
 
 void TradeListener::handle(ListenerCore::Connection& client) {
@@ -279,22 +265,28 @@ std::string TradeListener::keyExchange(const std::string& peer, const TradeReque
 
 std::vector<std::uint8_t> TradeListener::replyFrame(const std::string& peer, const Key& key,
                                                     const TradeRequestRecord& request,
-                                                    const std::string& utf8Text) {
+                                                    const std::string& utf8Text, bool corruptZlib) {
     ReplyEncoding encoding;
     {
         std::lock_guard lock(mutex_);
         encoding = encoding_;
     }
     const std::string plain = utf8ToGb18030(utf8Text);
-    const bool compressed = encoding == ReplyEncoding::Zlib || encoding == ReplyEncoding::Gzip ||
-                            encoding == ReplyEncoding::DesZlib || encoding == ReplyEncoding::DesGzip;
+    // A corrupt stream goes out compressed whatever the encoding, under the reply's usual encryption.
+    const bool compressed = corruptZlib || encoding == ReplyEncoding::Zlib ||
+                            encoding == ReplyEncoding::Gzip || encoding == ReplyEncoding::DesZlib ||
+                            encoding == ReplyEncoding::DesGzip;
     const bool encrypted = encoding == ReplyEncoding::Des || encoding == ReplyEncoding::DesZlib ||
                            encoding == ReplyEncoding::DesGzip;
     const bool gzip = encoding == ReplyEncoding::Gzip || encoding == ReplyEncoding::DesGzip;
     std::vector<std::uint8_t> body(plain.begin(), plain.end());
     std::size_t compressLength = 0;
     if (compressed) {
-        body = deflateBytes(plain, gzip);
+        body =
+            deflateBytes(std::span(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()), gzip);
+        if (corruptZlib) {
+            damageDeflateStream(body);
+        }
         compressLength = body.size();
     }
     if (encrypted) {
@@ -365,7 +357,8 @@ bool TradeListener::answer(ListenerCore::Connection& client, const TradeRequestR
                              : exchange  ? keyExchange(client.peer, request)
                              : responder ? responder(request)
                                          : defaultReply(request);
-    std::vector<std::uint8_t> frame = replyFrame(client.peer, key, request, text);
+    std::vector<std::uint8_t> frame =
+        replyFrame(client.peer, key, request, text, fault == TradeFault::BadZlib);
 
     if (fault == TradeFault::Pair) {
         ListenerCore::hold(client, frame);

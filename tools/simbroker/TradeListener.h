@@ -36,10 +36,11 @@ enum class TradeFault {
     Pair,            // the reply is held and goes out with the next one, in one write
     SessionInvalid,  // "F|423|SESSION无效|"
     Garbage,         // bytes that are no reply
+    BadZlib,         // a reply framed as compressed whose zlib stream fails to inflate past its header
 };
 
 // Fault probabilities for the command line: "noreply=0.1,close=0.05,split=0.2,pair=0.1,session=0.01,
-// garbage=0.01,delay=200ms".
+// garbage=0.01,badzlib=0.01,delay=200ms".
 struct TradeFaultSpec {
     double noReply = 0;
     double close = 0;
@@ -47,6 +48,7 @@ struct TradeFaultSpec {
     double pair = 0;
     double session = 0;
     double garbage = 0;
+    double badZlib = 0;
     int delayMs = 0;
     // False with an error text for an unknown kind or a bad value.
     static bool parse(const std::string& text, TradeFaultSpec& out, std::string& error);
@@ -104,7 +106,8 @@ private:
     // The key is the one the request came under, which the reply goes back under.
     bool answer(ListenerCore::Connection& client, const TradeRequestRecord& request, const Key& key);
     std::vector<std::uint8_t> replyFrame(const std::string& peer, const Key& key,
-                                         const TradeRequestRecord& request, const std::string& utf8Text);
+                                         const TradeRequestRecord& request, const std::string& utf8Text,
+                                         bool corruptZlib);
     // The reply text of 98 or 99; a successful 99 switches the peer to the agreed key.
     std::string keyExchange(const std::string& peer, const TradeRequestRecord& request);
     Key keyFor(const std::string& peer, const std::string& path) const;

@@ -7,11 +7,12 @@
 //   noreply=P  the request is never answered      close=P    the connection is closed instead
 //   split=P    the reply comes in three writes    pair=P     the reply waits and goes out with the next
 //   session=P  "F|423|SESSION无效|"                garbage=P  bytes that are no reply
+//   badzlib=P  a reply sent compressed whose zlib stream is damaged after its header
 //   delay=Nms  every reply waits N milliseconds
 // and of quote faults, prefixed "quote-":
 //   quote-silence=P   the request is never answered    quote-close=P     the connection is closed instead
 //   quote-split=P     the reply comes in writes of 5, 11 and the rest bytes
-//   quote-trailing=P  stray bytes follow the reply      quote-badzlib=P   a compressed body that is no zlib
+//   quote-trailing=P  stray bytes follow the reply      quote-badzlib=P   a compressed body damaged likewise
 //   quote-delay=Nms   every quote reply waits N milliseconds
 // The quote side serves a market that is a function of --seed and the local clock (commands 4200, 4210,
 // 4211, 4212, 4603, 4604, 4617, 4622, 4630; others get the listener's default reply).
@@ -42,7 +43,10 @@ int usage(const char* error) {
         stderr,
         "hvmb-simbroker: %s\nusage: hvmb-simbroker [--host ADDR] [--quote-port N] [--trade-port N] "
         "[--seed N] [--faults SPEC] [--log FILE] [--trade-encoding plain|des|zlib|gzip|des+zlib|des+gzip] "
-        "[--pass-phrase TEXT]\n",
+        "[--pass-phrase TEXT]\n"
+        "faults: noreply=P close=P split=P pair=P session=P garbage=P badzlib=P delay=Nms\n"
+        "        quote-silence=P quote-close=P quote-split=P quote-trailing=P quote-badzlib=P "
+        "quote-delay=Nms\n",
         error);
     return 2;
 }

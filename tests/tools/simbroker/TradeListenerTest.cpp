@@ -2,11 +2,18 @@
 
 #include "tools/simbroker/TradeListener.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
@@ -17,6 +24,7 @@
 #include "trade/ETradeComm.h"
 #include "trade/PlatformTradeTransport.h"
 #include "trade/TradeBodyCodec.h"
+#include "trade/TradeReplyAssembler.h"
 
 extern char** environ;
 
@@ -68,6 +76,165 @@ protected:
     std::int32_t winA = 0;
     std::int32_t winB = 0;
 };
+
+// One request on a plain socket and the reply it gets, framed by the client's own assembler; an empty
+// payload when none comes.
+TradeReplyFrame exchangeOnPlainSocket(std::uint16_t port, const std::vector<std::uint8_t>& body) {
+    TradeReplyFrame got;
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const timeval wait{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0) {
+        const std::string head =
+            "POST /trade.dll HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n";
+        std::vector<std::uint8_t> out(head.begin(), head.end());
+        out.insert(out.end(), body.begin(), body.end());
+        ::send(fd, out.data(), out.size(), MSG_NOSIGNAL);
+        TradeReplyAssembler assembler;
+        std::vector<TradeReplyFrame> frames;
+        std::uint8_t buffer[4096];
+        while (frames.empty()) {
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0 || !assembler.append(std::span(buffer, static_cast<std::size_t>(n)), frames)) {
+                break;
+            }
+        }
+        if (!frames.empty()) {
+            got = frames.front();
+        }
+    }
+    ::close(fd);
+    return got;
+}
+
+// Python's zlib over each stream, in one run: "inflates" when it gives exactly its raw length,
+// "refused" when zlib raises its error. Empty without python3.
+std::vector<std::string> pythonInflate(const std::vector<std::pair<std::int32_t, std::string>>& rawAndHex) {
+    // wbits 47: a zlib or a gzip wrapper, as the client accepts both.
+    std::string command =
+        "python3 -c 'import sys, zlib\n"
+        "for arg in sys.argv[1:]:\n"
+        "    raw, data = arg.split(\":\")\n"
+        "    try: print(\"inflates\" if len(zlib.decompress(bytes.fromhex(data), 47)) == int(raw) else "
+        "\"size\")\n"
+        "    except zlib.error: print(\"refused\")' 2>/dev/null";
+    for (const auto& [raw, hex] : rawAndHex) {
+        command += " " + std::to_string(raw) + ":" + hex;
+    }
+    std::vector<std::string> verdicts;
+    FILE* python = ::popen(command.c_str(), "r");
+    if (python == nullptr) {
+        return verdicts;
+    }
+    char line[64];
+    while (std::fgets(line, sizeof line, python) != nullptr) {
+        verdicts.emplace_back(line, std::strcspn(line, "\n"));
+    }
+    ::pclose(python);
+    return verdicts;
+}
+
+std::string hexOf(const std::vector<std::uint8_t>& bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (const std::uint8_t b : bytes) {
+        hex += kDigits[b >> 4];
+        hex += kDigits[b & 15];
+    }
+    return hex;
+}
+
+TEST_F(BrokerLink, CorruptCompressionIsAWellFramedReplyThatZlibRefuses) {
+    struct Case {
+        const char* name;
+        ReplyEncoding encoding;
+        TradeFault fault;
+        bool encrypted;
+    };
+    const Case cases[] = {
+        {"clean zlib, for contrast", ReplyEncoding::Zlib, TradeFault::None, false},
+        {"zlib", ReplyEncoding::Zlib, TradeFault::BadZlib, false},
+        {"gzip", ReplyEncoding::Gzip, TradeFault::BadZlib, false},
+        {"encrypted zlib", ReplyEncoding::DesZlib, TradeFault::BadZlib, true},
+        {"plain goes out compressed", ReplyEncoding::Plain, TradeFault::BadZlib, false},
+        {"encrypted goes out compressed", ReplyEncoding::Des, TradeFault::BadZlib, true},
+    };
+    std::vector<std::pair<std::int32_t, std::string>> forPython;
+    std::vector<std::string> expected;
+    std::int16_t reqIndex = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool damaged = c.fault == TradeFault::BadZlib;
+        listener.setEncoding(c.encoding);
+        listener.injectFault(c.fault);
+        const auto frame = exchangeOnPlainSocket(listener.port(), request(winA, ++reqIndex, "FUNCTYPE=0&"));
+        ASSERT_GT(frame.payload.size(), 20u);
+        EXPECT_EQ(frame.payload[2], 1) << "says compressed";
+        EXPECT_EQ(frame.payload[3], c.encrypted ? 1 : 0);
+        EXPECT_EQ(frame.payload[5] | frame.payload[6] << 8, reqIndex) << "answers its request";
+        ASSERT_GT(frame.rawLength, 0);
+        std::vector<std::uint8_t> stream(frame.payload.begin() + 20, frame.payload.end());
+        if (c.encrypted) {
+            ASSERT_EQ(stream.size() % 24, 0u);
+            des3_decrypt_buffer(stream.data(), stream.size());
+        }
+        ASSERT_GT(frame.compressLength, 0);
+        ASSERT_LE(static_cast<std::size_t>(frame.compressLength), stream.size());
+        stream.resize(static_cast<std::size_t>(frame.compressLength));
+
+        // zlib's own inflate gets past the header and stops at the first block with a data error.
+        z_stream inflater{};
+        ASSERT_EQ(inflateInit2(&inflater, 15 + 32), Z_OK);
+        std::vector<std::uint8_t> out(static_cast<std::size_t>(frame.rawLength) + 64);
+        inflater.next_in = stream.data();
+        inflater.avail_in = static_cast<uInt>(stream.size());
+        inflater.next_out = out.data();
+        inflater.avail_out = static_cast<uInt>(out.size());
+        const int rc = inflate(&inflater, Z_FINISH);
+        EXPECT_EQ(rc, damaged ? Z_DATA_ERROR : Z_STREAM_END);
+        EXPECT_EQ(inflater.total_out, damaged ? 0u : static_cast<uLong>(frame.rawLength));
+        inflateEnd(&inflater);
+
+        forPython.emplace_back(frame.rawLength, hexOf(stream));
+        expected.push_back(damaged ? "refused" : "inflates");
+    }
+    const auto verdicts = pythonInflate(forPython);
+    if (verdicts.empty()) {
+        GTEST_SKIP() << "python3 not available for the independent check";
+    }
+    EXPECT_EQ(verdicts, expected);
+}
+
+// The real client: one unreadable-reply failure for the request, then the connection goes on.
+class CorruptCompression : public BrokerLink, public ::testing::WithParamInterface<ReplyEncoding> {};
+
+TEST_P(CorruptCompression, FailsOnlyItsRequestAndTheConnectionGoesOn) {
+    listener.setEncoding(GetParam());
+    listener.injectFault(TradeFault::BadZlib);
+    send(winA, 5);
+    ASSERT_TRUE(waitFor(viewA, 1));
+    send(winA, 6);
+    ASSERT_TRUE(waitFor(viewA, 2));
+    runMainLoopFor(0.1);
+    ASSERT_EQ(viewA.got.size(), 2u) << "one answer each";
+    EXPECT_EQ(viewA.got[0].reqIndex, 5);
+    EXPECT_FALSE(viewA.got[0].success);
+    EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "S-104");
+    EXPECT_EQ(viewA.got[0].text, "应答包处理失败");
+    EXPECT_EQ(viewA.got[1].reqIndex, 6);
+    EXPECT_TRUE(viewA.got[1].success);
+    EXPECT_TRUE(comm.m_bconokflag);
+    EXPECT_EQ(recon.attempts, 0);
+    EXPECT_EQ(listener.connectionsAccepted(), 1u);
+    EXPECT_FALSE(comm.isRequestInFlight());
+}
+
+INSTANTIATE_TEST_SUITE_P(Trade, CorruptCompression,
+                         ::testing::Values(ReplyEncoding::Plain, ReplyEncoding::Des, ReplyEncoding::DesGzip));
 
 class Encodings : public BrokerLink, public ::testing::WithParamInterface<ReplyEncoding> {};
 
@@ -217,10 +384,13 @@ TEST(RequestLogTest, OneJsonLinePerRequest) {
 TEST(FaultSpec, Parse) {
     simbroker::TradeFaultSpec parsed;
     std::string error;
-    ASSERT_TRUE(simbroker::TradeFaultSpec::parse("split=0.5,delay=200ms,garbage=0.01", parsed, error)) << error;
+    ASSERT_TRUE(
+        simbroker::TradeFaultSpec::parse("split=0.5,delay=200ms,garbage=0.01,badzlib=0.02", parsed, error))
+        << error;
     EXPECT_DOUBLE_EQ(parsed.split, 0.5);
     EXPECT_EQ(parsed.delayMs, 200);
     EXPECT_DOUBLE_EQ(parsed.garbage, 0.01);
+    EXPECT_DOUBLE_EQ(parsed.badZlib, 0.02);
     for (const char* bad : {"drop=0.1", "split=2", "delay=2s", "close=x"}) {
         EXPECT_FALSE(simbroker::TradeFaultSpec::parse(bad, parsed, error)) << bad;
     }
