@@ -4,11 +4,14 @@
 Run from anywhere; the outputs are committed beside this script, one folder per target. A target
 without a folder starts from an empty corpus.
 """
+import base64
 import gzip
+import hashlib
 import json
 import os
 import re
 import struct
+import urllib.parse
 import zlib
 
 here = os.path.dirname(os.path.abspath(__file__))
@@ -104,6 +107,23 @@ write("trade_reply", "failure.bin", b"\x00" + "F|423|SESSION无效|".encode("gb1
 for i, text in enumerate(["\x10a%20b%E4%B8%AD+c", "\x40aGVsbG8gd29ybGQ=", "\x02%zz%", "\x08YWJj\nZGVm"]):
     write("url_base64", "u%d.txt" % i, text)
 
+# Key exchange texts: one input is read as the server key text, the pass phrase message and the pages.
+# A server key record of 512 bits: bit count (little-endian), modulus and exponent big-endian in
+# 128-byte fields. The client checks only that the modulus is odd and of the announced size and that
+# 3 <= e < n; it never needs the factors, as it only encrypts with the key.
+modulus = int.from_bytes(hashlib.sha512(b"hvmb fuzz server key").digest(), "big") | (1 << 511) | 1
+record = struct.pack("<I", 512) + modulus.to_bytes(128, "big") + (65537).to_bytes(128, "big")
+assert len(record) == 260
+write("key_exchange", "server_key.txt", urllib.parse.quote(base64.b64encode(record), safe=""))
+# The pass phrase message: whole 512-bit blocks, then the plain length in four little-endian bytes.
+message = hashlib.sha512(b"hvmb fuzz pass phrase").digest() + struct.pack("<I", 13)
+write("key_exchange", "pass_phrase.txt", urllib.parse.quote(base64.b64encode(message), safe=""))
+write("key_exchange", "frame_page.txt", '<html><iframe src="http://ip.example/ip.asp" width=1></html>')
+write("key_exchange", "ip_page.txt", "<p>您的IP是：[203.0.113.7] 来自：某地</p>")
+write("key_exchange", "meminfo.txt", "MemFree:  100 kB\nMemTotal:       16777216 kB\n")
+write("key_exchange", "cpuinfo.txt", "processor\t: 0\nmodel name\t: Test CPU @ 3.00GHz\n")
+
+
 # Quote reply packets as the parsers get them: the 16-byte reply header as it came, then the body
 # inflated. The sources are the quote tests' fixtures.
 def quote_fixture(name):
@@ -132,3 +152,25 @@ cleared = body[:2] + bytes(6) + body[8:]
 packed_length = struct.pack("<H", len(zlib.compress(cleared)))
 write("quote_further", "ticks_4608", header[:12] + packed_length + header[14:] + cleared)
 write("quote_further", "ticks_4608_head", header + body)
+
+
+# Quote replies on the wire, cut into reads at 0xFF: the reply header (flag 0x10 for a zlib body,
+# window, request, command, packed and plain lengths), then the body, plain or zlib-compressed.
+def quote_reply(command, body, compress, window=3, request=1):
+    packed = zlib.compress(body) if compress else body
+    header = struct.pack("<4sBHHBHHH", b"\xa5" * 4, 0x10 if compress else 0, window, request, 0, command,
+                         len(packed), len(body))
+    reply = header + packed
+    assert b"\xff" not in reply, "a 0xFF would cut the reply"
+    return reply
+
+
+host = quote_reply(4200, quote_fixture("host_4200")[1], False)
+lists = quote_reply(4603, quote_fixture("list_4603")[1], True, request=2)
+write("quote_reassembly", "plain.bin", host)
+write("quote_reassembly", "zlib.bin", lists)
+# Two replies in two reads, and the same two in one read (the stream out of step).
+write("quote_reassembly", "two.bin", host + b"\xff" + lists)
+write("quote_reassembly", "back_to_back.bin", host + lists)
+# A reply in the pieces a slow link gives: 5 bytes, the rest of the header, the body in two.
+write("quote_reassembly", "pieces.bin", b"\xff".join((lists[:5], lists[5:16], lists[16:40], lists[40:])))
