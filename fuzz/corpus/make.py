@@ -9,7 +9,6 @@ import gzip
 import hashlib
 import json
 import os
-import re
 import struct
 import urllib.parse
 import zlib
@@ -30,13 +29,8 @@ def write(target, name, data):
         f.write(data if isinstance(data, bytes) else data.encode())
 
 
-# The configuration reader: the demo broker, once as it is and once without its terminal-information
-# page (as configurations older than that element are), and the reader tests' documents.
-demo = read("resources/vIdari.xml")
-write("broker_config", "demo_terminal_info.xml", demo)
-without_page, found = re.subn(rb"    <!--[^>]*-->\n    <TerminalInfo [^>]*/>\n", b"", demo)
-assert found == 1, "the demo configuration's TerminalInfo element has moved"
-write("broker_config", "demo.xml", without_page)
+# The configuration reader: the demo broker and the reader tests' documents.
+write("broker_config", "demo.xml", read("resources/vIdari.xml"))
 for name in ("two_brokers.xml", "entities.xml", "no_broker.xml"):
     write("broker_config", name, read("tests/config/data/" + name))
 
@@ -140,18 +134,11 @@ for target, names in {
     "quote_startup": ("host_4200", "host_4600", "codes_short", "softver_4622"),
     "quote_lists": ("list_4603", "list_4604_short", "mask_4618_a", "mask_4618_b"),
     "quote_stock_page": ("comb_9", "comb_11", "comb_13", "comb_all", "comb_cut"),
-    "quote_further": ("pyxg_4616", "hisminute_4613"),
+    "quote_further": ("pyxg_4616", "hisminute_4613", "ticks_4608"),
     "quote_f10_news": ("f10cfg_4211", "f10txt_4212", "infotitle_4630", "infotext_4631"),
 }.items():
     for name in names:
         write(target, name, quote_packet(name))
-# The tick reply once with its head values cleared (count kept), the header's packed length that of
-# the cleared body, and once as the fixture has it.
-header, body = quote_fixture("ticks_4608")
-cleared = body[:2] + bytes(6) + body[8:]
-packed_length = struct.pack("<H", len(zlib.compress(cleared)))
-write("quote_further", "ticks_4608", header[:12] + packed_length + header[14:] + cleared)
-write("quote_further", "ticks_4608_head", header + body)
 
 
 # Quote replies on the wire, cut into reads at 0xFF: the reply header (flag 0x10 for a zlib body,
