@@ -257,13 +257,26 @@ void EGetData::SaveLocalJySite() {
     }
 }
 
-void EGetData::getReloginInfo(const ParseRecv& reply) {
+TradeReplies& EGetData::tradeReplies() {
     tradeReplies_.clientinfos = clientinfos.get();
     tradeReplies_.g_TradeComm = tradeComm_.get();
     tradeReplies_.showAlert = [this](const std::string& text) { return showAlert(text); };
-    if (tradeReplies_.getReloginInfo(&reply)) {
+    return tradeReplies_;
+}
+
+void EGetData::getReloginInfo(const ParseRecv& reply) {
+    if (tradeReplies().getReloginInfo(&reply)) {
         tradeLoginFlag_ = true;
     }
+}
+
+bool EGetData::getKHJYInfo(const ParseRecv& reply) {
+    tradeLoginFlag_ = tradeReplies().getKHJYInfo(&reply);
+    return tradeLoginFlag_;
+}
+
+bool EGetData::getGDCXInfo(const ParseRecv& reply) {
+    return tradeReplies().getGDCXInfo(&reply);
 }
 
 void EGetData::showChoiceAlert(const std::string& title, const std::string& text,

@@ -100,6 +100,10 @@ public:
     void setTradeSiteIndex(std::int32_t index) override;
     void SaveLocalJySite() override;
     void getReloginInfo(const ParseRecv& reply) override;
+    // The login panel's replies: the login (request 1) and the shareholder query (request 2); true
+    // when the client state took them over.
+    bool getKHJYInfo(const ParseRecv& reply);
+    bool getGDCXInfo(const ParseRecv& reply);
     void showChoiceAlert(const std::string& title, const std::string& text,
                          const std::vector<std::string>& buttons, std::function<void(int)> answer) override;
 
@@ -117,6 +121,8 @@ public:
     void setHZFX(std::int32_t direction) { HZFX_ = direction; }
     void AsyncSendData(std::vector<std::uint8_t> bytes, std::int16_t objIndex,
                        std::int16_t reqIndex) override;
+    // The trade views build their orders, cancels and queries through it.
+    TradeRequestBuilder& tradeBuilder() { return tradeBuilder_; }
     // Gathers the terminal information off the main loop; `ready` runs on the main loop once
     // GetMachinInfo holds it, before the login body is built.
     void PrepareMachinInfo(std::function<void()> ready);
@@ -233,6 +239,8 @@ private:
     };
 
     int showAlert(const std::string& text);
+    // The reply handlers over the current client state and connection.
+    TradeReplies& tradeReplies();
     const HttpProxyInfo* proxy() const;
     bool startSearch(SiteSearch& search, bool quote);
 

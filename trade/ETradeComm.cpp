@@ -143,7 +143,9 @@ void ETradeComm::deliverFailure(std::int32_t window, std::int16_t reqIndex, cons
 
 void ETradeComm::scheduleReconnect() {
     transport_.callSoon([this, alive = std::weak_ptr<char>(alive_)] {
-        if (alive.lock()) {
+        // A logout since then leaves no session to bring back; a reconnect now would run beside
+        // the next login.
+        if (alive.lock() && tradeLoginFlag && !m_blogout) {
             reconnect();
         }
     });
@@ -412,7 +414,10 @@ bool ETradeComm::handleReply(const TradeReplyFrame& frame) {
         {
             std::lock_guard lock(sendlock);
             if (!sendqueue.empty() && sendqueue.front().bsended) {
-                if (reqIndex == 1 && !breloginflag) {
+                // A key exchange that failed is started afresh, never resent: left queued it would
+                // make every later exchange request wait behind it, for ever outside a session.
+                const bool exchange = reqIndex == 98 || reqIndex == 99;
+                if ((reqIndex == 1 && !breloginflag) || exchange) {
                     sendqueue.pop_front();
                 } else {
                     sendqueue.front().bsended = false;  // goes out again after the relogin

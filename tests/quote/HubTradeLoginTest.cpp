@@ -20,34 +20,6 @@
 
 namespace {
 
-// Every source answers the empty text, and records whether it was asked on the main loop.
-class SilentSources : public TerminalSources {
-public:
-    std::string readFile(const std::string&) override { return check(); }
-    std::vector<std::string> listDirectory(const std::string&) override { return {}; }
-    std::string runTool(const std::string&, const std::vector<std::string>&) override { return check(); }
-    std::string fetch(const std::string& url, double, std::size_t) override {
-        std::lock_guard lock(mutex);
-        fetched.push_back(url);
-        return check();
-    }
-    std::vector<std::string> ipv4Addresses() override { return {}; }
-    std::string hostName() override { return check(); }
-    std::string userFullName() override { return check(); }
-    std::string systemName() override { return check(); }
-    std::string systemRelease() override { return check(); }
-    std::uint32_t processorCount() override { return 0; }
-    std::atomic<int> onMain{0};
-    std::mutex mutex;
-    std::vector<std::string> fetched;
-
-private:
-    std::string check() {
-        onMain += isMainThread() ? 1 : 0;
-        return {};
-    }
-};
-
 // The login panel's part: the exchange's outcome sends the login request; replies are kept.
 class LoginPanel : public SSLDelegate, public AsyncRecvTarget {
 public:
@@ -122,15 +94,19 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     ASSERT_EQ(panel.replies.back().first, 1);
     const ParseRecv login = panel.replies.back().second;
     ASSERT_TRUE(login.bsucflag) << login.psErrorData;
-    hub.SetSessionID(login.sessionID);
-    hub.setTradeLoginFlag(true);
-    hub.tradeComm().tradeLoginFlag = true;
+    ASSERT_TRUE(hub.getKHJYInfo(login));
+    EXPECT_TRUE(hub.tradeLoginFlag());
+    EXPECT_TRUE(hub.tradeComm().tradeLoginFlag);
+    EXPECT_EQ(hub.inputSave.sessionID(), login.sessionID);
+    EXPECT_EQ(hub.clientinfos->GetZjzh(), "880012");
     hub.initCHBThread();
 
     hub.sendTradeQueryData(2, panel.window, hub.inputSave.sessionID());
     ASSERT_TRUE(runMainLoopUntil([&] { return panel.replies.size() == 2; }, 10));
-    EXPECT_TRUE(panel.replies.back().second.bsucflag);
     EXPECT_GT(panel.replies.back().second.nrownum, 0);
+    ASSERT_TRUE(hub.getGDCXInfo(panel.replies.back().second));
+    hub.setInputSaveInfo();
+    EXPECT_FALSE(hub.inputSave.gddm.empty());
 
     auto requests = listener.requests();
     ASSERT_EQ(requests.size(), 4u);
@@ -154,6 +130,14 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
 
     hub.logoutTrade();
     EXPECT_FALSE(hub.heartbeatRunning());
+    EXPECT_FALSE(hub.tradeLoginFlag());
+    EXPECT_TRUE(hub.inputSave.accout.empty());
+    // A refused login leaves the hub logged out even when it thought otherwise.
+    hub.setTradeLoginFlag(true);
+    ParseRecv refused;
+    refused.psErrorSign = "F";
+    EXPECT_FALSE(hub.getKHJYInfo(refused));
+    EXPECT_FALSE(hub.tradeLoginFlag());
     timers->advance(90);
     runMainLoopFor(0.05);
     EXPECT_EQ(listener.requests().size(), 5u);

@@ -1,9 +1,12 @@
-// The trade connection against the simulated broker while the broker draws faults from a seed for
-// every request it receives. Orders, cancels and queries are built by the real request builder and
-// answered by the simulated back office. Checks: no crash or hang, every request gets exactly one answer (a
-// reply or a local failure), every order the broker accepted shows in the order query once the connection has
-// recovered, no order reaches the broker twice unless the broker refused it with "session invalid" (the one
-// case where the connection sends it again after the relogin), and no memory leaks across rounds.
+// The trade side of the client core against the simulated broker while the broker draws faults from a
+// seed for every request it receives: the hub with its trade connection, the key exchange and login
+// as the login panel runs them, the heartbeat, the reconnection controller (relogin, next site, back to
+// the login window) and orders, cancels and queries built by the hub's request builder and answered by
+// the simulated back office. Checks: no crash or hang, every request gets exactly one answer (a reply or
+// a local failure) unless a logout closed the view that sent it, every order the broker accepted shows
+// in the order query once the connection has recovered, no order reaches the broker twice unless the
+// broker refused it with "session invalid" (the one case where the connection sends it again after the
+// relogin), and no memory leaks across rounds.
 //
 // The short version runs a fixed number of rounds with seed 1. HVMB_SOAK_SECONDS=N runs rounds for N
 // seconds instead; HVMB_SOAK_SEED=N picks the seed.
@@ -19,35 +22,30 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "config/QsConfig.h"
 #include "platform/RunLoop.h"
+#include "quote/EGetData.h"
+#include "tests/config/ConfigTestSupport.h"
+#include "tests/soak/SoakSupport.h"
 #include "tests/tools/simbroker/LoopbackSupport.h"
-#include "tests/trade/FakeTransport.h"
+#include "tests/trade/SessionFakes.h"
 #include "tools/simbroker/BackOffice.h"
 #include "tools/simbroker/TradeListener.h"
-#include "trade/ETradeComm.h"
-#include "trade/TradeBodyCodec.h"
-#include "trade/TradeRequestBuilder.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-// Part of every AddressSanitizer runtime; g++ ships no header for it.
-extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
-#define SOAK_HAS_ASAN 1
-#endif
+#include "trade/NSReconnObject.h"
+#include "trade/RuvT2EEEx.h"
+#include "trade/TradeHeartbeat.h"
 
 namespace {
 
 using simbroker::TradeFault;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kPhrase = "soak phrase";
 // The back office's demo customer, its Shenzhen shareholder account and a Shenzhen code.
 constexpr const char* kLogin = "880012";
 constexpr const char* kPassword = "123456";
@@ -55,6 +53,9 @@ constexpr const char* kShareholder = "0100000001";
 constexpr const char* kCode = "000001";
 // Orders go in below the market so that they stay open and can be cancelled.
 constexpr const char* kOrderPrice = "1.00";
+// Order quantities 100 to 90,000 in turn: unique among the orders of the last few hundred rounds,
+// and always within the customer's funds at the order price.
+constexpr int kOrderSizes = 900;
 // Request windows in turn, so that a late reply never meets a new request of the same window.
 constexpr int kWindows = 200;
 constexpr int kShortRounds = 100;
@@ -62,16 +63,14 @@ constexpr int kWarmUpRounds = 20;
 // Longer than the longest delay and split reply: a request this quiet waits for the watchdog.
 constexpr double kQuietSeconds = 0.35;
 constexpr double kHangSeconds = 60;
+// The trade sites: the broker, and a second one that the dead-site fault makes current.
+constexpr int kLiveSite = 0;
+constexpr int kDeadSite = 1;
 
-enum Fault { kDelay, kSilence, kDrop, kSplit, kMerge, kGarbage, kSessionInvalid, kDeadSite, kFaultKinds };
+enum Fault { kDelay, kSilence, kDrop, kSplit, kMerge, kGarbage, kSessionInvalid, kSiteDies, kFaultKinds };
 constexpr std::array<const char*, kFaultKinds> kFaultNames = {
     "delay",          "silence", "dropped connection", "split reply",
     "merged replies", "garbage", "session invalid",    "dead site"};
-
-std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
-    const char* text = std::getenv(name);
-    return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
-}
 
 std::string field(const simbroker::TradeRequestRecord& r, const std::string& key) {
     for (const auto& [k, v] : r.fields) {
@@ -82,8 +81,8 @@ std::string field(const simbroker::TradeRequestRecord& r, const std::string& key
 }
 
 // The broker's side: draws a fault for every request it receives (on the listener's thread, just
-// before the listener answers it) and counts the orders that arrive, by their quantity, which the
-// soak makes unique. The back office behind the listener answers what gets through.
+// before the listener answers it) and counts the orders that arrive, by their quantity. The back
+// office behind the listener answers what gets through.
 class FaultyBroker {
 public:
     FaultyBroker(simbroker::TradeListener& listener, simbroker::BackOffice& office, std::uint64_t seed)
@@ -107,6 +106,7 @@ public:
                 break;
             case kSilence:
                 listener_.injectFault(TradeFault::NoReply);
+                silenced = true;
                 break;
             case kDrop:
                 listener_.injectFault(TradeFault::Close);
@@ -123,17 +123,18 @@ public:
             case kSessionInvalid:
                 listener_.injectFault(TradeFault::SessionInvalid);
                 break;
-            case kDeadSite:
-                // The connection drops and the next reconnect finds the site gone.
+            case kSiteDies:
+                // The connection drops and the site it was on is gone: the client's current site
+                // becomes one where nothing listens.
                 listener_.injectFault(TradeFault::Close);
-                deadConnects = 1;
+                siteDied = true;
                 break;
             default:
                 break;
         }
         // An order or cancel whose answer is lost on the way was still carried out: the listener
         // does not ask the back office then, so the soak does.
-        const bool lost = fault == kSilence || fault == kDrop || fault == kGarbage || fault == kDeadSite;
+        const bool lost = fault == kSilence || fault == kDrop || fault == kGarbage || fault == kSiteDies;
         if (lost && (order || kind == "200"))
             office_.answer(r);
         if (order) {
@@ -144,159 +145,34 @@ public:
         }
     }
 
+    // Checks that the order of this quantity reached the broker at most once more than the broker
+    // refused it, and forgets it so that the quantity can serve again; false when it came too often.
+    bool settleOrder(const std::string& quantity, std::string& problem) {
+        std::lock_guard lock(mutex_);
+        const int arrived = orderArrivals[quantity];
+        const int allowed = 1 + orderRefusals[quantity];
+        orderArrivals.erase(quantity);
+        orderRefusals.erase(quantity);
+        if (arrived <= allowed)
+            return true;
+        problem = "order of " + quantity + " reached the broker " + std::to_string(arrived) + " times";
+        return false;
+    }
+
     std::atomic<bool> faultsOn{false};
-    std::atomic<int> deadConnects{0};
+    std::atomic<bool> siteDied{false};
+    // Set when a request will never be answered: only the watchdog can end it.
+    std::atomic<bool> silenced{false};
     std::mutex mutex_;
     std::array<int, kFaultKinds> injected{};
     long long arrivals = 0;
-    std::map<std::string, int> orderArrivals;
-    std::map<std::string, int> orderRefusals;
 
 private:
+    std::map<std::string, int> orderArrivals;
+    std::map<std::string, int> orderRefusals;
     simbroker::TradeListener& listener_;
     simbroker::BackOffice& office_;
     std::mt19937_64 rng_;
-};
-
-// The hub's part: the login input, the request builder over it, the relogin body, and the trade
-// site, gone while the broker says so.
-class SoakHub : public FakeHub, public TradeRequestEnv {
-public:
-    SoakHub(FaultyBroker& broker, ETradeComm& comm) : broker_(broker), comm_(comm) {
-        input.accout = kLogin;
-        input.branchId = "1";
-        input.wtfs = "32";
-        input.gddm = kShareholder;
-        des3_set_key_from_phrase(kPhrase);  // the secrets are held under the process key
-        input.EncryptJymm(kPassword);
-    }
-    // The relogin body; a whole login's once the back office has refused the relogin token (its
-    // answer to the last relogin was lost after the token had been renewed), as a person would log
-    // in again.
-    void genReloginData(std::vector<std::uint8_t>& data) override {
-        if (!tokenRefused) {
-            builder.genReloginData(data, comm_.loginwindindex);
-            return;
-        }
-        capture_ = &data;
-        builder.sendTradeQueryData(1, static_cast<std::int16_t>(comm_.loginwindindex), input.sessionID());
-        capture_ = nullptr;
-    }
-    // A login's or relogin's answer: the session and the token of the next relogin.
-    void loggedIn(const ParseRecv& reply) {
-        if (reply.sessionID != 0) {
-            input.setSessionID(reply.sessionID);
-            comm_.sessionID = reply.sessionID;
-        }
-        input.EncryptReloginSession(reply.getFieldData(0, 1248));
-    }
-
-    std::string macText() override { return "0A1B2C3D4E5F"; }
-    std::string GetZjzh() override { return kLogin; }
-    bool creditAccount() override { return false; }
-    std::int32_t tradeType() override { return 0; }
-    std::string firstShareholderSeat() override { return {}; }
-    std::string GetMachinInfo() override { return "5;;;;0 GB;*0;;OS X  ;;;;;;2.56"; }
-    std::optional<TradeVersionTexts> tradeVersions() override { return std::nullopt; }
-    bool HZFX() override { return false; }
-    void AsyncSendData(std::vector<std::uint8_t> bytes, std::int16_t objIndex,
-                       std::int16_t reqIndex) override {
-        if (capture_ != nullptr) {
-            capture_->insert(capture_->end(), bytes.begin(), bytes.end());
-            return;
-        }
-        comm_.AsyncSendData(std::move(bytes), objIndex, reqIndex);
-    }
-
-    bool GetJyLoginSite(bool lastFlag, TradeSiteAddress& out) override {
-        FakeHub::GetJyLoginSite(lastFlag, out);
-        int dead = broker_.deadConnects;
-        if (dead > 0 && broker_.deadConnects.compare_exchange_strong(dead, dead - 1))
-            out = deadSite;
-        return true;
-    }
-    TradeSiteAddress deadSite;
-    bool tokenRefused = false;
-    int freshLogins = 0;
-    InputSave input;
-    DateSave dates;
-    TradeRequestBuilder builder{input, dates, *this};
-
-private:
-    FaultyBroker& broker_;
-    ETradeComm& comm_;
-    std::vector<std::uint8_t>* capture_ = nullptr;
-};
-
-// Reconnects and logs in again the way the reconnection controller does: connect to the last site,
-// send the relogin, and on its answer either resume the queue or give up until the next request.
-class SoakReconnector : public reconnectDelegate, public AsyncRecvTarget {
-public:
-    SoakReconnector(ETradeComm& comm, ClockedTransport& transport, SoakHub& hub)
-        : comm_(comm), transport_(transport), hub_(hub) {}
-
-    bool AsyncReconnect() override {
-        ++attempts;
-        transport_.callSoon([this] {
-            if (comm_.connect(false, true) == 1) {
-                connecting_ = true;
-                since_ = Clock::now();
-            } else {
-                giveUp();
-            }
-        });
-        return true;
-    }
-    void stopreconnect() override {
-        connecting_ = false;
-        relogging_ = false;
-    }
-    // Called while the soak runs the main loop: sends the relogin once the socket is up.
-    void poll() {
-        if (connecting_ && comm_.m_bconokflag) {
-            connecting_ = false;
-            relogging_ = true;
-            comm_.relogin2();
-        } else if (connecting_ && Clock::now() - since_ > std::chrono::milliseconds(500)) {
-            giveUp();  // the site never answered
-        }
-    }
-    bool OnReceiveData(int reqIndex, const ParseRecv& reply) override {
-        if (reqIndex != 1 || !relogging_)
-            return true;
-        relogging_ = false;
-        if (reply.bsucflag) {
-            ++relogins;
-            if (hub_.tokenRefused)
-                ++hub_.freshLogins;
-            hub_.tokenRefused = false;
-            hub_.loggedIn(reply);
-            comm_.breloginflag = false;
-            comm_.bneedreloginflag = false;
-            comm_.sendnextreq();
-        } else {
-            hub_.tokenRefused = hub_.tokenRefused || reply.psErrorNum == "1003";
-            giveUp();
-        }
-        return true;
-    }
-    bool busy() const { return connecting_ || relogging_; }
-    int attempts = 0;
-    int relogins = 0;
-    int failures = 0;
-
-private:
-    void giveUp() {
-        ++failures;
-        connecting_ = false;
-        comm_.relogin3();
-    }
-    ETradeComm& comm_;
-    ClockedTransport& transport_;
-    SoakHub& hub_;
-    bool connecting_ = false;
-    bool relogging_ = false;
-    Clock::time_point since_;
 };
 
 // What one request got: the answer that ends it, and the deliveries that do not.
@@ -315,6 +191,7 @@ struct Figures {
     int localFailures = 0;
     int refusedThenResent = 0;
     int lateReplies = 0;
+    int abandoned = 0;
     int orders = 0;
     int ordersConfirmed = 0;
     std::vector<std::string> problems;
@@ -369,6 +246,27 @@ private:
     Figures& figures_;
 };
 
+// The login panel's part: the key exchange's outcome and the replies of the login requests.
+class LoginPanel : public AsyncRecvTarget, public SSLDelegate {
+public:
+    void StartLogin(bool ok) override { outcomes.push_back(ok); }
+    bool OnReceiveData(int, const ParseRecv& reply) override {
+        last = reply;
+        ++replies;
+        return true;
+    }
+    std::vector<bool> outcomes;
+    ParseRecv last;
+    std::size_t replies = 0;
+};
+
+// The application's part of a refused relogin: back to the login window.
+class LoginWindowCall : public ReconnSystemDelegate {
+public:
+    void showSystemFunc(int func) override { asked = asked || func == 1; }
+    bool asked = false;
+};
+
 class SoakWindow : public AsyncRecvTarget {
 public:
     explicit SoakWindow(SoakView& view) : view_(view) {}
@@ -385,9 +283,8 @@ private:
 class TradeSoak : public ::testing::Test {
 protected:
     void SetUp() override {
-        des3_set_key_from_phrase(kPhrase);
         simbroker::TradeListener::Options options;
-        options.passPhrase = kPhrase;
+        options.passPhrase = readTradeKeyPhrase().value_or("");
         options.log = [this](const simbroker::TradeRequestRecord& r) { broker.received(r); };
         std::string error;
         ASSERT_TRUE(listener.start(options, error)) << error;
@@ -395,26 +292,147 @@ protected:
         // A port that was free a moment ago: nothing listens there.
         simbroker::TradeListener gone;
         simbroker::TradeListener::Options free;
-        free.passPhrase = kPhrase;
+        free.passPhrase = options.passPhrase;
         ASSERT_TRUE(gone.start(free, error)) << error;
-        hub.deadSite = {"127.0.0.1", gone.port()};
+        deadPort_ = gone.port();
         gone.stop();
 
-        hub.site = {"127.0.0.1", listener.port()};
-        comm.mygetDataDelegate = &hub;
-        comm.myDelegate = &hub;
-        comm.myreconDelegate = &reconnector;
+        EGetData::Settings settings;
+        settings.tradeTimers = timers;
+        settings.terminalSources = std::make_shared<SilentSources>();
+        hub = std::make_unique<EGetData>(nullptr, std::make_unique<ETradeComm>(transport, false), settings);
+        hub->InitHqInfo();
+        hub->InitClientInfo();
+        hub->alertHandler = [this](const std::string& text) {
+            if (text == NSReconnObject::kGaveUpText)
+                ++gaveUp_;
+            return 1;
+        };
+        hub->choiceAlertHandler = [this](const std::string&, const std::string&, const std::vector<std::string>&,
+                                         std::function<void(int)> answer) {
+            ++nextSiteOffered_;
+            answer(NSReconnObject::kAnswerYes);
+        };
+        bool ready = false;
+        hub->PrepareMachinInfo([&] { ready = true; });
+        ASSERT_TRUE(runMainLoopUntil([&] { return ready; }, 10));
+
+        ETradeComm& comm = hub->tradeComm();
         for (int i = 0; i < kWindows; ++i) {
             windows_.push_back(std::make_unique<SoakWindow>(view));
             windows_.back()->index = comm.areceiver.SetWinobjs(windows_.back().get());
         }
-        comm.loginwindindex = comm.areceiver.SetWinobjs(&reconnector);
+        loginWindow_ = static_cast<std::int16_t>(comm.areceiver.SetWinobjs(&panel_));
+        exchange_ = std::make_unique<RuvT2EEEx>(*hub);
+        exchange_->mydelegate = &panel_;
+        newTradePanel();
     }
 
-    void TearDown() override { listener.stop(); }
+    void TearDown() override {
+        reconnection_.reset();
+        exchange_.reset();
+        hub.reset();
+        listener.stop();
+    }
 
-    // Builds and sends one request from the next window: a login, an order (its quantity unique), a
-    // cancel of an order the client saw confirmed, the order query or a page of the open orders.
+    ETradeComm& comm() const { return hub->tradeComm(); }
+
+    // What the user types into the login window: the account and password, and the trade sites.
+    void fillLoginWindow() {
+        TradeSite live;
+        live.setIp("127.0.0.1");
+        live.setNport(listener.port());
+        TradeSite dead = live;
+        dead.setNport(deadPort_);
+        hub->clientinfos->localjysites().setTradesites(std::vector<TradeSite>{live, dead});
+        hub->setTradeSiteIndex(kLiveSite);
+        hub->inputSave.accout = kLogin;
+        hub->inputSave.branchId = "1";
+        hub->inputSave.wtfs = "32";
+        hub->inputSave.EncryptJymm(kPassword);
+    }
+
+    // The trade panel and its reconnection controller, made at every login.
+    void newTradePanel() {
+        reconnection_.reset();
+        reconnection_ = std::make_unique<NSReconnObject>(*hub, *timers);
+        reconnection_->systemDelegate = &loginWindowCall_;
+    }
+
+    // The login window's attempt, tried again from the first site until it goes through, as a person
+    // would: connect, key exchange, login, shareholder accounts, then the heartbeat.
+    bool login() {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            ++loginAttempts_;
+            if (comm().tradeLoginFlag) {
+                // The last attempt logged in but lost the shareholder accounts: the user leaves
+                // trading first, so that no reconnection runs beside the new attempt.
+                hub->logoutTrade();
+                newTradePanel();
+            }
+            fillLoginWindow();
+            comm().m_blogout = false;
+            if (comm().connect(false, true) != 1) {
+                letTimePass();
+                continue;
+            }
+            panel_.outcomes.clear();
+            exchange_->StartSSLShake();
+            if (!waitFor([&] { return !panel_.outcomes.empty(); }) || !panel_.outcomes.front())
+                continue;
+            if (!ask(1, 0) || !hub->getKHJYInfo(panel_.last))
+                continue;
+            comm().breloginflag = false;
+            if (!ask(2, hub->inputSave.sessionID()) || !hub->getGDCXInfo(panel_.last))
+                continue;
+            hub->setInputSaveInfo();
+            hub->setTradeLoginFlag(true);
+            hub->initCHBThread();
+            return true;
+        }
+        return false;
+    }
+
+    // One login-window request and its answer; false when none came.
+    bool ask(int req, std::uint64_t session) {
+        const std::size_t before = panel_.replies;
+        hub->sendTradeQueryData(req, loginWindow_, session);
+        if (!waitFor([&] { return panel_.replies > before; }))
+            return false;
+        hub->SetSessionID(panel_.last.sessionID);
+        return true;
+    }
+
+    // The relogin was refused: the user leaves trading, which closes the trade panel with its views
+    // (what they still waited for is abandoned), and logs in again.
+    bool backToLogin() {
+        loginWindowCall_.asked = false;
+        ++backToLogin_;
+        hub->logoutTrade();
+        for (auto& [window, o] : view.open) {
+            if (o.finals == 0) {
+                o.finals = 1;
+                ++figures.abandoned;
+            }
+        }
+        newTradePanel();
+        return login();
+    }
+
+    // Runs the loop until done, letting time pass for the client while nothing happens.
+    template <typename Done>
+    bool waitFor(Done done) {
+        for (int i = 0; i < 6; ++i) {
+            if (runLoop(done))
+                return true;
+            letTimePass();
+        }
+        return false;
+    }
+
+    // Builds and sends one request from the next window: an order (its quantity unique among recent
+    // ones), a cancel of an order the client saw confirmed, the order query or a page of the open
+    // orders.
     void send(const std::string& kind, std::int16_t req) {
         const int seq = ++seq_;
         const auto window = static_cast<std::int16_t>(windows_[nextWindow_]->index);
@@ -424,14 +442,16 @@ protected:
         o.kind = kind;
         o.seq = seq;
         ++figures.requests;
-        const std::uint64_t session = hub.input.sessionID();
-        TradeRequestBuilder& b = hub.builder;
+        const std::uint64_t session = hub->inputSave.sessionID();
+        TradeRequestBuilder& b = hub->tradeBuilder();
         TradeBuild built = TradeBuild::NotServed;
-        if (kind == "login") {
-            built = b.sendTradeQueryData(1, window, session);
-        } else if (kind == "order") {
+        if (kind == "order") {
             ++figures.orders;
-            built = b.sendTradeWTData(9, window, session, kCode, kOrderPrice, seq * 100, 0, false, 0);
+            const int quantity = 100 * (seq % kOrderSizes + 1);
+            std::string problem;
+            if (!broker.settleOrder(std::to_string(quantity), problem))
+                figures.problems.push_back(problem);
+            built = b.sendTradeWTData(9, window, session, kCode, kOrderPrice, quantity, 0, false, 0);
         } else if (kind == "cancel") {
             const std::string number = cancellable_.empty() ? "0" : cancellable_.front();
             if (!cancellable_.empty())
@@ -445,8 +465,6 @@ protected:
         }
         EXPECT_EQ(built, TradeBuild::Sent) << kind << ": " << b.lastError();
     }
-
-    void heartbeat() { hub.builder.startSendCHB(comm.tradeLoginFlag); }
 
     // Request numbers cycle so that a late reply never meets a new request of the same number.
     std::int16_t nextIndex(bool page) {
@@ -466,9 +484,10 @@ protected:
         return true;
     }
 
-    // Every open request answered, nothing in flight, no relogin under way.
+    // Every open request answered, nothing in flight, no relogin under way or owed to the user.
     bool quiet() const {
-        return allAnswered() && !comm.isRequestInFlight() && !comm.breloginflag && !reconnector.busy();
+        return allAnswered() && !comm().isRequestInFlight() && !comm().breloginflag &&
+               !reconnection_->IsReconning() && !loginWindowCall_.asked;
     }
 
     // Runs the loop until the connection is quiet; moves the clock on whenever nothing has happened
@@ -479,22 +498,72 @@ protected:
         while (!quiet()) {
             if (Clock::now() > deadline)
                 return false;
+            if (loginWindowCall_.asked && !backToLogin())
+                return false;
             std::size_t seen = deliveries();
-            const bool moved = runMainLoopUntil(
-                [&] {
-                    reconnector.poll();
-                    return quiet() || deliveries() != seen;
-                },
-                kQuietSeconds);
-            if (!moved) {
-                // As time passes for the client: the watchdog fails what waits too long, and the
-                // heartbeat timer's request starts a reconnect that a refused relogin left owing.
-                transport.clock += 61;
-                comm.watchdogTick();
-                heartbeat();
-            }
+            if (!runLoop([&] { return quiet() || deliveries() != seen || loginWindowCall_.asked; }))
+                letTimePass();
         }
         return true;
+    }
+
+    // Runs the loop until done; false when nothing more can happen before time passes for the
+    // client: a quiet spell, a request the broker will never answer, or one sent to the dead site.
+    template <typename Done>
+    bool runLoop(Done done) {
+        bool stuck = false;
+        const bool finished = runMainLoopUntil(
+            [&] {
+                fireWaitingSteps();
+                if (done())
+                    return true;
+                stuck = comm().isRequestInFlight() &&
+                        (broker.silenced.exchange(false) ||
+                         (hub->tradeSiteIndex() == kDeadSite && !comm().m_bconokflag));
+                return stuck;
+            },
+            kQuietSeconds);
+        return finished && !stuck;
+    }
+
+    // As time passes for the client: the watchdog fails what waits too long, and the heartbeat's
+    // request starts a reconnect that a refused relogin left owing.
+    void letTimePass() {
+        transport.clock += 61;
+        comm().watchdogTick();
+        timers->advance(TradeHeartbeat::kInterval);
+    }
+
+    // The site the client is on dies when the broker says so; the reconnection controller's short
+    // waits (half a second, or none) pass at once.
+    void fireWaitingSteps() {
+        if (broker.siteDied.exchange(false)) {
+            hub->setTradeSiteIndex(kDeadSite);
+            ++sitesDied_;
+        }
+        for (;;) {
+            double due = -1;
+            for (const auto& [id, t] : timers->timers) {
+                if (t.interval == 0 && (due < 0 || t.at < due))
+                    due = t.at;
+            }
+            if (due < 0)
+                return;
+            timers->advance(std::max(0.0, due - timers->now));
+        }
+    }
+
+    // What a hang leaves behind, for its message.
+    std::string state() const {
+        std::string text = "in flight " + std::to_string(comm().isRequestInFlight()) + ", relogin " +
+                           std::to_string(comm().breloginflag.load()) + ", reconnecting " +
+                           std::to_string(reconnection_->IsReconning()) + ", queued " +
+                           std::to_string(comm().queuedRequests()) + ", unanswered:";
+        for (const auto& [window, o] : view.open) {
+            if (o.finals == 0)
+                text += " " + o.kind + " " + std::to_string(o.seq);
+        }
+        return text;
     }
 
     std::size_t deliveries() const {
@@ -514,11 +583,11 @@ protected:
     }
 
     // One round: a burst of one to four requests (at most one page request, so none is superseded),
-    // sometimes a heartbeat first.
+    // sometimes after a heartbeat's worth of time.
     void round(std::mt19937_64& rng) {
         static const char* const kinds[] = {"order", "order", "cancel", "query", "page"};
         if (std::uniform_int_distribution<>(0, 9)(rng) == 0)
-            heartbeat();
+            timers->advance(TradeHeartbeat::kInterval);
         const int burst = std::uniform_int_distribution<>(1, 4)(rng);
         bool paged = false;
         for (int i = 0; i < burst; ++i) {
@@ -528,7 +597,7 @@ protected:
             paged = paged || kind == "page";
             send(kind, nextIndex(kind == "page"));
         }
-        ASSERT_TRUE(settle()) << "hang in round " << figures.rounds;
+        ASSERT_TRUE(settle()) << "hang in round " << figures.rounds << ": " << state();
         closeRound();
         ++figures.rounds;
     }
@@ -537,7 +606,7 @@ protected:
     // list every order the back office accepted.
     void recoverAndQuery() {
         broker.faultsOn = false;
-        broker.deadConnects = 0;
+        broker.siteDied = false;
         std::set<std::string> listed;
         queryPosition_.clear();
         for (int attempt = 0; attempt < 100; ++attempt) {
@@ -554,12 +623,7 @@ protected:
                 queryPosition_ = page.getFieldData(page.nrownum - 1, 1286);
                 continue;
             }
-            runMainLoopUntil(
-                [&] {
-                    reconnector.poll();
-                    return false;
-                },
-                0.2);
+            letTimePass();
         }
         queryPosition_.clear();
         std::set<std::string> accepted;
@@ -572,52 +636,58 @@ protected:
         for (const auto& contract : confirmed_)
             EXPECT_TRUE(listed.count(contract)) << "confirmed order " << contract << " not listed";
         figures.ordersConfirmed = static_cast<int>(confirmed_.size());
-        std::lock_guard lock(broker.mutex_);
-        for (const auto& [quantity, arrivals] : broker.orderArrivals) {
-            const auto refused = broker.orderRefusals.find(quantity);
-            const int allowed = 1 + (refused == broker.orderRefusals.end() ? 0 : refused->second);
-            EXPECT_LE(arrivals, allowed)
-                << "order of " << quantity << " reached the broker " << arrivals << " times";
+        for (int quantity = 100; quantity <= 100 * kOrderSizes; quantity += 100) {
+            std::string problem;
+            EXPECT_TRUE(broker.settleOrder(std::to_string(quantity), problem)) << problem;
         }
     }
 
     void print(double seconds, std::uint64_t seed, long long memoryStart, long long memoryEnd,
                long long arrivals) {
         std::lock_guard lock(broker.mutex_);
-        std::printf("soak: seed %llu, %d rounds in %.1f s\nsoak: faults injected:",
+        std::printf("soak: trade: seed %llu, %d rounds in %.1f s\nsoak: trade: faults injected:",
                     static_cast<unsigned long long>(seed), figures.rounds, seconds);
         for (int f = 0; f < kFaultKinds; ++f)
             std::printf(" %s %d%s", kFaultNames[f], broker.injected[f], f + 1 < kFaultKinds ? "," : "\n");
         std::printf(
-            "soak: requests %d, answered %d (replies %d, local failures %d); refused and resent %d, "
-            "late replies dropped %d\n",
+            "soak: trade: requests %d, answered %d (replies %d, local failures %d); refused and resent %d, "
+            "late replies dropped %d; left unanswered by a logout that closed their views %d\n",
             figures.requests, figures.replies + figures.localFailures, figures.replies, figures.localFailures,
-            figures.refusedThenResent, figures.lateReplies);
+            figures.refusedThenResent, figures.lateReplies, figures.abandoned);
+        std::printf("soak: trade: orders sent %d, accepted by the broker %zu, confirmed to the client %d\n",
+                    figures.orders, acceptedCount_, figures.ordersConfirmed);
         std::printf(
-            "soak: orders sent %d, accepted by the broker %zu, confirmed to the client %d; reconnects %d, "
-            "relogins %d (whole logins after a refused token %d), given up %d\n",
-            figures.orders, acceptedCount_, figures.ordersConfirmed, reconnector.attempts,
-            reconnector.relogins, hub.freshLogins, reconnector.failures);
+            "soak: trade: key exchanges %zu, sites died %d, next site offered %d, reconnections given up "
+            "%d, back to the login window %d (login attempts %d)\n",
+            listener.agreedPassPhrases().size(), sitesDied_, nextSiteOffered_, gaveUp_, backToLogin_,
+            loginAttempts_);
         if (memoryStart >= 0) {
             std::printf(
-                "soak: heap in use after warm-up %lld bytes, at the end %lld bytes (%lld bytes per request "
-                "the broker received since, the back office's orders included; leak check every 50 rounds)\n",
+                "soak: trade: heap in use after warm-up %lld bytes, at the end %lld bytes (%lld bytes per "
+                "request the broker received since, the back office's orders included; leak check every 50 "
+                "rounds)\n",
                 memoryStart, memoryEnd, (memoryEnd - memoryStart) / std::max<long long>(1, arrivals));
         }
         std::fflush(stdout);
     }
 
+    TemporaryDataHome home;
     simbroker::TradeListener listener;
     simbroker::BackOffice office{1};
-    FaultyBroker broker{listener, office, envNumber("HVMB_SOAK_SEED", 1)};
+    FaultyBroker broker{listener, office, soakSeed()};
     ClockedTransport transport;
-    ETradeComm comm{transport, false};
-    SoakHub hub{broker, comm};
-    SoakReconnector reconnector{comm, transport, hub};
+    std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
+    std::unique_ptr<EGetData> hub;
     Figures figures;
     SoakView view{figures};
 
 private:
+    LoginPanel panel_;
+    LoginWindowCall loginWindowCall_;
+    std::unique_ptr<RuvT2EEEx> exchange_;
+    std::unique_ptr<NSReconnObject> reconnection_;
+    std::int16_t loginWindow_ = 0;
+    std::uint16_t deadPort_ = 0;
     int seq_ = 0;
     int plainIndex_ = 100;
     int pageIndex_ = 1000;
@@ -627,39 +697,21 @@ private:
     std::size_t acceptedCount_ = 0;
     std::vector<std::unique_ptr<SoakWindow>> windows_;
     int nextWindow_ = 0;
+    int sitesDied_ = 0;
+    int nextSiteOffered_ = 0;
+    int gaveUp_ = 0;
+    int backToLogin_ = 0;
+    int loginAttempts_ = 0;
 };
 
-long long heapInUse() {
-#ifdef SOAK_HAS_ASAN
-    return static_cast<long long>(__sanitizer_get_current_allocated_bytes());
-#else
-    return -1;
-#endif
-}
-
-bool leakCheckClean() {
-#ifdef SOAK_HAS_ASAN
-    return __lsan_do_recoverable_leak_check() == 0;
-#else
-    return true;
-#endif
-}
-
 TEST_F(TradeSoak, EveryRequestAnsweredOnceAndNoOrderLostUnderFaults) {
-    const std::uint64_t seed = envNumber("HVMB_SOAK_SEED", 1);
-    const std::uint64_t seconds = envNumber("HVMB_SOAK_SECONDS", 0);
+    const std::uint64_t seed = soakSeed();
+    const std::uint64_t seconds = soakSeconds();
     std::mt19937_64 rng(seed ^ 0x5eed);
     const auto start = Clock::now();
 
-    // Key exchange and login come first, without faults, as a person would retry a failed login.
-    ASSERT_EQ(comm.connect(false, false), 1);
-    ASSERT_TRUE(runMainLoopUntil([&] { return comm.m_bconokflag; }, 10));
-    send("login", 1);
-    ASSERT_TRUE(settle());
-    ASSERT_TRUE(view.open.begin()->second.success) << "login";
-    hub.loggedIn(view.lastLogin);
-    closeRound();
-    comm.tradeLoginFlag = true;
+    // Key exchange and login come first, without faults.
+    ASSERT_TRUE(login());
     broker.faultsOn = true;
 
     long long memoryStart = -1;

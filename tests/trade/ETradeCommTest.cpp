@@ -620,6 +620,22 @@ TEST_F(TradeLink, SessionInvalidAnswerToTheLoginIsShownAndNotResent) {
     EXPECT_EQ(comm.queuedRequests(), 0u);
 }
 
+TEST_F(TradeLink, SessionInvalidAnswerToAKeyExchangeIsNotResentAndTheNextOneGoesOut) {
+    for (const std::int16_t req : {98, 99}) {
+        ASSERT_EQ(comm.connect(false, false), 1);
+        comm.onSocketConnect("10.1.2.3", 7708);
+        transport.log.writes.clear();
+        send(winA, req);
+        receive(replyBytes(static_cast<std::int16_t>(winA), req, "F|423|SESSION无效|"));
+        ASSERT_FALSE(viewA.got.empty());
+        EXPECT_EQ(viewA.got.back().sign + viewA.got.back().number, "F423");
+        EXPECT_EQ(comm.queuedRequests(), 0u) << req;
+        send(winA, 98);
+        EXPECT_EQ(written(), (std::vector<int>{req, 98})) << req;
+        receive(replyBytes(static_cast<std::int16_t>(winA), 98, "I|0|type=1024&pkey=00|"));
+    }
+}
+
 TEST_F(TradeLink, ReloginReplyGoesToTheController) {
     connectAndLogIn();
     comm.breloginflag = true;
@@ -650,6 +666,16 @@ TEST_F(TradeLink, DisconnectWhileLoggedInStartsAReconnect) {
     EXPECT_FALSE(comm.btipreloginflag);
     transport.runPending();
     EXPECT_EQ(recon.attempts, 1);
+}
+
+TEST_F(TradeLink, AReconnectDueBeforeALogoutDoesNotRunAfterIt) {
+    connectAndLogIn();
+    comm.onSocketDisconnect();
+    comm.logout();
+    comm.m_blogout = false;  // the login window's next attempt
+    transport.runPending();
+    EXPECT_EQ(recon.attempts, 0);
+    EXPECT_FALSE(comm.breloginflag);
 }
 
 TEST_F(TradeLink, HardwareAddressOfEn0Only) {

@@ -2,13 +2,17 @@
 // Fakes for the key exchange, the heartbeat and the reconnection controller: timers on a hand-driven
 // clock, and a hub that records what it is asked and answers from test-set state.
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "platform/RunLoop.h"
 #include "tests/trade/FakeTransport.h"
 #include "trade/ETradeComm.h"
+#include "trade/TerminalInfo.h"
 #include "trade/TradeSessionHub.h"
 #include "trade/TradeTimers.h"
 
@@ -141,4 +145,32 @@ class RecordingSsl : public SSLDelegate {
 public:
     void StartLogin(bool ok) override { outcomes.push_back(ok); }
     std::vector<bool> outcomes;
+};
+
+// Every source answers the empty text, and records whether it was asked on the main loop.
+class SilentSources : public TerminalSources {
+public:
+    std::string readFile(const std::string&) override { return check(); }
+    std::vector<std::string> listDirectory(const std::string&) override { return {}; }
+    std::string runTool(const std::string&, const std::vector<std::string>&) override { return check(); }
+    std::string fetch(const std::string& url, double, std::size_t) override {
+        std::lock_guard lock(mutex);
+        fetched.push_back(url);
+        return check();
+    }
+    std::vector<std::string> ipv4Addresses() override { return {}; }
+    std::string hostName() override { return check(); }
+    std::string userFullName() override { return check(); }
+    std::string systemName() override { return check(); }
+    std::string systemRelease() override { return check(); }
+    std::uint32_t processorCount() override { return 0; }
+    std::atomic<int> onMain{0};
+    std::mutex mutex;
+    std::vector<std::string> fetched;
+
+private:
+    std::string check() {
+        onMain += isMainThread() ? 1 : 0;
+        return {};
+    }
 };
