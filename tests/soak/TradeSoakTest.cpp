@@ -67,10 +67,21 @@ constexpr double kHangSeconds = 60;
 constexpr int kLiveSite = 0;
 constexpr int kDeadSite = 1;
 
-enum Fault { kDelay, kSilence, kDrop, kSplit, kMerge, kGarbage, kSessionInvalid, kSiteDies, kFaultKinds };
+enum Fault {
+    kDelay,
+    kSilence,
+    kDrop,
+    kSplit,
+    kMerge,
+    kCorruptZlib,
+    kGarbage,
+    kSessionInvalid,
+    kSiteDies,
+    kFaultKinds
+};
 constexpr std::array<const char*, kFaultKinds> kFaultNames = {
-    "delay",          "silence", "dropped connection", "split reply",
-    "merged replies", "garbage", "session invalid",    "dead site"};
+    "delay",         "silence", "dropped connection", "split reply", "merged replies",
+    "corrupt zlib",  "garbage", "session invalid",    "dead site"};
 
 std::string field(const simbroker::TradeRequestRecord& r, const std::string& key) {
     for (const auto& [k, v] : r.fields) {
@@ -116,6 +127,9 @@ public:
                 break;
             case kMerge:
                 listener_.injectFault(TradeFault::Pair);
+                break;
+            case kCorruptZlib:
+                listener_.injectFault(TradeFault::BadZlib);
                 break;
             case kGarbage:
                 listener_.injectFault(TradeFault::Garbage);
