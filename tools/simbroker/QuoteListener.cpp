@@ -142,6 +142,11 @@ std::vector<QuoteRequestRecord> QuoteListener::requests() const {
     return requests_;
 }
 
+void QuoteListener::clearRequests() {
+    std::lock_guard lock(mutex_);
+    requests_.clear();
+}
+
 QuoteFault QuoteListener::nextFault() {
     const auto& f = options_.faults;
     return faults_.next({{f.silence, QuoteFault::Silence},

@@ -82,6 +82,8 @@ public:
     void setDelayMs(int delayMs);
     void setResponder(Responder responder);
     std::vector<QuoteRequestRecord> requests() const;
+    // Forgets the requests recorded so far, so that a long run's record does not grow without end.
+    void clearRequests();
     std::size_t connectionsAccepted() const { return core_.connectionsAccepted(); }
 
     // The default reply: the host base data for 4200 and 4600, an empty body for anything else.
