@@ -356,8 +356,12 @@ protected:
                 }
                 return getCombHQReq(codes, count);
             }
-            case kGrid:
-                return getMultiCurrStockDataReqEx(6, pick(0, 14), pick(0, 200), pick(20, 80), pick(0, 1));
+            case kGrid: {
+                // The smaller domains: the simulated site prices every code of a domain for each page.
+                static constexpr std::int32_t kDomains[] = {1, 3, 7, 9, 12, 14};
+                return getMultiCurrStockDataReqEx(kDomains[rng() % std::size(kDomains)], pick(0, 14),
+                                                  pick(0, 100), pick(20, 80), pick(0, 1));
+            }
             case kStock: {
                 static constexpr std::uint32_t kSections[] = {
                     kCombSnapshot, kCombMinutes, kCombBars, kCombTicks, kCombFinance, kCombCapitalChanges};
