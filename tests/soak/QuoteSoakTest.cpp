@@ -103,30 +103,17 @@ public:
                 return;
             }
             ++injected[kind];
-            switch (kind) {
-                case kDelay:
-                    delayMs = std::uniform_int_distribution<>(20, 150)(rng_);
-                    break;
-                case kSilence:
-                    site.injectFault(QuoteFault::Silence);
-                    break;
-                case kClose:
-                    site.injectFault(QuoteFault::Close);
-                    break;
-                case kSplit:
-                    site.injectFault(QuoteFault::Split);
-                    break;
-                case kTrailing:
-                    site.injectFault(QuoteFault::Trailing);
-                    break;
-                case kBadZlib:
-                    site.injectFault(QuoteFault::BadZlib);
-                    break;
-                default:
-                    // The connection drops and the next connect finds the site gone.
-                    site.injectFault(QuoteFault::Close);
-                    deadConnects = 1;
-                    break;
+            // What the site does to the reply; a delay is kept here, and the dead site takes the next
+            // connect.
+            static constexpr std::array<QuoteFault, kFaultKinds> kSiteFaults = {
+                QuoteFault::None,     QuoteFault::Silence, QuoteFault::Close, QuoteFault::Split,
+                QuoteFault::Trailing, QuoteFault::BadZlib, QuoteFault::Close};
+            site.injectFault(kSiteFaults[kind]);
+            if (kind == kDelay) {
+                delayMs = std::uniform_int_distribution<>(20, 150)(rng_);
+            }
+            if (kind == kDeadSite) {
+                deadConnects = 1;
             }
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
@@ -619,8 +606,7 @@ protected:
         cleanStartup();
     }
 
-    void print(double seconds, std::uint64_t seed, long long memoryStart, long long memoryEnd,
-               long long arrivals) {
+    void print(double seconds, std::uint64_t seed, const SoakHeap& heap) {
         std::lock_guard lock(broker.mutex);
         std::printf("soak: quote seed %llu, %d rounds in %.1f s\nsoak: quote faults injected:",
                     static_cast<unsigned long long>(seed), figures.rounds, seconds);
@@ -637,17 +623,16 @@ protected:
             figures.itemsRead);
         std::printf(
             "soak: quote start-ups %d (finished %d, failed %d); connects %d (reconnects %d, to the dead site "
-            "%d), site switches %d, refreshes asked of the main view %d, retries after the faults stopped "
-            "%d\n",
+            "%d), site switches %d, refreshes asked of the main view %d, retries after the faults "
+            "stopped %d\n",
             figures.startups, figures.startupsDone, figures.startupsFailed, transport.connects,
             std::max(0, transport.connects - 1), hub.deadConnects, hub.siteSwitches, mainView.refreshes,
             figures.recoveryRetries);
-        if (memoryStart >= 0) {
+        if (heap.start >= 0) {
             std::printf(
                 "soak: quote heap in use after warm-up %lld bytes, at the end %lld bytes (%lld bytes per "
-                "request "
-                "the sites received since; leak check every 50 rounds)\n",
-                memoryStart, memoryEnd, (memoryEnd - memoryStart) / std::max<long long>(1, arrivals));
+                "request the sites received since; leak check every 50 rounds)\n",
+                heap.start, heap.end, heap.perRequest());
         }
         std::fflush(stdout);
     }
@@ -681,50 +666,31 @@ TEST_F(QuoteSoak, EveryRequestAnsweredOnceAndTheConnectionRecoversUnderFaults) {
     const std::uint64_t seconds = soakSeconds();
     std::mt19937_64 rng(seed ^ 0x9107e);
     const auto start = Clock::now();
+    const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
 
     // The start-up comes first, without faults, as at log-in.
     cleanStartup();
     ASSERT_FALSE(HasFatalFailure());
     broker.faultsOn = true;
 
-    long long memoryStart = -1;
-    long long arrivalsStart = 0;
-    const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    for (int r = 0; seconds > 0 ? elapsed() < static_cast<double>(seconds) : r < kShortRounds; ++r) {
-        round(rng);
-        for (auto& site : sites) {
-            site.clearRequests();  // the soak counts arrivals itself; the record would only grow
-        }
-        if (HasFatalFailure()) {
-            break;
-        }
-        if (r == kWarmUpRounds) {
-            cleanStartup();
-            memoryStart = heapInUse();
+    const SoakHeap heap = runSoak(
+        seconds, kShortRounds, kWarmUpRounds,
+        [&] {
+            round(rng);
+            for (auto& site : sites) {
+                site.clearRequests();  // the soak counts arrivals itself; the record would only grow
+            }
+            return !HasFatalFailure();
+        },
+        // Each measurement follows a whole start-up, so that the code tables weigh the same in both.
+        [&] { cleanStartup(); },
+        [&] {
             std::lock_guard lock(broker.mutex);
-            arrivalsStart = broker.arrivals;
-        }
-        if (r % 50 == 49 && !leakCheckClean()) {
-            ADD_FAILURE() << "leak after round " << r;
-            break;
-        }
-    }
-    if (!HasFailure()) {
-        recover(rng);
-        EXPECT_TRUE(leakCheckClean());
-    }
-    const long long memoryEnd = heapInUse();
-    long long arrivals = 0;
-    {
-        std::lock_guard lock(broker.mutex);
-        arrivals = broker.arrivals - arrivalsStart;
-    }
-    print(elapsed(), seed, memoryStart, memoryEnd, arrivals);
-    // Flat: both measurements follow a whole start-up, so the code tables weigh the same in each; a
-    // connection or hub that kept anything per request would show here.
-    if (memoryStart >= 0) {
-        EXPECT_LT(memoryEnd - memoryStart, 1024 * std::max<long long>(arrivals, 1)) << "heap growth";
-    }
+            return broker.arrivals;
+        },
+        [&] { recover(rng); });
+    print(elapsed(), seed, heap);
+    expectHeapFlat(heap);
     for (const auto& problem : figures.problems) {
         ADD_FAILURE() << problem;
     }

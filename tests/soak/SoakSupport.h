@@ -2,6 +2,10 @@
 // What the soaks share: their settings from the environment and the heap figures of the
 // AddressSanitizer runtime (absent in other builds).
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 
@@ -38,4 +42,57 @@ inline bool leakCheckClean() {
 #else
     return true;
 #endif
+}
+
+// The heap of a soak: in use after the warm-up and at the end (-1 each without the sanitizer runtime),
+// and the requests the broker received in between.
+struct SoakHeap {
+    long long start = -1;
+    long long end = -1;
+    long long requests = 0;
+    long long perRequest() const { return (end - start) / std::max<long long>(1, requests); }
+};
+
+// A soak's run: its rounds, a fixed number or as many as fit in `seconds` when that is not 0 (`round`
+// runs one and answers false to stop), then, unless a check failed, `recover`. After the warm-up
+// rounds `warmedUp` runs and the heap is measured; LeakSanitizer looks every 50 rounds and at the end.
+// `arrivals` answers how many requests the broker has received so far.
+template <typename Round, typename WarmedUp, typename Arrivals, typename Recover>
+SoakHeap runSoak(std::uint64_t seconds, int shortRounds, int warmUpRounds, Round round, WarmedUp warmedUp,
+                 Arrivals arrivals, Recover recover) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto running = [&](int r) {
+        return seconds > 0 ? std::chrono::steady_clock::now() - start < std::chrono::seconds(seconds)
+                           : r < shortRounds;
+    };
+    SoakHeap heap;
+    long long arrivalsStart = 0;
+    for (int r = 0; running(r); ++r) {
+        if (!round()) {
+            break;
+        }
+        if (r == warmUpRounds) {
+            warmedUp();
+            heap.start = heapInUse();
+            arrivalsStart = arrivals();
+        }
+        if (r % 50 == 49 && !leakCheckClean()) {
+            ADD_FAILURE() << "leak after round " << r;
+            break;
+        }
+    }
+    if (!::testing::Test::HasFailure()) {
+        recover();
+        EXPECT_TRUE(leakCheckClean());
+    }
+    heap.end = heapInUse();
+    heap.requests = arrivals() - arrivalsStart;
+    return heap;
+}
+
+// Flat: at most a kilobyte more for every request the broker received after the warm-up.
+inline void expectHeapFlat(const SoakHeap& heap) {
+    if (heap.start >= 0) {
+        EXPECT_LT(heap.end - heap.start, 1024 * std::max<long long>(heap.requests, 1)) << "heap growth";
+    }
 }

@@ -728,40 +728,24 @@ TEST_F(TradeSoak, EveryRequestAnsweredOnceAndNoOrderLostUnderFaults) {
     ASSERT_TRUE(login());
     broker.faultsOn = true;
 
-    long long memoryStart = -1;
-    long long arrivalsStart = 0;
-    const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
-    for (int r = 0; seconds > 0 ? elapsed() < static_cast<double>(seconds) : r < kShortRounds; ++r) {
-        round(rng);
-        listener.clearRequests();  // the soak counts arrivals itself; the record would only grow
-        if (HasFatalFailure())
-            break;
-        if (r == kWarmUpRounds) {
-            memoryStart = heapInUse();
+    const SoakHeap heap = runSoak(
+        seconds, kShortRounds, kWarmUpRounds,
+        [&] {
+            round(rng);
+            listener.clearRequests();  // the soak counts arrivals itself; the record would only grow
+            return !HasFatalFailure();
+        },
+        [] {},
+        [&] {
             std::lock_guard lock(broker.mutex_);
-            arrivalsStart = broker.arrivals;
-        }
-        if (r % 50 == 49 && !leakCheckClean()) {
-            ADD_FAILURE() << "leak after round " << r;
-            break;
-        }
-    }
-    if (!HasFailure()) {
-        recoverAndQuery();
-        EXPECT_TRUE(leakCheckClean());
-    }
-    const long long memoryEnd = heapInUse();
-    long long arrivals = 0;
-    {
-        std::lock_guard lock(broker.mutex_);
-        arrivals = broker.arrivals - arrivalsStart;
-    }
-    print(elapsed(), seed, memoryStart, memoryEnd, arrivals);
+            return broker.arrivals;
+        },
+        [&] { recoverAndQuery(); });
+    const auto elapsed = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
+    print(elapsed(), seed, heap.start, heap.end, heap.requests);
     // Flat: what grows is the back office's orders and the soak's list of confirmed ones, a few
     // hundred bytes a request; a connection that kept anything per request would show here.
-    if (memoryStart >= 0) {
-        EXPECT_LT(memoryEnd - memoryStart, 1024 * std::max<long long>(arrivals, 1)) << "heap growth";
-    }
+    expectHeapFlat(heap);
     for (const auto& problem : figures.problems)
         ADD_FAILURE() << problem;
     EXPECT_GT(figures.replies, figures.requests / 3) << "the broker answered too little to prove anything";
