@@ -608,13 +608,13 @@ protected:
 
     void print(double seconds, std::uint64_t seed, const SoakHeap& heap) {
         std::lock_guard lock(broker.mutex);
-        std::printf("soak: quote seed %llu, %d rounds in %.1f s\nsoak: quote faults injected:",
+        std::printf("soak: quote: seed %llu, %d rounds in %.1f s\nsoak: quote: faults injected:",
                     static_cast<unsigned long long>(seed), figures.rounds, seconds);
         for (int f = 0; f < kFaultKinds; ++f) {
             std::printf(" %s %d%s", kFaultNames[f], broker.injected[f], f + 1 < kFaultKinds ? "," : "\n");
         }
         std::printf(
-            "soak: quote page requests %d, answered %d (replies %d, local failures %d: time-outs %d, "
+            "soak: quote: page requests %d, answered %d (replies %d, local failures %d: time-outs %d, "
             "unreadable %d); dropped by design %d (replaced while waiting %d, cleared behind a time-out %d); "
             "items read from the replies %lld\n",
             figures.requests, figures.replies + figures.timeOuts + figures.unreadable, figures.replies,
@@ -622,7 +622,8 @@ protected:
             figures.replaced + figures.clearedBehindTimeOut, figures.replaced, figures.clearedBehindTimeOut,
             figures.itemsRead);
         std::printf(
-            "soak: quote start-ups %d (finished %d, failed %d); connects %d (reconnects %d, to the dead site "
+            "soak: quote: start-ups %d (finished %d, failed %d); connects %d (reconnects %d, to the dead "
+            "site "
             "%d), site switches %d, refreshes asked of the main view %d, retries after the faults "
             "stopped %d\n",
             figures.startups, figures.startupsDone, figures.startupsFailed, transport.connects,
@@ -630,7 +631,7 @@ protected:
             figures.recoveryRetries);
         if (heap.start >= 0) {
             std::printf(
-                "soak: quote heap in use after warm-up %lld bytes, at the end %lld bytes (%lld bytes per "
+                "soak: quote: heap in use after warm-up %lld bytes, at the end %lld bytes (%lld bytes per "
                 "request the sites received since; leak check every 50 rounds)\n",
                 heap.start, heap.end, heap.perRequest());
         }
