@@ -7,11 +7,11 @@
 
 namespace {
 
-TEST(QuoteFaultSpecTest, QuoteKindsAreTakenAndTheRestHandedOn) {
-    simbroker::QuoteFaultSpec parsed;
+TEST(QuoteFaultListTest, QuoteKindsAreTakenAndTheRestHandedOn) {
+    simbroker::QuoteFaultList parsed;
     std::string rest;
     std::string error;
-    ASSERT_TRUE(simbroker::QuoteFaultSpec::parse(
+    ASSERT_TRUE(simbroker::QuoteFaultList::parse(
         "delay=5ms,quote-delay=200ms,quote-silence=0.1,close=0.2,quote-close=0.05,quote-split=0.3,"
         "quote-trailing=0.01,quote-badzlib=0.02",
         parsed, rest, error))
@@ -24,7 +24,7 @@ TEST(QuoteFaultSpecTest, QuoteKindsAreTakenAndTheRestHandedOn) {
     EXPECT_DOUBLE_EQ(parsed.badZlib, 0.02);
     EXPECT_EQ(rest, "delay=5ms,close=0.2");
     for (const char* bad : {"quote-drop=0.1", "quote-split=2", "quote-delay=2s", "quote-close=x"}) {
-        EXPECT_FALSE(simbroker::QuoteFaultSpec::parse(bad, parsed, rest, error)) << bad;
+        EXPECT_FALSE(simbroker::QuoteFaultList::parse(bad, parsed, rest, error)) << bad;
     }
 }
 

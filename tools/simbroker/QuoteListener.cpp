@@ -31,9 +31,9 @@ std::uint16_t u16(const std::vector<std::uint8_t>& in, std::size_t at) {
 
 }  // namespace
 
-bool QuoteFaultSpec::parse(const std::string& text, QuoteFaultSpec& out, std::string& rest,
+bool QuoteFaultList::parse(const std::string& text, QuoteFaultList& out, std::string& rest,
                            std::string& error) {
-    QuoteFaultSpec parsed;
+    QuoteFaultList parsed;
     std::string others;
     std::stringstream items(text);
     std::string item;

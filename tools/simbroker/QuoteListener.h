@@ -45,14 +45,14 @@ enum class QuoteFault {
 // The quote faults of --faults, each prefixed "quote-": "quote-delay=200ms,quote-silence=0.1,
 // quote-close=0.05,quote-split=0.2,quote-trailing=0.01,quote-badzlib=0.01". Items of other sides are
 // handed back in `rest` for their own parsers.
-struct QuoteFaultSpec {
+struct QuoteFaultList {
     int delayMs = 0;
     double silence = 0;
     double close = 0;
     double split = 0;
     double trailing = 0;
     double badZlib = 0;
-    static bool parse(const std::string& text, QuoteFaultSpec& out, std::string& rest, std::string& error);
+    static bool parse(const std::string& text, QuoteFaultList& out, std::string& rest, std::string& error);
 };
 
 class QuoteListener {
@@ -63,7 +63,7 @@ public:
         std::string host = "127.0.0.1";
         std::uint16_t port = 0;  // 0 picks a free port
         std::uint64_t seed = 1;
-        QuoteFaultSpec faults;
+        QuoteFaultList faults;
         std::function<void(const QuoteRequestRecord&)> log;
     };
 

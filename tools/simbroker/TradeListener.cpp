@@ -34,8 +34,8 @@ std::int64_t headerNumber(const std::string& header, const std::string& name) {
 
 }  // namespace
 
-bool TradeFaultSpec::parse(const std::string& text, TradeFaultSpec& out, std::string& error) {
-    TradeFaultSpec parsed;
+bool TradeFaultList::parse(const std::string& text, TradeFaultList& out, std::string& error) {
+    TradeFaultList parsed;
     std::stringstream items(text);
     std::string item;
     while (std::getline(items, item, ',')) {

@@ -41,7 +41,7 @@ enum class TradeFault {
 
 // Fault probabilities for the command line: "noreply=0.1,close=0.05,split=0.2,pair=0.1,session=0.01,
 // garbage=0.01,badzlib=0.01,delay=200ms".
-struct TradeFaultSpec {
+struct TradeFaultList {
     double noReply = 0;
     double close = 0;
     double split = 0;
@@ -51,7 +51,7 @@ struct TradeFaultSpec {
     double badZlib = 0;
     int delayMs = 0;
     // False with an error text for an unknown kind or a bad value.
-    static bool parse(const std::string& text, TradeFaultSpec& out, std::string& error);
+    static bool parse(const std::string& text, TradeFaultList& out, std::string& error);
 };
 
 class TradeListener {
@@ -64,7 +64,7 @@ public:
         std::string passPhrase;  // the key of the request and reply bodies
         ReplyEncoding encoding = ReplyEncoding::Des;
         std::uint64_t seed = 1;
-        TradeFaultSpec faults;
+        TradeFaultList faults;
         std::function<void(const TradeRequestRecord&)> log;
         int serverKeyBits = 1024;  // the key offered in the reply to 98
         int clientKeyBits = 1024;  // the "type=" of the offer

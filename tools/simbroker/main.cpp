@@ -89,8 +89,8 @@ int main(int argc, char** argv) {
         } else if (option == "--faults") {
             std::string error;
             std::string tradeFaults;
-            if (!simbroker::QuoteFaultSpec::parse(value, quote.faults, tradeFaults, error) ||
-                !simbroker::TradeFaultSpec::parse(tradeFaults, trade.faults, error))
+            if (!simbroker::QuoteFaultList::parse(value, quote.faults, tradeFaults, error) ||
+                !simbroker::TradeFaultList::parse(tradeFaults, trade.faults, error))
                 return usage(error.c_str());
         } else if (option == "--log") {
             logPath = value;

@@ -381,18 +381,18 @@ TEST(RequestLogTest, OneJsonLinePerRequest) {
     EXPECT_EQ(text.find("secret"), std::string::npos) << "passwords never reach the log";
 }
 
-TEST(FaultSpec, Parse) {
-    simbroker::TradeFaultSpec parsed;
+TEST(FaultList, Parse) {
+    simbroker::TradeFaultList parsed;
     std::string error;
     ASSERT_TRUE(
-        simbroker::TradeFaultSpec::parse("split=0.5,delay=200ms,garbage=0.01,badzlib=0.02", parsed, error))
+        simbroker::TradeFaultList::parse("split=0.5,delay=200ms,garbage=0.01,badzlib=0.02", parsed, error))
         << error;
     EXPECT_DOUBLE_EQ(parsed.split, 0.5);
     EXPECT_EQ(parsed.delayMs, 200);
     EXPECT_DOUBLE_EQ(parsed.garbage, 0.01);
     EXPECT_DOUBLE_EQ(parsed.badZlib, 0.02);
     for (const char* bad : {"drop=0.1", "split=2", "delay=2s", "close=x"}) {
-        EXPECT_FALSE(simbroker::TradeFaultSpec::parse(bad, parsed, error)) << bad;
+        EXPECT_FALSE(simbroker::TradeFaultList::parse(bad, parsed, error)) << bad;
     }
 }
 
