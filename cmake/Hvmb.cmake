@@ -1,6 +1,12 @@
 # Shared build settings for every target of the project.
 
 set(HVMB_WARNINGS -Wall -Wextra)
+# GCC 12's optimiser reports standard-library copies (a string joined to a literal, a vector grown
+# from a fixed header) as overlapping or out of bounds; the sanitizer build checks those copies for
+# real.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  list(APPEND HVMB_WARNINGS -Wno-restrict -Wno-array-bounds -Wno-stringop-overread)
+endif()
 if(HVMB_WERROR)
   list(APPEND HVMB_WARNINGS -Werror)
 endif()
