@@ -137,6 +137,19 @@ private:
     std::mt19937_64 rng_;
 };
 
+// 10:30 local time on the simulated market's day, so that no run begins in the servers' pre-open
+// window (08:31 to 08:59), where time-outs are handled apart, whatever the time of the real run.
+std::int64_t tradingMorning() {
+    std::tm morning{};
+    morning.tm_year = 2026 - 1900;
+    morning.tm_mon = 11;
+    morning.tm_mday = 14;
+    morning.tm_hour = 10;
+    morning.tm_min = 30;
+    morning.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&morning));
+}
+
 // The platform transport with a clock that the soak moves on, counting the connections it opens.
 class SoakQuoteTransport : public PlatformQuoteTransport {
 public:
@@ -145,7 +158,7 @@ public:
         return PlatformQuoteTransport::createSocket(delegate);
     }
     std::int64_t now() override { return clock; }
-    std::int64_t clock = static_cast<std::int64_t>(std::time(nullptr));
+    std::int64_t clock = tradingMorning();
     int connects = 0;
 };
 
