@@ -160,4 +160,4 @@ write("quote_reassembly", "zlib.bin", lists)
 write("quote_reassembly", "two.bin", host + b"\xff" + lists)
 write("quote_reassembly", "back_to_back.bin", host + lists)
 # A reply in the pieces a slow link gives: 5 bytes, the rest of the header, the body in two.
-write("quote_reassembly", "pieces.bin", b"\xff".join((lists[:5], lists[5:16], lists[16:40], lists[40:])))
+write("quote_reassembly", "cut_reads.bin", b"\xff".join((lists[:5], lists[5:16], lists[16:40], lists[40:])))
