@@ -244,8 +244,6 @@ public:
             o.contract = reply.getFieldData(0, 146);
             if (o.kind == "query")
                 lastQuery = reply;
-            if (o.kind == "login")
-                lastLogin = reply;
         } else if (reply.psErrorSign == "T" || reply.psErrorSign == "R" || reply.psErrorSign == "S") {
             ++figures_.localFailures;
         } else {
@@ -254,7 +252,6 @@ public:
     }
     std::map<int, Outstanding> open;  // by window
     ParseRecv lastQuery;
-    ParseRecv lastLogin;
 
 private:
     Figures& figures_;
