@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -70,6 +71,15 @@ std::string_view upToNul(std::string_view bytes) {
 
 std::string_view asText(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The bytes of a little-endian word that are 80 or above, "|" or CR: the lowest marked byte is exact,
+// which is all the reader needs.
+std::uint64_t wideOrMarks(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    return (word & highs) | zeroBytes(word ^ (ones * '|')) | zeroBytes(word ^ (ones * '\r'));
 }
 
 // The UTF-8 form of every two-byte GB18030 character, taken once from the text codec, so that a page
@@ -345,7 +355,8 @@ ParseRecv::TableReader::Outcome ParseRecv::TableReader::read(std::string_view in
     text.resize(kGb ? in.size() + in.size() / 2 + 1 : in.size());
     char* const out = text.data();
     out_ = out;
-    reply_.sData.reserveCells(std::min<std::size_t>(std::count(in.begin(), in.end(), '|'), kMaxReplyCells));
+    // Real pages hold a cell for every six to ten bytes; counting them first would cost a pass.
+    reply_.sData.reserveCells(std::min(in.size() / 6, kMaxReplyCells));
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
     std::size_t o = 0;
@@ -357,6 +368,22 @@ ParseRecv::TableReader::Outcome ParseRecv::TableReader::read(std::string_view in
     std::size_t lineStart = 0;
     std::size_t i = 0;
     while (i < n) {
+        // Eight bytes at a time up to the next byte that is not plain ASCII text: a separator, a CR
+        // or a byte of a wider character. Plain bytes are copied as they are.
+        if (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            const std::uint64_t special = wideOrMarks(word);
+            const std::size_t plain =
+                special == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(special)) / 8;
+            std::memcpy(out + o, &word, 8);
+            o += plain;
+            i += plain;
+            width += 11 * static_cast<std::int32_t>(plain);
+            if (plain == 8) {
+                continue;
+            }
+        }
         const unsigned char c = p[i];
         if (c < 0x80) {
             if (c == '|') {

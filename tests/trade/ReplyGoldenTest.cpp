@@ -113,17 +113,29 @@ std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// A trade_reply fuzz input: the first byte picks the flags and the Raw-Length.
+// A trade_reply fuzz input: the first byte picks the flags and the Raw-Length, as the target reads it.
 GoldenInput fuzzReplyInput(const std::string& name, const std::vector<std::uint8_t>& data) {
     GoldenInput in;
     in.name = name;
     in.phrase = kFuzzPhrase;
-    if (!data.empty()) {
-        in.compressed = data[0] & 1;
-        in.encrypted = (data[0] >> 1) & 3;
-        in.rawlen = (data[0] >> 3) * 512;
-        in.payload.assign(data.begin() + 1, data.end());
+    if (data.empty()) {
+        return in;
     }
+    in.compressed = data[0] & 1;
+    in.encrypted = (data[0] >> 1) & 3;
+    const int kind = data[0] >> 3;
+    std::size_t used = 1;
+    if (kind < 30) {
+        in.rawlen = kind * 512;
+    } else if (kind == 30 && data.size() >= 5) {
+        in.rawlen =
+            static_cast<std::int32_t>(data[1] | data[2] << 8 | data[3] << 16 | std::uint32_t{data[4]} << 24);
+        used = 5;
+    } else if (kind == 31 && data.size() >= 3) {
+        in.rawlen = static_cast<std::int32_t>(ParseRecv::kMaxReplyText) + (data[1] | data[2] << 8) - 32768;
+        used = 3;
+    }
+    in.payload.assign(data.begin() + static_cast<std::ptrdiff_t>(used), data.end());
     return in;
 }
 
