@@ -40,9 +40,9 @@ std::int32_t tradeTextWidth(std::string_view utf8);
 
 class ParseRecv {
 public:
-    // The largest reply text and number of cells read: a page of 300 rows of about a hundred cells
-    // (the widest real pages have a few dozen) fits well within both. A longer text, or a larger
-    // "Raw-Length:" of a compressed body, and more cells make a bad reply.
+    // The largest reply text and number of cells read: a page of 300 rows of up to 200 cells and 7 KB
+    // a row fits (the widest real pages have a few dozen columns). A longer text or body, a larger
+    // "Raw-Length:" of a compressed body, or more cells make a bad reply.
     static constexpr std::size_t kMaxReplyText = 2 * 1024 * 1024;
     static constexpr std::size_t kMaxReplyCells = 64 * 1024;
 
@@ -81,7 +81,7 @@ public:
     bool bsucflag = false;
     std::int16_t nrownum = 0;
     std::int16_t ncolnum = 0;
-    ParseRecvRows sData;
+    ParseRecvRows sData;  // the data rows, their cells in column order
     std::vector<RecvField> sFieldColstr;
     std::string psErrorSign;
     std::string psErrorNum;
