@@ -1,11 +1,5 @@
 #include "views/base/CustomSecureTextField.h"
 
-void CustomSecureTextField::becameFirstResponder() {
-    presses_.reset();
-    if (focusDelegate)
-        focusDelegate->getFocus(tag());
-}
-
 void CustomSecureTextField::keyUp(const ui::KeyEvent& event) {
     if (views_base_detail::FormKeyPresses::isEnter(presses_.keyUp(event)) && focusDelegate)
         focusDelegate->getEnter(tag());

@@ -1,11 +1,5 @@
 #include "views/base/CustonTextField.h"
 
-void CustonTextField::becameFirstResponder() {
-    presses_.reset();
-    if (focusDelegate)
-        focusDelegate->getFocus(tag());
-}
-
 void CustonTextField::keyUp(const ui::KeyEvent& event) {
     const int released = presses_.keyUp(event);
     if (!focusDelegate)

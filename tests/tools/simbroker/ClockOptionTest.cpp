@@ -7,12 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
+#include "tests/config/ConfigTestSupport.h"
 #include "tools/simbroker/SimMarket.h"
 
 extern char** environ;
@@ -49,21 +51,8 @@ TEST(SimBrokerClock, TimesOfDay) {
     }
 }
 
-// A moment of local time.
-std::time_t localMoment(int year, int month, int day, int hour, int minute, int second) {
-    std::tm tm{};
-    tm.tm_year = year - 1900;
-    tm.tm_mon = month - 1;
-    tm.tm_mday = day;
-    tm.tm_hour = hour;
-    tm.tm_min = minute;
-    tm.tm_sec = second;
-    tm.tm_isdst = -1;
-    return std::mktime(&tm);
-}
-
 TEST(SimBrokerClock, StartsAtTheGivenTimeOfDayAndRunsOn) {
-    std::time_t real = localMoment(2026, 12, 14, 21, 5, 0);
+    std::time_t real = std::chrono::system_clock::to_time_t(localTime(2026, 12, 14, 21, 5));
     const auto clock = simbroker::clockStartingAt(9 * 3600 + 45 * 60, [&] { return real; });
     auto reads = [&](std::int32_t date, std::int32_t time) {
         const SimClock now = clock();
