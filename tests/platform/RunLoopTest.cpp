@@ -57,18 +57,26 @@ TEST(RunLoop, CancelPreviousKeepsOnePendingCallPerTarget) {
     EXPECT_EQ(runs, 1);
 }
 
+// Orderings, never the wall clock: the timer's first tick is due before the delayed call and destroys
+// the target; a witness call due after the delayed call, and a post made after the dropped one, show
+// that the loop has passed the point where the delayed call and the post would have run.
 TEST(RunLoop, NothingRunsAfterTheTargetIsDestroyed) {
     int delayed = 0, ticks = 0, posted = 0;
+    bool witnessed = false;
     auto target = std::make_unique<MainLoopTarget>();
+    auto timer = target->scheduleRepeating(0.002, [&] {
+        if (++ticks == 1) {
+            target->post([&] { ++posted; });
+            target.reset();
+        }
+    });
     target->performAfterDelay(0.02, [&] { ++delayed; });
-    auto timer = target->scheduleRepeating(0.002, [&] { ++ticks; });
     EXPECT_TRUE(target->isTimerValid(timer));
-    ASSERT_TRUE(runMainLoopUntil([&] { return ticks >= 3; }, 5));
-    target->post([&] { ++posted; });
-    target.reset();
-    const int ticksAtDestruction = ticks;
-    runMainLoopFor(0.05);
-    EXPECT_EQ(ticks, ticksAtDestruction);
+    MainLoopTarget witness;
+    witness.performAfterDelay(0.03, [&] { postToMain([&] { witnessed = true; }); });
+    ASSERT_TRUE(runMainLoopUntil([&] { return witnessed; }, 600));
+    EXPECT_FALSE(target);
+    EXPECT_EQ(ticks, 1);
     EXPECT_EQ(delayed, 0);
     EXPECT_EQ(posted, 0);
 }
