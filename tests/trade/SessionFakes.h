@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -78,6 +78,8 @@ public:
     }
 
     ETradeComm& tradeComm() override { return comm_; }
+    std::int32_t tradeKeyExponent() override { return keyExponent; }
+    std::int32_t keyExponent = 65537;
     void ResetDesKey() override { ++resets; }
     void SetDesKey(const std::string& phrase) override { phrases.push_back(phrase); }
     void SetSessionID(std::uint64_t id) override {
