@@ -11,8 +11,10 @@ if(HVMB_WERROR)
   list(APPEND HVMB_WARNINGS -Werror)
 endif()
 
+# Every sanitizer report stops the program, so that a test or fuzz run cannot pass over one; the
+# test and fuzz scripts set the matching run-time options.
 if(HVMB_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
@@ -59,6 +61,7 @@ endfunction()
 
 if(HVMB_FUZZ)
   # Coverage for libFuzzer in every library the targets link.
-  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
+                      -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
 endif()

@@ -44,6 +44,9 @@ public:
     // The broker's built-in pass phrase from which the first trade key is derived before any key
     // exchange; its value is fixed by the broker's trade server.
     HVMB_PROPERTY(OptionalText, tradekeyphrase, setTradekeyphrase)
+    // The public exponent of the session key pair of the trade login: 65537, or 3 for a trade server
+    // that cannot take another ("Exponent" of the same element).
+    HVMB_PROPERTY(std::int32_t, tradeKeyExponent, setTradeKeyExponent, 65537)
     // The public page that tells the machine's public address for the login's terminal information,
     // and the hosts the address it names may be on (comma-separated in the file).
     HVMB_PROPERTY(OptionalText, ipPageUrl, setIpPageUrl)

@@ -221,6 +221,9 @@ void readParameters(const XmlNode& broker, JyConfig& config) {
     }
     if (auto key = broker.first("./TradeKey")) {
         config.setTradekeyphrase(key->GetAttributeStringValue("PassPhrase"));
+        // Exponent 3 lets anyone who sees the exchange recover the session pass phrase: only an
+        // explicit setting keeps it, anything else is the safe exponent.
+        config.setTradeKeyExponent(key->GetAttributeStringValue("Exponent") == "3" ? 3 : 65537);
     }
     if (auto page = broker.first("./TerminalInfo")) {
         config.setIpPageUrl(page->GetAttributeStringValue("IpPage"));

@@ -83,12 +83,16 @@ OptionalList<Record> deepCopies(const OptionalList<Record>& list) {
 
 }  // namespace
 
-std::optional<std::string> PlatformProxyPasswordStore::proxyPassword(std::string_view qsjc) {
-    return CredentialStore::shared().lookup("httpproxy/" + std::string(qsjc));
+std::optional<SecretText> PlatformProxyPasswordStore::proxyPassword(std::string_view qsjc) {
+    return store_.lookup("httpproxy/" + std::string(qsjc));
 }
 
 bool PlatformProxyPasswordStore::setProxyPassword(std::string_view qsjc, std::string_view password) {
-    return CredentialStore::shared().store("httpproxy/" + std::string(qsjc), password);
+    return store_.store("httpproxy/" + std::string(qsjc), password);
+}
+
+std::string PlatformProxyPasswordStore::whereKept() {
+    return store_.whereKept();
 }
 
 std::filesystem::path localCache::baseFolder() {
@@ -252,6 +256,10 @@ void localCache::SaveHttpProxyInfo(const HttpProxyInfo* info) {
     save(httpproxyinfoparamcachefile_, info, "HttpProxyInfoCache");
 }
 
+std::string localCache::proxyPasswordWhereKept() {
+    return "代理密码" + passwords_->whereKept() + "。";
+}
+
 void localCache::SaveGddm(const GdInfo* info) {
     save(gddmcachefile_, info, "ClientGdinfo", "GdInfosavedate", clock_());
 }
@@ -297,16 +305,17 @@ std::optional<HttpProxyInfo> localCache::loadHttpProxyInfo() {
         return std::nullopt;
     }
     const std::string qsjc = m_qsjc_.value_or("");
-    const std::string legacy = info->httpProxyPassword().value_or("");
+    const SecretText legacy(info->httpProxyPassword().value_or(""));
     if (!legacy.empty()) {
-        // An older file kept the password in clear: move it out, and rewrite the file only once the
-        // store holds it, so that a failing store loses nothing.
-        if (passwords_->setProxyPassword(qsjc, legacy)) {
+        // An older file kept the password in clear: move it out, and rewrite the file only once a
+        // store that outlives the run holds it, so that nothing is lost.
+        if (passwords_->setProxyPassword(qsjc, legacy.view())) {
             save(httpproxyinfoparamcachefile_, &*info, "HttpProxyInfoCache");
         }
         return info;
     }
-    info->setHttpProxyPassword(passwords_->proxyPassword(qsjc).value_or(""));
+    const std::optional<SecretText> kept = passwords_->proxyPassword(qsjc);
+    info->setHttpProxyPassword(kept ? std::string(kept->view()) : std::string());
     return info;
 }
 

@@ -19,21 +19,30 @@
 #include "config/TradeSite.h"
 #include "config/YhxxInfo.h"
 #include "config/detail/Property.h"
+#include "platform/CredentialStore.h"
+#include "runtime/SecretText.h"
 
 // Where the HTTP proxy password is kept, one entry per broker short code.
 class ProxyPasswordStore {
 public:
     virtual ~ProxyPasswordStore() = default;
-    virtual std::optional<std::string> proxyPassword(std::string_view qsjc) = 0;
-    // False when the store did not take it.
+    virtual std::optional<SecretText> proxyPassword(std::string_view qsjc) = 0;
+    // False when no store that outlives the run took it.
     virtual bool setProxyPassword(std::string_view qsjc, std::string_view password) = 0;
+    // Where a password saved now is kept: a phrase that follows "代理密码" in the settings sheet.
+    virtual std::string whereKept() = 0;
 };
 
 // The platform's credential store, one entry "httpproxy/<short code>" per broker.
 class PlatformProxyPasswordStore : public ProxyPasswordStore {
 public:
-    std::optional<std::string> proxyPassword(std::string_view qsjc) override;
+    explicit PlatformProxyPasswordStore(CredentialStore& store = CredentialStore::shared()) : store_(store) {}
+    std::optional<SecretText> proxyPassword(std::string_view qsjc) override;
     bool setProxyPassword(std::string_view qsjc, std::string_view password) override;
+    std::string whereKept() override;
+
+private:
+    CredentialStore& store_;
 };
 
 class localCache {
@@ -71,6 +80,8 @@ public:
     void SaveGridCellInfo(const gridCellInfoForCache* info);
     // The password goes to the credential store; the archive holds an empty text in its place.
     void SaveHttpProxyInfo(const HttpProxyInfo* info);
+    // The settings sheet's sentence on where the proxy password is kept.
+    std::string proxyPasswordWhereKept();
     void SaveGddm(const GdInfo* info);
     void SaveYhxx(const YhxxInfo* info);
     void SaveJjxx(const JjInfo* info);
@@ -82,7 +93,8 @@ public:
     std::optional<DataLitj> loadDataLltjInfo();
     std::optional<StyleParams> loadStyleParam();
     // The password from the credential store; a password still found in the archive is used,
-    // moved into the store, and the archive written again without it.
+    // moved into the store, and the archive written again without it only once a store that
+    // outlives the run holds it.
     std::optional<HttpProxyInfo> loadHttpProxyInfo();
     std::optional<JyParamInfo> loadJyParamInfo();
 

@@ -35,10 +35,14 @@ bool isMainThread() {
 
 bool runMainLoopUntil(const std::function<bool()>& done, double timeoutSeconds) {
     QDeadlineTimer deadline(toMilliseconds(timeoutSeconds), Qt::PreciseTimer);
+    // At least one pass over what is pending, even when the process got the processor back only
+    // after the deadline: a loaded machine must not make the loop skip its work.
+    bool passed = false;
     while (!done()) {
-        if (deadline.hasExpired()) {
+        if (passed && deadline.hasExpired()) {
             return done();
         }
+        passed = true;
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
                                         static_cast<int>(std::min<qint64>(deadline.remainingTime(), 10)));
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

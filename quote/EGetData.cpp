@@ -317,6 +317,14 @@ std::optional<TradeVersionTexts> EGetData::tradeVersions() {
                              first.fversion_mac().value_or(""), first.assversion_mac().value_or("")};
 }
 
+std::int32_t EGetData::tradeKeyExponent() {
+    if (!clientinfos || !clientinfos->qsconfigs() || !clientinfos->qsconfigs()->jyconfigs() ||
+        clientinfos->qsconfigs()->jyconfigs()->empty()) {
+        return TradeSessionHub::tradeKeyExponent();
+    }
+    return clientinfos->qsconfigs()->jyconfigs()->front().tradeKeyExponent();
+}
+
 void EGetData::AsyncSendData(std::vector<std::uint8_t> bytes, std::int16_t objIndex, std::int16_t reqIndex) {
     if (tradeComm_) {
         tradeComm_->AsyncSendData(std::move(bytes), objIndex, reqIndex);
@@ -337,14 +345,13 @@ void EGetData::PrepareMachinInfo(std::function<void()> ready) {
         pages.ipPageHosts = first.ipPageHosts();
     }
     // Gathering reads files, runs tools and may fetch pages: never on the main loop.
-    machinInfoRequest_ =
-        gatherTerminalFactsAsync(terminalSources_, pages,
-                                 [this, versions, ready = std::move(ready)](const TerminalFacts& facts) {
-                                     machinInfo_ = ::GetMachinInfo(facts, versions);
-                                     if (ready) {
-                                         ready();
-                                     }
-                                 });
+    machinInfoRequest_ = gatherTerminalFactsAsync(
+        terminalSources_, pages, [this, versions, ready = std::move(ready)](const TerminalFacts& facts) {
+            machinInfo_ = ::GetMachinInfo(facts, versions);
+            if (ready) {
+                ready();
+            }
+        });
 }
 
 void EGetData::initCHBThread() {

@@ -86,6 +86,7 @@ public:
     // connection.
     ETradeComm& tradeComm() override { return *tradeComm_; }
     void SetSessionID(std::uint64_t sessionId) override;
+    std::int32_t tradeKeyExponent() override;  // the broker configuration's
     void sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) override;
     void sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
                          const std::string& yzm) override;

@@ -8,6 +8,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -117,6 +118,33 @@ bool zoneOffset(const std::string& zone, long* seconds) {
     }
     *seconds = 0;
     return false;
+}
+
+// Day counts (ten thousand years) and clock fields (a day) that a date text may carry.
+constexpr long kMaxRfc822Days = 3660000;
+constexpr long kMaxRfc822Seconds = 86400;
+
+// A whole decimal number (atol's reading: leading blanks, a sign, digits, anything after ignored)
+// within [low, high]; false outside it, however many digits the text has.
+bool boundedNumber(std::string_view text, long low, long high, long* value) {
+    std::size_t at = 0;
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0) {
+        ++at;
+    }
+    bool negative = false;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) {
+        negative = text[at] == '-';
+        ++at;
+    }
+    long magnitude = 0;
+    for (; at < text.size() && ascii::isDigit(text[at]); ++at) {
+        magnitude = magnitude * 10 + (text[at] - '0');
+        if (magnitude > std::max(-low, high)) {
+            return false;
+        }
+    }
+    *value = negative ? -magnitude : magnitude;
+    return *value >= low && *value <= high;
 }
 
 }  // namespace
@@ -369,26 +397,32 @@ CalendarTime parse_rfc822_date(const char* text) {
     const std::string month = lowerAscii(fields[1].substr(0, 3));
     const std::size_t found = month.size() == 3 ? kMonths.find(month) : std::string_view::npos;
     const int monthNumber = found == std::string_view::npos ? 1 : static_cast<int>(found / 4) + 1;
-    const long day = std::atol(fields[0].c_str());
-    const int year = count > 2 ? std::atoi(fields[2].c_str()) : 2000;
-    int hms[3] = {0, 0, 0};
+    // Days and clock fields may overflow into the next month or day, but no further than the calendar
+    // reaches: a text whose numbers would overflow the arithmetic is no date.
+    long day = 0;
+    long year = 2000;
+    if (!boundedNumber(fields[0], -kMaxRfc822Days, kMaxRfc822Days, &day) ||
+        (count > 2 && !boundedNumber(fields[2], 1, 9999, &year))) {
+        return 0;
+    }
+    long hms[3] = {0, 0, 0};
     std::string clock = fields[3];
     char* t[3] = {};
     const int clockParts = clock.empty() ? 0 : splitCopy(clock, ":", t, 3);
     for (int i = 0; i < clockParts; ++i) {
-        hms[i] = std::atoi(t[i]);
+        if (!boundedNumber(t[i], -kMaxRfc822Seconds, kMaxRfc822Seconds, &hms[i])) {
+            return 0;
+        }
     }
     if (fields[4].empty()) {
-        return make_time(year, monthNumber, day, hms[0], hms[1], hms[2]);
-    }
-    if (year < 1 || year > 9999) {
-        return 0;
+        return make_time(static_cast<int>(year), monthNumber, static_cast<int>(day), static_cast<int>(hms[0]),
+                         static_cast<int>(hms[1]), static_cast<int>(hms[2]));
     }
     long offset = 0;
     zoneOffset(fields[4], &offset);  // an unknown zone counts as UTC
     using namespace std::chrono;
-    const sys_days date = sys_days{year_month_day{std::chrono::year{year}, std::chrono::month(monthNumber),
-                                                  std::chrono::day(1)}} +
+    const sys_days date = sys_days{year_month_day{std::chrono::year{static_cast<int>(year)},
+                                                  std::chrono::month(monthNumber), std::chrono::day(1)}} +
                           days{day - 1};
     return date.time_since_epoch().count() * 86400LL + hms[0] * 3600LL + hms[1] * 60LL + hms[2] - offset;
 }

@@ -1,13 +1,10 @@
 #include "trade/ETradeComm.h"
 
-#include <ifaddrs.h>
-#include <net/if_arp.h>
-#include <netpacket/packet.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/NetworkInterfaces.h"
 #include "platform/Resolver.h"
 #include "trade/HttpProxyTunnel.h"
 #include "trade/ReplyCell.h"
@@ -788,27 +785,6 @@ void ETradeComm::watchdogLoop() {
 }
 
 std::string ETradeComm::getMacAddress() const {
-    std::string text;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0) {
-        return text;
-    }
-    for (ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
-        if (entry->ifa_addr == nullptr || entry->ifa_addr->sa_family != AF_PACKET ||
-            std::strcmp(entry->ifa_name, "en0") != 0) {
-            continue;
-        }
-        const auto* link = reinterpret_cast<const sockaddr_ll*>(entry->ifa_addr);
-        if (link->sll_hatype != ARPHRD_ETHER) {
-            continue;
-        }
-        for (int i = 0; i < link->sll_halen; ++i) {
-            char hex[3];
-            std::snprintf(hex, sizeof hex, "%02X", link->sll_addr[i]);
-            text += hex;
-        }
-        break;
-    }
-    freeifaddrs(list);
-    return text;
+    const auto primary = primaryNetworkInterface();
+    return primary ? hardwareAddressText(primary->hardwareAddress, "") : std::string();
 }

@@ -65,7 +65,7 @@ bool checkServerKey(const RsaPublicKeyBlob& key, std::string* reason) {
 }  // namespace
 
 std::optional<std::string> RuvT2EE::GetSecrityKey(std::int32_t bits, const std::string& pubkey,
-                                                  std::string* reason) const {
+                                                  std::int32_t exponent, std::string* reason) const {
     if (bits < kMinClientBits || bits > kMaxClientBits || bits % 8 != 0) {
         refuse(reason, "offered key size outside 512..1024 or not a multiple of 8");
         return std::nullopt;
@@ -87,7 +87,9 @@ std::optional<std::string> RuvT2EE::GetSecrityKey(std::int32_t bits, const std::
         return std::nullopt;
     }
     const TPKI pki;
-    if (pki.GenerateKey(&store.clientPublic, &store.clientPrivate, kTpkiRsa0, bits, 0) != 0) {
+    // The component's exponent flag: 0 for exponent 3, any other value for 65537.
+    const std::int32_t exponentFlag = exponent == kWeakExponent ? 0 : 1;
+    if (pki.GenerateKey(&store.clientPublic, &store.clientPrivate, kTpkiRsa0, bits, exponentFlag) != 0) {
         refuse(reason, "client key generation failed");
         return std::nullopt;
     }
@@ -113,7 +115,7 @@ std::optional<std::string> RuvT2EE::GetSecrityKey(std::int32_t bits, const std::
     return message;
 }
 
-std::optional<std::string> RuvT2EE::GetDeskey(const std::string& text, std::string* reason) const {
+std::optional<SecretText> RuvT2EE::GetDeskey(const std::string& text, std::string* reason) const {
     char decoded[kWork] = {};
     if (text.size() >= kWork || url_decode(text.c_str(), decoded, kWork) < 0) {
         refuse(reason, "pass phrase message too long");
@@ -129,12 +131,16 @@ std::optional<std::string> RuvT2EE::GetDeskey(const std::string& text, std::stri
         refuse(reason, "pass phrase message cannot be decrypted");
         return std::nullopt;
     }
-    std::string phrase(reinterpret_cast<const char*>(buffer),
-                       strnlen(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n)));
+    std::optional<SecretText> phrase(
+        std::in_place,
+        std::string_view(reinterpret_cast<const char*>(buffer),
+                         strnlen(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n))));
     OPENSSL_cleanse(buffer, sizeof buffer);
-    if (phrase.empty()) {
+    if (phrase->empty()) {
         refuse(reason, "empty pass phrase");
         return std::nullopt;
     }
+    // The exchange is over: nothing else may ever be decrypted with this key.
+    OPENSSL_cleanse(store.clientPrivate.bytes, sizeof store.clientPrivate.bytes);
     return phrase;
 }

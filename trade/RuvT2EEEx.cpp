@@ -55,7 +55,8 @@ void RuvT2EEEx::onOffer(const ParseRecv& reply) {
         return;
     }
     std::string reason;
-    const auto message = m_t2ee.GetSecrityKey(bits, text.substr(pkey + 6), &reason);
+    const auto message =
+        m_t2ee.GetSecrityKey(bits, text.substr(pkey + 6), eGetData.tradeKeyExponent(), &reason);
     if (!message) {
         refuse(reason);
         return;
@@ -80,7 +81,7 @@ void RuvT2EEEx::onPassPhrase(const ParseRecv& reply) {
         refuse(reason);
         return;
     }
-    eGetData.SetDesKey(*phrase);
+    eGetData.SetDesKey(phrase->str());  // the phrase wipes itself on leaving
     finish(true);
 }
 

@@ -30,12 +30,6 @@ std::string withoutBlanks(std::string text) {
     return text;
 }
 
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
-    return text;
-}
-
 // The value after "key<blanks>:" on the first line that starts with the key.
 std::string procValue(const std::string& text, const std::string& key) {
     std::size_t at = 0;
@@ -67,27 +61,10 @@ std::string textAfter(const std::string& page, const std::string& marker, char s
     return end == std::string::npos ? std::string() : page.substr(from, end - from);
 }
 
+// The interface that the trade requests name too: one rule for both.
 std::string macAddress(TerminalSources& sources) {
-    auto names = sources.listDirectory("/sys/class/net");
-    std::sort(names.begin(), names.end());
-    std::string fallback;
-    for (const auto& name : names) {
-        if (name == "lo") {
-            continue;
-        }
-        const std::string address =
-            upper(withoutBlanks(sources.readFile("/sys/class/net/" + name + "/address")));
-        if (address.size() != 17 || address == "00:00:00:00:00:00") {
-            continue;
-        }
-        if (withoutBlanks(sources.readFile("/sys/class/net/" + name + "/operstate")) == "up") {
-            return address;
-        }
-        if (fallback.empty()) {
-            fallback = address;
-        }
-    }
-    return fallback;
+    const auto primary = primaryNetworkInterface(sources.networkInterfaces());
+    return primary ? hardwareAddressText(primary->hardwareAddress, ":") : std::string();
 }
 
 std::string diskSerial(TerminalSources& sources) {
@@ -158,6 +135,7 @@ public:
         }
         return {response.body.begin(), response.body.end()};
     }
+    std::vector<NetworkInterface> networkInterfaces() override { return listNetworkInterfaces(); }
     std::vector<std::string> ipv4Addresses() override {
         std::vector<std::string> out;
         ifaddrs* list = nullptr;

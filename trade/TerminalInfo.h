@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/NetworkInterfaces.h"
+
 // Where the public address is looked up. The first page names the second in an embedded frame; the
 // second is fetched only over http(s) from one of the allowed hosts.
 struct TerminalInfoSettings {
@@ -32,6 +34,8 @@ public:
     // The page as received (GB18030), empty on failure.
     virtual std::string fetch(const std::string& url, double timeoutSeconds, std::size_t maxBytes) = 0;
     virtual std::vector<std::string> ipv4Addresses() = 0;  // in enumeration order
+    // The interfaces with a link-layer entry, in the system's order; none unless overridden.
+    virtual std::vector<NetworkInterface> networkInterfaces() { return {}; }
     virtual std::string hostName() = 0;
     virtual std::string userFullName() = 0;
     virtual std::string systemName() = 0;     // e.g. "Linux"

@@ -51,6 +51,9 @@ public:
     virtual void ResetDesKey() = 0;                         // back to the built-in pass phrase's key
     virtual void SetDesKey(const std::string& phrase) = 0;  // the agreed pass phrase's key
     virtual void SetSessionID(std::uint64_t sessionId) = 0;
+    // The public exponent of the client's session key: 65537, or 3 where the broker's configuration
+    // names a trade server that takes no other.
+    virtual std::int32_t tradeKeyExponent() { return 65537; }
     virtual void sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) = 0;
     virtual void sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
                                  const std::string& yzm) = 0;

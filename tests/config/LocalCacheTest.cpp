@@ -17,12 +17,17 @@ namespace {
 namespace fs = std::filesystem;
 using Date = localCache::Date;
 
+// The proxy password comes out of its store as a text that wipes itself.
+static_assert(std::is_same_v<decltype(std::declval<ProxyPasswordStore&>().proxyPassword("")),
+                             std::optional<SecretText>>);
+
 class FakePasswordStore : public ProxyPasswordStore {
 public:
-    std::optional<std::string> proxyPassword(std::string_view qsjc) override {
+    std::optional<SecretText> proxyPassword(std::string_view qsjc) override {
         const auto found = entries.find(std::string(qsjc));
-        return found != entries.end() ? std::optional<std::string>(found->second) : std::nullopt;
+        return found != entries.end() ? std::optional<SecretText>(found->second) : std::nullopt;
     }
+    std::string whereKept() override { return "在测试的存储中"; }
     bool setProxyPassword(std::string_view qsjc, std::string_view password) override {
         if (!accepts) {
             return false;
@@ -452,6 +457,83 @@ TEST_F(LocalCacheTest, AClearPasswordInAnOlderArchiveIsMovedOut) {
     EXPECT_TRUE(root->contains("HttpProxyPassword"));
     EXPECT_EQ(root->decodeString("HttpProxyPassword"), "");
     EXPECT_EQ(cache.loadHttpProxyInfo()->httpProxyPassword(), "old-clear-pw");
+}
+
+HttpProxyInfo legacyProxyFile(const fs::path& file) {
+    ArchiveEncoder legacy{"HttpProxyInfo"};
+    legacy.encodeBool("HttpProxyUseFlag", true);
+    legacy.encodeString("HttpProxyAddress", "proxy.local");
+    legacy.encodeString("HttpProxyPort", "8080");
+    legacy.encodeString("HttpProxyUsername", "bob");
+    legacy.encodeString("HttpProxyPassword", "old-clear-pw");
+    EXPECT_TRUE(writeKeyedArchive(file, legacy, "HttpProxyInfoCache"));
+    HttpProxyInfo info;
+    info.setBeUsedFlag(true);
+    info.setHttpProxyAddress("proxy.local");
+    info.setHttpProxyPort("8080");
+    info.setHttpProxyUsername("bob");
+    info.setHttpProxyPassword("old-clear-pw");
+    return info;
+}
+
+// Without a Secret Service the password is sealed in the cache and outlives the run; the file that
+// keeps the other settings never holds it, and the user is told where it is.
+TEST_F(LocalCacheTest, WithoutASecretServiceThePasswordSurvivesARestart) {
+    const fs::path sealed = broker("credentials");
+    HttpProxyInfo proxy;
+    proxy.setBeUsedFlag(true);
+    proxy.setHttpProxyAddress("10.0.0.1");
+    proxy.setHttpProxyUsername("user");
+    proxy.setHttpProxyPassword("s3cret-word");
+    {
+        CredentialStore store(CredentialStore::Backend::SealedFile, sealed, "machine-a");
+        PlatformProxyPasswordStore platform(store);
+        localCache cache(&platform);
+        cache.initloginInfo(std::string("ZXJT"));
+        cache.SaveHttpProxyInfo(&proxy);
+        EXPECT_EQ(
+            cache.proxyPasswordWhereKept(),
+            "代理密码以本机本用户专用的密钥加密后,保存在仅本用户可读的文件 " + sealed.string() + " 中。");
+        EXPECT_EQ(fileText(*cache.httpproxyinfoparamcachefile()).find("s3cret-word"), std::string::npos);
+    }
+    CredentialStore restarted(CredentialStore::Backend::SealedFile, sealed, "machine-a");
+    PlatformProxyPasswordStore platform(restarted);
+    localCache cache(&platform);
+    cache.initloginInfo(std::string("ZXJT"));
+    EXPECT_EQ(cache.loadHttpProxyInfo(), proxy);
+}
+
+// A store that keeps it for the run only does not hold it lastingly: the clear password stays on
+// disk until one that does takes it.
+TEST_F(LocalCacheTest, ALegacyPasswordStaysUntilALastingStoreHoldsIt) {
+    const fs::path sealed = broker("credentials");
+    localCache probe = makeCache();
+    const fs::path file = *probe.httpproxyinfoparamcachefile();
+    const HttpProxyInfo expected = legacyProxyFile(file);
+    {
+        CredentialStore memory(CredentialStore::Backend::Memory);
+        PlatformProxyPasswordStore platform(memory);
+        localCache cache(&platform);
+        cache.initloginInfo(std::string("ZXJT"));
+        EXPECT_EQ(cache.loadHttpProxyInfo(), expected);
+        EXPECT_NE(fileText(file).find("old-clear-pw"), std::string::npos);
+        EXPECT_EQ(
+            cache.proxyPasswordWhereKept(),
+            "代理密码只保留到本次退出程序为止(本机没有可用的密钥环,也无法写入加密文件),下次启动需重新输入。");
+    }
+    {
+        CredentialStore store(CredentialStore::Backend::SealedFile, sealed, "machine-a");
+        PlatformProxyPasswordStore platform(store);
+        localCache cache(&platform);
+        cache.initloginInfo(std::string("ZXJT"));
+        EXPECT_EQ(cache.loadHttpProxyInfo(), expected);
+        EXPECT_EQ(fileText(file).find("old-clear-pw"), std::string::npos);
+    }
+    CredentialStore restarted(CredentialStore::Backend::SealedFile, sealed, "machine-a");
+    PlatformProxyPasswordStore platform(restarted);
+    localCache cache(&platform);
+    cache.initloginInfo(std::string("ZXJT"));
+    EXPECT_EQ(cache.loadHttpProxyInfo(), expected);
 }
 
 TEST_F(LocalCacheTest, PlainRecordsRoundTripUnderTheirRootKeys) {

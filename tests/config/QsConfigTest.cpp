@@ -225,6 +225,25 @@ TEST(QsConfig, MissingElementsKeepTheirDefaults) {
     EXPECT_EQ(c.secure()->front().sname(), "砚禾加密");
 }
 
+// Exponent 3 only when the broker asks for exactly that; the demo broker and anything else get 65537.
+TEST(QsConfig, TheTradeKeyExponentIsThreeOnlyWhenAskedFor) {
+    const struct {
+        const char* inner;
+        std::int32_t exponent;
+    } cases[] = {
+        {"<TradeKey PassPhrase=\"p\" Exponent=\"3\"/>", 3},
+        {"<TradeKey PassPhrase=\"p\"/>", 65537},
+        {"<TradeKey Exponent=\"65537\"/>", 65537},
+        {"<TradeKey Exponent=\"5\"/>", 65537},
+        {"<TradeKey Exponent=\" 3\"/>", 65537},
+        {"", 65537},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(read(broker(c.inner)).tradeKeyExponent(), c.exponent) << c.inner;
+    }
+    EXPECT_EQ(QsConfig(kDemo).jyconfigs()->front().tradeKeyExponent(), 65537);
+}
+
 TEST(QsConfig, AnElementWithoutItemsLeavesItsListAbsent) {
     const JyConfig c = read(broker("<HQSite bfindbest=\"NO\"/><LoginMode/><SecurityMode/><Network/>"));
     EXPECT_FALSE(c.bfindbesthqSite());

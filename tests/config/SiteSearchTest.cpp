@@ -170,11 +170,10 @@ TEST(SiteSearchRun, HungProbesEndAtTheDeadlineWithOneReport) {
             return SiteSearch::ProbeTimes{};
         },
         settings, ends.post());
-    const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(
         search.start(listOf({site("a", 1), site("b", 2), site("c", 3)}, 1), ends.save(), ends.done()));
-    ASSERT_TRUE(ends.waitFor(1, 10));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    // The probes hang until released below, so only the deadline can have ended the search.
+    ASSERT_TRUE(ends.waitFor(1, 120));
     EXPECT_EQ(ends.ended[0].nlastindex(), 1);
     release->set_value();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -31,7 +31,9 @@ TEST(ChildProcess, CollectsOutputAndExitCode) {
 }
 
 TEST(ChildProcess, KillsAProgramThatOutlivesItsTimeOut) {
-    auto r = runChildProcess("/bin/sh", {"-c", "echo started; exec sleep 30"}, 0.2);
+    // The time-out leaves a loaded machine ample time to run the echo (0.2 s did not, beside busy
+    // loops on every core); the kill itself does not depend on it.
+    auto r = runChildProcess("/bin/sh", {"-c", "echo started; exec sleep 300"}, 5);
     EXPECT_TRUE(r.started);
     EXPECT_TRUE(r.timedOut);
     EXPECT_EQ(r.signal, SIGKILL);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/RunLoop.h"
+#include "tests/platform/MainLoopDrain.h"
 
 namespace {
 
@@ -30,8 +31,9 @@ TEST(Reachability, ReportsTheFirstStatusAndEveryChangeOnTheMainLoop) {
         0.001, probe);
     EXPECT_EQ(watch.currentStatus(), 0);
     watch.start();
-    ASSERT_TRUE(runMainLoopUntil([&] { return *probes > answers.size() + 2; }, 10));
-    runMainLoopFor(0.02);
+    ASSERT_TRUE(runMainLoopUntil([&] { return *probes > answers.size() + 2; }, 120));
+    // Every change was posted before the probe after it began: let the loop deliver them all.
+    ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
     watch.stop();
     EXPECT_EQ(reports, (std::vector<int>{1, 0, 1}));
     EXPECT_TRUE(allOnMain);

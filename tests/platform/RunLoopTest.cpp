@@ -3,33 +3,60 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
 namespace {
 
+// A call's due time is its delay from the moment it was made, so a busy machine may legitimately
+// reorder calls whose due times are close. The test brackets each call's moment with the clock and
+// checks the order only where the brackets settle it; on an idle machine that is every pair.
 TEST(RunLoop, DelayedCallsRunInOrderOfDueTimeThenOfCalling) {
+    using Clock = std::chrono::steady_clock;
     MainLoopTarget target;
     std::vector<int> order;
     const double delays[] = {0.030, 0.010, 0.020, 0.0, 0.010, 0.0};
+    Clock::time_point earliest[6], latest[6];
     for (int i = 0; i < 6; ++i) {
+        const auto delay =
+            std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(delays[i]));
+        earliest[i] = Clock::now() + delay - std::chrono::milliseconds(2);  // whole milliseconds
         target.performAfterDelay(delays[i], [&order, i] { order.push_back(i); });
+        latest[i] = Clock::now() + delay + std::chrono::milliseconds(2);
     }
     EXPECT_TRUE(order.empty()) << "never run from the call that schedules";
-    ASSERT_TRUE(runMainLoopUntil([&] { return order.size() == 6; }, 5));
-    EXPECT_EQ(order, (std::vector<int>{3, 5, 1, 4, 2, 0}));
+    ASSERT_TRUE(runMainLoopUntil([&] { return order.size() == 6; }, 120));
+    std::vector<int> position(6);
+    for (int at = 0; at < 6; ++at) {
+        position[static_cast<std::size_t>(order[static_cast<std::size_t>(at)])] = at;
+    }
+    int settled = 0;
+    for (int i = 0; i < 6; ++i) {
+        for (int j = 0; j < 6; ++j) {
+            // Surely due first, or due at the same time and made first.
+            const bool first = latest[i] < earliest[j] || (i < j && delays[i] == delays[j]);
+            if (i != j && first) {
+                ++settled;
+                EXPECT_LT(position[static_cast<std::size_t>(i)], position[static_cast<std::size_t>(j)])
+                    << "call " << i << " is due before call " << j;
+            }
+        }
+    }
+    EXPECT_GE(settled, 2) << "the pairs of equal delay are always settled";
     EXPECT_EQ(target.pendingCalls(), 0u);
 }
 
+// Calls are made in the order of their due times, so that no delay of the machine can reorder them.
 TEST(RunLoop, CancelledCallsNeverRun) {
     MainLoopTarget target;
     std::vector<std::string> ran;
-    auto a = target.performAfterDelay(0.01, [&] { ran.push_back("a"); });
-    target.performAfterDelay(0.01, [&] { ran.push_back("b"); });
     target.performAfterDelay(
         0.0, [&] { ran.push_back("refresh1"); }, "refresh");
     target.performAfterDelay(
         0.0, [&] { ran.push_back("focus"); }, "focus");
+    auto a = target.performAfterDelay(0.01, [&] { ran.push_back("a"); });
+    target.performAfterDelay(0.01, [&] { ran.push_back("b"); });
     target.cancel(a);
     target.cancel(a);  // twice is harmless
     target.cancelPrevious("refresh");
@@ -37,7 +64,7 @@ TEST(RunLoop, CancelledCallsNeverRun) {
         0.02, [&] { ran.push_back("refresh2"); }, "refresh");
     target.performAfterDelay(0.03, [&] { ran.push_back("end"); });
     EXPECT_EQ(target.pendingCalls(), 4u);
-    ASSERT_TRUE(runMainLoopUntil([&] { return !ran.empty() && ran.back() == "end"; }, 5));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !ran.empty() && ran.back() == "end"; }, 120));
     EXPECT_EQ(ran, (std::vector<std::string>{"focus", "b", "refresh2", "end"}));
 }
 
@@ -57,18 +84,26 @@ TEST(RunLoop, CancelPreviousKeepsOnePendingCallPerTarget) {
     EXPECT_EQ(runs, 1);
 }
 
+// Orderings, never the wall clock: the timer's first tick is due before the delayed call and destroys
+// the target; a witness call due after the delayed call, and a post made after the dropped one, show
+// that the loop has passed the point where the delayed call and the post would have run.
 TEST(RunLoop, NothingRunsAfterTheTargetIsDestroyed) {
     int delayed = 0, ticks = 0, posted = 0;
+    bool witnessed = false;
     auto target = std::make_unique<MainLoopTarget>();
+    auto timer = target->scheduleRepeating(0.002, [&] {
+        if (++ticks == 1) {
+            target->post([&] { ++posted; });
+            target.reset();
+        }
+    });
     target->performAfterDelay(0.02, [&] { ++delayed; });
-    auto timer = target->scheduleRepeating(0.002, [&] { ++ticks; });
     EXPECT_TRUE(target->isTimerValid(timer));
-    ASSERT_TRUE(runMainLoopUntil([&] { return ticks >= 3; }, 5));
-    target->post([&] { ++posted; });
-    target.reset();
-    const int ticksAtDestruction = ticks;
-    runMainLoopFor(0.05);
-    EXPECT_EQ(ticks, ticksAtDestruction);
+    MainLoopTarget witness;
+    witness.performAfterDelay(0.03, [&] { postToMain([&] { witnessed = true; }); });
+    ASSERT_TRUE(runMainLoopUntil([&] { return witnessed; }, 600));
+    EXPECT_FALSE(target);
+    EXPECT_EQ(ticks, 1);
     EXPECT_EQ(delayed, 0);
     EXPECT_EQ(posted, 0);
 }

@@ -191,8 +191,16 @@ TEST(TextParsers, Rfc822DatesHonourTheZone) {
         {"Thu, 5 Jun 2013 10:20:30 UT", utc(2013, 6, 5, 10, 20, 30)},
         {"Wed, 05 Foo 2013 10:20:30 GMT", utc(2013, 1, 5, 10, 20, 30)},
         {"Sun, 01 Jan 2040 00:00:00 Z", utc(2040, 1, 1, 0, 0, 0)},
-        {"Wed, 05 Jun 2013 10:20:30", utc(2013, 6, 5, 2, 20, 30)},  // no zone: local time
-        {"05 Jun 2013 10:20:30 GMT", 0},                            // no ","
+        {"Wed, 05 Jun 2013 10:20:30", utc(2013, 6, 5, 2, 20, 30)},    // no zone: local time
+        {"05 Jun 2013 10:20:30 GMT", 0},                              // no ","
+        {"Sat, 32 Jan 2000 00:00:00 GMT", utc(2000, 2, 1, 0, 0, 0)},  // days carry into the month
+        {"Sat, 01 Jan 2000 25:00:00 GMT", utc(2000, 1, 2, 1, 0, 0)},
+        // Numbers beyond the calendar are no date, rather than an overflow of the arithmetic.
+        {"Sat, 99999999999999999999 Jan 2000 00:00:00 GMT", 0},
+        {"Sat, 106751991167301 Jan 2000 00:00:00 GMT", 0},
+        {"Sat, -9223372036854775808 Jan 2000 00:00:00 GMT", 0},
+        {"Sat, 01 Jan -2147483648 00:00:00", 0},
+        {"Sat, 01 Jan 2000 99999999999:00:00 GMT", 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(parse_rfc822_date(c.text), c.expected) << c.text;

@@ -1,10 +1,11 @@
 #include "trade/ETradeComm.h"
 
 #include <gtest/gtest.h>
-#include <net/if.h>
 
 #include "FakeTransport.h"
 #include "ReplyBuilder.h"
+#include "platform/NetworkInterfaces.h"
+#include "trade/TerminalInfo.h"
 
 namespace {
 
@@ -222,7 +223,8 @@ TEST_F(TradeLink, ClearingTheQueueAnswersEveryDroppedRequest) {
     receive(replyBytes(static_cast<std::int16_t>(winA), 5, kTable));
     ASSERT_EQ(written(), (std::vector<int>{5, 1004}));
     comm.clearAllRequest();
-    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{1004})) << "the request in flight stays";
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{1004}))
+        << "the request in flight stays";
     ASSERT_EQ(viewA.got.size(), 2u);
     EXPECT_TRUE(viewA.got[0].success);  // the reply to 5
     EXPECT_EQ(viewA.got[1].reqIndex, 12);
@@ -678,13 +680,18 @@ TEST_F(TradeLink, AReconnectDueBeforeALogoutDoesNotRunAfterIt) {
     EXPECT_FALSE(comm.breloginflag);
 }
 
-TEST_F(TradeLink, HardwareAddressOfEn0Only) {
-    if (if_nametoindex("en0") == 0) {
-        EXPECT_EQ(comm.m_macsstr, "");
-    } else {
-        EXPECT_EQ(comm.m_macsstr.size() % 2, 0u);
+// The requests name the machine by the interface the terminal information names too, whatever it is
+// called (there is no "en0" here).
+TEST_F(TradeLink, HardwareAddressOfThePrimaryInterface) {
+    const auto primary = primaryNetworkInterface();
+    if (!primary) {
+        GTEST_SKIP() << "no interface up with a hardware address here";
     }
+    EXPECT_FALSE(comm.m_macsstr.empty());
+    EXPECT_EQ(comm.m_macsstr, hardwareAddressText(primary->hardwareAddress, ""));
     EXPECT_EQ(comm.getMacAddress(), comm.m_macsstr);
+    const TerminalFacts facts = gatherTerminalFacts(*makeSystemTerminalSources(), {});
+    EXPECT_EQ(facts.macAddress, hardwareAddressText(primary->hardwareAddress, ":"));
 }
 
 }  // namespace

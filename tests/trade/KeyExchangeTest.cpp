@@ -2,6 +2,11 @@
 // replies directly.
 
 #include <gtest/gtest.h>
+#include <openssl/bn.h>
+
+#include <memory>
+#include <optional>
+#include <type_traits>
 
 #include "tests/trade/SessionFakes.h"
 #include "tools/simbroker/KeyExchangeServer.h"
@@ -27,6 +32,61 @@ KeyExchangeServer& server() {
 std::string offerWith(const std::vector<std::uint8_t>& record, const std::string& bits = "512") {
     return "type=" + bits +
            "&pkey=" + KeyExchangeServer::percentEncode(KeyExchangeServer::base64Encode(record));
+}
+
+// The session pass phrase comes back as a text that wipes itself once the key is derived from it.
+static_assert(std::is_same_v<decltype(RuvT2EE().GetDeskey("")), std::optional<SecretText>>);
+
+struct BnFree {
+    void operator()(BIGNUM* bn) const { BN_free(bn); }
+};
+using Bn = std::unique_ptr<BIGNUM, BnFree>;
+
+// What an eavesdropper makes of the pass phrase reply with the client's public record alone: the
+// phrase lies unpadded at the front of its block, so the block is P * 2^(8s), s known from the length
+// at the end of the message. Strip the known factor from the cipher and take the integer cube root:
+// with exponent 3 and a phrase of less than a third of the key that is P.
+std::optional<std::string> cubeRootAttack(const std::vector<std::uint8_t>& clientRecord,
+                                          const std::string& reply) {
+    const std::vector<std::uint8_t> cipher = KeyExchangeServer::base64Decode(
+        KeyExchangeServer::percentDecode(reply.substr(reply.find("Key=") + 4)));
+    const std::size_t bits = clientRecord[0] | clientRecord[1] << 8;
+    const std::size_t k = (bits + 7) / 8;
+    if (cipher.size() != k + 4) {
+        return std::nullopt;
+    }
+    const std::size_t length = cipher[k] | cipher[k + 1] << 8;
+    std::unique_ptr<BN_CTX, decltype(&BN_CTX_free)> ctx(BN_CTX_new(), BN_CTX_free);
+    Bn n(BN_bin2bn(clientRecord.data() + 4, 128, nullptr));
+    Bn c(BN_bin2bn(cipher.data(), static_cast<int>(k), nullptr));
+    Bn shift(BN_new()), three(BN_new()), factor(BN_new());
+    BN_set_word(three.get(), 3);
+    BN_set_bit(shift.get(), static_cast<int>(8 * (k - length)));
+    BN_mod_exp(factor.get(), shift.get(), three.get(), n.get(), ctx.get());
+    Bn inverse(BN_mod_inverse(nullptr, factor.get(), n.get(), ctx.get()));
+    Bn cube(BN_new());
+    BN_mod_mul(cube.get(), c.get(), inverse.get(), n.get(), ctx.get());
+    // Newton's method from above for the integer cube root.
+    Bn x(BN_new()), next(BN_new()), square(BN_new()), quotient(BN_new()), sum(BN_new()), check(BN_new());
+    BN_set_bit(x.get(), BN_num_bits(cube.get()) / 3 + 1);
+    while (true) {
+        BN_sqr(square.get(), x.get(), ctx.get());
+        BN_div(quotient.get(), nullptr, cube.get(), square.get(), ctx.get());
+        BN_lshift1(sum.get(), x.get());
+        BN_add(sum.get(), sum.get(), quotient.get());
+        BN_div(next.get(), nullptr, sum.get(), three.get(), ctx.get());
+        if (BN_cmp(next.get(), x.get()) >= 0) {
+            break;
+        }
+        BN_copy(x.get(), next.get());
+    }
+    BN_exp(check.get(), x.get(), three.get(), ctx.get());
+    if (BN_cmp(check.get(), cube.get()) != 0 || BN_num_bytes(x.get()) > static_cast<int>(length)) {
+        return std::nullopt;
+    }
+    std::string phrase(length, '\0');
+    BN_bn2binpad(x.get(), reinterpret_cast<unsigned char*>(phrase.data()), static_cast<int>(length));
+    return phrase;
 }
 
 class KeyExchange : public ::testing::Test {
@@ -80,6 +140,32 @@ TEST_F(KeyExchange, AgreesThePassPhraseForEachOfferedSize) {
         EXPECT_TRUE(hub.alerts.empty());
     }
     EXPECT_EQ(hub.resets, 2);  // every exchange starts from the built-in key
+}
+
+// The broker's exponent setting reaches the client key, the simulated broker encrypts with the
+// exponent of the record it receives, and only an exponent-3 exchange gives the pass phrase away.
+TEST_F(KeyExchange, OnlyAnExponentThreeExchangeGivesThePassPhraseAway) {
+    const std::string phrase = "8f3Kq1+Zp0/aw=xY";
+    for (const int bits : {512, 1024}) {
+        for (const std::int32_t exponent : {3, 65537}) {
+            SCOPED_TRACE(std::to_string(bits) + " bits, exponent " + std::to_string(exponent));
+            hub.keyExponent = exponent;
+            hub.phrases.clear();
+            const auto record = upToClientKey(bits);
+            ASSERT_EQ(record.size(), 260u);
+            Bn e(BN_bin2bn(record.data() + 132, 128, nullptr));
+            EXPECT_TRUE(BN_is_word(e.get(), static_cast<BN_ULONG>(exponent)));
+            const std::string reply = KeyExchangeServer::passPhraseReply(record, phrase);
+            passPhrase(reply);
+            EXPECT_EQ(hub.phrases, std::vector<std::string>{phrase});
+            const auto recovered = cubeRootAttack(record, reply);
+            if (exponent == 3) {
+                EXPECT_EQ(recovered, phrase);
+            } else {
+                EXPECT_EQ(recovered, std::nullopt);
+            }
+        }
+    }
 }
 
 TEST_F(KeyExchange, PlusSignsSurvivePercentDecoding) {

@@ -32,6 +32,8 @@ public:
     }
 
     ETradeComm& tradeComm() override { return comm_; }
+    std::int32_t tradeKeyExponent() override { return keyExponent; }
+    std::int32_t keyExponent = 65537;
     void ResetDesKey() override { ++resets; }
     void SetDesKey(const std::string& phrase) override { phrases.push_back(phrase); }
     void SetSessionID(std::uint64_t id) override {

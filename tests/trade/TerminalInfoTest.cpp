@@ -30,6 +30,7 @@ public:
         return it == pages.end() ? std::string() : it->second;
     }
     std::vector<std::string> ipv4Addresses() override { return ips; }
+    std::vector<NetworkInterface> networkInterfaces() override { return interfaces; }
     std::string hostName() override { return host; }
     std::string userFullName() override { return user; }
     std::string systemName() override { return os; }
@@ -40,6 +41,7 @@ public:
     std::map<std::string, std::vector<std::string>> folders;
     std::map<std::string, std::string> pages;
     std::vector<std::string> ips;
+    std::vector<NetworkInterface> interfaces;
     std::string uuid, host, user, os, release;
     std::uint32_t cpus = 0;
     std::vector<std::string> tools;
@@ -64,13 +66,11 @@ TEST(TerminalInfo, AMachineInFull) {
     sources.uuid = "1b2c-3d4e\n";
     sources.files["/proc/meminfo"] = "MemFree:  100 kB\nMemTotal:       16777216 kB\n";
     sources.files["/proc/cpuinfo"] = "processor\t: 0\nmodel name\t: Test CPU @ 3.00GHz\n";
-    sources.folders["/sys/class/net"] = {"wlan0", "lo", "eth0", "dummy0"};
-    sources.files["/sys/class/net/lo/address"] = "00:00:00:00:00:00\n";
-    sources.files["/sys/class/net/dummy0/address"] = "00:00:00:00:00:00\n";
-    sources.files["/sys/class/net/eth0/address"] = "aa:bb:cc:dd:ee:01\n";
-    sources.files["/sys/class/net/eth0/operstate"] = "down\n";
-    sources.files["/sys/class/net/wlan0/address"] = "aa:bb:cc:dd:ee:02\n";
-    sources.files["/sys/class/net/wlan0/operstate"] = "up\n";
+    sources.interfaces = {{"lo", true, true, {0, 0, 0, 0, 0, 0}},
+                          {"eth0", false, false, {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0x01}},
+                          {"dummy0", false, true, {0, 0, 0, 0, 0, 0}},
+                          {"wlan0", false, true, {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0x02}},
+                          {"wlan1", false, true, {0xaa, 0xbb, 0xcc, 0xdd, 0xee, 0x03}}};
     sources.folders["/sys/block"] = {"loop0", "nvme0n1", "sda"};
     sources.files["/sys/block/loop0/serial"] = "LOOP";
     sources.files["/sys/block/nvme0n1/device/serial"] = "  S4EW NX0 \n";

@@ -213,28 +213,15 @@ std::string BackOffice::dispatch(SimAccount& account, const TradeRequestRecord& 
             return message("成功").text();
         case 100:
             return login(account, request);
-        case 102: {
+        case 102:
+            return quote(get(request, "F140"));
+        case 1124: {
+            // The order form's stock information: the name and the funds available.
             const std::string code = get(request, "F140");
-            Table t;
-            t.columns = {{140, "证券代码"}, {141, "证券名称"}, {145, "现价"}};
-            t.rows.push_back({code, "证券" + code, money(price(code))});
-            return t.text();
+            return message("成功", {{141, "证券" + code}, {301, money(account.funds[zjzh][0])}}).text();
         }
         case 110:
-        case 1124: {
-            const std::string code = get(request, "F140");
-            const double p = price(code);
-            std::int64_t most = 0;
-            if (get(request, "F130") == "1") {
-                for (const auto& pos : account.positions) {
-                    if (pos.code == code && pos.zjzh == zjzh)
-                        most += pos.available;
-                }
-            } else if (p > 0) {
-                most = static_cast<std::int64_t>(account.funds[zjzh][0] / p) / 100 * 100;
-            }
-            return message("成功", {{144, std::to_string(most)}}).text();
-        }
+            return maximum(account, request, zjzh);
         case 202:
             return order(account, request);
         case 200:
@@ -254,6 +241,69 @@ std::string BackOffice::dispatch(SimAccount& account, const TradeRequestRecord& 
         default:
             return query(account, request, function);
     }
+}
+
+std::string BackOffice::quote(const std::string& code) const {
+    // Five levels each side a cent apart around the market price, volumes a function of the code.
+    const double p = price(code);
+    const auto volume = [&](int level) {
+        return std::to_string(100 * (1 + (static_cast<int>(p * 100) + 7 * level) % 50));
+    };
+    Table t;
+    std::vector<std::string> row;
+    const auto add = [&](int id, const std::string& title, std::string value) {
+        t.columns.emplace_back(id, title);
+        row.push_back(std::move(value));
+    };
+    add(140, "证券代码", code);
+    add(141, "证券名称", "证券" + code);
+    add(100, "市场", std::to_string(marketOf(code)));
+    add(145, "现价", money(p));
+    for (int i = 0; i < 5; ++i) {
+        add(900 + i, "买量" + std::to_string(i + 1), volume(i));
+        add(910 + i, "买价" + std::to_string(i + 1), money(p - 0.01 * i));
+        add(920 + i, "卖量" + std::to_string(i + 1), volume(5 + i));
+        add(930 + i, "卖价" + std::to_string(i + 1), money(p + 0.01 * (i + 1)));
+    }
+    add(946, "昨收", money(std::round(p * 98.0) / 100.0));
+    add(949, "最新价", money(p));
+    t.rows.push_back(std::move(row));
+    return t.text();
+}
+
+std::string BackOffice::maximum(SimAccount& account, const TradeRequestRecord& request,
+                                const std::string& zjzh) {
+    const std::string code = get(request, "F140");
+    const std::string kind = get(request, "F130");
+    if (kind == "75") {
+        // Cash repayment: the funds available to repay with (F301) and the amount due (F201), the
+        // margin buys not yet repaid.
+        double due = 0;
+        for (const auto& o : account.orders) {
+            if (o.zjzh == zjzh && o.bsFlag == 69) {
+                due += static_cast<double>(o.filled) * o.fillPrice;
+            } else if (o.zjzh == zjzh && o.bsFlag == 75) {
+                due -= o.price;
+            }
+        }
+        return message("成功", {{301, money(account.funds[zjzh][0])}, {201, money(std::max(0.0, due))}})
+            .text();
+    }
+    std::int64_t most = 0;
+    if (kind == "1" || kind == "68" || kind == "74" || kind == "76") {
+        for (const auto& pos : account.positions) {
+            if (pos.code == code && pos.zjzh == zjzh)
+                most += pos.available;
+        }
+    } else {
+        // The price the form asks with (F949), else the market's.
+        const double asked = number(get(request, "F949"));
+        const double p = asked > 0 ? asked : price(code);
+        if (p > 0) {
+            most = static_cast<std::int64_t>(account.funds[zjzh][0] / p) / 100 * 100;
+        }
+    }
+    return message("成功", {{201, std::to_string(most)}}).text();
 }
 
 std::string BackOffice::login(SimAccount& account, const TradeRequestRecord& request) {

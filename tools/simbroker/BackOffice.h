@@ -105,6 +105,9 @@ public:
 
 private:
     std::string dispatch(SimAccount& account, const TradeRequestRecord& request, std::int32_t function);
+    // The order form's replies: the quote of a code (102) and the maximum or cash-repayment data (110).
+    std::string quote(const std::string& code) const;
+    std::string maximum(SimAccount& account, const TradeRequestRecord& request, const std::string& zjzh);
     std::string login(SimAccount& account, const TradeRequestRecord& request);
     std::string order(SimAccount& account, const TradeRequestRecord& request);
     std::string cancel(SimAccount& account, const TradeRequestRecord& request);

@@ -95,6 +95,7 @@ bool TradeListener::start(const Options& options, std::string& error) {
     keyServer_ = std::make_unique<KeyExchangeServer>(options.serverKeyBits);
     clientKeyBits_ = options.clientKeyBits;
     nextSession_ = 0x5100000000ULL + options.seed;
+    issued_ = {nextSession_};  // what a reply tells a client that has not exchanged keys
     expiredBelow_ = 0;
 
     return core_.start(
@@ -259,7 +260,8 @@ std::string TradeListener::keyExchange(const std::string& peer, const TradeReque
     const std::string text = "I|0|" + KeyExchangeServer::passPhraseReply(clientRecord, phrase) + "|";
     // The reply still travels under the built-in key; the client's next trade requests, on this
     // connection or a later one, come under the agreed key.
-    peers_[peer] = {deriveKey(phrase), nextSession_++};
+    peers_[peer] = {deriveKey(phrase), nextSession_};
+    issued_.insert(nextSession_++);
     return text;
 }
 
@@ -346,10 +348,13 @@ bool TradeListener::answer(ListenerCore::Connection& client, const TradeRequestR
         default:
             break;
     }
+    // Like a real server: a session it never issued, or one that expired, is refused. 0 is a client
+    // that has none yet (the login).
     bool expired = false;
     {
         std::lock_guard lock(mutex_);
-        expired = request.session != 0 && request.session < expiredBelow_;
+        expired =
+            request.session != 0 && (request.session < expiredBelow_ || !issued_.contains(request.session));
     }
     const bool exchange = request.reqIndex == 98 || request.reqIndex == 99;
     const std::string text = fault == TradeFault::SessionInvalid || (expired && !exchange)

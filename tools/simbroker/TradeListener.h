@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -124,6 +125,8 @@ private:
     KeyOfferFault offerFault_ = KeyOfferFault::None;
     int clientKeyBits_ = 1024;
     std::uint64_t nextSession_ = 0;
+    // The sessions handed out: the one of a client without a key exchange, and one per exchange.
+    std::set<std::uint64_t> issued_;
     std::vector<std::string> phrases_;
     std::uint64_t expiredBelow_ = 0;
     // The agreed key and the session of each client address, replaced by its every key exchange.

@@ -228,6 +228,55 @@ TEST_F(BackOfficeLink, OrdersFillOrWaitAndCancel) {
     EXPECT_TRUE(seat);
 }
 
+// The replies of the order form's chain carry the fields the form reads: 62 (function 102) the market
+// and the quote, 51 (1124) the name and funds, 5 and 113 (110) the maximum and the repayment data.
+TEST_F(BackOfficeLink, OrderFormRepliesCarryTheFieldsTheFormReads) {
+    login("880012", "123456");
+    const std::uint64_t session = input.sessionID();
+    const double market = office.price("600000");
+    char text[32];
+    const auto money = [&](double value) {
+        std::snprintf(text, sizeof text, "%.2f", value);
+        return std::string(text);
+    };
+    for (const auto& [code, setcode] : {std::pair{"600000", "1"}, std::pair{"000001", "0"}}) {
+        ASSERT_EQ(builder.sendTradeWTData(62, win, session, code, "", 0, 0), TradeBuild::Sent);
+        const ParseRecv& quote = next();
+        ASSERT_TRUE(quote.bsucflag);
+        EXPECT_EQ(quote.getFieldData(0, 100), setcode);
+    }
+    ASSERT_EQ(builder.sendTradeWTData(4, win, session, "600000", "", 0, 0), TradeBuild::Sent);
+    const ParseRecv& quote = next();
+    for (int level = 0; level < 5; ++level) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(quote.getFieldData(0, 910 + level), money(market - 0.01 * level));
+        EXPECT_EQ(quote.getFieldData(0, 930 + level), money(market + 0.01 * (level + 1)));
+        for (const int volume : {900 + level, 920 + level}) {
+            EXPECT_GT(std::stoi(quote.getFieldData(0, volume)), 0);
+        }
+    }
+    EXPECT_EQ(quote.getFieldData(0, 949), money(market));
+    EXPECT_FALSE(quote.getFieldData(0, 946).empty());
+
+    input.gddm = "A100000001";
+    ASSERT_EQ(builder.sendTradeWTData(51, win, session, "600000", "", 0, 0), TradeBuild::Sent);
+    const ParseRecv& info = next();
+    EXPECT_EQ(info.getFieldData(0, 141), "证券600000");
+    EXPECT_EQ(info.getFieldData(0, 301), "100000.00");
+
+    ASSERT_EQ(builder.sendTradeWTData(5, win, session, "600000", "10.00", 0, 0, 100000.0f), TradeBuild::Sent);
+    const ParseRecv& most = next();
+    EXPECT_EQ(most.getFieldData(0, 201), "10000");
+    EXPECT_EQ(most.getFieldData(0, 144), "");
+    ASSERT_EQ(builder.sendTradeWTData(5, win, session, "600000", "10.00", 0, 1, 100000.0f), TradeBuild::Sent);
+    EXPECT_EQ(next().getFieldData(0, 201), "1000");  // the holding's available quantity
+
+    ASSERT_EQ(builder.sendTradeWTData(113, win, session, "", "", 0, 0), TradeBuild::Sent);
+    const ParseRecv& repay = next();
+    EXPECT_EQ(repay.getFieldData(0, 301), "100000.00");
+    EXPECT_EQ(repay.getFieldData(0, 201), "0.00");
+}
+
 TEST_F(BackOfficeLink, CreditOrderNeedsACreditAccount) {
     login("880012", "123456");
     info.setM_bxyjyflag(true);  // as if the client thought otherwise

@@ -272,6 +272,24 @@ TEST_F(BrokerLink, HeartbeatSessionIdReachesTheHub) {
     EXPECT_TRUE(viewA.got.empty());
 }
 
+// A session the broker never issued is refused with 423, as a real server does; none yet (0) and the
+// one it told this client are served.
+TEST_F(BrokerLink, AnUnknownSessionIsRefusedWith423) {
+    listener.setEncoding(ReplyEncoding::Plain);
+    const struct {
+        std::uint64_t session;
+        bool refused;
+    } cases[] = {{0, false}, {0x5100000000ULL + 1, false}, {0x5100000000ULL + 2, true}, {0x1234, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.session);
+        const auto frame =
+            exchangeOnPlainSocket(listener.port(), tradeRequest(winA, 5, "FUNCTYPE=0&FuncID=0&", c.session));
+        ASSERT_GT(frame.payload.size(), 20u);
+        const std::string text(frame.payload.begin() + 20, frame.payload.end());
+        EXPECT_EQ(text.starts_with("F|423|"), c.refused) << text;
+    }
+}
+
 TEST_F(BrokerLink, SplitReplyIsDeliveredOnce) {
     listener.injectFault(TradeFault::Split);
     send(winA, 5);
