@@ -332,7 +332,7 @@ TEST_F(QuoteLink, DisconnectKeepsTheRequestInFlightAndTellsTheStatusBarLater) {
 TEST_F(QuoteLink, RepliesOnASupersededSocketAreIgnored) {
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
     connect();
-    TradeSocketDelegate& old = transport.socket();
+    NetSocketDelegate& old = transport.socket();
     comm.closeServer();
     comm.connFlag = false;
     old.onSocketRead(quoteReply(static_cast<std::uint16_t>(first), 1, 4200, {0}));

@@ -6,13 +6,13 @@
 #include <utility>
 #include <vector>
 
+#include "net/PlatformNetTransport.h"
 #include "quote/EComm.h"
-#include "quote/QuoteTransport.h"
 #include "tests/trade/FakeTransport.h"
 
-class FakeQuoteTransport : public QuoteTransport {
+class FakeQuoteTransport : public NetTransport {
 public:
-    std::unique_ptr<TradeSocket> createSocket(TradeSocketDelegate& delegate) override {
+    std::unique_ptr<NetSocket> createSocket(NetSocketDelegate& delegate) override {
         delegates.push_back(&delegate);
         return base.createSocket(delegate);
     }
@@ -27,10 +27,10 @@ public:
     }
 
     // The delegate of the newest socket (valid until the connection drops that socket).
-    TradeSocketDelegate& socket() { return *delegates.back(); }
+    NetSocketDelegate& socket() { return *delegates.back(); }
 
     FakeTransport base;
-    std::vector<TradeSocketDelegate*> delegates;
+    std::vector<NetSocketDelegate*> delegates;
     std::vector<std::pair<double, std::function<void()>>> delayed;
 };
 

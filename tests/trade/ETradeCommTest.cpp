@@ -222,7 +222,8 @@ TEST_F(TradeLink, ClearingTheQueueAnswersEveryDroppedRequest) {
     receive(replyBytes(static_cast<std::int16_t>(winA), 5, kTable));
     ASSERT_EQ(written(), (std::vector<int>{5, 1004}));
     comm.clearAllRequest();
-    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{1004})) << "the request in flight stays";
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{1004}))
+        << "the request in flight stays";
     ASSERT_EQ(viewA.got.size(), 2u);
     EXPECT_TRUE(viewA.got[0].success);  // the reply to 5
     EXPECT_EQ(viewA.got[1].reqIndex, 12);
@@ -592,8 +593,9 @@ TEST_P(SessionInvalid, OnlyTheExactTextOrItsPrefixStartsAReconnect) {
     if (c.invalid) {
         EXPECT_EQ(viewA.got[0].text, "SESSION无效");
         EXPECT_FALSE(viewA.got[0].tip);
-        // The request goes out again after the relogin.
-        EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{5, 6}));
+        // The refused request has had its one answer and never goes out again; the next waits
+        // for the relogin.
+        EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{6}));
         EXPECT_FALSE(transport.soon.empty());
     } else {
         EXPECT_TRUE(transport.soon.empty());
@@ -634,6 +636,39 @@ TEST_F(TradeLink, SessionInvalidAnswerToAKeyExchangeIsNotResentAndTheNextOneGoes
         EXPECT_EQ(written(), (std::vector<int>{req, 98})) << req;
         receive(replyBytes(static_cast<std::int16_t>(winA), 98, "I|0|type=1024&pkey=00|"));
     }
+}
+
+TEST_F(TradeLink, AnOrderRefusedForAnInvalidSessionIsAnsweredOnceAndNeverSentAgain) {
+    connectAndLogIn();
+    send(winA, 1004);
+    receive(replyBytes(static_cast<std::int16_t>(winA), 1004, "F|423|SESSION无效|"));
+    transport.runPending();
+    EXPECT_EQ(recon.attempts, 1);
+    // The relogin succeeds: the hub empties the queue and the connection carries on.
+    comm.clearAllRequest();
+    comm.breloginflag = false;
+    comm.sendnextreq();
+    EXPECT_EQ(written(), (std::vector<int>{1004}));
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "F423");
+}
+
+TEST_F(TradeLink, OnlyTheAnswerToTheRequestInFlightIsParsed) {
+    connectAndLogIn();
+    send(winA, 5);
+    // Late, foreign and unsolicited replies are judged by their head and never parsed.
+    receive(replyBytes(static_cast<std::int16_t>(winB), 5, kTable));
+    receive(replyBytes(static_cast<std::int16_t>(winA), 4, kTable));
+    receive(replyBytes(static_cast<std::int16_t>(winA), 0, kTable));
+    EXPECT_EQ(comm.parsedReplies(), 0u);
+    ASSERT_EQ(viewB.got.size(), 1u);
+    EXPECT_EQ(viewB.got[0].number, "-104");
+    EXPECT_FALSE(viewB.got[0].tip);
+    EXPECT_TRUE(comm.isRequestInFlight());
+    receive(replyBytes(static_cast<std::int16_t>(winA), 5, kTable));
+    EXPECT_EQ(comm.parsedReplies(), 1u);
+    ASSERT_EQ(viewA.got.size(), 2u);  // the unreadable notice of request 4, then the reply
+    EXPECT_TRUE(viewA.got[1].success);
 }
 
 TEST_F(TradeLink, ReloginReplyGoesToTheController) {
