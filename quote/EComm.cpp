@@ -112,9 +112,7 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
     } else {
         const int result = connFlag ? kProxyConnectStarted : connectToServer();
         if (result == kNoProxyAddress) {
-            if (QuoteDataDelegate* hub = mygetDataDelegate) {
-                hub->showQuoteAlert(kNoProxyAddressText);
-            }
+            postAlert(kNoProxyAddressText, false);
         }
         if (result == kNoProxyAddress || (result == kConnectFailed && !bconnflag)) {
             // Nothing is under way that could ever carry the request: it fails now instead of
@@ -328,12 +326,10 @@ void EComm::handleProxyAnswer(ProxyAnswer answer) {
         connFlag = false;
     }
     socket_.drop();
-    if (QuoteDataDelegate* hub = mygetDataDelegate) {
-        hub->showQuoteAlert(kProxyFailedText);
-    }
     for (const auto& entry : waiting) {
         deliverFailure(entry.nobjIndex, entry.nreqIndex);
     }
+    postAlert(kProxyFailedText, false);
 }
 
 void EComm::onSocketDisconnect() {
@@ -464,7 +460,7 @@ void EComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {
             afterReconnRefresh();
         } else if (!netOk()) {
             balertflag = true;
-            handleResult(hub ? hub->showQuoteAlert(kNoNetworkText) : 1);
+            postAlert(kNoNetworkText, true);
         } else if (minute >= kPreOpenFirstMinute && minute <= kPreOpenLastMinute) {
             if (!initFlag) {
                 initFlag = true;
@@ -483,6 +479,21 @@ void EComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {
     if (!brecvingflag) {
         sendnextreq();
     }
+}
+
+void EComm::postAlert(std::string text, bool answer) {
+    // A modal alert runs a nested event loop: it is shown from the run loop once the state change
+    // that raised it is over, never inside a socket or watchdog callback.
+    transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), text = std::move(text), answer] {
+        if (!alive.lock()) {
+            return;
+        }
+        QuoteDataDelegate* hub = mygetDataDelegate;
+        const int result = hub != nullptr ? hub->showQuoteAlert(text) : 1;
+        if (answer) {
+            handleResult(result);
+        }
+    });
 }
 
 void EComm::handleResult(int result) {

@@ -91,6 +91,8 @@ private:
     void deliver(std::int32_t window, int funcId, int reqIndex, const HqResultData& result);
     void deliverFailure(std::int32_t window, std::int16_t reqIndex);
     void afterReconnRefresh();
+    // Shows the alert from the run loop; with answer, its button goes to handleResult.
+    void postAlert(std::string text, bool answer);
     int serverMinuteOfDay();
     void endTimedOutAttempt(std::uint64_t attempt);
 

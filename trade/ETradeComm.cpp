@@ -187,8 +187,8 @@ int ETradeComm::connect(bool alertFlag, bool lastFlag) {
         tunnel_.reset();
     }
     auto alert = [&](const char* text) {
-        if (alertFlag && hub() != nullptr) {
-            hub()->showTradeAlert(text);
+        if (alertFlag) {
+            postAlert(text);
         }
     };
     if (!netOk()) {
@@ -297,9 +297,6 @@ void ETradeComm::handleProxyAnswer(ProxyAnswer state) {
         sendnextreq();
         return;
     }
-    if (hub() != nullptr) {
-        hub()->showTradeAlert("连接代理服务器失败!");
-    }
     // Everyone waiting hears of it; nothing stays queued behind a tunnel that will not open.
     std::deque<::AsyncSendData> waiting;
     {
@@ -312,6 +309,18 @@ void ETradeComm::handleProxyAnswer(ProxyAnswer state) {
             deliverFailure(entry.nobjIndex, entry.nreqIndex, "T", "-100", kTimeOutText, false);
         }
     }
+    postAlert("连接代理服务器失败!");
+}
+
+void ETradeComm::postAlert(std::string text) {
+    // A modal alert runs a nested event loop: it is shown from the run loop once the state change
+    // that raised it is over, never inside a socket or watchdog callback.
+    transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), text = std::move(text)] {
+        getdataDelegate* settings = alive.lock() ? hub() : nullptr;
+        if (settings != nullptr) {
+            settings->showTradeAlert(text);
+        }
+    });
 }
 
 bool ETradeComm::handleReply(const TradeReplyFrame& frame) {

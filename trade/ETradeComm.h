@@ -97,6 +97,7 @@ private:
                         std::string text, bool tip);
     std::string statusCode(int reqIndex);
     void scheduleReconnect();
+    void postAlert(std::string text);
     void writeLocked(const std::vector<std::uint8_t>& bytes);
     void readMore();
     void handleProxyAnswer(ProxyAnswer answer);

@@ -2,6 +2,7 @@
 // Hand-driven doubles for the quote connection: the trade tests' transport with delayed calls and a
 // record of each socket's delegate, a hub with settable answers, and a view that records its replies.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,8 +66,13 @@ public:
     }
     int showQuoteAlert(const std::string& text) override {
         alerts.push_back(text);
+        if (onAlert) {
+            onAlert();
+        }
         return 1;
     }
+    // Runs inside each alert, as the alert's own event loop would run what is pending.
+    std::function<void()> onAlert;
 
     EComm* comm = nullptr;
     bool network = true;

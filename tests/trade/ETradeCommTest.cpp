@@ -165,12 +165,14 @@ TEST_F(TradeLink, ConnectCases) {
             transport.refused["10.1.2.3"] = true;
         EXPECT_EQ(comm.connect(true, false), c.result);
         EXPECT_EQ(transport.log.connects, c.connects);
+        transport.runPending();  // alerts come from the run loop
         EXPECT_EQ(hub.alerts, c.alerts);
     }
     // Without the alert flag nothing is shown.
     hub.alerts.clear();
     hub.network = false;
     EXPECT_EQ(comm.connect(false, false), -1);
+    transport.runPending();
     EXPECT_TRUE(hub.alerts.empty());
 }
 
@@ -248,8 +250,21 @@ TEST_F(TradeLink, RefusedTunnelFailsTheWaitingRequestsAndClearsTheQueue) {
         comm.onSocketConnect("proxy.local", 3128);
         send(winA, 98);
         EXPECT_EQ(comm.queuedRequests(), 1u);
+        std::size_t queuedAtAlert = 99;
+        std::size_t answersAtAlert = 0;
+        hub.onAlert = [&] {
+            queuedAtAlert = comm.queuedRequests();
+            answersAtAlert = viewA.got.size();
+        };
         receive(answer);
+        // Not inside the socket callback: the alert comes from the run loop, after the queue is
+        // cleared and the waiting request answered.
+        EXPECT_TRUE(hub.alerts.empty());
+        transport.runPending();
         EXPECT_EQ(hub.alerts, (std::vector<std::string>{"连接代理服务器失败!"}));
+        EXPECT_EQ(queuedAtAlert, 0u);
+        EXPECT_EQ(answersAtAlert, 1u);
+        hub.onAlert = nullptr;
         ASSERT_EQ(viewA.got.size(), 1u);
         EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "T-100");
         EXPECT_EQ(comm.queuedRequests(), 0u);

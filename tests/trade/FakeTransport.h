@@ -95,7 +95,12 @@ public:
     std::string getHttpProxyPassword() override { return proxyPassword; }
     bool IsJyLocking() override { return locking; }
     void genReloginData(std::vector<std::uint8_t>& data) override { data = reloginBody; }
-    void showTradeAlert(const std::string& text) override { alerts.push_back(text); }
+    void showTradeAlert(const std::string& text) override {
+        alerts.push_back(text);
+        if (onAlert) {
+            onAlert();
+        }
+    }
     void SetCHBSessionID(std::uint64_t id) override { sessionIds.push_back(id); }
 
     bool network = true;
@@ -109,6 +114,8 @@ public:
     bool locking = false;
     std::vector<std::uint8_t> reloginBody = {'R', 'L'};
     std::vector<std::string> alerts;
+    // Runs inside each alert, as the alert's own event loop would run what is pending.
+    std::function<void()> onAlert;
     std::vector<std::uint64_t> sessionIds;
 };
 
