@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "net/PlatformNetTransport.h"
 #include "platform/RunLoop.h"
 #include "quote/EComm.h"
 #include "quote/HqSnapshot.h"
@@ -17,7 +18,9 @@
 
 namespace {
 
-simbroker::SimClock afternoon() { return {20261214, 143000}; }
+simbroker::SimClock afternoon() {
+    return {20261214, 143000};
+}
 
 const simbroker::SimMarket& market() {
     static const simbroker::SimMarket m(1, afternoon);
@@ -82,7 +85,9 @@ void BM_Memcpy4604Page(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy4604Page)->Arg(40)->Arg(400);
 
-void BM_Memcpy4617(benchmark::State& state) { memcpyOf(state, stockPagePacket()); }
+void BM_Memcpy4617(benchmark::State& state) {
+    memcpyOf(state, stockPagePacket());
+}
 BENCHMARK(BM_Memcpy4617);
 
 class StartupView : public AsyncRecvTarget {
@@ -130,7 +135,7 @@ void BM_CodeTableStartupLoopback(benchmark::State& state) {
     }
     std::size_t roundTrips = 0;
     for (auto _ : state) {
-        PlatformQuoteTransport transport;
+        PlatformNetTransport transport;
         OneSite site(listener.port());
         EComm comm(transport, false);
         comm.mygetDataDelegate = &site;
@@ -140,9 +145,12 @@ void BM_CodeTableStartupLoopback(benchmark::State& state) {
         view.window = static_cast<std::int16_t>(comm.areceiver.SetWinobjs(&view));
         const std::size_t before = listener.requests().size();
         comm.AsyncSendData(sequence.start(false), view.window, 1);
-        runMainLoopUntil([&] { return sequence.state() == HqStartupSequence::State::Done ||
-                                      sequence.state() == HqStartupSequence::State::Failed; },
-                         30.0);
+        runMainLoopUntil(
+            [&] {
+                return sequence.state() == HqStartupSequence::State::Done ||
+                       sequence.state() == HqStartupSequence::State::Failed;
+            },
+            30.0);
         if (sequence.state() != HqStartupSequence::State::Done) {
             state.SkipWithError("start-up did not complete");
             break;

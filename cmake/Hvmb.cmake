@@ -21,10 +21,12 @@ endif()
 find_package(Threads REQUIRED)
 find_package(GTest REQUIRED)
 
-# hvmb_library(<name> [DEPS ...]): the library of one folder, from every source in it.
+# hvmb_library(<name> [DEPS ...] [PRIVATE ...]): the library of one folder, from every source in it.
+# DEPS are the folders below it (and a third-party library its own headers include); PRIVATE the
+# third-party libraries only its sources use, which its users neither see nor include.
 # Sources are globbed so that adding a file never means touching a shared list.
 function(hvmb_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;PRIVATE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
     ${CMAKE_CURRENT_SOURCE_DIR}/detail/*.cpp)
@@ -32,7 +34,7 @@ function(hvmb_library name)
   if(sources)
     add_library(${name} STATIC ${sources} ${headers})
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE})
     target_compile_options(${name} PRIVATE ${HVMB_WARNINGS})
   else()
     add_library(${name} INTERFACE)

@@ -7,6 +7,7 @@
 #include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cstring>
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -144,6 +145,14 @@ void AsyncTcpSocket::readDataToLength(std::size_t length, double timeoutSeconds,
     scheduleProcess();
 }
 
+void AsyncTcpSocket::wipeWrite(WriteRequest& w) {
+    // What was written may carry credentials (a proxy's CONNECT request): no buffer is released
+    // unwiped.
+    if (!w.data.empty()) {
+        explicit_bzero(w.data.data(), w.data.size());
+    }
+}
+
 void AsyncTcpSocket::writeData(std::vector<std::uint8_t> data, double timeoutSeconds, std::int64_t tag) {
     if (data.empty() || forbidNewRequests_ || state_ == State::Closed) {
         return;
@@ -269,6 +278,7 @@ void AsyncTcpSocket::flushWrites() {
         w.done += static_cast<std::size_t>(n);
         if (w.done == w.data.size()) {
             wroteTags_.push_back(w.tag);
+            wipeWrite(w);
             writes_.pop_front();
             if (writeTimer_) {
                 writeTimer_->stop();
@@ -324,6 +334,9 @@ void AsyncTcpSocket::closeWithError(SocketError error, int err) {
         fd_ = -1;
     }
     reads_.clear();
+    for (auto& w : writes_) {
+        wipeWrite(w);
+    }
     writes_.clear();
     inBuffer_.clear();
     connectedToReport_ = false;

@@ -100,6 +100,7 @@ private:
         std::int64_t tag;
     };
 
+    static void wipeWrite(WriteRequest& w);
     void onReadable();
     void onWritable();
     void watchWritable();

@@ -1,11 +1,8 @@
 #include "quote/EComm.h"
 
 #include <csignal>
-#include <cstdlib>
 #include <ctime>
-
-#include "platform/Resolver.h"
-#include "trade/HttpProxyTunnel.h"
+#include <optional>
 
 namespace {
 
@@ -21,45 +18,18 @@ constexpr const char* kNoNetworkText = "未检测到可用网络,请检查网络
 
 }  // namespace
 
-void EComm::SocketLink::onSocketConnect(const std::string&, std::uint16_t) {
-    if (alive.lock()) {
-        comm.onSocketConnect(generation);
-    }
-}
-
-void EComm::SocketLink::onSocketRead(std::span<const std::uint8_t> data) {
-    if (alive.lock()) {
-        comm.onSocketRead(generation, data);
-    }
-}
-
-void EComm::SocketLink::onSocketDisconnect() {
-    if (alive.lock()) {
-        comm.onSocketDisconnect(generation);
-    }
-}
-
-EComm::EComm(QuoteTransport& transport, bool startWatchdog, double watchdogIntervalSeconds)
+EComm::EComm(NetTransport& transport, bool startWatchdog, double watchdogIntervalSeconds)
     : transport_(transport) {
     // A write to a socket the peer has closed must fail, not end the process.
     std::signal(SIGPIPE, SIG_IGN);
     if (startWatchdog) {
-        watchdog_ = std::thread([this, watchdogIntervalSeconds] { watchdogLoop(watchdogIntervalSeconds); });
+        watchdog_.start(watchdogIntervalSeconds, [this] { watchdogTick(); });
     }
 }
 
 EComm::~EComm() {
-    {
-        std::lock_guard lock(exitlock);
-        bexitflag = true;
-    }
-    exitwake.notify_all();
-    if (watchdog_.joinable()) {
-        watchdog_.join();
-    }
+    watchdog_.stop();
     alive_.reset();
-    socket_.reset();
-    link_.reset();
 }
 
 bool EComm::netOk() const {
@@ -96,26 +66,8 @@ std::vector<std::int16_t> EComm::queuedRequestIndexes() const {
     return out;
 }
 
-std::unique_ptr<TradeSocket> EComm::newSocket() {
-    link_ = std::make_unique<SocketLink>(*this, ++generation_, alive_);
-    return transport_.createSocket(*link_);
-}
-
-void EComm::dropSocket() {
-    // Whatever the old socket still reports belongs to a connection that is over. It is destroyed
-    // from the run loop, since this may run inside one of its own callbacks.
-    ++generation_;
-    if (socket_ || link_) {
-        auto old = std::make_shared<std::pair<std::unique_ptr<TradeSocket>, std::unique_ptr<SocketLink>>>(
-            std::move(socket_), std::move(link_));
-        transport_.callSoon([old]() mutable { old->first.reset(); });
-    }
-}
-
 void EComm::readMore() {
-    if (socket_) {
-        socket_->readMore();
-    }
+    socket_.readMore();
 }
 
 void EComm::writeHeadLocked() {
@@ -126,9 +78,7 @@ void EComm::writeHeadLocked() {
     m_nobjIndex = head.nobjIndex;
     m_nreqIndex = head.nreqIndex;
     brecvingflag = true;
-    if (socket_) {
-        socket_->write(head.senddata);
-    }
+    socket_.write(head.senddata);
 }
 
 bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t objIndex,
@@ -162,9 +112,7 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
     } else {
         const int result = connFlag ? kProxyConnectStarted : connectToServer();
         if (result == kNoProxyAddress) {
-            if (QuoteDataDelegate* hub = mygetDataDelegate) {
-                hub->showQuoteAlert(kNoProxyAddressText);
-            }
+            postAlert(kNoProxyAddressText, false);
         }
         if (result == kNoProxyAddress || (result == kConnectFailed && !bconnflag)) {
             // Nothing is under way that could ever carry the request: it fails now instead of
@@ -218,7 +166,7 @@ int EComm::connectToServer() {
     if (bconnflag) {
         return kConnectFailed;
     }
-    dropSocket();
+    socket_.drop();
     // The watchdog measures an attempt from its start, not from an older write.
     m_sendtime = transport_.now();
     ++m_sendseq;
@@ -228,19 +176,19 @@ int EComm::connectToServer() {
     {
         std::lock_guard lock(recvdatalock);
         recvdata.reset();
-        proxyAnswer.clear();
+        tunnel_.reset();
     }
     QuoteDataDelegate* hub = mygetDataDelegate;
     const bool proxy = proxyInUse();
     std::string host;
-    long port = 0;
+    std::optional<std::uint16_t> port;
     if (proxy) {
         host = hub->getHttpProxyAddress();
         if (host.empty()) {
             bconnflag = false;
             return kNoProxyAddress;
         }
-        port = std::strtol(hub->getHttpProxyPort().c_str(), nullptr, 10);
+        port = portNumber(hub->getHttpProxyPort());
     } else {
         TradeSiteAddress site;
         if (hub == nullptr || !hub->GetHqLoginSite(true, site)) {
@@ -248,28 +196,13 @@ int EComm::connectToServer() {
             return kConnectFailed;
         }
         host = site.ip;
-        port = site.nport;
+        port = portNumber(site.nport);
     }
-    if (port <= 0 || port > 0xFFFF) {
+    if (!port) {
         bconnflag = false;
         return kConnectFailed;
     }
-    const auto port16 = static_cast<std::uint16_t>(port);
-    socket_ = newSocket();
-    const std::string answer = transport_.getProperIPWithAddress(host, port16);
-    bool started = false;
-    if (!answer.empty()) {
-        started = socket_->connectTo(answer, port16, kConnectTimeoutSeconds);
-    } else if (const auto synthesised = nat64Address(host)) {
-        // No lookup answer: an IPv6-only network may still reach the IPv4 literal through NAT64.
-        started = socket_->connectTo(*synthesised, port16, kConnectTimeoutSeconds);
-        if (!started) {
-            socket_ = newSocket();
-            started = socket_->connectTo(host, port16, kConnectTimeoutSeconds);
-        }
-    }
-    if (!started) {
-        dropSocket();
+    if (!socket_.open(host, *port, kConnectTimeoutSeconds)) {
         connFlag = false;
         return kConnectFailed;  // bconnflag stays until the watchdog ends the attempt
     }
@@ -278,7 +211,7 @@ int EComm::connectToServer() {
 }
 
 void EComm::closeServer() {
-    dropSocket();
+    socket_.drop();
 }
 
 void EComm::clearAllRequest() {
@@ -287,10 +220,7 @@ void EComm::clearAllRequest() {
     connFlag = false;
 }
 
-void EComm::onSocketConnect(std::uint64_t generation) {
-    if (generation != generation_) {
-        return;
-    }
+void EComm::onSocketConnect(const std::string&, std::uint16_t) {
     connFlag = true;
     bconnflag = false;
     bfirstConnflag = false;
@@ -309,30 +239,29 @@ void EComm::onSocketConnect(std::uint64_t generation) {
     }
     TradeSiteAddress site;
     hub->GetHqLoginSite(true, site);
-    const std::string request =
-        proxyConnectRequest(site.ip, site.nport, hub->getHttpProxyUsername(), hub->getHttpProxyPassword());
     {
         std::lock_guard lock(sendlock);
         m_sendtime = transport_.now();
         ++m_sendseq;
         btunnelwait = true;
-        if (socket_) {
-            socket_->write({request.begin(), request.end()});
-        }
+    }
+    {
+        std::lock_guard lock(recvdatalock);
+        std::string password = hub->getHttpProxyPassword();
+        tunnel_.sendRequest(socket_, site.ip, site.nport, hub->getHttpProxyUsername(), password);
+        wipeText(password);
     }
     readMore();
 }
 
-void EComm::onSocketRead(std::uint64_t generation, std::span<const std::uint8_t> data) {
-    if (generation != generation_) {
-        return;
-    }
+void EComm::onSocketRead(std::span<const std::uint8_t> data) {
     if (proxyInUse() && !isHttpProxyConn) {
+        ProxyAnswer answer;
         {
             std::lock_guard lock(recvdatalock);
-            proxyAnswer.insert(proxyAnswer.end(), data.begin(), data.end());
+            answer = tunnel_.receive(data);
         }
-        handleProxyAnswer();
+        handleProxyAnswer(answer);
         return;
     }
     std::vector<std::uint8_t> reply;
@@ -376,15 +305,7 @@ void EComm::onSocketRead(std::uint64_t generation, std::span<const std::uint8_t>
     sendnextreq();
 }
 
-void EComm::handleProxyAnswer() {
-    ProxyAnswer answer;
-    {
-        std::lock_guard lock(recvdatalock);
-        answer = readProxyAnswer(proxyAnswer);
-        if (answer != ProxyAnswer::Incomplete) {
-            proxyAnswer.clear();
-        }
-    }
+void EComm::handleProxyAnswer(ProxyAnswer answer) {
     if (answer == ProxyAnswer::Incomplete) {
         readMore();
         return;
@@ -404,21 +325,16 @@ void EComm::handleProxyAnswer() {
         brecvingflag = false;
         connFlag = false;
     }
-    dropSocket();
-    if (QuoteDataDelegate* hub = mygetDataDelegate) {
-        hub->showQuoteAlert(kProxyFailedText);
-    }
+    socket_.drop();
     for (const auto& entry : waiting) {
         deliverFailure(entry.nobjIndex, entry.nreqIndex);
     }
+    postAlert(kProxyFailedText, false);
 }
 
-void EComm::onSocketDisconnect(std::uint64_t generation) {
-    if (generation != generation_) {
-        return;
-    }
+void EComm::onSocketDisconnect() {
     connFlag = false;
-    dropSocket();
+    socket_.drop();
     const bool tunnelNeverOpened = proxyInUse() && !isHttpProxyConn;
     isHttpProxyConn = false;
     btunnelwait = false;
@@ -544,7 +460,7 @@ void EComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {
             afterReconnRefresh();
         } else if (!netOk()) {
             balertflag = true;
-            handleResult(hub ? hub->showQuoteAlert(kNoNetworkText) : 1);
+            postAlert(kNoNetworkText, true);
         } else if (minute >= kPreOpenFirstMinute && minute <= kPreOpenLastMinute) {
             if (!initFlag) {
                 initFlag = true;
@@ -565,6 +481,21 @@ void EComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {
     }
 }
 
+void EComm::postAlert(std::string text, bool answer) {
+    // A modal alert runs a nested event loop: it is shown from the run loop once the state change
+    // that raised it is over, never inside a socket or watchdog callback.
+    transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), text = std::move(text), answer] {
+        if (!alive.lock()) {
+            return;
+        }
+        QuoteDataDelegate* hub = mygetDataDelegate;
+        const int result = hub != nullptr ? hub->showQuoteAlert(text) : 1;
+        if (answer) {
+            handleResult(result);
+        }
+    });
+}
+
 void EComm::handleResult(int result) {
     if (result == 1) {
         balertflag = false;
@@ -582,16 +513,5 @@ void EComm::handleResultEx(int result) {
     } else if (result == 0) {
         balertflag = false;
         afterReconnRefresh();
-    }
-}
-
-void EComm::watchdogLoop(double intervalSeconds) {
-    const auto interval = std::chrono::duration<double>(intervalSeconds);
-    std::unique_lock lock(exitlock);
-    while (!bexitflag) {
-        lock.unlock();
-        watchdogTick();
-        lock.lock();
-        exitwake.wait_for(lock, interval, [this] { return bexitflag.load(); });
     }
 }

@@ -5,23 +5,24 @@
 // A watchdog thread fails a request that gets no reply in time; everything else runs on the main loop.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
+#include "net/AsyncSendData.h"
+#include "net/HttpProxyTunnel.h"
+#include "net/NetTransport.h"
+#include "net/SocketSlot.h"
+#include "net/Watchdog.h"
 #include "quote/ECommDelegates.h"
 #include "quote/HqResultData.h"
 #include "quote/QuoteFrame.h"
-#include "quote/QuoteTransport.h"
 #include "trade/AsyncRecver.h"
-#include "trade/AsyncSendData.h"
 
-class EComm {
+class EComm : private NetSocketDelegate {
 public:
     // connectToServer results.
     static constexpr int kConnectStarted = 1;
@@ -31,9 +32,8 @@ public:
 
     // The transport must outlive the connection. The watchdog checks at the given interval on its own
     // thread; tests leave it off and call watchdogTick.
-    explicit EComm(QuoteTransport& transport, bool startWatchdog = true,
-                   double watchdogIntervalSeconds = 1.0);
-    ~EComm();
+    explicit EComm(NetTransport& transport, bool startWatchdog = true, double watchdogIntervalSeconds = 1.0);
+    ~EComm() override;
     EComm(const EComm&) = delete;
     EComm& operator=(const EComm&) = delete;
 
@@ -76,42 +76,28 @@ public:
     std::vector<std::int16_t> queuedRequestIndexes() const;
 
 private:
-    // Callbacks of one socket; those of a socket that has been replaced are ignored.
-    struct SocketLink : TradeSocketDelegate {
-        SocketLink(EComm& c, std::uint64_t g, std::weak_ptr<char> a)
-            : comm(c), generation(g), alive(std::move(a)) {}
-        void onSocketConnect(const std::string& host, std::uint16_t port) override;
-        void onSocketRead(std::span<const std::uint8_t> data) override;
-        void onSocketDisconnect() override;
-        EComm& comm;
-        std::uint64_t generation;
-        std::weak_ptr<char> alive;
-    };
-
-    void onSocketConnect(std::uint64_t generation);
-    void onSocketRead(std::uint64_t generation, std::span<const std::uint8_t> data);
-    void onSocketDisconnect(std::uint64_t generation);
+    // The current socket's callbacks (the slot ignores those of a replaced one).
+    void onSocketConnect(const std::string& host, std::uint16_t port) override;
+    void onSocketRead(std::span<const std::uint8_t> data) override;
+    void onSocketDisconnect() override;
 
     bool netOk() const;
     bool proxyInUse() const;
-    std::unique_ptr<TradeSocket> newSocket();
-    void dropSocket();
     void readMore();
     // Under sendlock: marks the head written and writes it.
     void writeHeadLocked();
-    void handleProxyAnswer();
+    void handleProxyAnswer(ProxyAnswer answer);
     void handleReply();
     void deliver(std::int32_t window, int funcId, int reqIndex, const HqResultData& result);
     void deliverFailure(std::int32_t window, std::int16_t reqIndex);
     void afterReconnRefresh();
+    // Shows the alert from the run loop; with answer, its button goes to handleResult.
+    void postAlert(std::string text, bool answer);
     int serverMinuteOfDay();
-    void watchdogLoop(double intervalSeconds);
     void endTimedOutAttempt(std::uint64_t attempt);
 
-    QuoteTransport& transport_;
-    std::unique_ptr<SocketLink> link_;
-    std::unique_ptr<TradeSocket> socket_;
-    std::uint64_t generation_ = 0;
+    NetTransport& transport_;
+    SocketSlot socket_{transport_, *this};
 
     mutable std::mutex sendlock;
     std::deque<::AsyncSendData> sendqueue;
@@ -129,15 +115,12 @@ private:
 
     std::mutex recvdatalock;
     QuoteReplyAssembler recvdata;
-    std::vector<std::uint8_t> proxyAnswer;
+    ProxyTunnel tunnel_;
 
     mutable std::mutex timeoutlock;
     std::int32_t ntimeoutnum_ = 0;
 
     // Tasks posted to the run loop check this token, so none runs after the connection is gone.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
-    std::atomic<bool> bexitflag{false};
-    std::mutex exitlock;
-    std::condition_variable exitwake;
-    std::thread watchdog_;
+    Watchdog watchdog_;
 };

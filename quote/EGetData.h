@@ -78,7 +78,11 @@ public:
     bool getNextHqLoginSite(TradeSiteAddress& site) override;
     void dealChangeNextHqSite() override;
     int showQuoteAlert(const std::string& text) override { return showAlert(text); }
-    void showTradeAlert(const std::string& text) override { showAlert(text); }
+    // Posted: the trade side raises it inside reply and socket handling, where a modal alert's
+    // nested event loop must not run.
+    void showTradeAlert(const std::string& text) override {
+        loop_.post([this, text] { showAlert(text); });
+    }
     void SetCHBSessionID(std::uint64_t sessionId) override;
     void genReloginData(std::vector<std::uint8_t>& data) override;
 

@@ -1,13 +1,11 @@
 #include "trade/ETradeComm.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
+#include "net/HttpProxyTunnel.h"
 #include "platform/NetworkInterfaces.h"
-#include "platform/Resolver.h"
-#include "trade/HttpProxyTunnel.h"
-#include "trade/ReplyCell.h"
 #include "trade/TradeBodyCodec.h"
 
 namespace {
@@ -82,33 +80,27 @@ std::string headLines(int reqIndex) {
 
 }  // namespace
 
-ETradeComm::ETradeComm(TradeTransport& transport, bool startWatchdog) : transport_(transport) {
+ETradeComm::ETradeComm(NetTransport& transport, bool startWatchdog) : transport_(transport) {
     m_nlastrecvtime = transport_.now();
     m_macsstr = getMacAddress();
     if (startWatchdog) {
-        watchdog_ = std::thread([this] { watchdogLoop(); });
+        watchdog_.start(1.0, [this] { watchdogTick(); });
     }
 }
 
 ETradeComm::~ETradeComm() {
-    {
-        std::lock_guard lock(exitlock);
-        bexitflag = true;
-    }
-    exitwake.notify_all();
-    if (watchdog_.joinable()) {
-        watchdog_.join();
-    }
+    watchdog_.stop();
     alive_.reset();
-    socket_.reset();
 }
 
 bool ETradeComm::netOk() const {
-    return mygetDataDelegate != nullptr && mygetDataDelegate->IsNetWorkOk();
+    getdataDelegate* settings = hub();
+    return settings != nullptr && settings->IsNetWorkOk();
 }
 
 bool ETradeComm::proxyConfigured() const {
-    return mygetDataDelegate != nullptr && mygetDataDelegate->IsHttpProxyWork();
+    getdataDelegate* settings = hub();
+    return settings != nullptr && settings->IsHttpProxyWork();
 }
 
 bool ETradeComm::tunnelPending() const {
@@ -149,15 +141,11 @@ void ETradeComm::scheduleReconnect() {
 }
 
 void ETradeComm::writeLocked(const std::vector<std::uint8_t>& bytes) {
-    if (socket_) {
-        socket_->write(bytes);
-    }
+    socket_.write(bytes);
 }
 
 void ETradeComm::readMore() {
-    if (socket_) {
-        socket_->readMore();
-    }
+    socket_.readMore();
 }
 
 void ETradeComm::resetTimeouts() {
@@ -185,19 +173,19 @@ std::vector<std::int16_t> ETradeComm::queuedRequestIndexes() const {
 }
 
 int ETradeComm::connect(bool alertFlag, bool lastFlag) {
-    // A released socket reports nothing more, so forget its state here: a new connection needs its
+    // A dropped socket reports nothing more, so forget its state here: a new connection needs its
     // own tunnel and starts with an empty stream.
-    socket_.reset();
+    socket_.drop();
     m_bconokflag = false;
     isHttpProxyConn = false;
     {
         std::lock_guard lock(recvdatalock);
         recvdata.reset();
-        proxyAnswer.clear();
+        tunnel_.reset();
     }
     auto alert = [&](const char* text) {
-        if (alertFlag && mygetDataDelegate != nullptr) {
-            mygetDataDelegate->showTradeAlert(text);
+        if (alertFlag) {
+            postAlert(text);
         }
     };
     if (!netOk()) {
@@ -205,38 +193,22 @@ int ETradeComm::connect(bool alertFlag, bool lastFlag) {
         return -1;
     }
     TradeSiteAddress site;
-    if (!mygetDataDelegate->GetJyLoginSite(lastFlag, site)) {
+    if (!hub()->GetJyLoginSite(lastFlag, site)) {
         alert("没有可用的交易中心,请检查交易中心设置!");
         return -1;
     }
     const bool proxy = proxyConfigured();
     std::string host = site.ip;
-    std::int32_t port = site.nport;
+    std::optional<std::uint16_t> port = portNumber(site.nport);
     if (proxy) {
-        host = mygetDataDelegate->getHttpProxyAddress();
-        port = replyCellInt(mygetDataDelegate->getHttpProxyPort());
+        host = hub()->getHttpProxyAddress();
+        port = portNumber(hub()->getHttpProxyPort());
         if (host.empty()) {
             return -1;
         }
     }
-    const auto port16 = static_cast<std::uint16_t>(port);
-    socket_ = transport_.createSocket(*this);
-    const std::string answer = transport_.getProperIPWithAddress(host, port16);
-    bool started = false;
-    if (answer.empty()) {
-        // No lookup answer: try the NAT64 form of a dotted quad first, then the quad itself.
-        if (const auto synthesised = nat64Address(host)) {
-            started = socket_->connectTo(*synthesised, port16, kConnectTimeoutSeconds);
-            if (!started) {
-                socket_ = transport_.createSocket(*this);
-                started = socket_->connectTo(host, port16, kConnectTimeoutSeconds);
-            }
-        }
-    } else {
-        started = socket_->connectTo(answer, port16, kConnectTimeoutSeconds);
-    }
-    if (!started) {
-        socket_.reset();
+    // A port out of range fails like a site that cannot be reached, never as another port.
+    if (!port || !socket_.open(host, *port, kConnectTimeoutSeconds)) {
         if (!proxy) {
             alert("连接交易服务器失败,请检查网络环境!");
         }
@@ -252,14 +224,14 @@ int ETradeComm::connect(bool alertFlag, bool lastFlag) {
 void ETradeComm::onSocketConnect(const std::string&, std::uint16_t) {
     m_bconokflag = true;
     if (tunnelPending()) {
+        getdataDelegate* settings = hub();
         TradeSiteAddress site;
-        mygetDataDelegate->GetJyLoginSite(true, site);
-        const std::string request =
-            proxyConnectRequest(site.ip, site.nport, mygetDataDelegate->getHttpProxyUsername(),
-                                mygetDataDelegate->getHttpProxyPassword());
+        settings->GetJyLoginSite(true, site);
         {
-            std::lock_guard lock(sendlock);
-            writeLocked({request.begin(), request.end()});
+            std::lock_guard lock(recvdatalock);
+            std::string password = settings->getHttpProxyPassword();
+            tunnel_.sendRequest(socket_, site.ip, site.nport, settings->getHttpProxyUsername(), password);
+            wipeText(password);
         }
         readMore();
     }
@@ -270,7 +242,7 @@ void ETradeComm::onSocketDisconnect() {
         isHttpProxyConn = false;
     }
     m_bconokflag = false;
-    if (!bexitflag && tradeLoginFlag && !breloginflag) {
+    if (tradeLoginFlag && !breloginflag) {
         btipreloginflag = false;
         scheduleReconnect();
     }
@@ -281,11 +253,12 @@ void ETradeComm::onSocketRead(std::span<const std::uint8_t> data) {
         return;
     }
     if (tunnelPending()) {
+        ProxyAnswer answer;
         {
             std::lock_guard lock(recvdatalock);
-            proxyAnswer.insert(proxyAnswer.end(), data.begin(), data.end());
+            answer = tunnel_.receive(data);
         }
-        handleProxyAnswer();
+        handleProxyAnswer(answer);
         return;
     }
     std::vector<TradeReplyFrame> replies;
@@ -310,30 +283,16 @@ void ETradeComm::onSocketRead(std::span<const std::uint8_t> data) {
     readMore();
 }
 
-void ETradeComm::handleProxyAnswer() {
-    std::string answer;
-    {
-        std::lock_guard lock(recvdatalock);
-        answer.assign(proxyAnswer.begin(), proxyAnswer.end());
-    }
-    const ProxyAnswer state =
-        readProxyAnswer({reinterpret_cast<const std::uint8_t*>(answer.data()), answer.size()});
+void ETradeComm::handleProxyAnswer(ProxyAnswer state) {
     if (state == ProxyAnswer::Incomplete) {
         readMore();  // the tunnel opens only on a complete answer
         return;
     }
     const bool accepted = state == ProxyAnswer::Open;
-    {
-        std::lock_guard lock(recvdatalock);
-        proxyAnswer.clear();
-    }
     if (accepted) {
         isHttpProxyConn = true;
         sendnextreq();
         return;
-    }
-    if (mygetDataDelegate != nullptr) {
-        mygetDataDelegate->showTradeAlert("连接代理服务器失败!");
     }
     // Everyone waiting hears of it; nothing stays queued behind a tunnel that will not open.
     std::deque<::AsyncSendData> waiting;
@@ -347,6 +306,18 @@ void ETradeComm::handleProxyAnswer() {
             deliverFailure(entry.nobjIndex, entry.nreqIndex, "T", "-100", kTimeOutText, false);
         }
     }
+    postAlert("连接代理服务器失败!");
+}
+
+void ETradeComm::postAlert(std::string text) {
+    // A modal alert runs a nested event loop: it is shown from the run loop once the state change
+    // that raised it is over, never inside a socket or watchdog callback.
+    transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), text = std::move(text)] {
+        getdataDelegate* settings = alive.lock() ? hub() : nullptr;
+        if (settings != nullptr) {
+            settings->showTradeAlert(text);
+        }
+    });
 }
 
 bool ETradeComm::handleReply(const TradeReplyFrame& frame) {
@@ -365,23 +336,11 @@ bool ETradeComm::handleReply(const TradeReplyFrame& frame) {
         reqIndex = m_nreqIndex;
     }
 
-    ParseRecv reply;
-    reply.bcompressed = payload.size() > 2 ? payload[2] : 0;
-    reply.bencrypted = payload.size() > 3 ? payload[3] : 0;
-    reply.rawlen = frame.rawLength;
-    reply.compresslen = frame.compressLength;
-    reply.nreqindex = reqIndex;
-    try {
-        reply.parseit(payload);
-    } catch (const std::exception&) {
-        reply.generror();
-    }
-
     const bool relogin = reqIndex == 1 && breloginflag;
     const std::int32_t target = relogin ? loginwindindex : window;
-    // Only the answer to the request in flight is believed. Any other reply (a late one after a
-    // time-out, a duplicate) reaches its window as unreadable, not shown, and the request in flight
-    // keeps waiting for its own answer.
+    // Only the answer to the request in flight is believed, judged by its head alone. Any other
+    // reply (a late one after a time-out, a duplicate, an unsolicited one) reaches its window as
+    // unreadable, not shown, and the request in flight keeps waiting for its own answer.
     // Claimed under the send lock, so that the reply and the watchdog never both answer one request.
     bool matches = false;
     {
@@ -403,6 +362,20 @@ bool ETradeComm::handleReply(const TradeReplyFrame& frame) {
         return true;
     }
 
+    // Parsed only now: a reply nobody waits for costs no inflating or decrypting, however large.
+    ++parsedReplies_;
+    ParseRecv reply;
+    reply.bcompressed = payload.size() > 2 ? payload[2] : 0;
+    reply.bencrypted = payload.size() > 3 ? payload[3] : 0;
+    reply.rawlen = frame.rawLength;
+    reply.compresslen = frame.compressLength;
+    reply.nreqindex = reqIndex;
+    try {
+        reply.parseit(payload);
+    } catch (const std::exception&) {
+        reply.generror();
+    }
+
     if (reply.psErrorNum == "423" && std::string_view(reply.psErrorData).starts_with(kSessionInvalid)) {
         {
             std::lock_guard lock(recvdatalock);
@@ -410,15 +383,11 @@ bool ETradeComm::handleReply(const TradeReplyFrame& frame) {
         }
         {
             std::lock_guard lock(sendlock);
+            // The refused request is answered now and never goes out again on its own: an order
+            // is placed again only by the person, who is told that this one failed. A key exchange
+            // is started afresh by the relogin.
             if (!sendqueue.empty() && sendqueue.front().bsended) {
-                // A key exchange that failed is started afresh, never resent: left queued it would
-                // make every later exchange request wait behind it, for ever outside a session.
-                const bool exchange = reqIndex == 98 || reqIndex == 99;
-                if ((reqIndex == 1 && !breloginflag) || exchange) {
-                    sendqueue.pop_front();
-                } else {
-                    sendqueue.front().bsended = false;  // goes out again after the relogin
-                }
+                sendqueue.pop_front();
             }
         }
         if (reqIndex != 0) {
@@ -479,9 +448,7 @@ void ETradeComm::resetLink() {
             deliverFailure(entry.nobjIndex, entry.nreqIndex, "T", "-100", kTimeOutText, false);
         }
     }
-    if (socket_) {
-        socket_->disconnect();
-    }
+    socket_.disconnect();
 }
 
 std::string ETradeComm::statusCode(int reqIndex) {
@@ -640,7 +607,7 @@ bool ETradeComm::reconnect() {
         std::lock_guard lock(recvdatalock);
         recvdata.reset();
     }
-    if (mygetDataDelegate != nullptr && mygetDataDelegate->IsJyLocking()) {
+    if (hub() != nullptr && hub()->IsJyLocking()) {
         relogin3();
         return false;
     }
@@ -653,8 +620,8 @@ bool ETradeComm::reconnect() {
 
 bool ETradeComm::relogin() {
     std::vector<std::uint8_t> body;
-    if (mygetDataDelegate != nullptr) {
-        mygetDataDelegate->genReloginData(body);
+    if (hub() != nullptr) {
+        hub()->genReloginData(body);
     }
     const auto frame = buildRequestFrame(1, body);
     {
@@ -718,7 +685,7 @@ void ETradeComm::logout() {
     {
         std::lock_guard lock(recvdatalock);
         recvdata.reset();
-        proxyAnswer.clear();
+        tunnel_.reset();
     }
     resetTimeouts();
     m_nlastrecvtime = transport_.now();
@@ -771,16 +738,6 @@ void ETradeComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {
     }
     if (!brecvingflag && !breloginflag) {
         sendnextreq();
-    }
-}
-
-void ETradeComm::watchdogLoop() {
-    std::unique_lock lock(exitlock);
-    while (!bexitflag) {
-        lock.unlock();
-        watchdogTick();
-        lock.lock();
-        exitwake.wait_for(lock, std::chrono::seconds(1), [this] { return bexitflag.load(); });
     }
 }
 

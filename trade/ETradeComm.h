@@ -4,27 +4,28 @@
 // the server never answers; a watchdog thread for time-outs; the triggers of a reconnect.
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "net/AsyncSendData.h"
+#include "net/HttpProxyTunnel.h"
+#include "net/NetTransport.h"
+#include "net/SocketSlot.h"
+#include "net/Watchdog.h"
 #include "trade/AsyncRecver.h"
-#include "trade/AsyncSendData.h"
 #include "trade/ParseRecv.h"
 #include "trade/TradeDelegates.h"
 #include "trade/TradeReplyAssembler.h"
-#include "trade/TradeTransport.h"
 
-class ETradeComm : public TradeSocketDelegate {
+class ETradeComm : public NetSocketDelegate {
 public:
     // The transport must outlive the connection. The watchdog polls once a second on its own thread;
     // tests leave it off and call watchdogTick.
-    explicit ETradeComm(TradeTransport& transport, bool startWatchdog = true);
+    explicit ETradeComm(NetTransport& transport, bool startWatchdog = true);
     ~ETradeComm() override;
     ETradeComm(const ETradeComm&) = delete;
     ETradeComm& operator=(const ETradeComm&) = delete;
@@ -65,7 +66,8 @@ public:
     bool bneedreloginflag = false;
     bool btipreloginflag = false;
     TradeComDelegate* myDelegate = nullptr;
-    getdataDelegate* mygetDataDelegate = nullptr;
+    // Read by the watchdog thread too.
+    std::atomic<getdataDelegate*> mygetDataDelegate{nullptr};
     reconnectDelegate* myreconDelegate = nullptr;
     bool m_bconokflag = false;
     bool m_blogout = false;
@@ -76,6 +78,8 @@ public:
     std::int32_t timeoutCount() const;
     std::size_t queuedRequests() const;
     std::vector<std::int16_t> queuedRequestIndexes() const;
+    // Replies whose bodies were parsed: only answers to the request in flight are.
+    std::uint64_t parsedReplies() const { return parsedReplies_; }
 
 private:
     struct Failure {
@@ -84,6 +88,7 @@ private:
         ParseRecv reply;
     };
 
+    getdataDelegate* hub() const { return mygetDataDelegate.load(); }
     bool netOk() const;
     bool proxyConfigured() const;
     bool tunnelPending() const;
@@ -92,17 +97,17 @@ private:
                         std::string text, bool tip);
     std::string statusCode(int reqIndex);
     void scheduleReconnect();
+    void postAlert(std::string text);
     void writeLocked(const std::vector<std::uint8_t>& bytes);
     void readMore();
-    void handleProxyAnswer();
+    void handleProxyAnswer(ProxyAnswer answer);
     // Returns false when processing must stop (the session-invalid reply drops the rest).
     bool handleReply(const TradeReplyFrame& frame);
     void resetLink();
     void resetTimeouts();
-    void watchdogLoop();
 
-    TradeTransport& transport_;
-    std::unique_ptr<TradeSocket> socket_;
+    NetTransport& transport_;
+    SocketSlot socket_{transport_, *this};
     mutable std::mutex sendlock;
     std::deque<::AsyncSendData> sendqueue;
     std::atomic<bool> brecvingflag{false};
@@ -111,16 +116,14 @@ private:
     std::atomic<std::int16_t> m_nreqIndex{0};
     std::mutex recvdatalock;
     TradeReplyAssembler recvdata;
-    std::vector<std::uint8_t> proxyAnswer;
+    ProxyTunnel tunnel_;
     mutable std::mutex timeoutlock;
     std::int32_t ntimeoutnum = 0;
     std::atomic<std::int64_t> m_nlastrecvtime{0};
     bool isHttpProxyConn = false;
+    std::uint64_t parsedReplies_ = 0;
 
     // Tasks posted to the run loop check this token, so none runs after the connection is gone.
     std::shared_ptr<char> alive_ = std::make_shared<char>();
-    std::atomic<bool> bexitflag{false};
-    std::mutex exitlock;
-    std::condition_variable exitwake;
-    std::thread watchdog_;
+    Watchdog watchdog_;
 };

@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-class AsyncRecver;
 class ETradeComm;
 class ParseRecv;
 

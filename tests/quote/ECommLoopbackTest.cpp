@@ -42,7 +42,7 @@ struct LiveLink {
         return &view.got.back();
     }
 
-    PlatformQuoteTransport transport;
+    PlatformNetTransport transport;
     FakeQuoteHub hub;
     FakeMainView mainView;
     EComm comm;

@@ -248,6 +248,33 @@ TEST_F(QuoteLink, ThePreOpenWindowIsTheServersClock) {
     EXPECT_EQ(hub.siteChanges, 0);
 }
 
+TEST_F(QuoteLink, AnAlertOfTheTimeOutPathIsShownFromTheRunLoopAfterTheQueueIsCleared) {
+    setTimeOfDay(10, 0);
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
+    hub.network = false;
+    comm.watchdogTick();
+    transport.base.runPending();  // the first time-out only asks for a refresh
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 2);
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 3);  // waits behind 2
+    std::size_t queuedAtAlert = 99;
+    std::size_t answersAtAlert = 0;
+    hub.onAlert = [&] {
+        queuedAtAlert = comm.queuedRequests();
+        answersAtAlert = view1.got.size();
+    };
+    comm.watchdogTick();
+    ASSERT_EQ(transport.base.posted.size(), 1u);  // the watchdog's time-out event
+    auto timeout = std::move(transport.base.posted.front());
+    transport.base.posted.pop_front();
+    timeout();
+    EXPECT_TRUE(hub.alerts.empty());  // not inside the time-out handling
+    transport.base.runPending();
+    EXPECT_EQ(hub.alerts, (std::vector<std::string>{"未检测到可用网络,请检查网络设置"}));
+    EXPECT_EQ(queuedAtAlert, 0u);
+    EXPECT_EQ(answersAtAlert, 2u);  // both time-outs answered before
+    EXPECT_FALSE(comm.balertflag);
+}
+
 TEST_F(QuoteLink, NetworkDownFailsAtOnceAndAlertsOnTheSecondTimeOut) {
     setTimeOfDay(10, 0);
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
@@ -332,7 +359,7 @@ TEST_F(QuoteLink, DisconnectKeepsTheRequestInFlightAndTellsTheStatusBarLater) {
 TEST_F(QuoteLink, RepliesOnASupersededSocketAreIgnored) {
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
     connect();
-    TradeSocketDelegate& old = transport.socket();
+    NetSocketDelegate& old = transport.socket();
     comm.closeServer();
     comm.connFlag = false;
     old.onSocketRead(quoteReply(static_cast<std::uint16_t>(first), 1, 4200, {0}));
@@ -410,6 +437,8 @@ TEST_F(QuoteProxyLink, RefusedAnswersFailTheWaitingRequest) {
         connect();
         answer(text);
         EXPECT_FALSE(comm.isTunnelOpen());
+        EXPECT_TRUE(hub.alerts.empty());  // not inside the socket callback
+        transport.base.runPending();
         EXPECT_EQ(hub.alerts, (std::vector<std::string>{"连接代理服务器失败!"}));
         ASSERT_EQ(view1.got.size(), 1u);
         EXPECT_EQ(view1.got[0].funcId, 9);
@@ -456,6 +485,7 @@ TEST_F(QuoteProxyLink, ABadProxyPortFailsTheRequestAndLeavesTheQueueFree) {
 TEST_F(QuoteProxyLink, MissingProxyAddressFailsTheRequestWithAnAlert) {
     hub.proxyAddress.clear();
     EXPECT_FALSE(comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 2));
+    transport.base.runPending();
     EXPECT_EQ(hub.alerts, (std::vector<std::string>{"请设置代理服务器地址!"}));
     ASSERT_EQ(view1.got.size(), 1u);
     EXPECT_EQ(comm.queuedRequests(), 0u);

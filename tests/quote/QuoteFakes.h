@@ -2,17 +2,18 @@
 // Hand-driven doubles for the quote connection: the trade tests' transport with delayed calls and a
 // record of each socket's delegate, a hub with settable answers, and a view that records its replies.
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "net/PlatformNetTransport.h"
 #include "quote/EComm.h"
-#include "quote/QuoteTransport.h"
 #include "tests/trade/FakeTransport.h"
 
-class FakeQuoteTransport : public QuoteTransport {
+class FakeQuoteTransport : public NetTransport {
 public:
-    std::unique_ptr<TradeSocket> createSocket(TradeSocketDelegate& delegate) override {
+    std::unique_ptr<NetSocket> createSocket(NetSocketDelegate& delegate) override {
         delegates.push_back(&delegate);
         return base.createSocket(delegate);
     }
@@ -27,10 +28,10 @@ public:
     }
 
     // The delegate of the newest socket (valid until the connection drops that socket).
-    TradeSocketDelegate& socket() { return *delegates.back(); }
+    NetSocketDelegate& socket() { return *delegates.back(); }
 
     FakeTransport base;
-    std::vector<TradeSocketDelegate*> delegates;
+    std::vector<NetSocketDelegate*> delegates;
     std::vector<std::pair<double, std::function<void()>>> delayed;
 };
 
@@ -65,8 +66,13 @@ public:
     }
     int showQuoteAlert(const std::string& text) override {
         alerts.push_back(text);
+        if (onAlert) {
+            onAlert();
+        }
         return 1;
     }
+    // Runs inside each alert, as the alert's own event loop would run what is pending.
+    std::function<void()> onAlert;
 
     EComm* comm = nullptr;
     bool network = true;

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "config/localCache.h"
+#include "net/PlatformNetTransport.h"
 #include "platform/RunLoop.h"
 #include "quote/EGetData.h"
 #include "quote/HqStartup.h"
@@ -52,7 +53,7 @@ protected:
 };
 
 TEST_F(StartupLoopback, DownloadsBothCodeTablesFromTheSimulatedBroker) {
-    PlatformQuoteTransport transport;
+    PlatformNetTransport transport;
     FakeQuoteHub hub;
     hub.sites = {{"127.0.0.1", listener.port()}};
     EComm comm(transport, true, 0.05);
@@ -99,7 +100,7 @@ TEST_F(StartupLoopback, DownloadsBothCodeTablesFromTheSimulatedBroker) {
 TEST_F(StartupLoopback, HubStartsUpThenServesTheSameDayFromTheCache) {
     TemporaryDataHome home;
 
-    PlatformQuoteTransport transport;
+    PlatformNetTransport transport;
     auto comm = std::make_unique<EComm>(transport, true, 0.05);
     comm->njobtimeout = 5;
     EGetData hub(std::move(comm), nullptr);

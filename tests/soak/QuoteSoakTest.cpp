@@ -28,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "net/PlatformNetTransport.h"
 #include "platform/RunLoop.h"
 #include "quote/EGetData.h"
 #include "quote/HqF10News.h"
@@ -151,11 +152,11 @@ std::int64_t tradingMorning() {
 }
 
 // The platform transport with a clock that the soak moves on, counting the connections it opens.
-class SoakQuoteTransport : public PlatformQuoteTransport {
+class SoakQuoteTransport : public PlatformNetTransport {
 public:
-    std::unique_ptr<TradeSocket> createSocket(TradeSocketDelegate& delegate) override {
+    std::unique_ptr<NetSocket> createSocket(NetSocketDelegate& delegate) override {
         ++connects;
-        return PlatformQuoteTransport::createSocket(delegate);
+        return PlatformNetTransport::createSocket(delegate);
     }
     std::int64_t now() override { return clock; }
     std::int64_t clock = tradingMorning();

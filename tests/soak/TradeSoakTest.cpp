@@ -4,9 +4,9 @@
 // the login window) and orders, cancels and queries built by the hub's request builder and answered by
 // the simulated back office. Checks: no crash or hang, every request gets exactly one answer (a reply or
 // a local failure) unless a logout closed the view that sent it, every order the broker accepted shows
-// in the order query once the connection has recovered, no order reaches the broker twice unless the
-// broker refused it with "session invalid" (the one case where the connection sends it again after the
-// relogin), and no memory leaks across rounds.
+// in the order query once the connection has recovered, no order reaches the broker twice (one the
+// broker refused with "session invalid" is answered with that failure and never sent again on its own),
+// and no memory leaks across rounds.
 //
 // The short version runs a fixed number of rounds with seed 1. HVMB_SOAK_SECONDS=N runs rounds for N
 // seconds instead; HVMB_SOAK_SEED=N picks the seed.
@@ -80,8 +80,8 @@ enum Fault {
     kFaultKinds
 };
 constexpr std::array<const char*, kFaultKinds> kFaultNames = {
-    "delay",         "silence", "dropped connection", "split reply", "merged replies",
-    "corrupt zlib",  "garbage", "session invalid",    "dead site"};
+    "delay",        "silence", "dropped connection", "split reply", "merged replies",
+    "corrupt zlib", "garbage", "session invalid",    "dead site"};
 
 std::string field(const simbroker::TradeRequestRecord& r, const std::string& key) {
     for (const auto& [k, v] : r.fields) {
@@ -151,23 +151,17 @@ public:
         const bool lost = fault == kSilence || fault == kDrop || fault == kGarbage || fault == kSiteDies;
         if (lost && (order || kind == "200"))
             office_.answer(r);
-        if (order) {
-            const std::string key = field(r, "F144");
-            ++orderArrivals[key];
-            if (fault == kSessionInvalid)
-                ++orderRefusals[key];
-        }
+        if (order)
+            ++orderArrivals[field(r, "F144")];
     }
 
-    // Checks that the order of this quantity reached the broker at most once more than the broker
-    // refused it, and forgets it so that the quantity can serve again; false when it came too often.
+    // Checks that the order of this quantity reached the broker at most once, and forgets it so that
+    // the quantity can serve again; false when it came more often.
     bool settleOrder(const std::string& quantity, std::string& problem) {
         std::lock_guard lock(mutex_);
         const int arrived = orderArrivals[quantity];
-        const int allowed = 1 + orderRefusals[quantity];
         orderArrivals.erase(quantity);
-        orderRefusals.erase(quantity);
-        if (arrived <= allowed)
+        if (arrived <= 1)
             return true;
         problem = "order of " + quantity + " reached the broker " + std::to_string(arrived) + " times";
         return false;
@@ -183,7 +177,6 @@ public:
 
 private:
     std::map<std::string, int> orderArrivals;
-    std::map<std::string, int> orderRefusals;
     simbroker::TradeListener& listener_;
     simbroker::BackOffice& office_;
     std::mt19937_64 rng_;
@@ -203,7 +196,7 @@ struct Figures {
     int requests = 0;
     int replies = 0;
     int localFailures = 0;
-    int refusedThenResent = 0;
+    int refusedInvalidSession = 0;
     int lateReplies = 0;
     int abandoned = 0;
     int orders = 0;
@@ -230,16 +223,14 @@ public:
             return;
         }
         Outstanding& o = it->second;
-        if (reply.psErrorNum == "423" && !reply.btipflag) {
-            ++figures_.refusedThenResent;  // the request goes out again after the relogin
-            return;
-        }
         if (++o.finals > 1) {
             figures_.problems.push_back("a second answer to " + o.kind + " " + std::to_string(o.seq) + ": " +
                                         reply.psErrorSign + reply.psErrorNum + " " + reply.psErrorData);
         }
         o.success = reply.bsucflag;
-        if (reply.bsucflag) {
+        if (reply.psErrorNum == "423" && !reply.btipflag) {
+            ++figures_.refusedInvalidSession;  // answered with the refusal, never sent again
+        } else if (reply.bsucflag) {
             ++figures_.replies;
             o.contract = reply.getFieldData(0, 146);
             if (o.kind == "query")
@@ -319,8 +310,8 @@ protected:
                 ++gaveUp_;
             return 1;
         };
-        hub->choiceAlertHandler = [this](const std::string&, const std::string&, const std::vector<std::string>&,
-                                         std::function<void(int)> answer) {
+        hub->choiceAlertHandler = [this](const std::string&, const std::string&,
+                                         const std::vector<std::string>&, std::function<void(int)> answer) {
             ++nextSiteOffered_;
             answer(NSReconnObject::kAnswerYes);
         };
@@ -578,8 +569,8 @@ protected:
     }
 
     std::size_t deliveries() const {
-        return static_cast<std::size_t>(figures.replies + figures.localFailures + figures.refusedThenResent +
-                                        figures.lateReplies) +
+        return static_cast<std::size_t>(figures.replies + figures.localFailures +
+                                        figures.refusedInvalidSession + figures.lateReplies) +
                figures.problems.size();
     }
 
@@ -661,10 +652,12 @@ protected:
         for (int f = 0; f < kFaultKinds; ++f)
             std::printf(" %s %d%s", kFaultNames[f], broker.injected[f], f + 1 < kFaultKinds ? "," : "\n");
         std::printf(
-            "soak: trade: requests %d, answered %d (replies %d, local failures %d); refused and resent %d, "
+            "soak: trade: requests %d, answered %d (replies %d, local failures %d, refused for an invalid "
+            "session %d); "
             "late replies dropped %d; left unanswered by a logout that closed their views %d\n",
-            figures.requests, figures.replies + figures.localFailures, figures.replies, figures.localFailures,
-            figures.refusedThenResent, figures.lateReplies, figures.abandoned);
+            figures.requests, figures.replies + figures.localFailures + figures.refusedInvalidSession,
+            figures.replies, figures.localFailures, figures.refusedInvalidSession, figures.lateReplies,
+            figures.abandoned);
         std::printf("soak: trade: orders sent %d, accepted by the broker %zu, confirmed to the client %d\n",
                     figures.orders, acceptedCount_, figures.ordersConfirmed);
         std::printf(

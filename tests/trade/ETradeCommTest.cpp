@@ -166,12 +166,14 @@ TEST_F(TradeLink, ConnectCases) {
             transport.refused["10.1.2.3"] = true;
         EXPECT_EQ(comm.connect(true, false), c.result);
         EXPECT_EQ(transport.log.connects, c.connects);
+        transport.runPending();  // alerts come from the run loop
         EXPECT_EQ(hub.alerts, c.alerts);
     }
     // Without the alert flag nothing is shown.
     hub.alerts.clear();
     hub.network = false;
     EXPECT_EQ(comm.connect(false, false), -1);
+    transport.runPending();
     EXPECT_TRUE(hub.alerts.empty());
 }
 
@@ -249,8 +251,21 @@ TEST_F(TradeLink, RefusedTunnelFailsTheWaitingRequestsAndClearsTheQueue) {
         comm.onSocketConnect("proxy.local", 3128);
         send(winA, 98);
         EXPECT_EQ(comm.queuedRequests(), 1u);
+        std::size_t queuedAtAlert = 99;
+        std::size_t answersAtAlert = 0;
+        hub.onAlert = [&] {
+            queuedAtAlert = comm.queuedRequests();
+            answersAtAlert = viewA.got.size();
+        };
         receive(answer);
+        // Not inside the socket callback: the alert comes from the run loop, after the queue is
+        // cleared and the waiting request answered.
+        EXPECT_TRUE(hub.alerts.empty());
+        transport.runPending();
         EXPECT_EQ(hub.alerts, (std::vector<std::string>{"连接代理服务器失败!"}));
+        EXPECT_EQ(queuedAtAlert, 0u);
+        EXPECT_EQ(answersAtAlert, 1u);
+        hub.onAlert = nullptr;
         ASSERT_EQ(viewA.got.size(), 1u);
         EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "T-100");
         EXPECT_EQ(comm.queuedRequests(), 0u);
@@ -594,8 +609,9 @@ TEST_P(SessionInvalid, OnlyTheExactTextOrItsPrefixStartsAReconnect) {
     if (c.invalid) {
         EXPECT_EQ(viewA.got[0].text, "SESSION无效");
         EXPECT_FALSE(viewA.got[0].tip);
-        // The request goes out again after the relogin.
-        EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{5, 6}));
+        // The refused request has had its one answer and never goes out again; the next waits
+        // for the relogin.
+        EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{6}));
         EXPECT_FALSE(transport.soon.empty());
     } else {
         EXPECT_TRUE(transport.soon.empty());
@@ -636,6 +652,39 @@ TEST_F(TradeLink, SessionInvalidAnswerToAKeyExchangeIsNotResentAndTheNextOneGoes
         EXPECT_EQ(written(), (std::vector<int>{req, 98})) << req;
         receive(replyBytes(static_cast<std::int16_t>(winA), 98, "I|0|type=1024&pkey=00|"));
     }
+}
+
+TEST_F(TradeLink, AnOrderRefusedForAnInvalidSessionIsAnsweredOnceAndNeverSentAgain) {
+    connectAndLogIn();
+    send(winA, 1004);
+    receive(replyBytes(static_cast<std::int16_t>(winA), 1004, "F|423|SESSION无效|"));
+    transport.runPending();
+    EXPECT_EQ(recon.attempts, 1);
+    // The relogin succeeds: the hub empties the queue and the connection carries on.
+    comm.clearAllRequest();
+    comm.breloginflag = false;
+    comm.sendnextreq();
+    EXPECT_EQ(written(), (std::vector<int>{1004}));
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "F423");
+}
+
+TEST_F(TradeLink, OnlyTheAnswerToTheRequestInFlightIsParsed) {
+    connectAndLogIn();
+    send(winA, 5);
+    // Late, foreign and unsolicited replies are judged by their head and never parsed.
+    receive(replyBytes(static_cast<std::int16_t>(winB), 5, kTable));
+    receive(replyBytes(static_cast<std::int16_t>(winA), 4, kTable));
+    receive(replyBytes(static_cast<std::int16_t>(winA), 0, kTable));
+    EXPECT_EQ(comm.parsedReplies(), 0u);
+    ASSERT_EQ(viewB.got.size(), 1u);
+    EXPECT_EQ(viewB.got[0].number, "-104");
+    EXPECT_FALSE(viewB.got[0].tip);
+    EXPECT_TRUE(comm.isRequestInFlight());
+    receive(replyBytes(static_cast<std::int16_t>(winA), 5, kTable));
+    EXPECT_EQ(comm.parsedReplies(), 1u);
+    ASSERT_EQ(viewA.got.size(), 2u);  // the unreadable notice of request 4, then the reply
+    EXPECT_TRUE(viewA.got[1].success);
 }
 
 TEST_F(TradeLink, ReloginReplyGoesToTheController) {

@@ -7,14 +7,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "net/NetTransport.h"
 #include "trade/AsyncRecver.h"
 #include "trade/ParseRecv.h"
 #include "trade/TradeDelegates.h"
-#include "trade/TradeTransport.h"
 
-class FakeSocket : public TradeSocket {
+class FakeSocket : public NetSocket {
 public:
     struct Log {
         std::vector<std::string> connects;  // "address port"
@@ -22,7 +23,7 @@ public:
         int reads = 0;
         int disconnects = 0;
     };
-    FakeSocket(TradeSocketDelegate& delegate, Log& log, std::function<bool(const std::string&)> accept)
+    FakeSocket(NetSocketDelegate& delegate, Log& log, std::function<bool(const std::string&)> accept)
         : delegate_(delegate), log_(log), accept_(std::move(accept)) {}
     bool connectTo(const std::string& address, std::uint16_t port, int) override {
         log_.connects.push_back(address + " " + std::to_string(port));
@@ -36,14 +37,14 @@ public:
     }
 
 private:
-    TradeSocketDelegate& delegate_;
+    NetSocketDelegate& delegate_;
     Log& log_;
     std::function<bool(const std::string&)> accept_;
 };
 
-class FakeTransport : public TradeTransport {
+class FakeTransport : public NetTransport {
 public:
-    std::unique_ptr<TradeSocket> createSocket(TradeSocketDelegate& delegate) override {
+    std::unique_ptr<NetSocket> createSocket(NetSocketDelegate& delegate) override {
         return std::make_unique<FakeSocket>(delegate, log,
                                             [this](const std::string& a) { return !refused.count(a); });
     }
@@ -53,6 +54,9 @@ public:
     }
     void postToMain(std::function<void()> task) override { posted.push_back(std::move(task)); }
     void callSoon(std::function<void()> task) override { soon.push_back(std::move(task)); }
+    void callAfter(double seconds, std::function<void()> task) override {
+        delayed.emplace_back(seconds, std::move(task));
+    }
     std::int64_t now() override { return clock; }
 
     // Runs every pending run-loop task (and those they add).
@@ -73,6 +77,7 @@ public:
     std::map<std::string, bool> refused;
     std::deque<std::function<void()>> posted;
     std::deque<std::function<void()>> soon;
+    std::vector<std::pair<double, std::function<void()>>> delayed;
     std::int64_t clock = 1000000;
 };
 
@@ -90,7 +95,12 @@ public:
     std::string getHttpProxyPassword() override { return proxyPassword; }
     bool IsJyLocking() override { return locking; }
     void genReloginData(std::vector<std::uint8_t>& data) override { data = reloginBody; }
-    void showTradeAlert(const std::string& text) override { alerts.push_back(text); }
+    void showTradeAlert(const std::string& text) override {
+        alerts.push_back(text);
+        if (onAlert) {
+            onAlert();
+        }
+    }
     void SetCHBSessionID(std::uint64_t id) override { sessionIds.push_back(id); }
 
     bool network = true;
@@ -104,6 +114,8 @@ public:
     bool locking = false;
     std::vector<std::uint8_t> reloginBody = {'R', 'L'};
     std::vector<std::string> alerts;
+    // Runs inside each alert, as the alert's own event loop would run what is pending.
+    std::function<void()> onAlert;
     std::vector<std::uint64_t> sessionIds;
 };
 

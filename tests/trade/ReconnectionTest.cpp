@@ -225,11 +225,12 @@ TEST_F(Reconnection, DialogAnswers) {
     }
 }
 
-TEST_F(Reconnection, KeyExchangeGoesAheadOfTheRequestThatMetAnInvalidSession) {
+TEST_F(Reconnection, KeyExchangeGoesAheadOfTheRequestsWaitingBehindAnInvalidSession) {
     hub.forward = true;
     ASSERT_EQ(comm.connect(false, true), 1);
     comm.onSocketConnect("10.0.0.1", 7708);
     comm.AsyncSendData({'Q'}, 3, 1004);
+    comm.AsyncSendData({'W'}, 3, 2);
     const std::string text = utf8ToGb18030("F|423|SESSION无效|");
     const auto payload = makePayload({text.begin(), text.end()}, {0, 0, (3u << 16) | 1004u, 0});
     const std::string head =
@@ -242,7 +243,7 @@ TEST_F(Reconnection, KeyExchangeGoesAheadOfTheRequestThatMetAnInvalidSession) {
     ASSERT_EQ(exchangesStarted(), 1);
     const auto& last = transport.log.writes.back();
     EXPECT_TRUE(std::string(last.begin(), last.end()).starts_with("POST /Session.dll?CMD=ssltouch"));
-    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{98, 1004}));
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{98, 2}));
 }
 
 TEST_F(Reconnection, OfflineNeverStarts) {

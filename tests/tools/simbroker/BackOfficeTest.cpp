@@ -9,10 +9,10 @@
 #include <map>
 
 #include "config/ClientInfo.h"
+#include "net/PlatformNetTransport.h"
 #include "platform/RunLoop.h"
 #include "tests/trade/FakeTransport.h"
 #include "trade/ETradeComm.h"
-#include "trade/PlatformTradeTransport.h"
 #include "trade/TradeBodyCodec.h"
 #include "trade/TradeReplies.h"
 #include "trade/TradeRequestBuilder.h"
@@ -22,7 +22,7 @@ namespace {
 constexpr const char* kPhrase = "back office phrase";
 constexpr std::uint64_t kSession = 0x5100000000ULL + 1;  // the listener's session for seed 1
 
-class ClockedTransport : public PlatformTradeTransport {
+class ClockedTransport : public PlatformNetTransport {
 public:
     std::int64_t now() override { return clock; }
     std::int64_t clock = 5000;

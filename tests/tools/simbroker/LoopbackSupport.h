@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "trade/PlatformTradeTransport.h"
+#include "net/PlatformNetTransport.h"
 #include "trade/TradeBodyCodec.h"
 
-class ClockedTransport : public PlatformTradeTransport {
+class ClockedTransport : public PlatformNetTransport {
 public:
     std::int64_t now() override { return clock; }
     std::int64_t clock = 5000;

@@ -6,13 +6,13 @@
 
 #include <memory>
 
+#include "net/PlatformNetTransport.h"
 #include "platform/RunLoop.h"
 #include "tests/tools/simbroker/LoopbackSupport.h"
 #include "tests/trade/SessionFakes.h"
 #include "tools/simbroker/BackOffice.h"
 #include "tools/simbroker/TradeListener.h"
 #include "trade/NSReconnObject.h"
-#include "trade/PlatformTradeTransport.h"
 #include "trade/RuvT2EEEx.h"
 #include "trade/TerminalInfo.h"
 #include "trade/TradeBodyCodec.h"
@@ -301,7 +301,7 @@ TEST_F(Session, FirstReloginTimeOutIsRetriedWithoutANewExchange) {
     EXPECT_TRUE(request(2));
 }
 
-TEST_F(Session, InvalidatedSessionIsReloggedInAndTheKeptRequestsAreAnsweredUnderTheNewSession) {
+TEST_F(Session, InvalidatedSessionIsReloggedInAndTheWaitingRequestIsAnsweredUnderTheNewSession) {
     NSReconnObject recon(hub, timers);
     login(0);
     const std::uint64_t oldSession = hub.input.sessionID();
@@ -320,6 +320,7 @@ TEST_F(Session, InvalidatedSessionIsReloggedInAndTheKeptRequestsAreAnsweredUnder
         std::vector<std::pair<int, ParseRecv>>& out_;
     } recording(replies);
     const auto other = static_cast<std::int16_t>(comm.areceiver.SetWinobjs(&recording));
+    const auto loginRequests = static_cast<std::ptrdiff_t>(listener().requests().size());
     hub.sendTradeQueryData(2, other, oldSession);
     hub.sendTradeQueryData(6, other, oldSession);
     ASSERT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{2, 6}));
@@ -328,19 +329,21 @@ TEST_F(Session, InvalidatedSessionIsReloggedInAndTheKeptRequestsAreAnsweredUnder
     ASSERT_TRUE(runMainLoopUntil([&] { return !hub.relogins.empty(); }, 10));
     EXPECT_EQ(hub.relogins, std::vector<bool>{true});
     EXPECT_EQ(listener().agreedPassPhrases().size(), 2u);  // a new key came with the relogin
-    ASSERT_TRUE(runMainLoopUntil([&] { return replies.size() == 3; }, 10));
-    // The failure of the first attempt, then both answers, read by the server under the new key.
+    ASSERT_TRUE(runMainLoopUntil([&] { return replies.size() == 2; }, 10));
+    // The refused request's one answer is the refusal; the waiting one is read by the server under
+    // the new key.
     EXPECT_EQ(replies[0].first, 2);
     EXPECT_EQ(replies[0].second.psErrorNum, "423");
-    EXPECT_EQ(replies[1].first, 2);
+    EXPECT_EQ(replies[1].first, 6);
     EXPECT_TRUE(replies[1].second.bsucflag) << replies[1].second.psErrorData;
     EXPECT_GT(replies[1].second.nrownum, 0);
-    EXPECT_EQ(replies[2].first, 6);
-    EXPECT_TRUE(replies[2].second.bsucflag) << replies[2].second.psErrorData;
     const auto requests = listener().requests();
     ASSERT_GE(requests.size(), 2u);
-    EXPECT_EQ(requests[requests.size() - 2].reqIndex, 2);
     EXPECT_EQ(requests.back().reqIndex, 6);
+    // The refused request never went out again.
+    EXPECT_EQ(std::count_if(requests.begin() + loginRequests, requests.end(),
+                            [](auto& r) { return r.reqIndex == 2; }),
+              1);
     EXPECT_NE(requests.back().session, oldSession);
     EXPECT_EQ(requests.back().session, hub.input.sessionID());
     // The waiting request went out once, after the relogin.

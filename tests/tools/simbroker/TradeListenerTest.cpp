@@ -17,12 +17,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/PlatformNetTransport.h"
 #include "platform/RunLoop.h"
 #include "tests/tools/simbroker/LoopbackSupport.h"
 #include "tests/trade/FakeTransport.h"
 #include "tools/simbroker/RequestLog.h"
 #include "trade/ETradeComm.h"
-#include "trade/PlatformTradeTransport.h"
 #include "trade/TradeBodyCodec.h"
 #include "trade/TradeReplyAssembler.h"
 

@@ -1,7 +1,7 @@
 #pragma once
-// What the trade connection needs of the platform: a run-loop TCP socket, the address resolver,
-// posting to the main run loop, one-shot timers and the clock. The platform layer implements it;
-// tests use a fake with a hand-driven clock.
+// What a connection needs of the platform: a run-loop TCP socket, the address resolver, posting to
+// the main run loop, delayed calls and the clock. The platform layer implements it; tests use a fake
+// with a hand-driven clock.
 
 #include <cstdint>
 #include <functional>
@@ -10,20 +10,20 @@
 #include <string>
 #include <vector>
 
-class TradeSocketDelegate {
+class NetSocketDelegate {
 public:
-    virtual ~TradeSocketDelegate() = default;
+    virtual ~NetSocketDelegate() = default;
     virtual void onSocketConnect(const std::string& host, std::uint16_t port) = 0;
     virtual void onSocketRead(std::span<const std::uint8_t> data) = 0;
     virtual void onSocketDisconnect() = 0;
 };
 
-class TradeSocket {
+class NetSocket {
 public:
-    virtual ~TradeSocket() = default;
+    virtual ~NetSocket() = default;
     // Starts connecting to a numeric IPv4 or IPv6 address or a host name; false when it cannot start.
     virtual bool connectTo(const std::string& address, std::uint16_t port, int timeoutSeconds) = 0;
-    // Queues bytes for writing, with no time-out.
+    // Queues bytes for writing, with no time-out. The socket wipes them once written or dropped.
     virtual void write(std::vector<std::uint8_t> bytes) = 0;
     // Asks for the next chunk of received bytes, with no time-out.
     virtual void readMore() = 0;
@@ -31,10 +31,10 @@ public:
     virtual void disconnect() = 0;
 };
 
-class TradeTransport {
+class NetTransport {
 public:
-    virtual ~TradeTransport() = default;
-    virtual std::unique_ptr<TradeSocket> createSocket(TradeSocketDelegate& delegate) = 0;
+    virtual ~NetTransport() = default;
+    virtual std::unique_ptr<NetSocket> createSocket(NetSocketDelegate& delegate) = 0;
     // The numeric address to connect to (the last IPv6 address of the host when it has one, else
     // an IPv4 address); the empty text when the host cannot be resolved.
     virtual std::string getProperIPWithAddress(const std::string& host, std::uint16_t port) = 0;
@@ -42,6 +42,8 @@ public:
     virtual void postToMain(std::function<void()> task) = 0;
     // Runs the task from a one-shot timer of 0 seconds, after the current callback.
     virtual void callSoon(std::function<void()> task) = 0;
+    // Runs the task on the main run loop after the delay in seconds; never after the transport is gone.
+    virtual void callAfter(double seconds, std::function<void()> task) = 0;
     // Seconds since the epoch.
     virtual std::int64_t now() = 0;
 };

@@ -1,4 +1,4 @@
-#include "trade/PlatformTradeTransport.h"
+#include "net/PlatformNetTransport.h"
 
 #include <ctime>
 
@@ -7,9 +7,9 @@
 
 namespace {
 
-class PlatformTradeSocket : public TradeSocket, public AsyncTcpSocketDelegate {
+class PlatformSocket : public NetSocket, public AsyncTcpSocketDelegate {
 public:
-    explicit PlatformTradeSocket(TradeSocketDelegate& delegate) : delegate_(delegate), socket_(this) {}
+    explicit PlatformSocket(NetSocketDelegate& delegate) : delegate_(delegate), socket_(this) {}
 
     bool connectTo(const std::string& address, std::uint16_t port, int timeoutSeconds) override {
         return socket_.connectToHost(address, port, timeoutSeconds);
@@ -37,29 +37,33 @@ public:
     }
 
 private:
-    TradeSocketDelegate& delegate_;
+    NetSocketDelegate& delegate_;
     AsyncTcpSocket socket_;
     bool reading_ = false;
 };
 
 }  // namespace
 
-std::unique_ptr<TradeSocket> PlatformTradeTransport::createSocket(TradeSocketDelegate& delegate) {
-    return std::make_unique<PlatformTradeSocket>(delegate);
+std::unique_ptr<NetSocket> PlatformNetTransport::createSocket(NetSocketDelegate& delegate) {
+    return std::make_unique<PlatformSocket>(delegate);
 }
 
-std::string PlatformTradeTransport::getProperIPWithAddress(const std::string& host, std::uint16_t port) {
+std::string PlatformNetTransport::getProperIPWithAddress(const std::string& host, std::uint16_t port) {
     return ::getProperIPWithAddress(host, port).address;
 }
 
-void PlatformTradeTransport::postToMain(std::function<void()> task) {
+void PlatformNetTransport::postToMain(std::function<void()> task) {
     loop_.post(std::move(task));
 }
 
-void PlatformTradeTransport::callSoon(std::function<void()> task) {
+void PlatformNetTransport::callSoon(std::function<void()> task) {
     loop_.performAfterDelay(0, std::move(task));
 }
 
-std::int64_t PlatformTradeTransport::now() {
+void PlatformNetTransport::callAfter(double seconds, std::function<void()> task) {
+    loop_.performAfterDelay(seconds, std::move(task));
+}
+
+std::int64_t PlatformNetTransport::now() {
     return static_cast<std::int64_t>(std::time(nullptr));
 }

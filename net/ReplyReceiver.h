@@ -1,0 +1,44 @@
+#pragma once
+// The reply receiver of a connection: gives every registered object a window index and routes each
+// reply to the object registered under it. Target is what the connection's objects implement.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+
+template <class Target>
+class ReplyReceiver {
+public:
+    // Registers the object (not owned) and returns its window index: 1, 2, ... in registration order.
+    std::int32_t SetWinobjs(Target* object) {
+        std::lock_guard lock(winlock);
+        const std::int32_t index = objIndex++;
+        winobjs[index] = object;
+        return index;
+    }
+    // Forgets an index; an object that goes away before the receiver must call it.
+    void RemoveWinobj(std::int32_t windowIndex) {
+        std::lock_guard lock(winlock);
+        winobjs.erase(windowIndex);
+    }
+    // Hands the reply to the object under the index, outside the lock, so that the object may register
+    // objects or send from its handler; unknown indices drop it.
+    template <class... Reply>
+    bool OnReceive(std::int32_t windowIndex, const Reply&... reply) {
+        if (Target* target = find(windowIndex)) {
+            target->OnReceiveData(reply...);
+        }
+        return true;
+    }
+
+private:
+    Target* find(std::int32_t windowIndex) {
+        std::lock_guard lock(winlock);
+        const auto it = winobjs.find(windowIndex);
+        return it == winobjs.end() ? nullptr : it->second;
+    }
+
+    std::mutex winlock;
+    std::map<std::int32_t, Target*> winobjs;
+    std::int32_t objIndex = 1;
+};
