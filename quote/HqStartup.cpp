@@ -120,8 +120,10 @@ void getHostBaseDataAnsEx(HqHostBase& base, std::span<const std::uint8_t> packet
     base.shStockRec = 0;
     base.szStockArray.clear();
     base.shStockArray.clear();
-    // No capacity reserved from the announced counts: a count off the wire should not decide an
-    // allocation, and the pages append cheaply.
+    // The pages fill the tables up to the announced counts; reserving them spares relocating the
+    // records as the tables grow. A 16-bit count bounds what a reply can make us reserve.
+    base.szStockArray.reserve(static_cast<std::size_t>(base.szStockNum));
+    base.shStockArray.reserve(static_cast<std::size_t>(base.shStockNum));
 }
 
 void getHostBaseDataAns(HqHostBase& base, std::span<const std::uint8_t> packet, local_seconds local) {

@@ -119,6 +119,7 @@ CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t>
         auto announced = body.get<std::int16_t>(pos);
         std::size_t n = body.wholeRecords(pos + 2, announced, kMinuteRecordSize);
         auto& list = result.ZST.emplace();
+        list.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             list.push_back(quote_detail::readMinuteRecord(body, pos + 2 + i * kMinuteRecordSize));
         }
@@ -137,6 +138,7 @@ CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t>
         if (announced > 0) {
             result.FXTOFFSET = body.get<std::int16_t>(pos + 2);
             auto& list = result.FXT.emplace();
+            list.reserve(n);
             for (std::size_t i = 0; i < n; ++i) {
                 std::size_t at = pos + 4 + i * kBarRecordSize;
                 Analyse_Unit a;
@@ -163,6 +165,7 @@ CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t>
         auto announced = body.get<std::int16_t>(pos);
         std::size_t n = body.wholeRecords(pos + 8, announced, kTickRecordSize);
         auto& list = result.TICK.emplace();
+        list.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             TickInfo t = quote_detail::readTickRecord(body, pos + 8 + i * kTickRecordSize);
             // A tick without a price is a placeholder of the server.
@@ -188,6 +191,7 @@ CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t>
         }
         std::size_t n = body.wholeRecords(pos + 2, body.get<std::int16_t>(pos), kCapitalChangeRecordSize);
         auto& list = result.GBBQ.emplace();
+        list.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             std::size_t at = pos + 2 + i * kCapitalChangeRecordSize;
             GBBQInfo g;
