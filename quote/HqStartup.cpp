@@ -135,12 +135,12 @@ std::int32_t getAllStockChainAsn(HqHostBase& base, std::span<const std::uint8_t>
     std::size_t n = body.wholeRecords(2, body.get<std::int16_t>(0), kCodeRecordSize);
     for (std::size_t i = 0; i < n; ++i) {
         std::size_t at = 2 + i * kCodeRecordSize;
-        StockInfo info;
-        info.setSetcode(body.get<std::int16_t>(at));
+        const auto setcode = body.get<std::int16_t>(at);
+        StockInfo& info = (setcode > 0 ? base.shStockArray : base.szStockArray).emplace_back();
+        info.setSetcode(setcode);
         info.setGpcode(quote_detail::asciiField(body.bytes(at + 2, 6)));
         info.setGpname(decodeGbField(body.bytes(at + 10, 8)));
         info.setGpspell(quote_detail::asciiField(body.bytes(at + 26, 4)));
-        (info.setcode() > 0 ? base.shStockArray : base.szStockArray).push_back(std::move(info));
     }
     return static_cast<std::int32_t>(n);
 }
