@@ -371,7 +371,13 @@ void dumpMarketDay(Dump& d) {
 std::string currentOutput() {
     Dump d;
     const fs::path source(HVMB_SOURCE_DIR);
-    for (const auto& file : sortedFiles(source / "fuzz/corpus", "quote_", "")) {
+    std::vector<fs::path> corpus;
+    for (const char* target :
+         {"quote_f10_news", "quote_further", "quote_lists", "quote_startup", "quote_stock_page"}) {
+        const auto files = sortedFiles(source / "fuzz/corpus", std::string(target) + "/", "");
+        corpus.insert(corpus.end(), files.begin(), files.end());
+    }
+    for (const auto& file : corpus) {
         d.line("== corpus " + fs::relative(file, source / "fuzz/corpus").generic_string());
         dumpAllParsers(d, readFile(file));
     }
