@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "quote/detail/ReplyBody.h"
@@ -32,10 +33,24 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 }
 
 // Level texts are written over the strings a reused row already holds, so a refresh allocates
-// nothing for them.
+// nothing for them. A text of the same length as before (the usual case) is overwritten with two
+// overlapping fixed-size copies rather than a general assignment.
+void setShortText(std::string& text, const char* p, std::size_t n) {
+    if (n < 8 || n > 16) {
+        text.assign(p, n);
+        return;
+    }
+    if (text.size() != n) {
+        text.resize(n);
+    }
+    char* d = text.data();
+    std::memcpy(d, p, 8);
+    std::memcpy(d + n - 8, p + n - 8, 8);
+}
+
 void setPriceText(std::string& text, float v) {
     char buf[kFixedTextMax];
-    text.assign(buf, writeFixed6(buf, v));
+    setShortText(text, buf, static_cast<std::size_t>(writeFixed6(buf, v) - buf));
 }
 
 void setVolumeText(std::string& text, std::int32_t v) {

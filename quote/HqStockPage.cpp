@@ -181,7 +181,8 @@ CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t>
         auto& list = result.ZST.emplace();
         list.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
-            list.push_back(quote_detail::readMinuteRecord(body, at->minutes + 2 + i * kMinuteRecordSize));
+            quote_detail::readMinuteRecordInto(body, at->minutes + 2 + i * kMinuteRecordSize,
+                                               list.emplace_back());
         }
     }
     if (flags & kCombBars) {
@@ -192,7 +193,7 @@ CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t>
             list.reserve(n);
             for (std::size_t i = 0; i < n; ++i) {
                 const std::size_t rec = at->bars + 4 + i * kBarRecordSize;
-                Analyse_Unit a;
+                Analyse_Unit& a = list.emplace_back();
                 a.date = body.get<std::int32_t>(rec);
                 a.time = body.get<std::int32_t>(rec + 4);
                 a.openp = body.get<float>(rec + 8);
@@ -201,7 +202,6 @@ CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t>
                 a.closep = body.get<float>(rec + 20);
                 a.amount = body.get<float>(rec + 24);
                 a.volumn = body.get<std::int32_t>(rec + 28);
-                list.push_back(a);
             }
         }
     }
@@ -210,10 +210,11 @@ CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t>
         auto& list = result.TICK.emplace();
         list.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
-            TickInfo t = quote_detail::readTickRecord(body, at->ticks + 8 + i * kTickRecordSize);
+            TickInfo& t = list.emplace_back();
+            quote_detail::readTickRecordInto(body, at->ticks + 8 + i * kTickRecordSize, t);
             // A tick without a price is a placeholder of the server.
-            if (t.nowPrice > 0.01f) {
-                list.push_back(t);
+            if (!(t.nowPrice > 0.01f)) {
+                list.pop_back();
             }
         }
     }
@@ -226,14 +227,13 @@ CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t>
         list.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
             const std::size_t rec = at->capitalChanges + 2 + i * kCapitalChangeRecordSize;
-            GBBQInfo g;
+            GBBQInfo& g = list.emplace_back();
             g.theDate = body.get<std::int32_t>(rec);
             g.theType = body.get<std::int8_t>(rec + 4);
             g.B01 = body.get<float>(rec + 5);
             g.B02 = body.get<float>(rec + 9);
             g.B03 = body.get<float>(rec + 13);
             g.B04 = body.get<float>(rec + 17);
-            list.push_back(g);
         }
     }
     return result;

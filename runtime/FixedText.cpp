@@ -77,7 +77,16 @@ char* writeFixed6(char* out, float v) {
     if (bits >> 31) {
         *out++ = '-';
     }
-    out = writeUnsigned(out, millionths / 1000000);
+    const std::uint64_t whole = millionths / 1000000;
+    if (whole < 100) {
+        // Most prices: one or two integer digits.
+        if (whole >= 10) {
+            *out++ = kDigitPairs[whole * 2];
+        }
+        *out++ = kDigitPairs[whole * 2 + 1];
+    } else {
+        out = writeUnsigned(out, whole);
+    }
     *out++ = '.';
     auto fraction = static_cast<std::uint32_t>(millionths % 1000000);
     for (int i = 2; i >= 0; --i) {
