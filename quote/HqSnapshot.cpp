@@ -36,16 +36,22 @@ bool startsWith(std::string_view text, std::string_view prefix) {
 // nothing for them. A text of the same length as before (the usual case) is overwritten with two
 // overlapping fixed-size copies rather than a general assignment.
 void setShortText(std::string& text, const char* p, std::size_t n) {
-    if (n < 8 || n > 16) {
+    if (text.size() != n || n > 16) {
         text.assign(p, n);
         return;
     }
-    if (text.size() != n) {
-        text.resize(n);
-    }
     char* d = text.data();
-    std::memcpy(d, p, 8);
-    std::memcpy(d + n - 8, p + n - 8, 8);
+    if (n >= 8) {
+        std::memcpy(d, p, 8);
+        std::memcpy(d + n - 8, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, p, 4);
+        std::memcpy(d + n - 4, p + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            d[i] = p[i];
+        }
+    }
 }
 
 void setPriceText(std::string& text, float v) {
@@ -55,7 +61,7 @@ void setPriceText(std::string& text, float v) {
 
 void setVolumeText(std::string& text, std::int32_t v) {
     char buf[kFixedTextMax];
-    text.assign(buf, writeDecimal(buf, v));
+    setShortText(text, buf, static_cast<std::size_t>(writeDecimal(buf, v) - buf));
 }
 
 float firstLevel(const std::vector<std::string>& level) {
@@ -94,8 +100,9 @@ void setTurnover(SinHqInfo& hq) {
 
 void readIdentity(SinHqInfo& hq, const ReplyBody& body, std::size_t offset) {
     hq.setcode = body.get<std::int16_t>(offset);
-    const std::string_view code = body.bytes(offset + 2, 6);
-    hq.gpcode.assign(code.substr(0, code.find('\0')));
+    std::string_view code = body.bytes(offset + 2, 6);
+    code = code.substr(0, code.find('\0'));
+    setShortText(hq.gpcode, code.data(), code.size());
     decodeGbFieldInto(body.bytes(offset + 8, 8), hq.gpname);
     hq.zsflag = testZS(hq.gpcode, hq.setcode) ? 1 : 0;
     hq.dataPre = getDataPre(hq.gpcode);
