@@ -1,10 +1,18 @@
 // Parsing quote-list pages (4604) and combined stock-page replies (4617), each beside a memcpy of
-// the same bytes, and the code-table start-up against the simulated broker on loopback.
+// the same bytes, and the code-table start-up over loopback beside the same bytes' round trips.
 
+#include <arpa/inet.h>
 #include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
+#include <atomic>
 #include <cstring>
+#include <map>
+#include <thread>
 #include <vector>
 
 #include "net/PlatformNetTransport.h"
@@ -90,6 +98,124 @@ void BM_Memcpy4617(benchmark::State& state) {
 }
 BENCHMARK(BM_Memcpy4617);
 
+// A quote server on loopback that answers each request with a reply frame computed before the
+// timing (the simulated market's answer, compressed as the listener would send it), so that only
+// the client's side of a start-up is measured. No request log: it counts round trips.
+class ReplayServer {
+public:
+    using Frames = std::map<std::vector<std::uint8_t>, std::vector<std::uint8_t>>;
+
+    explicit ReplayServer(Frames frames) : frames_(std::move(frames)) {}
+    ~ReplayServer() { stop(); }
+
+    bool start() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 4) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            return false;
+        }
+        port_ = ntohs(address.sin_port);
+        thread_ = std::thread([this] { serve(); });
+        return true;
+    }
+    void stop() {
+        if (listener_ >= 0) {
+            ::shutdown(listener_, SHUT_RDWR);
+            ::close(listener_);
+            listener_ = -1;
+        }
+        if (thread_.joinable()) {
+            thread_.join();
+        }
+    }
+    std::uint16_t port() const { return port_; }
+    std::size_t roundTrips() const { return roundTrips_.load(); }
+
+private:
+    static bool readAll(int fd, std::uint8_t* out, std::size_t n) {
+        while (n > 0) {
+            const ssize_t got = ::recv(fd, out, n, 0);
+            if (got <= 0) {
+                return false;
+            }
+            out += got;
+            n -= static_cast<std::size_t>(got);
+        }
+        return true;
+    }
+    void serve() {
+        for (;;) {
+            const int fd = ::accept(listener_, nullptr, nullptr);
+            if (fd < 0) {
+                return;
+            }
+            const int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            std::uint8_t header[10];
+            std::vector<std::uint8_t> payload;
+            std::vector<std::uint8_t> reply;
+            while (readAll(fd, header, sizeof header)) {
+                payload.resize(static_cast<std::size_t>(header[6] | header[7] << 8));
+                if (!readAll(fd, payload.data(), payload.size())) {
+                    break;
+                }
+                auto it = frames_.find(payload);
+                if (it == frames_.end()) {
+                    break;
+                }
+                // The reply echoes the request's window and request index.
+                reply = it->second;
+                std::memcpy(reply.data() + 5, header + 1, 4);
+                if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) !=
+                    static_cast<ssize_t>(reply.size())) {
+                    break;
+                }
+                ++roundTrips_;
+            }
+            ::close(fd);
+        }
+    }
+
+    Frames frames_;
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread thread_;
+    std::atomic<std::size_t> roundTrips_{0};
+};
+
+// The start-up's requests in order and the server's reply frame to each, from a run of the
+// transport-free sequence against the simulated market.
+struct StartupExchange {
+    std::vector<std::vector<std::uint8_t>> requests;
+    ReplayServer::Frames frames;
+};
+
+const StartupExchange& startupExchange() {
+    static const StartupExchange exchange = [] {
+        StartupExchange e;
+        const auto respond = simbroker::marketResponder(market());
+        HqHostBase base;
+        HqStartupSequence sequence(base, {});
+        std::vector<std::uint8_t> payload = sequence.start(false);
+        while (!payload.empty()) {
+            simbroker::QuoteRequestRecord request;
+            request.payload = payload;
+            request.command = static_cast<std::uint16_t>(payload[0] | payload[1] << 8);
+            const simbroker::QuoteReply reply = respond(request);
+            e.requests.push_back(payload);
+            e.frames[payload] = simbroker::QuoteListener::replyFrame(request, reply);
+            payload = sequence.onReply(1, packetFor(payload));
+        }
+        return e;
+    }();
+    return exchange;
+}
+
 class StartupView : public AsyncRecvTarget {
 public:
     StartupView(EComm& comm, HqStartupSequence& sequence) : comm_(comm), sequence_(sequence) {}
@@ -120,30 +246,29 @@ private:
     std::uint16_t port_;
 };
 
-// 4200, every code-table page of 500 and 4622 on a fresh connection each time.
+// 4200, every code-table page of 500 and 4622 on a fresh connection each time, the client's whole
+// side: connecting, framing, inflating, parsing and the sequence.
 void BM_CodeTableStartupLoopback(benchmark::State& state) {
     static int argc = 1;
     static char name[] = "bench";
     static char* argv[] = {name, nullptr};
     static QCoreApplication app(argc, argv);
-    simbroker::QuoteListener listener;
-    listener.setResponder(simbroker::marketResponder(market()));
-    std::string error;
-    if (!listener.start({}, error)) {
-        state.SkipWithError(error.c_str());
+    ReplayServer server(startupExchange().frames);
+    if (!server.start()) {
+        state.SkipWithError("no loopback listener");
         return;
     }
     std::size_t roundTrips = 0;
     for (auto _ : state) {
         PlatformNetTransport transport;
-        OneSite site(listener.port());
+        OneSite site(server.port());
         EComm comm(transport, false);
         comm.mygetDataDelegate = &site;
         HqHostBase base;
         HqStartupSequence sequence(base, {});
         StartupView view(comm, sequence);
         view.window = static_cast<std::int16_t>(comm.areceiver.SetWinobjs(&view));
-        const std::size_t before = listener.requests().size();
+        const std::size_t before = server.roundTrips();
         comm.AsyncSendData(sequence.start(false), view.window, 1);
         runMainLoopUntil(
             [&] {
@@ -155,13 +280,66 @@ void BM_CodeTableStartupLoopback(benchmark::State& state) {
             state.SkipWithError("start-up did not complete");
             break;
         }
-        roundTrips = listener.requests().size() - before;
+        roundTrips = server.roundTrips() - before;
         comm.closeServer();
     }
     state.counters["round_trips"] = static_cast<double>(roundTrips);
     state.counters["codes"] = static_cast<double>(market().market(0).size() + market().market(1).size());
-    listener.stop();
+    server.stop();
 }
 BENCHMARK(BM_CodeTableStartupLoopback)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor under it: a loopback connection and the same request and reply bytes over it, one round
+// trip after the other, with nothing done with them.
+void BM_CodeTableStartupFloor(benchmark::State& state) {
+    const StartupExchange& exchange = startupExchange();
+    ReplayServer server(exchange.frames);
+    if (!server.start()) {
+        state.SkipWithError("no loopback listener");
+        return;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(server.port());
+    std::vector<std::vector<std::uint8_t>> requestFrames;
+    std::vector<std::size_t> replySizes;
+    for (const auto& payload : exchange.requests) {
+        std::vector<std::uint8_t> frame(10, 0);
+        frame[6] = static_cast<std::uint8_t>(payload.size());
+        frame[7] = static_cast<std::uint8_t>(payload.size() >> 8);
+        frame.insert(frame.end(), payload.begin(), payload.end());
+        requestFrames.push_back(std::move(frame));
+        replySizes.push_back(exchange.frames.at(payload).size());
+    }
+    std::vector<std::uint8_t> reply(65536 + 16);
+    for (auto _ : state) {
+        // A fresh connection each time, as the start-up makes one.
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            state.SkipWithError("no loopback connection");
+            ::close(fd);
+            break;
+        }
+        for (std::size_t i = 0; i < requestFrames.size(); ++i) {
+            ::send(fd, requestFrames[i].data(), requestFrames[i].size(), MSG_NOSIGNAL);
+            std::size_t got = 0;
+            while (got < replySizes[i]) {
+                const ssize_t n = ::recv(fd, reply.data() + got, replySizes[i] - got, 0);
+                if (n <= 0) {
+                    state.SkipWithError("loopback connection lost");
+                    break;
+                }
+                got += static_cast<std::size_t>(n);
+            }
+        }
+        ::close(fd);
+    }
+    state.counters["round_trips"] = static_cast<double>(requestFrames.size());
+    server.stop();
+}
+BENCHMARK(BM_CodeTableStartupFloor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

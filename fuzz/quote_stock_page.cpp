@@ -14,5 +14,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (records > size || (r.GGHQ && size < 16 + 4 + 165) || (r.CWSJ && size < 16 + 4 + 170)) {
         __builtin_trap();
     }
+    // A reply is read whole or refused whole: every announced section, or none.
+    const auto flags = static_cast<std::uint32_t>(r.FLAG);
+    const bool whole = r.GGHQ.has_value() == bool(flags & kCombSnapshot) &&
+                       r.ZST.has_value() == bool(flags & kCombMinutes) &&
+                       r.TICK.has_value() == bool(flags & kCombTicks) &&
+                       r.CWSJ.has_value() == bool(flags & kCombFinance) &&
+                       r.GBBQ.has_value() == bool(flags & kCombCapitalChanges);
+    const bool none = !r.GGHQ && !r.ZST && !r.FXT && !r.FXTOFFSET && !r.TICK && !r.CWSJ && !r.GBBQ;
+    if (r.RESULTSTAT == 1 ? !whole : !none) {
+        __builtin_trap();
+    }
     return 0;
 }

@@ -1,12 +1,14 @@
 #include "quote/HqSnapshot.h"
 
+#include <algorithm>
 #include <array>
-#include <charconv>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "quote/detail/ReplyBody.h"
 #include "runtime/ByteStream.h"
+#include "runtime/FixedText.h"
 #include "runtime/TextCodec.h"
 
 using quote_detail::ReplyBody;
@@ -14,6 +16,15 @@ using quote_detail::ReplyBody;
 namespace {
 
 long codeValue(std::string_view code) {
+    // A code is six digits; anything else takes strtol's reading.
+    if (code.size() == 6 &&
+        std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        long v = 0;
+        for (char c : code) {
+            v = v * 10 + (c - '0');
+        }
+        return v;
+    }
     return std::strtol(std::string(code).c_str(), nullptr, 10);
 }
 
@@ -21,15 +32,36 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// The "%f" text of a price, without the cost of a formatted print per level.
-std::string priceText(float v) {
-    char buf[64];
-    auto result = std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::fixed, 6);
-    return std::string(buf, result.ptr);
+// Level texts are written over the strings a reused row already holds, so a refresh allocates
+// nothing for them. A text of the same length as before (the usual case) is overwritten with two
+// overlapping fixed-size copies rather than a general assignment.
+void setShortText(std::string& text, const char* p, std::size_t n) {
+    if (text.size() != n || n > 16) {
+        text.assign(p, n);
+        return;
+    }
+    char* d = text.data();
+    if (n >= 8) {
+        std::memcpy(d, p, 8);
+        std::memcpy(d + n - 8, p + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(d, p, 4);
+        std::memcpy(d + n - 4, p + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) {
+            d[i] = p[i];
+        }
+    }
 }
 
-std::string volumeText(std::int32_t v) {
-    return std::to_string(v);
+void setPriceText(std::string& text, float v) {
+    char buf[kFixedTextMax];
+    setShortText(text, buf, static_cast<std::size_t>(writeFixed6(buf, v) - buf));
+}
+
+void setVolumeText(std::string& text, std::int32_t v) {
+    char buf[kFixedTextMax];
+    setShortText(text, buf, static_cast<std::size_t>(writeDecimal(buf, v) - buf));
 }
 
 float firstLevel(const std::vector<std::string>& level) {
@@ -68,8 +100,10 @@ void setTurnover(SinHqInfo& hq) {
 
 void readIdentity(SinHqInfo& hq, const ReplyBody& body, std::size_t offset) {
     hq.setcode = body.get<std::int16_t>(offset);
-    hq.gpcode = quote_detail::asciiField(body.bytes(offset + 2, 6));
-    hq.gpname = decodeGbField(body.bytes(offset + 8, 8));
+    std::string_view code = body.bytes(offset + 2, 6);
+    code = code.substr(0, code.find('\0'));
+    setShortText(hq.gpcode, code.data(), code.size());
+    decodeGbFieldInto(body.bytes(offset + 8, 8), hq.gpname);
     hq.zsflag = testZS(hq.gpcode, hq.setcode) ? 1 : 0;
     hq.dataPre = getDataPre(hq.gpcode);
 }
@@ -106,8 +140,9 @@ std::int32_t getDataPre(std::string_view gpcode) {
     return 2;
 }
 
-SinHqInfo readQuoteSnapshot(const ReplyBody& body, std::size_t offset, SnapshotForm form) {
-    SinHqInfo hq;
+void readQuoteSnapshotInto(SinHqInfo& hq, const ReplyBody& body, std::size_t offset, SnapshotForm form) {
+    // Every field is written, so a reused row keeps nothing of its last stock; the texts and level
+    // lists keep their storage.
     readIdentity(hq, body, offset);
     auto f = [&](std::size_t at) { return body.get<float>(offset + at); };
     auto i32 = [&](std::size_t at) { return body.get<std::int32_t>(offset + at); };
@@ -119,19 +154,28 @@ SinHqInfo readQuoteSnapshot(const ReplyBody& body, std::size_t offset, SnapshotF
     hq.volume = static_cast<float>(i32(36));
     if (form == SnapshotForm::List) {
         hq.liangbi = f(40);
+        hq.nowVol = 0;
         hq.inside = static_cast<float>(i32(48));
         hq.outside = static_cast<float>(i32(52));
     } else {
         hq.nowVol = i32(40);
+        hq.liangbi = 0;
         hq.inside = f(48);
         hq.outside = f(52);
     }
     hq.amount = f(44);
+    // Not in the record.
+    hq.J_jly = 0;
+    hq.J_jzc = 0;
+    hq.J_HalfYearFlag = 0;
+    for (auto* level : {&hq.buyP, &hq.buyV, &hq.sellP, &hq.sellV}) {
+        level->resize(5);
+    }
     for (std::size_t level = 0; level < 5; ++level) {
-        hq.buyP.push_back(priceText(f(56 + 4 * level)));
-        hq.buyV.push_back(volumeText(i32(76 + 4 * level)));
-        hq.sellP.push_back(priceText(f(96 + 4 * level)));
-        hq.sellV.push_back(volumeText(i32(116 + 4 * level)));
+        setPriceText(hq.buyP[level], f(56 + 4 * level));
+        setVolumeText(hq.buyV[level], i32(76 + 4 * level));
+        setPriceText(hq.sellP[level], f(96 + 4 * level));
+        setVolumeText(hq.sellV[level], i32(116 + 4 * level));
     }
     hq.J_zgb = f(137);
     hq.ActiveCapital = f(141);
@@ -141,6 +185,11 @@ SinHqInfo readQuoteSnapshot(const ReplyBody& body, std::size_t offset, SnapshotF
     hq.J_syl = f(153);
     setTurnover(hq);
     setChangeFigures(hq, true);
+}
+
+SinHqInfo readQuoteSnapshot(const ReplyBody& body, std::size_t offset, SnapshotForm form) {
+    SinHqInfo hq;
+    readQuoteSnapshotInto(hq, body, offset, form);
     return hq;
 }
 
@@ -203,9 +252,10 @@ namespace {
 
 void readSnapshotList(std::vector<SinHqInfo>& list, const ReplyBody& body, std::size_t first) {
     std::size_t n = body.wholeRecords(first, body.get<std::int16_t>(0), kSnapshotRecordSize);
-    list.reserve(n);
+    // The rows of the previous page are overwritten in place: their texts keep their storage.
+    list.resize(n);
     for (std::size_t i = 0; i < n; ++i) {
-        list.push_back(readQuoteSnapshot(body, first + i * kSnapshotRecordSize, SnapshotForm::List));
+        readQuoteSnapshotInto(list[i], body, first + i * kSnapshotRecordSize, SnapshotForm::List);
     }
 }
 
@@ -215,13 +265,11 @@ constexpr std::array<std::size_t, 17> kMaskedFieldSize = {4, 4, 4, 4, 4, 4, 4, 4
 }  // namespace
 
 void getCombHQAns(std::vector<SinHqInfo>& list, std::span<const std::uint8_t> packet) {
-    list.clear();
     readSnapshotList(list, ReplyBody(packet), 2);
 }
 
 void getMultiCurrStockDataAsn(std::vector<SinHqInfo>& list, std::int16_t* totalNum,
                               std::span<const std::uint8_t> packet) {
-    list.clear();
     ReplyBody body(packet);
     if (totalNum) {
         *totalNum = body.get<std::int16_t>(2, *totalNum);
@@ -240,6 +288,7 @@ void getCombHQMaskAns(std::vector<SinHqInfo>& list, std::span<const std::uint8_t
         }
     }
     std::size_t count = body.wholeRecords(6, n, recordSize);
+    list.reserve(list.size() + count);
     std::size_t pos = 6;
     for (std::size_t r = 0; r < count; ++r, pos += recordSize) {
         SinHqInfo hq;

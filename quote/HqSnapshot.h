@@ -25,6 +25,9 @@ std::int32_t getDataPre(std::string_view gpcode);
 
 // Reads one snapshot record at a body offset, with the derived figures.
 SinHqInfo readQuoteSnapshot(const quote_detail::ReplyBody& body, std::size_t offset, SnapshotForm form);
+// The same over an existing record, reusing the storage of its texts and level lists.
+void readQuoteSnapshotInto(SinHqInfo& hq, const quote_detail::ReplyBody& body, std::size_t offset,
+                           SnapshotForm form);
 
 // Payloads. A code list is a run of 7-character entries: market digit and six-digit code.
 std::vector<std::uint8_t> getCombHQReq(std::string_view codeList, std::int32_t wantNum);

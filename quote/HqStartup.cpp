@@ -120,8 +120,10 @@ void getHostBaseDataAnsEx(HqHostBase& base, std::span<const std::uint8_t> packet
     base.shStockRec = 0;
     base.szStockArray.clear();
     base.shStockArray.clear();
-    // No capacity reserved from the announced counts: a count off the wire should not decide an
-    // allocation, and the pages append cheaply.
+    // The pages fill the tables up to the announced counts; reserving them spares relocating the
+    // records as the tables grow. A 16-bit count bounds what a reply can make us reserve.
+    base.szStockArray.reserve(static_cast<std::size_t>(base.szStockNum));
+    base.shStockArray.reserve(static_cast<std::size_t>(base.shStockNum));
 }
 
 void getHostBaseDataAns(HqHostBase& base, std::span<const std::uint8_t> packet, local_seconds local) {
@@ -133,12 +135,12 @@ std::int32_t getAllStockChainAsn(HqHostBase& base, std::span<const std::uint8_t>
     std::size_t n = body.wholeRecords(2, body.get<std::int16_t>(0), kCodeRecordSize);
     for (std::size_t i = 0; i < n; ++i) {
         std::size_t at = 2 + i * kCodeRecordSize;
-        StockInfo info;
-        info.setSetcode(body.get<std::int16_t>(at));
+        const auto setcode = body.get<std::int16_t>(at);
+        StockInfo& info = (setcode > 0 ? base.shStockArray : base.szStockArray).emplace_back();
+        info.setSetcode(setcode);
         info.setGpcode(quote_detail::asciiField(body.bytes(at + 2, 6)));
         info.setGpname(decodeGbField(body.bytes(at + 10, 8)));
         info.setGpspell(quote_detail::asciiField(body.bytes(at + 26, 4)));
-        (info.setcode() > 0 ? base.shStockArray : base.szStockArray).push_back(std::move(info));
     }
     return static_cast<std::int32_t>(n);
 }

@@ -1,5 +1,7 @@
 #include "quote/HqStockPage.h"
 
+#include <optional>
+
 #include "quote/HqSnapshot.h"
 #include "quote/detail/ReplyBody.h"
 #include "quote/detail/RequestFields.h"
@@ -95,109 +97,143 @@ std::vector<std::uint8_t> getCombDataReq(std::string_view gpcode, const CombData
     return std::move(combRequest(gpcode, r).bytes());
 }
 
-// Sections follow one another in flag order. A section that the packet does not hold whole ends
-// the reading: the whole records present are kept, and nothing behind it is read.
+namespace {
+
+// Where each announced section starts. Every section but the bars' has its length from its count;
+// an empty bar section is its count with or without the 2-byte bar offset, as servers differ.
+struct SectionLayout {
+    std::size_t snapshot = 0, minutes = 0, bars = 0, ticks = 0, finance = 0, capitalChanges = 0;
+};
+
+std::size_t countOrZero(std::int16_t count) {
+    return count > 0 ? static_cast<std::size_t>(count) : 0;
+}
+
+// The layout under one reading of an empty bar section, when the sections fill the body exactly.
+std::optional<SectionLayout> layOut(const ReplyBody& body, std::uint32_t flags, bool emptyBarsCarryOffset) {
+    SectionLayout at;
+    std::size_t pos = 4;
+    // Takes a section of `fixed` bytes plus `count` records of `recordSize` at pos, when present.
+    auto take = [&](std::size_t& start, std::size_t fixed, std::size_t count, std::size_t recordSize) {
+        start = pos;
+        if (!body.holds(pos, fixed) || count > (body.size() - pos - fixed) / recordSize) {
+            return false;
+        }
+        pos += fixed + count * recordSize;
+        return true;
+    };
+    auto count = [&] { return body.get<std::int16_t>(pos); };
+    if ((flags & kCombSnapshot) && !take(at.snapshot, kSnapshotSectionSize, 0, 1)) {
+        return std::nullopt;
+    }
+    if ((flags & kCombMinutes) && !take(at.minutes, 2, countOrZero(count()), kMinuteRecordSize)) {
+        return std::nullopt;
+    }
+    if (flags & kCombBars) {
+        const std::int16_t bars = count();
+        const bool offset = bars > 0 || emptyBarsCarryOffset;
+        if (!take(at.bars, offset ? 4 : 2, countOrZero(bars), kBarRecordSize)) {
+            return std::nullopt;
+        }
+    }
+    if ((flags & kCombTicks) && !take(at.ticks, 8, countOrZero(count()), kTickRecordSize)) {
+        return std::nullopt;
+    }
+    if ((flags & kCombFinance) && !take(at.finance, kFinanceSectionSize, 0, 1)) {
+        return std::nullopt;
+    }
+    if ((flags & kCombCapitalChanges) &&
+        !take(at.capitalChanges, 2, countOrZero(count()), kCapitalChangeRecordSize)) {
+        return std::nullopt;
+    }
+    if (pos != body.size()) {
+        return std::nullopt;
+    }
+    return at;
+}
+
+}  // namespace
+
+// Sections follow one another in flag order and must fill the body exactly; for an empty bar
+// section the reading (offset present or absent) under which they do is taken. A reply that no
+// reading fills is refused whole: RESULTSTAT 0 and no section, so that no section is ever read from
+// the wrong place.
 CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t> packet) {
     ReplyBody body(packet);
     CombDataResult result;
     result.RESULTSTAT = status;
     result.FLAG = body.get<std::int32_t>(0);
-    auto flags = static_cast<std::uint32_t>(result.FLAG);
-    std::size_t pos = 4;
+    const auto flags = static_cast<std::uint32_t>(result.FLAG);
+    std::optional<SectionLayout> at = layOut(body, flags, true);
+    if (!at) {
+        at = layOut(body, flags, false);
+    }
+    if (!at) {
+        result.RESULTSTAT = 0;
+        return result;
+    }
 
     if (flags & kCombSnapshot) {
-        if (!body.holds(pos, kSnapshotSectionSize)) {
-            return result;
-        }
-        result.GGHQ = readQuoteSnapshot(body, pos + 8, SnapshotForm::StockPage);
-        pos += kSnapshotSectionSize;
+        result.GGHQ = readQuoteSnapshot(body, at->snapshot + 8, SnapshotForm::StockPage);
     }
     if (flags & kCombMinutes) {
-        if (!body.holds(pos, 2)) {
-            return result;
-        }
-        auto announced = body.get<std::int16_t>(pos);
-        std::size_t n = body.wholeRecords(pos + 2, announced, kMinuteRecordSize);
+        const std::size_t n = countOrZero(body.get<std::int16_t>(at->minutes));
         auto& list = result.ZST.emplace();
+        list.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
-            list.push_back(quote_detail::readMinuteRecord(body, pos + 2 + i * kMinuteRecordSize));
+            quote_detail::readMinuteRecordInto(body, at->minutes + 2 + i * kMinuteRecordSize,
+                                               list.emplace_back());
         }
-        if (n != static_cast<std::size_t>(announced > 0 ? announced : 0)) {
-            return result;
-        }
-        pos += 2 + kMinuteRecordSize * n;
     }
     if (flags & kCombBars) {
-        // The bar offset follows the count even when there are no bars.
-        if (!body.holds(pos, 4)) {
-            return result;
-        }
-        auto announced = body.get<std::int16_t>(pos);
-        std::size_t n = body.wholeRecords(pos + 4, announced, kBarRecordSize);
-        if (announced > 0) {
-            result.FXTOFFSET = body.get<std::int16_t>(pos + 2);
+        const std::size_t n = countOrZero(body.get<std::int16_t>(at->bars));
+        if (n > 0) {
+            result.FXTOFFSET = body.get<std::int16_t>(at->bars + 2);
             auto& list = result.FXT.emplace();
+            list.reserve(n);
             for (std::size_t i = 0; i < n; ++i) {
-                std::size_t at = pos + 4 + i * kBarRecordSize;
-                Analyse_Unit a;
-                a.date = body.get<std::int32_t>(at);
-                a.time = body.get<std::int32_t>(at + 4);
-                a.openp = body.get<float>(at + 8);
-                a.highp = body.get<float>(at + 12);
-                a.lowp = body.get<float>(at + 16);
-                a.closep = body.get<float>(at + 20);
-                a.amount = body.get<float>(at + 24);
-                a.volumn = body.get<std::int32_t>(at + 28);
-                list.push_back(a);
-            }
-            if (n != static_cast<std::size_t>(announced)) {
-                return result;
+                const std::size_t rec = at->bars + 4 + i * kBarRecordSize;
+                Analyse_Unit& a = list.emplace_back();
+                a.date = body.get<std::int32_t>(rec);
+                a.time = body.get<std::int32_t>(rec + 4);
+                a.openp = body.get<float>(rec + 8);
+                a.highp = body.get<float>(rec + 12);
+                a.lowp = body.get<float>(rec + 16);
+                a.closep = body.get<float>(rec + 20);
+                a.amount = body.get<float>(rec + 24);
+                a.volumn = body.get<std::int32_t>(rec + 28);
             }
         }
-        pos += 4 + kBarRecordSize * n;
     }
     if (flags & kCombTicks) {
-        if (!body.holds(pos, 8)) {
-            return result;
-        }
-        auto announced = body.get<std::int16_t>(pos);
-        std::size_t n = body.wholeRecords(pos + 8, announced, kTickRecordSize);
+        const std::size_t n = countOrZero(body.get<std::int16_t>(at->ticks));
         auto& list = result.TICK.emplace();
+        list.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
-            TickInfo t = quote_detail::readTickRecord(body, pos + 8 + i * kTickRecordSize);
+            TickInfo& t = list.emplace_back();
+            quote_detail::readTickRecordInto(body, at->ticks + 8 + i * kTickRecordSize, t);
             // A tick without a price is a placeholder of the server.
-            if (t.nowPrice > 0.01f) {
-                list.push_back(t);
+            if (!(t.nowPrice > 0.01f)) {
+                list.pop_back();
             }
         }
-        if (n != static_cast<std::size_t>(announced > 0 ? announced : 0)) {
-            return result;
-        }
-        pos += 8 + kTickRecordSize * n;
     }
     if (flags & kCombFinance) {
-        if (!body.holds(pos, kFinanceSectionSize)) {
-            return result;
-        }
-        result.CWSJ = readFinance(body, pos);
-        pos += kFinanceSectionSize;
+        result.CWSJ = readFinance(body, at->finance);
     }
     if (flags & kCombCapitalChanges) {
-        if (!body.holds(pos, 2)) {
-            return result;
-        }
-        std::size_t n = body.wholeRecords(pos + 2, body.get<std::int16_t>(pos), kCapitalChangeRecordSize);
+        const std::size_t n = countOrZero(body.get<std::int16_t>(at->capitalChanges));
         auto& list = result.GBBQ.emplace();
+        list.reserve(n);
         for (std::size_t i = 0; i < n; ++i) {
-            std::size_t at = pos + 2 + i * kCapitalChangeRecordSize;
-            GBBQInfo g;
-            g.theDate = body.get<std::int32_t>(at);
-            g.theType = body.get<std::int8_t>(at + 4);
-            g.B01 = body.get<float>(at + 5);
-            g.B02 = body.get<float>(at + 9);
-            g.B03 = body.get<float>(at + 13);
-            g.B04 = body.get<float>(at + 17);
-            list.push_back(g);
+            const std::size_t rec = at->capitalChanges + 2 + i * kCapitalChangeRecordSize;
+            GBBQInfo& g = list.emplace_back();
+            g.theDate = body.get<std::int32_t>(rec);
+            g.theType = body.get<std::int8_t>(rec + 4);
+            g.B01 = body.get<float>(rec + 5);
+            g.B02 = body.get<float>(rec + 9);
+            g.B03 = body.get<float>(rec + 13);
+            g.B04 = body.get<float>(rec + 17);
         }
     }
     return result;

@@ -20,7 +20,8 @@ enum CombDataFlag : std::uint32_t {
 };
 
 // The result of a 4617 reply, one member per section; a section the flag word did not announce
-// (or that the packet does not hold) stays absent.
+// stays absent. A reply whose sections do not fill its body is refused whole: RESULTSTAT 0 and
+// every section absent.
 struct CombDataResult {
     std::int32_t RESULTSTAT = 0;
     std::int32_t FLAG = 0;

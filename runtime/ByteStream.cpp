@@ -3,14 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-bool ByteReader::has(std::size_t count) {
-    if (count > data_.size() - pos_) {
-        ok_ = false;
-        return false;
-    }
-    return true;
-}
-
 bool ByteReader::readF32(float& v) {
     std::uint32_t bits = 0;
     if (!readU32(bits)) {
@@ -78,4 +70,6 @@ void ByteWriter::putFixedText(std::string_view text, std::size_t width, TextEnco
     putZeros(width - kept);
 }
 
-void ByteWriter::putZeros(std::size_t count) { out_->insert(out_->end(), count, 0); }
+void ByteWriter::putZeros(std::size_t count) {
+    out_->insert(out_->end(), count, 0);
+}

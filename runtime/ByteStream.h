@@ -16,8 +16,7 @@
 class ByteReader {
 public:
     explicit ByteReader(std::span<const std::uint8_t> data) : data_(data) {}
-    ByteReader(const void* data, std::size_t size)
-        : data_(static_cast<const std::uint8_t*>(data), size) {}
+    ByteReader(const void* data, std::size_t size) : data_(static_cast<const std::uint8_t*>(data), size) {}
 
     // Every read checks the bounds first: a read past the end copies nothing, leaves the output and
     // the position as they were, marks the reader failed and returns false.
@@ -59,7 +58,14 @@ private:
         v = static_cast<T>(u);
         return true;
     }
-    bool has(std::size_t count);
+    // Inline: every field read starts here.
+    bool has(std::size_t count) {
+        if (count > data_.size() - pos_) {
+            ok_ = false;
+            return false;
+        }
+        return true;
+    }
 
     std::span<const std::uint8_t> data_;
     std::size_t pos_ = 0;

@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
+
+#include "runtime/detail/Gb18030Table.h"
 
 namespace {
 
-constexpr std::string_view kUtf8Replacement = "\xEF\xBF\xBD";
 constexpr std::string_view kGbReplacement = "\x84\x31\xA4\x37";
 
 bool isAscii(std::string_view text) {
@@ -76,12 +79,123 @@ private:
 
 }  // namespace
 
-std::string gb18030ToUtf8(std::string_view gb) {
-    if (isAscii(gb)) {
-        return std::string(gb);
+namespace {
+
+char* putUtf8(char* out, std::uint32_t cp) {
+    if (cp < 0x800) {
+        out[0] = static_cast<char>(0xC0 | cp >> 6);
+        out[1] = static_cast<char>(0x80 | (cp & 0x3F));
+        return out + 2;
     }
-    thread_local Converter converter("UTF-8", "GB18030");
-    return converter.convert(gb, kUtf8Replacement);
+    if (cp < 0x10000) {
+        out[0] = static_cast<char>(0xE0 | cp >> 12);
+        out[1] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+        out[2] = static_cast<char>(0x80 | (cp & 0x3F));
+        return out + 3;
+    }
+    out[0] = static_cast<char>(0xF0 | cp >> 18);
+    out[1] = static_cast<char>(0x80 | (cp >> 12 & 0x3F));
+    out[2] = static_cast<char>(0x80 | (cp >> 6 & 0x3F));
+    out[3] = static_cast<char>(0x80 | (cp & 0x3F));
+    return out + 4;
+}
+
+char* putReplacement(char* out) {
+    out[0] = '\xEF';
+    out[1] = '\xBF';
+    out[2] = '\xBD';
+    return out + 3;
+}
+
+std::uint32_t fourByteCodePoint(std::uint32_t index) {
+    using gb18030_table::kFourByteRuns;
+    const auto* end = kFourByteRuns + gb18030_table::kFourByteRunCount;
+    const auto* run = std::upper_bound(kFourByteRuns, end, index,
+                                       [](std::uint32_t i, const auto& r) { return i < r.first; });
+    if (run == kFourByteRuns) {
+        return 0;
+    }
+    --run;
+    return index - run->first < run->count ? run->codePoint + (index - run->first) : 0;
+}
+
+// Decodes in one pass, checking each character as it goes. A byte that starts no valid character
+// becomes U+FFFD and reading goes on at the next byte; a character cut off by the end of the text
+// becomes one U+FFFD and ends it. (The C library's converter behaves alike, and the tables come
+// from it.) Every input byte gives at most three output bytes, so `out` needs 3 * size.
+char* decodeGb18030(const unsigned char* p, std::size_t size, char* out) {
+    const unsigned char* end = p + size;
+    while (p < end) {
+        // ASCII eight bytes at a time while there is no high bit among them.
+        std::uint64_t word;
+        while (end - p >= 8 && (std::memcpy(&word, p, 8), (word & 0x8080808080808080u) == 0)) {
+            std::memcpy(out, &word, 8);
+            p += 8;
+            out += 8;
+        }
+        if (p == end) {
+            break;
+        }
+        if (*p < 0x80) {
+            *out++ = static_cast<char>(*p++);
+            continue;
+        }
+        const unsigned lead = *p;
+        if (lead == 0x80 || lead == 0xFF) {
+            out = putReplacement(out);
+            ++p;
+            continue;
+        }
+        if (end - p < 2) {
+            out = putReplacement(out);
+            break;
+        }
+        const unsigned second = p[1];
+        std::uint32_t cp = 0;
+        std::size_t length = 2;
+        if (second >= 0x30 && second <= 0x39) {
+            if (end - p < 4) {
+                out = putReplacement(out);
+                break;
+            }
+            length = 4;
+            if (p[2] >= 0x81 && p[2] <= 0xFE && p[3] >= 0x30 && p[3] <= 0x39) {
+                cp = fourByteCodePoint((lead - 0x81) * 12600 + (second - 0x30) * 1260 + (p[2] - 0x81u) * 10 +
+                                       (p[3] - 0x30u));
+            }
+        } else if (second >= 0x40 && second <= 0xFE && second != 0x7F) {
+            cp = gb18030_table::kTwoByte[(lead - 0x81) * gb18030_table::kTwoByteTrails + second - 0x40 -
+                                         (second > 0x7F ? 1 : 0)];
+        }
+        if (cp == 0) {
+            out = putReplacement(out);
+            ++p;
+            continue;
+        }
+        out = putUtf8(out, cp);
+        p += length;
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string gb18030ToUtf8(std::string_view gb) {
+    std::string out(gb.size() * 3, '\0');
+    char* end = decodeGb18030(reinterpret_cast<const unsigned char*>(gb.data()), gb.size(), out.data());
+    out.resize(static_cast<std::size_t>(end - out.data()));
+    return out;
+}
+
+void decodeGbFieldInto(std::string_view field, std::string& out) {
+    field = field.substr(0, field.find('\0'));
+    // Reply fields are short: decode on the stack and copy once.
+    char buf[3 * 64];
+    if (field.size() > 64) {
+        out = gb18030ToUtf8(field);
+        return;
+    }
+    out.assign(buf, decodeGb18030(reinterpret_cast<const unsigned char*>(field.data()), field.size(), buf));
 }
 
 std::string utf8ToGb18030(std::string_view utf8) {
@@ -92,7 +206,9 @@ std::string utf8ToGb18030(std::string_view utf8) {
     return converter.convert(utf8, kGbReplacement);
 }
 
-std::string decodeGbField(std::string_view field) { return gb18030ToUtf8(field.substr(0, field.find('\0'))); }
+std::string decodeGbField(std::string_view field) {
+    return gb18030ToUtf8(field.substr(0, field.find('\0')));
+}
 
 std::size_t wholeCharPrefix(std::string_view text, std::size_t maxBytes, TextEncoding encoding) {
     if (text.size() <= maxBytes) {

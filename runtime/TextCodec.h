@@ -13,6 +13,8 @@ std::string gb18030ToUtf8(std::string_view gb);
 std::string utf8ToGb18030(std::string_view utf8);
 // A fixed-width GB18030 field of a reply: the text up to its first NUL, as UTF-8.
 std::string decodeGbField(std::string_view field);
+// The same into an existing string, reusing its storage.
+void decodeGbFieldInto(std::string_view field, std::string& out);
 // The length of the longest prefix of `text`, at most `maxBytes`, that ends on a character
 // boundary of `encoding`.
 std::size_t wholeCharPrefix(std::string_view text, std::size_t maxBytes, TextEncoding encoding);

@@ -142,7 +142,7 @@ def quote_packet(name):
 for target, names in {
     "quote_startup": ("host_4200", "host_4600", "codes_short", "softver_4622"),
     "quote_lists": ("list_4603", "list_4604_short", "mask_4618_a", "mask_4618_b"),
-    "quote_stock_page": ("comb_9", "comb_11", "comb_13", "comb_all", "comb_cut"),
+    "quote_stock_page": ("comb_9", "comb_11", "comb_13", "comb_all", "comb_cut", "comb_bare_bars", "comb_overlong"),
     "quote_further": ("pyxg_4616", "hisminute_4613", "ticks_4608"),
     "quote_f10_news": ("f10cfg_4211", "f10txt_4212", "infotitle_4630", "infotext_4631"),
 }.items():

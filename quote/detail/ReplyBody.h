@@ -5,11 +5,10 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "runtime/RuvBytes.h"
 
 namespace quote_detail {
 
@@ -24,9 +23,12 @@ public:
         : body_(packet.size() >= kReplyHeaderSize ? packet.subspan(kReplyHeaderSize)
                                                   : std::span<const std::uint8_t>()) {}
 
+    // Inline, so that a field read is one compare and one load.
     template <typename T>
     T get(std::size_t offset, T initial = T{}) const {
-        getRuvBytes(body_, &initial, RuvRange{offset, sizeof(T)});
+        if (offset <= body_.size() && sizeof(T) <= body_.size() - offset) {
+            std::memcpy(&initial, body_.data() + offset, sizeof(T));
+        }
         return initial;
     }
     // Bytes [offset, offset + length) cut to the body.

@@ -82,6 +82,43 @@ TEST(QuoteList, EmptyAndShortPages) {
     EXPECT_EQ(list[0].gpcode, "600000");
 }
 
+// A page read over the rows of an earlier page (with every field set, longer texts, more levels)
+// gives exactly the rows a fresh list gets: nothing of the earlier stock survives.
+TEST(QuoteList, ReusedRowsKeepNothingOfTheirLastStock) {
+    SinHqInfo dirty;
+    dirty.setcode = 9;
+    dirty.gpcode = "a code longer than any field of the reply";
+    dirty.gpname = "a name longer than any field of the reply";
+    for (float* v : {&dirty.closeP, &dirty.openP,  &dirty.maxP,     &dirty.minP,    &dirty.nowP,
+                     &dirty.volume, &dirty.amount, &dirty.inside,   &dirty.outside, &dirty.zad,
+                     &dirty.zaf,    &dirty.zef,    &dirty.exchange, &dirty.J_zgb,   &dirty.ActiveCapital,
+                     &dirty.J_jly,  &dirty.J_jzc,  &dirty.J_zsz,    &dirty.J_syl,   &dirty.liangbi}) {
+        *v = 77.5f;
+    }
+    dirty.nowVol = 77;
+    dirty.zsflag = 1;
+    dirty.dataPre = 7;
+    dirty.J_HalfYearFlag = 7;
+    dirty.J_addr = 7;
+    dirty.J_hy = 7;
+    dirty.buyP = dirty.buyV = dirty.sellP = dirty.sellV = std::vector<std::string>(7, "a long level text");
+
+    for (const char* page : {"list_4604", "list_4603"}) {
+        const auto packet = loadPacket(page);
+        std::vector<SinHqInfo> fresh, reused(3, dirty);
+        std::int16_t total = 0;
+        getMultiCurrStockDataAsn(fresh, &total, packet);
+        getMultiCurrStockDataAsn(reused, &total, packet);
+        ASSERT_FALSE(fresh.empty());
+        EXPECT_EQ(reused, fresh) << page;
+        fresh.clear();
+        reused.assign(3, dirty);
+        getCombHQAns(fresh, packet);
+        getCombHQAns(reused, packet);
+        EXPECT_EQ(reused, fresh) << page;
+    }
+}
+
 TEST(QuoteList, MaskedRecordsHoldOnlyTheirFields) {
     std::vector<SinHqInfo> list(1);
     getCombHQMaskAns(list, loadPacket("mask_4618_a"));

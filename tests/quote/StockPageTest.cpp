@@ -114,13 +114,41 @@ TEST(CombData, EverySectionWithEmptyMinutesAndBarsAndFinanceInUnits) {
     EXPECT_EQ((*r.GBBQ)[0], (GBBQInfo{20260615, 1, 0.5f, 0.0f, 10.0f, 0.0f}));
 }
 
-TEST(CombData, PacketEndingInsideASectionKeepsTheWholeRecords) {
-    CombDataResult r = getCombDataAns(1, loadPacket("comb_cut"));
+// An empty bar section may come as its count alone; the sections behind it are read where they are.
+TEST(CombData, EmptyBarsWithoutTheirOffset) {
+    CombDataResult r = getCombDataAns(1, loadPacket("comb_bare_bars"));
+    EXPECT_EQ(r.RESULTSTAT, 1);
+    expectPageSnapshot(r);
     ASSERT_TRUE(r.ZST);
-    EXPECT_EQ(r.ZST->size(), 2u);
+    EXPECT_TRUE(r.ZST->empty());
+    EXPECT_FALSE(r.FXT || r.FXTOFFSET);
     ASSERT_TRUE(r.TICK);
-    ASSERT_EQ(r.TICK->size(), 1u);  // 10.1 kept, the zero-price tick dropped, the third cut off
-    EXPECT_FALSE(r.GGHQ);
+    ASSERT_EQ(r.TICK->size(), 1u);
+    EXPECT_EQ((*r.TICK)[0], (TickInfo{571, 10.1f, 5, 0}));
+    ASSERT_TRUE(r.CWSJ);
+    EXPECT_FLOAT_EQ(r.CWSJ->ActiveCapital, 1.0e9f);
+    EXPECT_EQ(r.CWSJ->J_gxrq, 20261130);
+    EXPECT_FLOAT_EQ(r.CWSJ->J_HalfYearFlag, 1.0f);
+    ASSERT_TRUE(r.GBBQ);
+    ASSERT_EQ(r.GBBQ->size(), 1u);
+    EXPECT_EQ((*r.GBBQ)[0], (GBBQInfo{20260615, 1, 0.5f, 0.0f, 10.0f, 0.0f}));
+
+    r = getCombDataAns(1, loadPacket("comb_bare_bars_ticks"));
+    EXPECT_EQ(r.RESULTSTAT, 1);
+    EXPECT_FALSE(r.FXT || r.FXTOFFSET);
+    expectFilteredTicks(r);
+}
+
+// Sections that do not fill the body under either reading of the bars: the reply is refused whole.
+TEST(CombData, ReplyWhoseSectionsDoNotFillItsBodyIsRefused) {
+    std::vector<std::uint8_t> fits = loadPacket("comb_all");
+    std::vector<std::uint8_t> oneShort(fits.begin(), fits.end() - 1);
+    for (const auto& packet : {loadPacket("comb_overlong"), loadPacket("comb_cut"), oneShort}) {
+        CombDataResult r = getCombDataAns(1, packet);
+        EXPECT_EQ(r.RESULTSTAT, 0);
+        EXPECT_FALSE(r.GGHQ || r.ZST || r.FXT || r.FXTOFFSET || r.TICK || r.CWSJ || r.GBBQ);
+    }
+    EXPECT_EQ(getCombDataAns(1, fits).RESULTSTAT, 1);
 }
 
 TEST(CombData, EmptyPacketGivesOnlyTheStatus) {

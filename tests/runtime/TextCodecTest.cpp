@@ -1,9 +1,13 @@
 #include "runtime/TextCodec.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -52,15 +56,23 @@ TEST(TextCodec, BrokenCharactersBecomeReplacementsAndKeepTheRest) {
         std::string_view gb;
         std::string_view utf8;
     } cases[] = {
-        {"\xC6\xBD\xB0", "平\xEF\xBF\xBD"},              // cut after its lead byte
-        {"\x81\x20" "abc", "\xEF\xBF\xBD abc"},          // a lead byte followed by no valid trail
-        {"\x95\x32\x82", "\xEF\xBF\xBD"},                // four-byte character cut short
-        {"\xFF" "A\xC6\xBD", "\xEF\xBF\xBD" "A平"},
+        {"\xC6\xBD\xB0", "平\xEF\xBF\xBD"},  // cut after its lead byte
+        {"\x81\x20"
+         "abc",
+         "\xEF\xBF\xBD abc"},              // a lead byte followed by no valid trail
+        {"\x95\x32\x82", "\xEF\xBF\xBD"},  // four-byte character cut short
+        {"\xFF"
+         "A\xC6\xBD",
+         "\xEF\xBF\xBD"
+         "A平"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(gb18030ToUtf8(c.gb), c.utf8);
     }
-    EXPECT_EQ(utf8ToGb18030("a\xFF" "b"), "a\x84\x31\xA4\x37" "b");
+    EXPECT_EQ(utf8ToGb18030("a\xFF"
+                            "b"),
+              "a\x84\x31\xA4\x37"
+              "b");
 }
 
 TEST(TextCodec, DecodesNulPaddedFields) {
@@ -69,6 +81,95 @@ TEST(TextCodec, DecodesNulPaddedFields) {
     const char full[8] = {'\xC6', '\xBD', '\xB0', '\xB2', '\xD2', '\xF8', '\xD0', '\xD0'};
     EXPECT_EQ(decodeGbField(std::string_view(full, 8)), "平安银行");
     EXPECT_EQ(decodeGbField(std::string_view("\0\0\0", 3)), "");
+}
+
+// The C library's converter, driven as a lenient decoder: a byte that starts no valid character
+// becomes U+FFFD and the next byte is read; a character cut off at the end becomes one U+FFFD.
+class IconvDecoder {
+public:
+    IconvDecoder() : cd_(iconv_open("UTF-8", "GB18030")) {}
+    ~IconvDecoder() { iconv_close(cd_); }
+    bool valid() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
+    std::string decode(std::string_view in) {
+        std::string out;
+        char* src = const_cast<char*>(in.data());
+        std::size_t left = in.size();
+        iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        while (left > 0) {
+            char buf[256];
+            char* dst = buf;
+            std::size_t room = sizeof buf;
+            const std::size_t rc = iconv(cd_, &src, &left, &dst, &room);
+            const int error = errno;
+            out.append(buf, static_cast<std::size_t>(dst - buf));
+            if (rc != static_cast<std::size_t>(-1) || (error == E2BIG)) {
+                continue;
+            }
+            out += "\xEF\xBF\xBD";
+            if (error == EINVAL) {
+                break;
+            }
+            ++src;
+            --left;
+            iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+        }
+        return out;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+std::string bytes(std::initializer_list<int> list) {
+    std::string s;
+    for (int b : list) {
+        s += static_cast<char>(b);
+    }
+    return s;
+}
+
+// Every two-byte code, every four-byte code of the basic plane, the ends of the supplementary planes,
+// each alone and followed by text.
+TEST(TextCodec, DecoderAgreesWithIconvOnEveryCode) {
+    IconvDecoder iconvDecoder;
+    ASSERT_TRUE(iconvDecoder.valid());
+    for (int lead = 0x80; lead <= 0xFF; ++lead) {
+        for (int trail = 0; trail <= 0xFF; ++trail) {
+            const std::string code = bytes({lead, trail});
+            ASSERT_EQ(gb18030ToUtf8(code), iconvDecoder.decode(code)) << lead << " " << trail;
+        }
+    }
+    for (int b1 : {0x81, 0x82, 0x83, 0x84, 0x85, 0x8F, 0x90, 0xE3, 0xE4, 0xFE}) {
+        for (int b2 = 0x30; b2 <= 0x39; ++b2) {
+            for (int b3 = 0x80; b3 <= 0xFF; ++b3) {
+                for (int b4 : {0x2F, 0x30, 0x31, 0x35, 0x39, 0x3A}) {
+                    const std::string code = bytes({b1, b2, b3, b4}) + "x";
+                    ASSERT_EQ(gb18030ToUtf8(code), iconvDecoder.decode(code)) << b1 << " " << b2 << " " << b3;
+                }
+            }
+        }
+    }
+}
+
+// Random texts mixing ASCII, valid characters, stray and cut bytes.
+TEST(TextCodec, DecoderAgreesWithIconvOnRandomTexts) {
+    IconvDecoder iconvDecoder;
+    std::mt19937 random(1);
+    const std::vector<std::string> pieces = {
+        "A",    std::string(1, '\0'), "\xC6\xBD", "\x81\x30\x81\x30", "\x95\x32\x82\x36", "\x80", "\xFF",
+        "\x81", "\x84\x31\xA4\x39",   "\xFE\xFE", "\x81\x30"};
+    for (int round = 0; round < 100000; ++round) {
+        std::string text;
+        const int length = static_cast<int>(random() % 12);
+        for (int i = 0; i < length; ++i) {
+            if (random() % 3 == 0) {
+                text += static_cast<char>(random() & 0xFF);
+                continue;
+            }
+            text += pieces[random() % pieces.size()];
+        }
+        ASSERT_EQ(gb18030ToUtf8(text), iconvDecoder.decode(text)) << ::testing::PrintToString(text);
+    }
 }
 
 }  // namespace

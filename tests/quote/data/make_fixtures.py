@@ -164,6 +164,15 @@ def combined():
           finance() + gbbq)
     # Ticks announce four records and the packet ends inside the third.
     write("comb_cut", 4617, struct.pack("<i", 0x0A) + minutes(MINUTES) + ticks(TICKS)[:8 + 12 * 2 + 5])
+    # An empty bar section sent as its count alone, without the bar offset: the ticks, the finance
+    # figures and the capital changes follow the count directly.
+    write("comb_bare_bars", 4617, struct.pack("<i", 0x6F) + snap + minutes([]) + struct.pack("<h", 0) +
+          ticks(TICKS[:1]) + finance() + gbbq)
+    # The same with only bars and ticks, where the ticks' count is read at either place.
+    write("comb_bare_bars_ticks", 4617, struct.pack("<i", 0x0C) + struct.pack("<h", 0) + ticks(TICKS))
+    # Sections that fill the body under neither reading: one byte more than the offset form.
+    write("comb_overlong", 4617, struct.pack("<i", 0x6F) + snap + minutes([]) + bars(0, []) + ticks(TICKS[:1]) +
+          finance() + gbbq + b"\0")
 
 
 # --- company information and news -----------------------------------------------------------
