@@ -16,17 +16,6 @@ void append(std::vector<std::uint8_t>& out, std::string_view text) {
 
 }  // namespace
 
-void wipeBytes(void* data, std::size_t length) {
-    if (length > 0) {
-        explicit_bzero(data, length);
-    }
-}
-
-void wipeText(std::string& text) {
-    wipeBytes(text.data(), text.size());
-    text.clear();
-}
-
 std::vector<std::uint8_t> proxyConnectRequest(const std::string& host, std::int32_t port,
                                               const std::string& user, const std::string& password) {
     const bool ipv6 = host.find(':') != std::string::npos;

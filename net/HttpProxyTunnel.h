@@ -10,11 +10,9 @@
 #include <string>
 #include <vector>
 
-class SocketSlot;
+#include "runtime/SecretText.h"
 
-// Overwrites the bytes with zeros in a way the optimiser keeps.
-void wipeBytes(void* data, std::size_t length);
-void wipeText(std::string& text);
+class SocketSlot;
 
 // The request lines, each ended by CR LF, and the empty line. The authorisation line is present only
 // with a user name; the text carries the credentials, so it must never be logged, and no copy of it

@@ -2,6 +2,12 @@
 
 #include <string.h>
 
+void wipeBytes(void* data, std::size_t length) {
+    if (length > 0) {
+        ::explicit_bzero(data, length);
+    }
+}
+
 void wipeText(std::string& text) {
     // capacity() bytes from data() are the string's own, the short-string buffer included.
     ::explicit_bzero(text.data(), text.capacity());

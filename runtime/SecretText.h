@@ -3,6 +3,7 @@
 // it owned is overwritten with zeros when it is destroyed, assigned over or moved from. Copies made
 // from view() are the caller's to wipe.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,3 +36,5 @@ private:
 
 // Zeros every byte of the string's buffer and empties it.
 void wipeText(std::string& text);
+// Overwrites the bytes with zeros in a way the optimiser keeps.
+void wipeBytes(void* data, std::size_t length);
