@@ -8,36 +8,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "views/kline/ZbEngine.h"
+#include "tests/views/kline/SyntheticBars.h"
+#include "views/kline/engine/ZbEngine.h"
 
 namespace {
-
-// The bars of indicators_reference.js: a random walk in whole cents driven by xorshift32, so that
-// both sides compute on the very same values.
-std::vector<ZbBar> makeBars(std::size_t count) {
-    std::uint32_t state = 2463534242u;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
-    auto randomInt = [&next](std::int32_t lo, std::int32_t hi) {
-        return lo + static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(hi - lo + 1));
-    };
-    std::vector<ZbBar> bars;
-    bars.reserve(count);
-    std::int32_t close = 1200;
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::int32_t open = std::max(200, close + randomInt(-5, 5));
-        close = std::max(200, close + 2 * randomInt(-15, 15));
-        const std::int32_t high = std::max(open, close) + randomInt(0, 14);
-        const std::int32_t low = std::min(open, close) - randomInt(0, 14);
-        const std::int32_t volume = randomInt(1000, 50000);
-        bars.push_back({open / 100.0f, high / 100.0f, low / 100.0f, close / 100.0f, volume});
-    }
-    return bars;
-}
 
 ZbChartState chartFor(const std::vector<ZbBar>& bars) {
     ZbChartState chart;
@@ -50,7 +24,7 @@ ZbChartState chartFor(const std::vector<ZbBar>& bars) {
 }
 
 void BM_Indicator(benchmark::State& state) {
-    const auto bars = makeBars(static_cast<std::size_t>(state.range(1)));
+    const auto bars = syntheticBars(static_cast<std::size_t>(state.range(1)));
     ZbChartState chart = chartFor(bars);
     chart.zbIndex = static_cast<std::int32_t>(state.range(0));
     state.SetLabel(std::string(zbTable()[chart.zbIndex].name));
@@ -63,7 +37,7 @@ void BM_Indicator(benchmark::State& state) {
 }
 
 void BM_AllIndicators(benchmark::State& state) {
-    const auto bars = makeBars(static_cast<std::size_t>(state.range(0)));
+    const auto bars = syntheticBars(static_cast<std::size_t>(state.range(0)));
     ZbChartState chart = chartFor(bars);
     calZB(bars, chart);
     for (auto _ : state) {

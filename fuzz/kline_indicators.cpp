@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "views/kline/ZbEngine.h"
+#include "views/kline/engine/ZbEngine.h"
 
 namespace {
 

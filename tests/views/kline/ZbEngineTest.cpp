@@ -1,4 +1,4 @@
-#include "views/kline/ZbEngine.h"
+#include "views/kline/engine/ZbEngine.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "views/kline/ZbBar.h"
+#include "views/kline/engine/ZbBar.h"
 
 inline constexpr float MEANLESS_DATA = 7654321.0f;
 

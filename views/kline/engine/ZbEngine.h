@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "views/kline/CalcZb.h"
-#include "views/kline/ZbBar.h"
-#include "views/kline/zb_Unit.h"
+#include "views/kline/engine/CalcZb.h"
+#include "views/kline/engine/ZbBar.h"
+#include "views/kline/engine/zb_Unit.h"
 
 // The chart's members that the engine reads and writes; the chart keeps them under these names.
 struct ZbChartState {

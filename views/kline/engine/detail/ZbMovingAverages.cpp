@@ -1,6 +1,6 @@
 // MACD, BIAS, DMA, TRIX, DPO and BOLL: indicators built from moving averages of the close.
 
-#include "views/kline/detail/ZbIndicators.h"
+#include "views/kline/engine/detail/ZbIndicators.h"
 
 namespace zb_detail {
 

@@ -1,6 +1,6 @@
 // KDJ, RSI, ROC, MTM, WR, CCI and PSY: where the close stands in its range or how fast it moves.
 
-#include "views/kline/detail/ZbIndicators.h"
+#include "views/kline/engine/detail/ZbIndicators.h"
 
 namespace zb_detail {
 

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "views/kline/CalcZb.h"
-#include "views/kline/ZbEngine.h"
+#include "views/kline/engine/CalcZb.h"
+#include "views/kline/engine/ZbEngine.h"
 
 namespace zb_detail {
 
