@@ -65,6 +65,31 @@ const std::array<Calculation, kZbCount> kCalculations{
     zb_detail::calcSAR,
 };
 
+using Column = ZbSeriesStore::Column;
+
+// Every field each indicator writes, outputs and working values: what a run over unchanged bars
+// copies back. RSI leaves the working values of record 0 alone.
+std::span<const Column> columnsOf(std::int32_t index) {
+    static const std::array<std::vector<Column>, kZbCount> columns = [] {
+        std::array<std::vector<Column>, kZbCount> all;
+        for (std::int32_t i = 0; i < kZbCount; ++i) {
+            for (std::int32_t o = 0; o < kTable[i].outputs; ++o) {
+                all[i].push_back({kTable[i].fields[o], 0});
+            }
+        }
+        all[0].insert(all[0].end(), {{&zb_Unit::macd_Short, 0}, {&zb_Unit::macd_Long, 0}});
+        all[1].push_back({&zb_Unit::kdj_RSV, 0});
+        for (float zb_Unit::*field : {&zb_Unit::rsi_max, &zb_Unit::rsi_abs, &zb_Unit::rsi_max6, &zb_Unit::rsi_abs6,
+                                      &zb_Unit::rsi_max12, &zb_Unit::rsi_abs12, &zb_Unit::rsi_max24,
+                                      &zb_Unit::rsi_abs24}) {
+            all[2].push_back({field, 1});
+        }
+        all[3].insert(all[3].end(), {{&zb_Unit::bias_Six, 0}, {&zb_Unit::bias_Twe, 0}, {&zb_Unit::bias_Twf, 0}});
+        return all;
+    }();
+    return columns[static_cast<std::size_t>(index)];
+}
+
 enum : std::int32_t { kMACD = 0, kKDJ = 1, kDMI = 9, kBOLL = 18, kSAR = 20 };
 
 bool hasValue(float v) {
@@ -186,11 +211,8 @@ namespace zb_detail {
 
 ZbSeries ZbRun::series(float ZbBar::*field, bool allBars) const {
     const std::size_t size = allBars ? bars.size() : std::min<std::size_t>(n, bars.size());
-    ZbSeries out(size);
-    for (std::size_t k = 0; k < size; ++k) {
-        out[k] = toSixDecimals(bars[k].*field);
-    }
-    return out;
+    const std::vector<float>& all = store.prices(field);
+    return ZbSeries(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
 ZbSeries ZbRun::volumes(bool allBars) const {
@@ -249,17 +271,34 @@ void calZB(std::span<const ZbBar> bars, ZbChartState& chart) {
     if (chart.m_ZbData.size() < static_cast<std::size_t>(readNum)) {
         chart.m_ZbData.assign(static_cast<std::size_t>(readNum), zb_Unit{});
     }
-    ZbRun run{bars, n, chart.m_ZbData, chart.myCalcZb, chart.positionArray};
-    kCalculations[chart.zbIndex](run);
+    ZbSeriesStore& store = chart.zbStore;
+    store.takeBars(bars);
+    const std::int32_t index = chart.zbIndex;
+    const std::span<const ZbSeriesStore::Column> columns = columnsOf(index);
+    std::int32_t end = 0;  // records [0, end) hold the indicator's values now
+    std::int32_t checked = 0;  // records whose outputs are known to be finite
+    const bool held = store.holds(index, readNum);
+    std::vector<std::int32_t>* flags = index == kSAR ? &chart.positionArray : nullptr;
+    if (held) {
+        end = store.restore(index, chart.m_ZbData, columns, flags);
+        checked = end;  // kept after the check below
+    } else {
+        ZbRun run{bars, n, chart.m_ZbData, chart.myCalcZb, chart.positionArray, store};
+        kCalculations[index](run);
+        end = index == kSAR && n < 4 ? 0 : n;
+    }
     // Bad input (a non-finite price) must not reach the panes either.
-    const ZbInfo& info = kTable[chart.zbIndex];
-    for (std::int32_t k = 0; k < run.written(); ++k) {
-        for (std::int32_t i = 0; i < info.outputs; ++i) {
-            float& v = chart.m_ZbData[k].*info.fields[i];
+    const ZbInfo& info = kTable[index];
+    for (std::int32_t i = 0; i < info.outputs; ++i) {
+        for (std::int32_t k = checked; k < n; ++k) {
+            float& v = chart.m_ZbData[static_cast<std::size_t>(k)].*info.fields[i];
             if (!std::isfinite(v)) {
                 v = MEANLESS_DATA;
             }
         }
+    }
+    if (!held) {
+        store.keep(index, readNum, chart.m_ZbData, columns, end, flags);
     }
     setPaneRange(bars, n, chart);
 }
