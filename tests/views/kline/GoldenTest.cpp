@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <map>
 #include <sstream>
 #include <string>
@@ -43,7 +44,18 @@ std::string digest(const ZbChartState& chart) {
     Hash hash;
     const std::uint64_t records = chart.m_ZbData.size();
     hash.bytes(&records, sizeof records);
-    hash.bytes(chart.m_ZbData.data(), chart.m_ZbData.size() * sizeof(zb_Unit));
+    // Every NaN counts as one: which NaN an operation returns depends on operand order, which the
+    // compiler may swap, and NaN only ever reaches working fields (outputs are checked).
+    for (const zb_Unit& record : chart.m_ZbData) {
+        float fields[sizeof(zb_Unit) / sizeof(float)];
+        std::memcpy(fields, &record, sizeof fields);
+        for (float& field : fields) {
+            if (std::isnan(field)) {
+                field = std::numeric_limits<float>::quiet_NaN();
+            }
+        }
+        hash.bytes(fields, sizeof fields);
+    }
     hash.bytes(&chart.m_MaxZb, sizeof(float));
     hash.bytes(&chart.m_MinZb, sizeof(float));
     const std::uint64_t flags = chart.positionArray.size();

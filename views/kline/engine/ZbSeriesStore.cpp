@@ -16,8 +16,12 @@ bool sameBits(const ZbBar& a, const ZbBar& b) {
 }  // namespace
 
 void ZbSeriesStore::takeBars(std::span<const ZbBar> bars) {
-    std::size_t same = 0;
     const std::size_t common = std::min(bars.size(), bars_.size());
+    if (generation_ != 0 && bars.size() == bars_.size() &&
+        (bars.empty() || std::memcmp(bars.data(), bars_.data(), bars.size() * sizeof(ZbBar)) == 0)) {
+        return;
+    }
+    std::size_t same = 0;
     while (same < common && sameBits(bars[same], bars_[same])) {
         ++same;
     }
