@@ -74,17 +74,17 @@ std::span<const Column> columnsOf(std::int32_t index) {
         std::array<std::vector<Column>, kZbCount> all;
         for (std::int32_t i = 0; i < kZbCount; ++i) {
             for (std::int32_t o = 0; o < kTable[i].outputs; ++o) {
-                all[i].push_back({kTable[i].fields[o], 0});
+                all[i].push_back({kTable[i].fields[o], 0, true});
             }
         }
-        all[0].insert(all[0].end(), {{&zb_Unit::macd_Short, 0}, {&zb_Unit::macd_Long, 0}});
-        all[1].push_back({&zb_Unit::kdj_RSV, 0});
+        all[0].insert(all[0].end(), {{&zb_Unit::macd_Short, 0, false}, {&zb_Unit::macd_Long, 0, false}});
+        all[1].push_back({&zb_Unit::kdj_RSV, 0, false});
         for (float zb_Unit::*field : {&zb_Unit::rsi_max, &zb_Unit::rsi_abs, &zb_Unit::rsi_max6, &zb_Unit::rsi_abs6,
                                       &zb_Unit::rsi_max12, &zb_Unit::rsi_abs12, &zb_Unit::rsi_max24,
                                       &zb_Unit::rsi_abs24}) {
-            all[2].push_back({field, 1});
+            all[2].push_back({field, 1, false});
         }
-        all[3].insert(all[3].end(), {{&zb_Unit::bias_Six, 0}, {&zb_Unit::bias_Twe, 0}, {&zb_Unit::bias_Twf, 0}});
+        all[3].insert(all[3].end(), {{&zb_Unit::bias_Six, 0, false}, {&zb_Unit::bias_Twe, 0, false}, {&zb_Unit::bias_Twf, 0, false}});
         return all;
     }();
     return columns[static_cast<std::size_t>(index)];
@@ -275,30 +275,26 @@ void calZB(std::span<const ZbBar> bars, ZbChartState& chart) {
     store.takeBars(bars);
     const std::int32_t index = chart.zbIndex;
     const std::span<const ZbSeriesStore::Column> columns = columnsOf(index);
-    std::int32_t end = 0;  // records [0, end) hold the indicator's values now
-    std::int32_t checked = 0;  // records whose outputs are known to be finite
-    const bool held = store.holds(index, readNum);
     std::vector<std::int32_t>* flags = index == kSAR ? &chart.positionArray : nullptr;
-    if (held) {
+    std::int32_t end = 0;  // records [0, end) hold the indicator's values now, finite where drawn
+    if (store.holds(index, readNum)) {
         end = store.restore(index, chart.m_ZbData, columns, flags);
-        checked = end;  // kept after the check below
     } else {
         ZbRun run{bars, n, chart.m_ZbData, chart.myCalcZb, chart.positionArray, store};
         kCalculations[index](run);
         end = index == kSAR && n < 4 ? 0 : n;
+        // Bad input (a non-finite price) must not reach the panes: checked as the values are kept.
+        store.keep(index, readNum, chart.m_ZbData, columns, end, flags);
     }
-    // Bad input (a non-finite price) must not reach the panes either.
+    // Records the indicator left alone (SAR before its fourth bar) are checked the same way.
     const ZbInfo& info = kTable[index];
     for (std::int32_t i = 0; i < info.outputs; ++i) {
-        for (std::int32_t k = checked; k < n; ++k) {
+        for (std::int32_t k = end; k < n; ++k) {
             float& v = chart.m_ZbData[static_cast<std::size_t>(k)].*info.fields[i];
             if (!std::isfinite(v)) {
                 v = MEANLESS_DATA;
             }
         }
-    }
-    if (!held) {
-        store.keep(index, readNum, chart.m_ZbData, columns, end, flags);
     }
     setPaneRange(bars, n, chart);
 }

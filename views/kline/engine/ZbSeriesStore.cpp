@@ -1,6 +1,7 @@
 #include "views/kline/engine/ZbSeriesStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "views/kline/engine/CalcZb.h"
@@ -49,7 +50,7 @@ bool ZbSeriesStore::holds(std::int32_t index, std::int32_t readNum) const {
     return kept.generation == generation_ && kept.readNum == readNum;
 }
 
-void ZbSeriesStore::keep(std::int32_t index, std::int32_t readNum, std::span<const zb_Unit> records,
+void ZbSeriesStore::keep(std::int32_t index, std::int32_t readNum, std::span<zb_Unit> records,
                          std::span<const Column> columns, std::int32_t end,
                          const std::vector<std::int32_t>* flags) {
     Kept& kept = kept_[static_cast<std::size_t>(index)];
@@ -60,7 +61,11 @@ void ZbSeriesStore::keep(std::int32_t index, std::int32_t readNum, std::span<con
     float* out = kept.values.data();
     for (const Column& column : columns) {
         for (std::int32_t k = 0; k < end; ++k) {
-            *out++ = records[static_cast<std::size_t>(k)].*column.field;
+            float& v = records[static_cast<std::size_t>(k)].*column.field;
+            if (column.output && !std::isfinite(v)) {
+                v = MEANLESS_DATA;
+            }
+            *out++ = v;
         }
     }
     if (flags) {

@@ -22,17 +22,19 @@ public:
     // A price of every bar as its six-decimal series entry.
     const std::vector<float>& prices(float ZbBar::*field) const;
 
-    // One field of the records that an indicator writes, from record `first` on.
+    // One field of the records that an indicator writes, from record `first` on. The values of an
+    // output column that are not finite become MEANLESS_DATA as they are kept.
     struct Column {
         float zb_Unit::*field;
         std::int32_t first;
+        bool output;
     };
 
     // Whether the values of indicator `index` for these bars and this length are held.
     bool holds(std::int32_t index, std::int32_t readNum) const;
     // Keeps what indicator `index` left in records [0, end) of these columns, and the side flags when
     // it writes them (SAR).
-    void keep(std::int32_t index, std::int32_t readNum, std::span<const zb_Unit> records,
+    void keep(std::int32_t index, std::int32_t readNum, std::span<zb_Unit> records,
               std::span<const Column> columns, std::int32_t end, const std::vector<std::int32_t>* flags);
     // Writes the kept values back; returns the end of the records written.
     std::int32_t restore(std::int32_t index, std::span<zb_Unit> records, std::span<const Column> columns,
