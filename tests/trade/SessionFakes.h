@@ -4,8 +4,8 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
