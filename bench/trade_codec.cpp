@@ -86,16 +86,30 @@ void BM_ParsePage300Plain(benchmark::State& state) {
 }
 BENCHMARK(BM_ParsePage300Plain);
 
+// The page as the server sends it compressed and encrypted.
+struct PackedPage {
+    std::vector<std::uint8_t> packed;     // the zlib stream
+    std::vector<std::uint8_t> encrypted;  // the stream padded and encrypted
+};
+
+const PackedPage& packedPage() {
+    static const PackedPage p = [] {
+        des3_set_key_from_phrase("QKRW#$4562#39");
+        uLongf size = compressBound(page().size());
+        PackedPage out;
+        out.packed.resize(size);
+        compress2(out.packed.data(), &size, reinterpret_cast<const Bytef*>(page().data()), page().size(), 6);
+        out.packed.resize(size);
+        out.encrypted = padded(std::string(out.packed.begin(), out.packed.end()));
+        des3_encrypt_buffer(out.encrypted.data(), out.encrypted.size());
+        return out;
+    }();
+    return p;
+}
+
 void BM_ParsePage300EncryptedZlib(benchmark::State& state) {
     des3_set_key_from_phrase("QKRW#$4562#39");
-    uLongf size = compressBound(page().size());
-    std::string packed(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(page().data()),
-              page().size(), 6);
-    packed.resize(size);
-    auto body = padded(packed);
-    des3_encrypt_buffer(body.data(), body.size());
-    const auto payload = withHead(1, 1, body);
+    const auto payload = withHead(1, 1, packedPage().encrypted);
     for (auto _ : state) {
         ParseRecv r;
         r.bcompressed = 1;
@@ -104,8 +118,37 @@ void BM_ParsePage300EncryptedZlib(benchmark::State& state) {
         r.parseit(payload);
         benchmark::DoNotOptimize(r.nrownum);
     }
+    state.counters["body_bytes"] = static_cast<double>(packedPage().encrypted.size());
 }
 BENCHMARK(BM_ParsePage300EncryptedZlib);
+
+// The floor of the encrypted and compressed page: OpenSSL's DES-EDE3 over the same ciphertext, then
+// one inflate call over the whole stream into room for the whole page.
+void BM_OpenSslDesEde3DecryptInflate(benchmark::State& state) {
+    des3_set_key_from_phrase("QKRW#$4562#39");
+    const auto& p = packedPage();
+    std::vector<std::uint8_t> plain(p.encrypted.size() + 16);
+    std::vector<std::uint8_t> text(page().size() + 1024);
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    for (auto _ : state) {
+        int n = 0;
+        EVP_DecryptInit_ex(ctx, EVP_des_ede3_ecb(), nullptr, des3_process_key().data(), nullptr);
+        EVP_CIPHER_CTX_set_padding(ctx, 0);
+        EVP_DecryptUpdate(ctx, plain.data(), &n, p.encrypted.data(), static_cast<int>(p.encrypted.size()));
+        benchmark::DoNotOptimize(plain.data());
+        z_stream stream{};
+        inflateInit2(&stream, 15 + 32);
+        stream.next_in = const_cast<Bytef*>(p.packed.data());
+        stream.avail_in = static_cast<uInt>(p.packed.size());
+        stream.next_out = text.data();
+        stream.avail_out = static_cast<uInt>(text.size());
+        inflate(&stream, Z_NO_FLUSH);
+        inflateEnd(&stream);
+        benchmark::DoNotOptimize(text.data());
+    }
+    EVP_CIPHER_CTX_free(ctx);
+}
+BENCHMARK(BM_OpenSslDesEde3DecryptInflate);
 
 // Prints our codec's time against OpenSSL's after the usual table.
 class RatioReporter : public benchmark::ConsoleReporter {

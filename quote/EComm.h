@@ -56,7 +56,7 @@ public:
     AsyncRecver areceiver;
     // Read by the watchdog thread too.
     std::atomic<QuoteDataDelegate*> mygetDataDelegate{nullptr};
-    SystemMenuDelegate* menuDelegate = nullptr;
+    QuoteMenuDelegate* menuDelegate = nullptr;
     // Seconds without a complete reply after which the watchdog fails the request.
     std::atomic<std::int32_t> njobtimeout{8};
     std::atomic<bool> connFlag{false};

@@ -29,10 +29,11 @@ public:
     virtual int showQuoteAlert(const std::string& /*text*/) { return 1; }
 };
 
-// The main view, as the quote connection's menu delegate. Every operation is optional.
-class SystemMenuDelegate {
+// The main view, as the quote connection's menu delegate: the part of the main view's connection
+// events that the quote connection sends. Every operation is optional.
+class QuoteMenuDelegate {
 public:
-    virtual ~SystemMenuDelegate() = default;
+    virtual ~QuoteMenuDelegate() = default;
     virtual void showConnTips() {}
     virtual void showInitConnTips() {}
     virtual void afterReconnRefresh() {}

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "runtime/ByteStream.h"
@@ -67,32 +69,146 @@ std::string_view upToNul(std::string_view bytes) {
     return bytes.substr(0, bytes.find('\0'));
 }
 
-// The GB18030 reading of the bytes up to the first zero byte, or false when they are not GB18030.
-bool readGb(std::string_view bytes, std::string& text) {
-    bytes = upToNul(bytes);
-    if (!isGb18030(bytes)) {
-        return false;
-    }
-    text = gb18030ToUtf8(bytes);
-    return true;
-}
-
 std::string_view asText(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-bool inflateText(std::span<const std::uint8_t> in, std::int32_t rawlen, std::string& text) {
-    if (rawlen <= 0) {
-        text.clear();
+// The bytes of a little-endian word that are 80 or above, "|" or CR: the lowest marked byte is exact,
+// which is all the reader needs.
+std::uint64_t wideOrMarks(std::uint64_t word) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t highs = 0x8080808080808080ULL;
+    auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    return (word & highs) | zeroBytes(word ^ (ones * '|')) | zeroBytes(word ^ (ones * '\r'));
+}
+
+// The UTF-8 form of every two-byte GB18030 character, taken once from the text codec, so that a page
+// is decoded in the same pass that cuts it into cells. A missing entry (a code the codec does not map
+// to one character) sends the page down the codec's own path.
+struct GbPair {
+    std::uint8_t length = 0;
+    char bytes[3] = {};
+};
+
+class GbPairTable {
+public:
+    static const GbPairTable& instance() {
+        static const GbPairTable table;
+        return table;
+    }
+    const GbPair& at(unsigned char lead, unsigned char trail) const {
+        static const GbPair none;
+        if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) {
+            return none;
+        }
+        return pairs_[static_cast<std::size_t>(lead - 0x81) * kTrails + (trail - 0x40)];
+    }
+
+private:
+    static constexpr std::size_t kTrails = 0xFF - 0x40;
+
+    GbPairTable() : pairs_(126 * kTrails) {
+        // Every code followed by a line feed, converted in one call and cut apart at the line feeds.
+        std::string all;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                all += {static_cast<char>(lead), static_cast<char>(trail), '\n'};
+            }
+        }
+        const std::string utf8 = gb18030ToUtf8(all);
+        std::size_t pos = 0;
+        for (int lead = 0x81; lead <= 0xFE; ++lead) {
+            for (int trail = 0x40; trail <= 0xFE; ++trail) {
+                const std::size_t end = utf8.find('\n', pos);
+                if (end == std::string::npos) {
+                    return;
+                }
+                const std::string_view one = std::string_view(utf8).substr(pos, end - pos);
+                pos = end + 1;
+                const auto first = one.empty() ? 0 : static_cast<unsigned char>(one[0]);
+                const std::size_t length = first >= 0xE0 ? 3 : first >= 0xC2 ? 2 : 0;
+                if (trail == 0x7F || length == 0 || first >= 0xF0 || one.size() != length ||
+                    one == "\xEF\xBF\xBD") {
+                    continue;
+                }
+                GbPair& pair = pairs_[static_cast<std::size_t>(lead - 0x81) * kTrails + (trail - 0x40)];
+                pair.length = static_cast<std::uint8_t>(length);
+                std::memcpy(pair.bytes, one.data(), length);
+            }
+        }
+    }
+
+    std::vector<GbPair> pairs_;
+};
+
+// The codec's own reading of the text bytes: a strict text must be GB18030; a lenient one is read
+// up to its first zero byte when it is not, broken characters becoming U+FFFD.
+bool codecText(std::string_view gb, bool lenient, std::string& text) {
+    if (isGb18030(gb)) {
+        text = gb18030ToUtf8(gb);
         return true;
     }
-    const std::size_t limit = static_cast<std::size_t>(std::min(rawlen, ParseRecv::kMaxRawLength));
-    std::vector<std::uint8_t> out(limit + 1024);
-    std::size_t produced = out.size();
-    if (zlib_inflate_auto(in.data(), in.size(), out.data(), produced) != 0) {
+    if (!lenient) {
         return false;
     }
-    return readGb(asText(std::span(out).first(std::min(produced, limit))), text);
+    text = gb18030ToUtf8(upToNul(gb));
+    return true;
+}
+
+enum class BodyText { Read, Unreadable, TooLong };
+
+// Inflates up to `rawlen` bytes of text, in room for 1024 more as the server's own readers allow.
+BodyText inflateText(std::span<const std::uint8_t> in, std::int32_t rawlen, std::vector<std::uint8_t>& out,
+                     std::string_view& gb) {
+    gb = {};
+    if (rawlen <= 0) {
+        return BodyText::Read;  // no announced length: the empty text
+    }
+    const auto limit = static_cast<std::size_t>(rawlen);
+    if (limit > ParseRecv::kMaxReplyText) {
+        return BodyText::TooLong;
+    }
+    out.resize(limit + 1024);
+    std::size_t produced = out.size();
+    if (zlib_inflate_auto(in.data(), in.size(), out.data(), produced) != 0) {
+        return BodyText::Unreadable;
+    }
+    gb = upToNul(asText(std::span(out).first(std::min(produced, limit))));
+    return BodyText::Read;
+}
+
+// The reply text's bytes as the head says: decrypted and inflated, up to its end. A lenient text is
+// the body as it came.
+BodyText bodyText(std::span<const std::uint8_t> body, const ParseRecv& reply,
+                  std::vector<std::uint8_t>& plain, std::vector<std::uint8_t>& inflated, std::string_view& gb,
+                  bool& lenient) {
+    lenient = false;
+    // No real page comes near this, and deciphering a body costs about as much as parsing it.
+    if (body.size() > ParseRecv::kMaxReplyText + 24) {
+        return BodyText::TooLong;
+    }
+    if (reply.bencrypted == 1) {
+        // Decrypt whole blocks: the body is filled with zero bytes to the next multiple of 24.
+        plain.assign(body.begin(), body.end());
+        plain.resize((plain.size() + 23) / 24 * 24, 0);
+        des3_decrypt_buffer(plain.data(), plain.size());
+        if (reply.bcompressed == 1) {
+            return inflateText(plain, reply.rawlen, inflated, gb);
+        }
+        std::size_t end = plain.size();
+        if (reply.rawlen > 0 && static_cast<std::size_t>(reply.rawlen) < end) {
+            end = static_cast<std::size_t>(reply.rawlen);
+        }
+        gb = upToNul(asText(std::span(plain).first(end)));
+        return BodyText::Read;
+    }
+    if (reply.bencrypted == 0 && reply.bcompressed == 1) {
+        return inflateText(body, reply.rawlen, inflated, gb);
+    }
+    // Anything else, other encryption values too, is read as it came.
+    gb = asText(body);
+    lenient = true;
+    return BodyText::Read;
 }
 
 }  // namespace
@@ -145,43 +261,229 @@ bool ParseRecv::cleanHalfCharacter(std::uint8_t* buffer, std::size_t length) {
     return true;
 }
 
-bool ParseRecv::decodeText(std::span<const std::uint8_t> body, std::string& text) const {
-    if (bencrypted == 1) {
-        // Decrypt whole blocks: the body is filled with zero bytes to the next multiple of 24.
-        std::vector<std::uint8_t> plain(body.begin(), body.end());
-        plain.resize((plain.size() + 23) / 24 * 24, 0);
-        des3_decrypt_buffer(plain.data(), plain.size());
-        if (bcompressed == 1) {
-            return inflateText(plain, rawlen, text);
-        }
-        std::size_t end = plain.size();
-        if (rawlen > 0 && static_cast<std::size_t>(rawlen) < end) {
-            end = static_cast<std::size_t>(rawlen);
-        }
-        return readGb(asText(std::span(plain).first(end)), text);
+int ParseRecv::badReply() {
+    bsucflag = false;
+    nrownum = 0;
+    ncolnum = 0;
+    sData.clear();
+    sFieldColstr.clear();
+    coldict.clear();
+    generror();
+    return 3;
+}
+
+// Reads a table text in one pass: decodes each character (GB18030 through the pair table, or UTF-8
+// as it is) into the rows' text, cuts lines and cells as it goes, builds the columns from the header
+// line and raises the column widths from the cells.
+class ParseRecv::TableReader {
+public:
+    // Slow: a character the pair table lacks, or a header the reply cannot be read by; the codec's
+    // own path then reads the whole text again, so that what it makes of such a text stays the same.
+    enum class Outcome { Read, Unreadable, Slow, TooManyCells };
+
+    explicit TableReader(ParseRecv& reply) : reply_(reply), measure_(g_measure.load()) {}
+
+    template <bool kGb>
+    Outcome read(std::string_view in);
+
+private:
+    struct Span {
+        std::size_t offset;
+        std::size_t length;
+    };
+    std::string_view view(Span s) const {
+        return std::string_view(out_, s.offset + s.length).substr(s.offset);
     }
-    if (bencrypted == 0 && bcompressed == 1) {
-        return inflateText(body, rawlen, text);
+    void widen(std::size_t column, Span cell, std::int32_t estimate) {
+        auto& columns = reply_.sFieldColstr;
+        if (column < columns.size()) {
+            const std::int32_t width = measure_ == &estimateWidth ? estimate : measure_(view(cell));
+            columns[column].maxwidth = std::max(columns[column].maxwidth, width);
+        }
     }
-    const std::string_view raw = asText(body);
-    if (isGb18030(raw)) {
-        text = gb18030ToUtf8(raw);
-    } else {
-        // Broken characters become U+FFFD; the text still ends at the first zero byte.
-        text = gb18030ToUtf8(upToNul(raw));
+    void closeRow() {
+        reply_.sData.endRow();
+        // The count is 16-bit on the wire side; a larger table keeps its rows but the count stops at the top.
+        if (reply_.nrownum < std::numeric_limits<std::int16_t>::max()) {
+            ++reply_.nrownum;
+        }
+    }
+    bool buildHeader();
+
+    ParseRecv& reply_;
+    const TradeTextWidth measure_;
+    const char* out_ = nullptr;
+    std::vector<Span> header_;
+};
+
+// The header: "|"-ended fields read as triples of id, title and type. A triple becomes a column only
+// when another id field follows it, so the last triple of the line never does.
+bool ParseRecv::TableReader::buildHeader() {
+    auto& columns = reply_.sFieldColstr;
+    columns.clear();
+    reply_.coldict.clear();
+    std::int32_t visible = 0;
+    for (std::size_t i = 0; i < header_.size(); i += 3) {
+        RecvField field;
+        field.index = reply_.ncolnum++;
+        field.m_dwFieldId = fieldIdOf(view(header_[i]));
+        field.m_bvisible = std::find(std::begin(kHiddenFields), std::end(kHiddenFields), field.m_dwFieldId) ==
+                           std::end(kHiddenFields);
+        if (i + 1 >= header_.size()) {
+            return false;  // an id field with no title: the whole reply is unreadable
+        }
+        field.m_sFieldName = view(header_[i + 1]);
+        if (field.m_bvisible) {
+            field.nvisibleindex = visible++;
+            field.maxwidth = measure_(field.m_sFieldName);
+        }
+        if (i + 3 >= header_.size()) {
+            break;
+        }
+        field.m_cFieldType = replyCellInt(view(header_[i + 2]));
+        reply_.coldict[field.m_dwFieldId] = columns.size();
+        columns.push_back(std::move(field));
     }
     return true;
 }
 
-int ParseRecv::parseit(std::span<const std::uint8_t> payload) {
-    ByteReader head(payload);
-    if (head.seek(9)) {
-        head.readU64(sessionID);
+template <bool kGb>
+ParseRecv::TableReader::Outcome ParseRecv::TableReader::read(std::string_view in) {
+    const GbPairTable* pairs = kGb ? &GbPairTable::instance() : nullptr;
+    std::string& text = reply_.sData.text();
+    // A two-byte character takes at most three bytes in UTF-8; one more for the widest copy.
+    text.resize(kGb ? in.size() + in.size() / 2 + 1 : in.size());
+    char* const out = text.data();
+    out_ = out;
+    // Real pages hold a cell for every six to ten bytes; counting them first would cost a pass.
+    reply_.sData.reserveCells(std::min(in.size() / 6, kMaxReplyCells));
+    const auto* p = reinterpret_cast<const unsigned char*>(in.data());
+    const std::size_t n = in.size();
+    std::size_t o = 0;
+    std::size_t cellStart = 0;
+    std::int32_t width = 0;  // the estimated width of the cell so far
+    std::size_t cells = 0;
+    std::size_t column = 0;  // position of the cell in its line
+    std::size_t line = 0;
+    std::size_t lineStart = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        // Eight bytes at a time up to the next byte that is not plain ASCII text: a separator, a CR
+        // or a byte of a wider character. Plain bytes are copied as they are.
+        if (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            const std::uint64_t special = wideOrMarks(word);
+            const std::size_t plain =
+                special == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(special)) / 8;
+            std::memcpy(out + o, &word, 8);
+            o += plain;
+            i += plain;
+            width += 11 * static_cast<std::int32_t>(plain);
+            if (plain == 8) {
+                continue;
+            }
+        }
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            if (c == '|') {
+                if (++cells > kMaxReplyCells) {
+                    return Outcome::TooManyCells;
+                }
+                const Span cell{cellStart, o - cellStart};
+                if (line >= 2) {
+                    reply_.sData.addCell(cell.offset, cell.length);
+                    widen(column, cell, width);
+                } else if (line == 1) {
+                    header_.push_back(cell);
+                }
+                ++column;
+                cellStart = o;
+                width = 0;
+                ++i;
+                continue;
+            }
+            if (c == '\r' && i + 1 < n && p[i + 1] == '\n') {
+                if (line == 1 && !buildHeader()) {
+                    return kGb ? Outcome::Slow : Outcome::Unreadable;
+                }
+                if (line >= 2 && column > 0) {
+                    closeRow();
+                }
+                ++line;
+                column = 0;
+                cellStart = o;
+                width = 0;
+                i += 2;
+                lineStart = i;
+                continue;
+            }
+            out[o++] = static_cast<char>(c);
+            width += 11;
+            ++i;
+            continue;
+        }
+        if constexpr (kGb) {
+            const GbPair& pair = pairs->at(c, i + 1 < n ? p[i + 1] : 0);
+            if (pair.length == 0) {
+                return Outcome::Slow;
+            }
+            std::memcpy(out + o, pair.bytes, 3);
+            o += pair.length;
+            width += 20;
+            i += 2;
+        } else {
+            out[o++] = static_cast<char>(c);
+            if ((c & 0xC0) != 0x80) {
+                width += 20;
+            }
+            ++i;
+        }
+    }
+    text.resize(o);
+    out_ = text.data();
+    // Text after the last CR LF is one more data row, whatever its line.
+    if (lineStart < n) {
+        if (line == 1) {
+            for (std::size_t k = 0; k < header_.size(); ++k) {
+                reply_.sData.addCell(header_[k].offset, header_[k].length);
+                widen(k, header_[k], estimateWidth(view(header_[k])));
+            }
+        }
+        if (reply_.sData.openCells() > 0) {
+            closeRow();
+        }
+    }
+    return Outcome::Read;
+}
+
+int ParseRecv::parseText(std::string_view gb, bool lenient) {
+    auto startTable = [this] {
+        bsucflag = true;
+        nrownum = 0;
+        ncolnum = 0;
+        sData.clear();
+    };
+    // A table text read straight from its GB18030 bytes: ASCII and CR LF mean the same in both forms.
+    if (!gb.empty() && gb.front() == '0' && gb.find("\r\n") != std::string_view::npos) {
+        startTable();
+        switch (TableReader(*this).read<true>(gb)) {
+            case TableReader::Outcome::Read:
+                return 0;
+            case TableReader::Outcome::TooManyCells:
+                return badReply();
+            default:
+                bsucflag = false;
+                nrownum = 0;
+                ncolnum = 0;
+                sData.clear();
+                sFieldColstr.clear();
+                coldict.clear();
+                break;
+        }
     }
     std::string text;
-    const auto body =
-        payload.size() > kHeadSize ? payload.subspan(kHeadSize) : std::span<const std::uint8_t>();
-    if (!decodeText(body, text) || text.empty()) {
+    if (!codecText(gb, lenient, text) || text.empty()) {
         generror();
         return 3;
     }
@@ -192,13 +494,44 @@ int ParseRecv::parseit(std::span<const std::uint8_t> payload) {
         sData.clear();
     }
     if (bsucflag && text.find("\r\n") != std::string::npos) {
-        if (!parseTable(text)) {
-            generror();
-            return 3;
+        startTable();
+        switch (TableReader(*this).read<false>(text)) {
+            case TableReader::Outcome::Read:
+                return 0;
+            case TableReader::Outcome::TooManyCells:
+                return badReply();
+            default:
+                generror();
+                return 3;
         }
-        return 0;
     }
     return parseErrorTriple(text);
+}
+
+int ParseRecv::parseit(std::span<const std::uint8_t> payload) {
+    ByteReader head(payload);
+    if (head.seek(9)) {
+        head.readU64(sessionID);
+    }
+    const auto body =
+        payload.size() > kHeadSize ? payload.subspan(kHeadSize) : std::span<const std::uint8_t>();
+    std::vector<std::uint8_t> plain;
+    std::vector<std::uint8_t> inflated;
+    std::string_view gb;
+    bool lenient = false;
+    switch (bodyText(body, *this, plain, inflated, gb, lenient)) {
+        case BodyText::TooLong:
+            return badReply();
+        case BodyText::Unreadable:
+            generror();
+            return 3;
+        case BodyText::Read:
+            break;
+    }
+    if (gb.size() > kMaxReplyText) {
+        return badReply();
+    }
+    return parseText(gb, lenient);
 }
 
 int ParseRecv::parseErrorTriple(std::string_view text) {
@@ -216,96 +549,15 @@ int ParseRecv::parseErrorTriple(std::string_view text) {
     return 0;
 }
 
-bool ParseRecv::parseTable(std::string_view text) {
-    std::size_t pos = 0;
-    int lineNumber = 0;
-    while (true) {
-        const std::size_t end = text.find("\r\n", pos);
-        if (end == std::string_view::npos) {
-            if (pos < text.size()) {
-                addRow(text.substr(pos));
-            }
-            return true;
-        }
-        const std::string_view line = text.substr(pos, end - pos);
-        pos = end + 2;
-        const int number = lineNumber++;
-        if (number == 0) {
-            continue;
-        }
-        if (number > 1) {
-            addRow(line);
-            continue;
-        }
-        // The header: "|"-ended fields read as triples of id, title and type. A triple becomes a
-        // column only when another id field follows it, so the last triple of the line never does.
-        sFieldColstr.clear();
-        coldict.clear();
-        std::int32_t visible = 0;
-        std::size_t idStart = 0;
-        std::size_t idEnd = line.find('|');
-        while (idEnd != std::string_view::npos) {
-            RecvField field;
-            field.index = ncolnum++;
-            field.m_dwFieldId = fieldIdOf(line.substr(idStart, idEnd - idStart));
-            field.m_bvisible = std::find(std::begin(kHiddenFields), std::end(kHiddenFields),
-                                         field.m_dwFieldId) == std::end(kHiddenFields);
-            const std::size_t titleEnd = line.find('|', idEnd + 1);
-            if (titleEnd == std::string_view::npos) {
-                return false;  // an id field with no title: the whole reply is unreadable
-            }
-            field.m_sFieldName = line.substr(idEnd + 1, titleEnd - idEnd - 1);
-            if (field.m_bvisible) {
-                field.nvisibleindex = visible++;
-                field.maxwidth = tradeTextWidth(field.m_sFieldName);
-            }
-            const std::size_t typeEnd = line.find('|', titleEnd + 1);
-            if (typeEnd == std::string_view::npos) {
-                break;
-            }
-            field.m_cFieldType = replyCellInt(line.substr(titleEnd + 1, typeEnd - titleEnd - 1));
-            idStart = typeEnd + 1;
-            idEnd = line.find('|', idStart);
-            if (idEnd == std::string_view::npos) {
-                break;
-            }
-            coldict[field.m_dwFieldId] = sFieldColstr.size();
-            sFieldColstr.push_back(std::move(field));
-        }
-    }
-}
-
-void ParseRecv::addRow(std::string_view line) {
-    std::vector<std::string> cells;
-    std::size_t start = 0;
-    for (std::size_t bar = line.find('|'); bar != std::string_view::npos; bar = line.find('|', start)) {
-        cells.emplace_back(line.substr(start, bar - start));
-        const std::size_t k = cells.size() - 1;
-        if (k < sFieldColstr.size()) {
-            auto& column = sFieldColstr[k];
-            column.maxwidth = std::max(column.maxwidth, tradeTextWidth(cells.back()));
-        }
-        start = bar + 1;
-    }
-    if (cells.empty()) {
-        return;
-    }
-    sData.push_back(std::move(cells));
-    // The count is 16-bit on the wire side; a larger table keeps its rows but the count stops at the top.
-    if (nrownum < std::numeric_limits<std::int16_t>::max()) {
-        ++nrownum;
-    }
-}
-
 std::string ParseRecv::getFieldData(int row, std::int32_t fieldId) const {
     const auto column = coldict.find(fieldId);
     if (column == coldict.end() || row < 0 || row >= nrownum ||
         static_cast<std::size_t>(row) >= sData.size()) {
         return {};
     }
-    const auto& cells = sData[static_cast<std::size_t>(row)];
+    const auto cells = sData[static_cast<std::size_t>(row)];
     const auto index = static_cast<std::size_t>(sFieldColstr[column->second].index);
-    return index < cells.size() ? cells[index] : std::string();
+    return index < cells.size() ? std::string(cells[index]) : std::string();
 }
 
 std::int32_t ParseRecv::getRuvIdIndex(std::int32_t fieldId) const {

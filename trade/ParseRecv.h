@@ -11,6 +11,8 @@
 #include <variant>
 #include <vector>
 
+#include "trade/ParseRecvRows.h"
+
 class ZjgfHolder;
 
 // One column of a reply table.
@@ -38,8 +40,11 @@ std::int32_t tradeTextWidth(std::string_view utf8);
 
 class ParseRecv {
 public:
-    // Largest "Raw-Length:" honoured when inflating; a bigger claim is cut to this.
-    static constexpr std::int32_t kMaxRawLength = 16 * 1024 * 1024;
+    // The largest reply text and number of cells read: a page of 300 rows of up to 200 cells and 7 KB
+    // a row fits (the widest real pages have a few dozen columns). A longer text or body, a larger
+    // "Raw-Length:" of a compressed body, or more cells make a bad reply.
+    static constexpr std::size_t kMaxReplyText = 2 * 1024 * 1024;
+    static constexpr std::size_t kMaxReplyCells = 64 * 1024;
 
     ParseRecv() = default;
     // A local failure reply: not successful, with its error triple and whether to show it.
@@ -76,7 +81,7 @@ public:
     bool bsucflag = false;
     std::int16_t nrownum = 0;
     std::int16_t ncolnum = 0;
-    std::vector<std::vector<std::string>> sData;
+    ParseRecvRows sData;  // the data rows, their cells in column order
     std::vector<RecvField> sFieldColstr;
     std::string psErrorSign;
     std::string psErrorNum;
@@ -92,9 +97,9 @@ public:
     std::int32_t nreqindex = 0;
 
 private:
-    bool decodeText(std::span<const std::uint8_t> body, std::string& text) const;
-    bool parseTable(std::string_view text);
+    class TableReader;
+    int parseText(std::string_view gb, bool lenient);
     int parseErrorTriple(std::string_view text);
-    void addRow(std::string_view line);
     void setError(std::string_view sign, std::string_view number, std::string_view text);
+    int badReply();
 };

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -115,19 +116,23 @@ int zlib_inflate_auto(const std::uint8_t* in, std::size_t inLength, std::uint8_t
     if (inflateInit2(&stream, 15 + 32) != Z_OK) {
         return -1;
     }
-    const std::size_t capacity = outLength;
+    // The whole input and the whole output room at once: zlib never writes past the room it is
+    // given, so the bound holds whatever the stream says, and a call costs one pass, not one per byte.
+    // Both are offered in pieces of at most 1 GiB, as the stream's counters are 32-bit.
+    constexpr std::size_t kPiece = std::size_t{1} << 30;
     std::size_t consumed = 0;
     std::size_t produced = 0;
     int result = 0;
-    // One byte in and one byte out per call: the output bound is exact whatever the input says.
-    while (produced < capacity && consumed < inLength) {
+    while (produced < outLength && consumed < inLength) {
         stream.next_in = const_cast<Bytef*>(in + consumed);
-        stream.avail_in = 1;
+        stream.avail_in = static_cast<uInt>(std::min(inLength - consumed, kPiece));
         stream.next_out = out + produced;
-        stream.avail_out = 1;
+        stream.avail_out = static_cast<uInt>(std::min(outLength - produced, kPiece));
+        const uInt inBefore = stream.avail_in;
+        const uInt outBefore = stream.avail_out;
         const int rc = inflate(&stream, Z_NO_FLUSH);
-        consumed += 1 - stream.avail_in;
-        produced += 1 - stream.avail_out;
+        consumed += inBefore - stream.avail_in;
+        produced += outBefore - stream.avail_out;
         if (rc == Z_STREAM_END) {
             break;
         }

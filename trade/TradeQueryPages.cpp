@@ -72,11 +72,11 @@ std::string TradeReplies::getCXInfo(ParseRecv* reply, std::vector<DisplayRow>& l
             listdata.push_back(std::move(cells));
             continue;
         }
-        const auto& raw = reply->sData[static_cast<std::size_t>(r)];
+        const auto raw = reply->sData[static_cast<std::size_t>(r)];
         const std::size_t columns = std::min(reply->sFieldColstr.size(), raw.size());
         for (std::size_t i = 0; i < columns; ++i) {
             RecvField& column = reply->sFieldColstr[i];
-            const std::string& cell = raw[i];
+            const std::string cell(raw[i]);
             // Titles and ids only: cells hold accounts, names and amounts.
             debug_printf("%s %i\n", column.m_sFieldName.c_str(), column.m_dwFieldId);
             if (!column.m_bvisible) {

@@ -96,6 +96,15 @@ write("trade_reply", "plain.bin", b"\x00" + table)
 write("trade_reply", "zlib.bin", b"\x09" + packed_table)
 write("trade_reply", "gzip.bin", b"\x09" + gzip.compress(table, 9, mtime=0))
 write("trade_reply", "failure.bin", b"\x00" + "F|423|SESSION无效|".encode("gb18030"))
+# 16 KB bodies that inflate to 16 MiB of separators or of cells, announced at their true length
+# (flag 0xF1: a 32-bit length follows) and at the text bound (0xF9: an offset of 0 from it follows).
+head = bytes(17) + b"|\r\n"
+for name, unit in (("bomb_separators", b"|"), ("bomb_cells", b"a|")):
+    text = b"0|1|\r\nF120|a|0|F0|-|0|\r\n"
+    text += unit * ((16 * 1024 * 1024 - len(text)) // len(unit))
+    bomb = head + zlib.compress(text, 9)
+    write("trade_reply", name + ".bin", b"\xf1" + struct.pack("<i", len(text)) + bomb)
+    write("trade_reply", name + "_at_bound.bin", b"\xf9" + struct.pack("<H", 32768) + bomb)
 
 # Percent and Base64 text with an output size byte.
 for i, text in enumerate(["\x10a%20b%E4%B8%AD+c", "\x40aGVsbG8gd29ybGQ=", "\x02%zz%", "\x08YWJj\nZGVm"]):

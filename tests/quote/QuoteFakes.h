@@ -82,7 +82,7 @@ public:
     std::vector<std::string> alerts;
 };
 
-class FakeMainView : public SystemMenuDelegate {
+class FakeMainView : public QuoteMenuDelegate {
 public:
     void showConnTips() override { ++connTips; }
     void showInitConnTips() override { ++initTips; }

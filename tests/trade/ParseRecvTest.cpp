@@ -107,12 +107,15 @@ TEST(ParseRecvDecode, RawLengthCutsTheDecryptedText) {
     EXPECT_EQ(r.psErrorData, "abcde");
 }
 
-TEST(ParseRecvDecode, HugeRawLengthIsCappedNotAllocated) {
-    ParseRecv r;
-    r.bcompressed = 1;
-    r.rawlen = 0x7FFFFFFF;
-    ASSERT_EQ(r.parseit(makePayload(readFixture("table.zlib"), {1, 0})), 0);
-    expectFixtureTable(r);
+TEST(ParseRecvDecode, RawLengthBeyondAnyPageIsABadReply) {
+    for (const std::int32_t rawlen : {0x7FFFFFFF, static_cast<std::int32_t>(ParseRecv::kMaxReplyText) + 1}) {
+        ParseRecv r;
+        r.bcompressed = 1;
+        r.rawlen = rawlen;
+        EXPECT_EQ(r.parseit(makePayload(readFixture("table.zlib"), {1, 0})), 3);
+        EXPECT_EQ(r.psErrorNum, "-104");
+        EXPECT_TRUE(r.sData.empty());
+    }
 }
 
 TEST(ParseRecvDecode, BrokenCharactersBecomeReplacementNotTruncation) {

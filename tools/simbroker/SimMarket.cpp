@@ -121,12 +121,53 @@ constexpr int kMinuteBarDays = 5;
 
 }  // namespace
 
-SimClock wallClock() {
-    std::time_t t = std::time(nullptr);
+SimClock clockAt(std::time_t moment) {
     std::tm tm{};
-    localtime_r(&t, &tm);
+    localtime_r(&moment, &tm);
     return {(tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday,
             tm.tm_hour * 10000 + tm.tm_min * 100 + tm.tm_sec};
+}
+
+SimClock wallClock() {
+    return clockAt(std::time(nullptr));
+}
+
+SimMarket::Clock clockStartingAt(int secondsOfDay, std::function<std::time_t()> realNow) {
+    const std::time_t start = realNow();
+    std::tm tm{};
+    localtime_r(&start, &tm);
+    tm.tm_hour = secondsOfDay / 3600;
+    tm.tm_min = secondsOfDay / 60 % 60;
+    tm.tm_sec = secondsOfDay % 60;
+    tm.tm_isdst = -1;
+    const std::time_t shift = std::mktime(&tm) - start;
+    return [shift, realNow = std::move(realNow)] { return clockAt(realNow() + shift); };
+}
+
+std::optional<int> parseTimeOfDay(std::string_view text) {
+    // Hours take one or two digits, minutes and seconds two.
+    int fields[3] = {0, 0, 0};
+    std::size_t count = 0;
+    while (count < 3) {
+        const std::size_t colon = std::min(text.find(':'), text.size());
+        const std::string_view part = text.substr(0, colon);
+        if (part.empty() || part.size() > 2 || (count > 0 && part.size() != 2))
+            return std::nullopt;
+        for (char c : part) {
+            if (c < '0' || c > '9')
+                return std::nullopt;
+            fields[count] = fields[count] * 10 + (c - '0');
+        }
+        ++count;
+        if (colon == text.size())
+            break;
+        text.remove_prefix(colon + 1);
+        if (count == 3)
+            return std::nullopt;
+    }
+    if (count < 2 || fields[0] > 23 || fields[1] > 59 || fields[2] > 59)
+        return std::nullopt;
+    return fields[0] * 3600 + fields[1] * 60 + fields[2];
 }
 
 std::int32_t previousTradingDay(std::int32_t date) {

@@ -5,7 +5,9 @@
 // sections and news titles.
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +113,14 @@ private:
 
 // The local date and time of day, for a market that follows the real clock.
 SimClock wallClock();
+// The local date and time of day of a moment.
+SimClock clockAt(std::time_t moment);
+// A clock that reads the given time of day (seconds since midnight) on today's date at its creation
+// and runs on from there with the real clock (`realNow`, seconds since the epoch).
+SimMarket::Clock clockStartingAt(
+    int secondsOfDay, std::function<std::time_t()> realNow = [] { return std::time(nullptr); });
+// "HH:MM" or "HH:MM:SS" (hours 0 to 23, one or two digits) as seconds since midnight.
+std::optional<int> parseTimeOfDay(std::string_view text);
 
 // Date arithmetic of the generator: trading days are Monday to Friday.
 std::int32_t previousTradingDay(std::int32_t date);

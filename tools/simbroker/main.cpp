@@ -2,6 +2,7 @@
 //
 //   hvmb-simbroker [--host ADDR] [--quote-port N] [--trade-port N] [--seed N] [--faults SPEC] [--log FILE]
 //                  [--trade-encoding plain|des|zlib|gzip|des+zlib|des+gzip] [--pass-phrase TEXT]
+//                  [--clock HH:MM[:SS]]
 //
 // --faults is a comma list of trade faults with their probability per request:
 //   noreply=P  the request is never answered      close=P    the connection is closed instead
@@ -15,19 +16,23 @@
 //   quote-trailing=P  stray bytes follow the reply      quote-badzlib=P   a compressed body damaged likewise
 //   quote-delay=Nms   every quote reply waits N milliseconds
 // The quote side serves a market that is a function of --seed and the local clock (commands 4200, 4210,
-// 4211, 4212, 4603, 4604, 4617, 4622, 4630; others get the listener's default reply).
+// 4211, 4212, 4603, 4604, 4617, 4622, 4630; others get the listener's default reply). --clock sets the
+// market's time of day at start (today's date), from which it runs on; without it the market follows
+// the local clock.
 // It prints "trade ADDR PORT" and "quote ADDR PORT" once it accepts connections and serves until
 // SIGINT or SIGTERM.
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "tools/simbroker/BackOffice.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/QuoteListener.h"
 #include "tools/simbroker/RequestLog.h"
+#include "tools/simbroker/SimMarket.h"
 #include "tools/simbroker/TradeListener.h"
 
 namespace {
@@ -43,7 +48,7 @@ int usage(const char* error) {
         stderr,
         "hvmb-simbroker: %s\nusage: hvmb-simbroker [--host ADDR] [--quote-port N] [--trade-port N] "
         "[--seed N] [--faults SPEC] [--log FILE] [--trade-encoding plain|des|zlib|gzip|des+zlib|des+gzip] "
-        "[--pass-phrase TEXT]\n"
+        "[--pass-phrase TEXT] [--clock HH:MM[:SS]]\n"
         "faults: noreply=P close=P split=P pair=P session=P garbage=P badzlib=P delay=Nms\n"
         "        quote-silence=P quote-close=P quote-split=P quote-trailing=P quote-badzlib=P "
         "quote-delay=Nms\n",
@@ -70,6 +75,7 @@ int main(int argc, char** argv) {
     simbroker::QuoteListener::Options quote;
     quote.port = kDemoQuotePort;
     std::string logPath;
+    std::optional<int> startTimeOfDay;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
         if (i + 1 >= argc) {
@@ -110,6 +116,10 @@ int main(int argc, char** argv) {
                 return usage("bad --trade-encoding");
         } else if (option == "--pass-phrase") {
             trade.passPhrase = value;
+        } else if (option == "--clock") {
+            startTimeOfDay = simbroker::parseTimeOfDay(value);
+            if (!startTimeOfDay)
+                return usage("bad --clock (HH:MM or HH:MM:SS)");
         } else {
             return usage(("unknown option " + option).c_str());
         }
@@ -132,7 +142,9 @@ int main(int argc, char** argv) {
         quote.log = [&log](const simbroker::QuoteRequestRecord& r) { log.quote(r); };
     }
     simbroker::BackOffice backOffice(trade.seed);
-    simbroker::SimMarket market(quote.seed, simbroker::wallClock);
+    simbroker::SimMarket market(quote.seed, startTimeOfDay
+                                                ? simbroker::clockStartingAt(*startTimeOfDay)
+                                                : simbroker::SimMarket::Clock(simbroker::wallClock));
     simbroker::QuoteListener quoteListener;
     quoteListener.setResponder(simbroker::marketResponder(market));
     simbroker::TradeListener listener;

@@ -1,7 +1,7 @@
 #pragma once
 // What table and outline views share on top of their Qt views: the clicked row, the click and
 // double-click actions, a context menu, a say in the user's selection, hooks for mouse-down and the
-// wheel, row height, grid colour and a clear background.
+// wheel, row height, grid colour, selection colour and a clear background.
 
 #include <QHeaderView>
 #include <QMouseEvent>
@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/ui/Events.h"
 #include "platform/ui/Geometry.h"
@@ -68,6 +69,13 @@ public:
         this->viewport()->setAutoFillBackground(color.a > 0);
         applyLook();
     }
+
+    // The colour behind selected rows; the system's when absent.
+    void setSelectionHighlightColor(std::optional<Color> color) {
+        highlight_ = color;
+        applyLook();
+    }
+    const std::optional<Color>& selectionHighlightColor() const { return highlight_; }
 
     // Hooks: mouse-down after the standard handling; the wheel (the base scrolls).
     virtual void mouseDown(const MouseEvent&) {}
@@ -149,10 +157,15 @@ protected:
 
 private:
     void applyLook() {
+        QString selection;
+        if (highlight_)
+            selection =
+                QString(" selection-background-color: %1;").arg(toQColor(*highlight_).name(QColor::HexArgb));
         QString css =
-            QString("%1 { gridline-color: %2; background: %3; }")
+            QString("%1 { gridline-color: %2; background: %3;%4 }")
                 .arg(QtView::staticMetaObject.className(), toQColor(gridColor_).name(QColor::HexArgb),
-                     background_.a > 0 ? toQColor(background_).name(QColor::HexArgb) : "transparent");
+                     background_.a > 0 ? toQColor(background_).name(QColor::HexArgb) : "transparent",
+                     selection);
         this->setStyleSheet(css);
     }
 
@@ -165,6 +178,7 @@ private:
     std::shared_ptr<Menu> menu_;
     Color gridColor_ = Color::lightGray();
     Color background_ = Color::white();
+    std::optional<Color> highlight_;
     QWheelEvent* wheel_ = nullptr;
 };
 

@@ -1,0 +1,184 @@
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "tests/config/ConfigTestSupport.h"
+#include "tools/simbroker/SimMarket.h"
+
+extern char** environ;
+
+namespace {
+
+using simbroker::SimClock;
+
+TEST(SimBrokerClock, TimesOfDay) {
+    const struct {
+        const char* text;
+        int seconds;  // -1: refused
+    } cases[] = {
+        {"09:30", 9 * 3600 + 30 * 60},
+        {"9:30", 9 * 3600 + 30 * 60},
+        {"14:59:30", 14 * 3600 + 59 * 60 + 30},
+        {"00:00", 0},
+        {"23:59:59", 86399},
+        {"24:00", -1},
+        {"12:60", -1},
+        {"12:00:60", -1},
+        {"1230", -1},
+        {"12:3", -1},
+        {"12:30:", -1},
+        {":30", -1},
+        {"12:30:00:00", -1},
+        {"123:00", -1},
+        {"ab:cd", -1},
+        {"", -1},
+    };
+    for (const auto& c : cases) {
+        const std::optional<int> parsed = simbroker::parseTimeOfDay(c.text);
+        EXPECT_EQ(parsed.value_or(-1), c.seconds) << c.text;
+    }
+}
+
+TEST(SimBrokerClock, StartsAtTheGivenTimeOfDayAndRunsOn) {
+    std::time_t real = std::chrono::system_clock::to_time_t(localTime(2026, 12, 14, 21, 5));
+    const auto clock = simbroker::clockStartingAt(9 * 3600 + 45 * 60, [&] { return real; });
+    auto reads = [&](std::int32_t date, std::int32_t time) {
+        const SimClock now = clock();
+        EXPECT_EQ(now.date, date);
+        EXPECT_EQ(now.time, time);
+    };
+    reads(20261214, 94500);
+    real += 90;
+    reads(20261214, 94630);
+    real += 15 * 3600;  // past midnight the date moves on
+    reads(20261215, 4630);
+}
+
+// The program on free ports, with its quote and trade lines read.
+class BrokerProcess {
+public:
+    explicit BrokerProcess(std::vector<std::string> args) {
+        int out[2];
+        if (pipe(out) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        args.insert(args.begin(), {SIMBROKER_PROGRAM, "--trade-port", "0", "--quote-port", "0"});
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, SIMBROKER_PROGRAM, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = 0;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        out_ = out[0];
+    }
+    ~BrokerProcess() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (out_ >= 0)
+            close(out_);
+    }
+    // The next line the program prints; empty at its end.
+    std::string line() {
+        std::string text;
+        char c = 0;
+        while (read(out_, &c, 1) == 1 && c != '\n')
+            text += c;
+        return text;
+    }
+    // The exit status once the program has ended by itself.
+    int exitStatus() {
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+private:
+    pid_t pid_ = 0;
+    int out_ = -1;
+};
+
+// Sends the host base-data request (4200) to a quote port and answers the date and time it carries.
+SimClock askServerClock(std::uint16_t port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    SimClock clock;
+    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        // Header: info, window index, request index, priority, packet and raw length; then 4200.
+        const std::uint8_t request[] = {0, 1, 0, 1, 0, 0, 2, 0, 2, 0, 0x68, 0x10};
+        std::vector<std::uint8_t> reply;
+        if (write(fd, request, sizeof request) == sizeof request) {
+            std::uint8_t buffer[512];
+            ssize_t n = 0;
+            while (reply.size() < 16 + 13 && (n = read(fd, buffer, sizeof buffer)) > 0)
+                reply.insert(reply.end(), buffer, buffer + n);
+        }
+        if (reply.size() >= 16 + 13 && reply[4] == 0) {
+            std::memcpy(&clock.date, &reply[16 + 5], 4);
+            std::memcpy(&clock.time, &reply[16 + 9], 4);
+        }
+    }
+    close(fd);
+    return clock;
+}
+
+// The market clock of a program started with the arguments.
+SimClock marketClockOf(std::vector<std::string> args) {
+    BrokerProcess broker(std::move(args));
+    const std::string tradeLine = broker.line();
+    const std::string quoteLine = broker.line();
+    if (quoteLine.rfind("quote 127.0.0.1 ", 0) != 0) {
+        ADD_FAILURE() << tradeLine << " / " << quoteLine;
+        return {};
+    }
+    return askServerClock(static_cast<std::uint16_t>(std::stoi(quoteLine.substr(16))));
+}
+
+TEST(SimBrokerClock, TheProgramsMarketStartsAtTheClockOptionOrFollowsTheLocalClock) {
+    SimClock before = simbroker::wallClock();
+    SimClock market = marketClockOf({"--clock", "10:30"});
+    SimClock after = simbroker::wallClock();
+    EXPECT_TRUE(market.date == before.date || market.date == after.date) << market.date;
+    // It runs on from 10:30:00, however slowly this machine got here.
+    EXPECT_GE(market.time, 103000);
+    EXPECT_LT(market.time, 120000);
+
+    before = simbroker::wallClock();
+    market = marketClockOf({});
+    after = simbroker::wallClock();
+    if (before.date == after.date) {
+        EXPECT_EQ(market.date, before.date);
+        EXPECT_GE(market.time, before.time);
+        EXPECT_LE(market.time, after.time);
+    }
+}
+
+TEST(SimBrokerClock, TheProgramRefusesABadClock) {
+    BrokerProcess broker({"--clock", "25:00"});
+    EXPECT_EQ(broker.line(), "");
+    EXPECT_EQ(broker.exitStatus(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,64 @@
+#pragma once
+// The data rows of a parsed trade reply: the decoded page text is kept once, and every cell is an
+// offset and a length in it, so a page of a few thousand cells costs two allocations rather than
+// one string per cell. Copies are deep and independent, like the rows of strings they replace.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ParseRecvRows {
+public:
+    // One row: its cell texts in column order.
+    class Row {
+    public:
+        std::size_t size() const { return count_; }
+        bool empty() const { return count_ == 0; }
+        std::string_view operator[](std::size_t i) const { return rows_->cell(first_ + i); }
+        // Cell by cell, as the rows of strings compared.
+        bool operator==(const std::vector<std::string>& texts) const;
+
+    private:
+        friend class ParseRecvRows;
+        Row(const ParseRecvRows* rows, std::size_t first, std::size_t count)
+            : rows_(rows), first_(first), count_(count) {}
+        const ParseRecvRows* rows_;
+        std::size_t first_;
+        std::size_t count_;
+    };
+
+    std::size_t size() const { return rowEnds_.size(); }
+    bool empty() const { return rowEnds_.empty(); }
+    Row operator[](std::size_t row) const {
+        const std::size_t first = row == 0 ? 0 : rowEnds_[row - 1];
+        return {this, first, rowEnds_[row] - first};
+    }
+    void clear();
+
+    // Building, for the parser: the text the cells point into, then the cells row by row.
+    std::string& text() { return text_; }
+    const std::string& text() const { return text_; }
+    void addCell(std::size_t offset, std::size_t length) {
+        cells_.push_back({static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)});
+    }
+    // Closes the row of the cells added since the last row.
+    void endRow() { rowEnds_.push_back(static_cast<std::uint32_t>(cells_.size())); }
+    // Cells added since the last row was closed.
+    std::size_t openCells() const { return cells_.size() - (rowEnds_.empty() ? 0 : rowEnds_.back()); }
+    void reserveCells(std::size_t cells) { cells_.reserve(cells); }
+
+private:
+    struct Cell {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+    std::string_view cell(std::size_t i) const {
+        return std::string_view(text_).substr(cells_[i].offset, cells_[i].length);
+    }
+
+    std::string text_;
+    std::vector<Cell> cells_;
+    std::vector<std::uint32_t> rowEnds_;  // one past each row's last cell
+};

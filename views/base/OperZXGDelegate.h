@@ -1,0 +1,28 @@
+#pragma once
+// The self-selected stock list as the pages see it. Entries are texts of a market digit followed by
+// the six-digit code.
+
+#include <cstdint>
+#include <string>
+
+class OperZXGDelegate {
+public:
+    virtual ~OperZXGDelegate() = default;
+
+    // False when the stock is listed already or the market is negative.
+    virtual bool addStock(const std::string& gpcode, std::int32_t setcode) = 0;
+    virtual bool stockIsIn(const std::string& gpcode, std::int32_t setcode) = 0;
+    // False when the stock was not listed.
+    virtual bool deleteStock(const std::string& gpcode, std::int32_t setcode) = 0;
+    // Every entry (markets 0 to 2), concatenated, after reading the list again from its file.
+    virtual std::string getCurrStock() = 0;
+    // Up to num entries from the first, concatenated.
+    virtual std::string getCurrStock2(std::int32_t first, std::int32_t num) = 0;
+    // The number of entries as last read, and after reading the list again.
+    virtual std::int32_t GetZxgNum() = 0;
+    virtual std::int32_t GetZxgNum2() = 0;
+    // Re-requests the quote list's rows now and restarts the refresh wait.
+    virtual void refreshZxgData() = 0;
+    // The entry shown at a row of a page of the list; empty when there is none.
+    virtual std::string getStockCode(std::int32_t first, std::int32_t num, std::int32_t index) = 0;
+};
