@@ -1,6 +1,7 @@
 // The indicator engine over long histories: every indicator over 1,000, 10,000 and 100,000 bars, as the
-// chart recomputes it on every redraw. indicators_reference.sh runs this beside the same indicators of
-// TA-Lib on the same bars and prints the ratio.
+// chart recomputes it after a live update of the newest bar, on a redraw and on bars it has not seen.
+// indicators_reference.sh runs BM_Indicator beside the same indicators of TA-Lib and Tulip on the
+// same bars and prints the ratios.
 
 #include <benchmark/benchmark.h>
 
@@ -8,36 +9,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "views/kline/ZbEngine.h"
+#include "tests/views/kline/SyntheticBars.h"
+#include "views/kline/engine/ZbEngine.h"
 
 namespace {
-
-// The bars of indicators_reference.js: a random walk in whole cents driven by xorshift32, so that
-// both sides compute on the very same values.
-std::vector<ZbBar> makeBars(std::size_t count) {
-    std::uint32_t state = 2463534242u;
-    auto next = [&state] {
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return state;
-    };
-    auto randomInt = [&next](std::int32_t lo, std::int32_t hi) {
-        return lo + static_cast<std::int32_t>(next() % static_cast<std::uint32_t>(hi - lo + 1));
-    };
-    std::vector<ZbBar> bars;
-    bars.reserve(count);
-    std::int32_t close = 1200;
-    for (std::size_t k = 0; k < count; ++k) {
-        const std::int32_t open = std::max(200, close + randomInt(-5, 5));
-        close = std::max(200, close + 2 * randomInt(-15, 15));
-        const std::int32_t high = std::max(open, close) + randomInt(0, 14);
-        const std::int32_t low = std::min(open, close) - randomInt(0, 14);
-        const std::int32_t volume = randomInt(1000, 50000);
-        bars.push_back({open / 100.0f, high / 100.0f, low / 100.0f, close / 100.0f, volume});
-    }
-    return bars;
-}
 
 ZbChartState chartFor(const std::vector<ZbBar>& bars) {
     ZbChartState chart;
@@ -49,27 +24,76 @@ ZbChartState chartFor(const std::vector<ZbBar>& bars) {
     return chart;
 }
 
+// The newest bar moves between two closes, as a live update does, so every run computes the indicator
+// again over all bars (what stays from the run before is only the rounding of the unchanged bars).
+void moveNewestBar(std::vector<ZbBar>& bars, std::int64_t iteration) {
+    bars.back().closep = bars.back().lowp + (iteration % 2 == 0 ? 0.01f : 0.02f);
+}
+
 void BM_Indicator(benchmark::State& state) {
-    const auto bars = makeBars(static_cast<std::size_t>(state.range(1)));
+    auto bars = syntheticBars(static_cast<std::size_t>(state.range(1)));
     ZbChartState chart = chartFor(bars);
     chart.zbIndex = static_cast<std::int32_t>(state.range(0));
     state.SetLabel(std::string(zbTable()[chart.zbIndex].name));
     calZB(bars, chart);  // the chart's records exist before a redraw
+    std::int64_t iteration = 0;
     for (auto _ : state) {
+        moveNewestBar(bars, ++iteration);
         calZB(bars, chart);
         benchmark::DoNotOptimize(chart.m_MaxZb);
     }
     state.SetItemsProcessed(state.iterations() * state.range(1));
 }
 
+// After a live update, every indicator in turn.
 void BM_AllIndicators(benchmark::State& state) {
-    const auto bars = makeBars(static_cast<std::size_t>(state.range(0)));
+    auto bars = syntheticBars(static_cast<std::size_t>(state.range(0)));
     ZbChartState chart = chartFor(bars);
     calZB(bars, chart);
+    std::int64_t iteration = 0;
+    for (auto _ : state) {
+        moveNewestBar(bars, ++iteration);
+        for (std::int32_t index = 0; index < kZbCount; ++index) {
+            chart.zbIndex = index;
+            calZB(bars, chart);
+        }
+        benchmark::DoNotOptimize(chart.m_MaxZb);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// A redraw: the chart runs the engine again over the same bars (every indicator in turn).
+void BM_AllIndicatorsRedraw(benchmark::State& state) {
+    const auto bars = syntheticBars(static_cast<std::size_t>(state.range(0)));
+    ZbChartState chart = chartFor(bars);
+    for (std::int32_t index = 0; index < kZbCount; ++index) {
+        chart.zbIndex = index;
+        calZB(bars, chart);
+    }
     for (auto _ : state) {
         for (std::int32_t index = 0; index < kZbCount; ++index) {
             chart.zbIndex = index;
             calZB(bars, chart);
+        }
+        benchmark::DoNotOptimize(chart.m_MaxZb);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Bars the engine has not seen (another stock or period): every price is rounded too.
+void BM_AllIndicatorsNewBars(benchmark::State& state) {
+    std::vector<ZbBar> bars[2] = {syntheticBars(static_cast<std::size_t>(state.range(0))), {}};
+    bars[1] = bars[0];
+    for (ZbBar& b : bars[1]) {
+        b.closep = b.lowp;
+    }
+    ZbChartState chart = chartFor(bars[0]);
+    std::int64_t iteration = 0;
+    for (auto _ : state) {
+        const std::vector<ZbBar>& these = bars[++iteration % 2];
+        for (std::int32_t index = 0; index < kZbCount; ++index) {
+            chart.zbIndex = index;
+            calZB(these, chart);
         }
         benchmark::DoNotOptimize(chart.m_MaxZb);
     }
@@ -86,5 +110,7 @@ void indicatorArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(BM_Indicator)->Apply(indicatorArgs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllIndicators)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllIndicatorsRedraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllIndicatorsNewBars)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

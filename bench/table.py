@@ -1,12 +1,23 @@
 #!/usr/bin/env python3
-"""Prints bench/run's one table: figure, ours, reference, ratio (ours / reference time).
+"""Prints bench/run's one table: every figure beside its reference and its floor, with the goal.
 
   table.py RESULTS_FOLDER [INDICATOR_REFERENCE_OUTPUT]
 
-RESULTS_FOLDER holds one Google Benchmark JSON file per program (<program>.json). The figures come
-from bench/<stem>.ref ("figure | our benchmark | reference benchmark"); a program without one shows
-every benchmark it ran. The optional second file is the output of indicators_reference.sh, whose
-"matched" lines give the indicator engine beside TA-Lib and Tulip.
+The convention (one line per figure in bench/<program>.ref, for the program bench_<program>):
+
+  figure | our benchmark | reference | floor | goal
+
+- our benchmark: a benchmark name as Google Benchmark prints it (BM_Parse4604Page/40).
+- reference: what others achieve on the same work (another library), floor: the least the work can
+  cost (copying the bytes, the round trips). Each is "-" or a sum of terms "NAME" or
+  "NAME * COUNTER" (that benchmark's time times a counter of ours, e.g. round_trips); NAME may be
+  any program's benchmark, or "tulip:MACD/1000" for Tulip's C core as indicators_reference.sh
+  timed it.
+- goal (may be left out, like floor): "-", a ratio "6x reference" or "30x floor", or a time
+  "10 us" (ns, us, ms, s). The table says whether each figure meets it.
+A program without a .ref file shows every benchmark it ran; a .ref file without figure lines makes a
+program a reference for the others only. RESULTS_FOLDER holds one Google Benchmark JSON file per
+program (<program>.json); the optional second file is the output of indicators_reference.sh.
 """
 import glob
 import json
@@ -46,50 +57,92 @@ def load(folder):
     return times, counters, programs
 
 
-def reference(times, counters, ours_key, text):
-    """The reference time of a .ref line: a benchmark's, or "NAME * COUNTER", that times ours' counter."""
-    if text == "-":
+def load_indicator_reference(path, times):
+    """Tulip's times from indicators_reference.sh ("NAME BARS OURS NODE RATIO TULIP RATIO" lines)."""
+    if not path or not os.path.exists(path):
+        return
+    with open(path) as f:
+        for line in f:
+            cells = line.split()
+            if len(cells) == 7 and cells[1].isdigit() and cells[5] != "-":
+                times["tulip:%s/%s" % (cells[0], cells[1])] = float(cells[5]) * 1e3
+
+
+def expression(times, counters, ours_key, text):
+    """The time of a reference or floor: "-" or terms "NAME [* COUNTER]" joined by "+"."""
+    if text in ("", "-"):
         return None
-    name, _, counter = (part.strip() for part in text.partition("*"))
-    ns = times.get(name)
-    if ns is None or not counter:
-        return ns
-    scale = counters.get(ours_key, {}).get(counter)
-    return ns * scale if scale else None
+    total = 0.0
+    for term in text.split("+"):
+        name, _, counter = (part.strip() for part in term.partition("*"))
+        ns = times.get(name)
+        if ns is None:
+            return None
+        if counter:
+            scale = counters.get(ours_key, {}).get(counter)
+            if not scale:
+                return None
+            ns *= scale
+        total += ns
+    return total
+
+
+def verdict(goal, ours, reference, floor):
+    """"met" or "MISSED" (with the bound) for a goal, "" without one or without figures."""
+    if goal in ("", "-") or ours is None:
+        return ""
+    number, _, rest = goal.partition(" ") if " " in goal else (goal, "", "")
+    if number.endswith("x"):
+        base = {"reference": reference, "floor": floor}.get(rest.strip())
+        if base is None:
+            return "?"
+        bound = float(number[:-1]) * base
+    else:
+        bound = float(number) * UNITS.get(rest.strip(), 1.0)
+    return ("met" if ours <= bound else "MISSED") + " (" + goal + ")"
 
 
 def figures(times, counters, programs):
     rows = []
     for program, names in programs.items():
-        ref = os.path.join(here, program[len("bench_"):] + ".ref")
+        stem = program[len("bench_"):]
+        ref = os.path.join(here, stem + ".ref")
         if not os.path.exists(ref):
-            rows += [(program[len("bench_"):] + " " + n, times.get(program + ":" + n), None) for n in names]
+            rows += [(stem + " " + n, times.get(program + ":" + n), None, None, "") for n in names]
             continue
         with open(ref) as f:
             for line in f:
                 line = line.strip()
                 if not line or line.startswith("#"):
                     continue
-                figure, ours, theirs = (part.strip() for part in line.split("|"))
+                cells = [part.strip() for part in line.split("|")] + ["-", "-"]
+                figure, ours, reference, floor, goal = cells[:5]
                 key = program + ":" + ours
-                rows.append((figure, times.get(key), reference(times, counters, key, theirs)))
+                ours_ns = times.get(key)
+                reference_ns = expression(times, counters, key, reference)
+                floor_ns = expression(times, counters, key, floor)
+                rows.append((figure, ours_ns, reference_ns, floor_ns,
+                             verdict(goal, ours_ns, reference_ns, floor_ns)))
     return rows
 
 
 def indicator_rows(path):
+    """The totals of indicators_reference.sh: the engine beside TA-Lib (in Node) and Tulip."""
     rows = []
+    if not path or not os.path.exists(path):
+        return rows
     with open(path) as f:
         for line in f:
             cells = line.split()
             # matched BARS OURS TALIB RATIO TULIP RATIO: ours is the sum over the indicators TA-Lib has
             if len(cells) == 7 and cells[0] == "matched":
-                bars = cells[1]
                 number = lambda s: None if s == "-" else float(s) * 1e3
-                rows.append(("indicators TA-Lib has, %s bars (TA-Lib in Node)" % bars, number(cells[2]),
-                             number(cells[3])))
+                rows.append(("indicators TA-Lib has, %s bars (TA-Lib in Node)" % cells[1], number(cells[2]),
+                             number(cells[3]), None, ""))
                 if cells[5] != "-":
                     tulip = number(cells[5])
-                    rows.append(("indicators Tulip has, %s bars (Tulip C)" % bars, tulip * float(cells[6]), tulip))
+                    rows.append(("indicators Tulip has, %s bars (Tulip C)" % cells[1], tulip * float(cells[6]),
+                                 tulip, None, ""))
     return rows
 
 
@@ -102,16 +155,22 @@ def show(ns):
     return "%.3g ns" % ns
 
 
+def ratio(ours, base):
+    return "%.2f" % (ours / base) if ours and base else "-"
+
+
 def main():
     times, counters, programs = load(sys.argv[1])
-    rows = figures(times, counters, programs)
-    if len(sys.argv) > 2 and os.path.exists(sys.argv[2]):
-        rows += indicator_rows(sys.argv[2])
+    indicator_output = sys.argv[2] if len(sys.argv) > 2 else None
+    load_indicator_reference(indicator_output, times)
+    rows = figures(times, counters, programs) + indicator_rows(indicator_output)
     width = max([len(r[0]) for r in rows] + [6])
-    print("%-*s  %10s  %10s  %7s" % (width, "figure", "ours", "reference", "ratio"))
-    for figure, ours, theirs in rows:
-        ratio = "%.2f" % (ours / theirs) if ours and theirs else "-"
-        print("%-*s  %10s  %10s  %7s" % (width, figure, show(ours), show(theirs), ratio))
+    print("%-*s  %10s  %10s  %7s  %10s  %7s  %s" % (width, "figure", "ours", "reference", "ratio", "floor",
+                                                      "ratio", "goal"))
+    for figure, ours, reference, floor, goal in rows:
+        print("%-*s  %10s  %10s  %7s  %10s  %7s  %s" % (width, figure, show(ours), show(reference),
+                                                          ratio(ours, reference), show(floor), ratio(ours, floor),
+                                                          goal))
 
 
 if __name__ == "__main__":

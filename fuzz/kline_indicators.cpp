@@ -1,12 +1,13 @@
 // The indicator engine over bars as they may come off the wire (any float bits, any volume) and any
-// window: no crash, and no non-finite value in a record or the pane range.
+// window: no crash, no non-finite value in a record or the pane range, and a second run over the
+// same bars leaves the very same bits.
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
-#include "views/kline/ZbEngine.h"
+#include "views/kline/engine/ZbEngine.h"
 
 namespace {
 
@@ -48,6 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     chart.m_MinPrice = 1;
     chart.m_ZbData.resize(presized % 4096);
     calZB(bars, chart);
+    // A second run over the same bars copies the kept values back: it must leave the same bits.
+    const std::vector<zb_Unit> first = chart.m_ZbData;
+    const std::vector<std::int32_t> flags = chart.positionArray;
+    const float top = chart.m_MaxZb, bottom = chart.m_MinZb;
+    calZB(bars, chart);
+    if (first.size() != chart.m_ZbData.size() ||
+        std::memcmp(first.data(), chart.m_ZbData.data(), first.size() * sizeof(zb_Unit)) != 0 ||
+        flags != chart.positionArray || std::memcmp(&top, &chart.m_MaxZb, sizeof top) != 0 ||
+        std::memcmp(&bottom, &chart.m_MinZb, sizeof bottom) != 0) {
+        __builtin_trap();
+    }
     if (!std::isfinite(chart.m_MaxZb) || !std::isfinite(chart.m_MinZb)) {
         __builtin_trap();
     }

@@ -1,4 +1,4 @@
-#include "views/kline/CalcZb.h"
+#include "views/kline/engine/CalcZb.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "views/kline/ZbEngine.h"
+#include "views/kline/engine/ZbEngine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "views/kline/ZbEngine.h"
+#include "views/kline/engine/ZbEngine.h"
 
 #include <gtest/gtest.h>
 
@@ -154,6 +154,50 @@ TEST(ZbEngine, SwitchingIndicatorsKeepsTheOtherFields) {
     EXPECT_EQ(chart.m_ZbData[30].rsi_RSI1, rsi);
     EXPECT_NE(chart.m_ZbData[30].macd_DIF, 0);
     EXPECT_EQ(chart.m_ZbData[30].zb_1, 0);
+}
+
+// The engine keeps each indicator's values between runs; whatever happened to the records in between,
+// a run gives what a chart computing from scratch gives.
+TEST(ZbEngine, RunsOverKeptValuesEqualAFreshComputation) {
+    struct Case {
+        const char* name;
+        void (*between)(std::vector<ZbBar>&, ZbChartState&);
+    } cases[] = {
+        {"another indicator overwrote the general slots",
+         [](std::vector<ZbBar>& bars, ZbChartState& c) {
+             c.zbIndex = c.zbIndex == OBV ? DMA : OBV;
+             calZB(bars, c);
+         }},
+        {"the records were refilled",
+         [](std::vector<ZbBar>&, ZbChartState& c) {
+             c.m_ZbData.assign(c.m_ZbData.size(), zb_Unit{});
+             c.positionArray.clear();
+         }},
+        {"the newest bar moved", [](std::vector<ZbBar>& bars, ZbChartState&) { bars.back().closep += 0.5f; }},
+        {"fewer bars are read", [](std::vector<ZbBar>&, ZbChartState& c) { c.m_ReadNum -= 3; }},
+        {"the window scrolled", [](std::vector<ZbBar>&, ZbChartState& c) { c.m_LeftNum = 2; }},
+    };
+    for (const Case& c : cases) {
+        for (std::int32_t index = 0; index < kZbCount; ++index) {
+            std::vector<ZbBar> bars = wavy(60);
+            ZbChartState chart = chartFor(bars, index, 30, 20);
+            calZB(bars, chart);
+            c.between(bars, chart);
+            chart.zbIndex = index;
+            calZB(bars, chart);
+            ZbChartState fresh = chartFor(bars, index, chart.m_LeftNum, 20);
+            fresh.m_ReadNum = chart.m_ReadNum;
+            calZB(bars, fresh);
+            for (std::int32_t k = 0; k < fresh.m_ReadNum; ++k) {
+                for (std::int32_t o = 0; o < zbTable()[index].outputs; ++o) {
+                    ASSERT_EQ(output(chart, k, o), output(fresh, k, o))
+                        << c.name << " " << zbTable()[index].name;
+                }
+            }
+            EXPECT_EQ(chart.m_MaxZb, fresh.m_MaxZb) << c.name << " " << zbTable()[index].name;
+            EXPECT_EQ(chart.positionArray, fresh.positionArray) << c.name << " " << zbTable()[index].name;
+        }
+    }
 }
 
 // ---- The pane range ----

@@ -1,6 +1,6 @@
 // DMI, ASI and SAR: indicators that follow the path of the bars.
 
-#include "views/kline/detail/ZbIndicators.h"
+#include "views/kline/engine/detail/ZbIndicators.h"
 
 namespace zb_detail {
 

@@ -1,4 +1,4 @@
-#include "views/kline/CalcZb.h"
+#include "views/kline/engine/CalcZb.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,8 +80,9 @@ void CalcZb::EMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
     }
     const float keep = static_cast<float>(n - 1);
     const float divisor = static_cast<float>(n);
+    float previous = x[0];
     for (std::int32_t i = 1; i < count; ++i) {
-        x[i] = toSixDecimals((x[i - 1] * keep + x[i]) / divisor);
+        previous = x[i] = toSixDecimals((previous * keep + x[i]) / divisor);
     }
 }
 
@@ -118,9 +119,9 @@ void CalcZb::EXPMA(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
     }
     const float keep = static_cast<float>(n - 1);
     const float divisor = static_cast<float>(n + 1);
-    out[s] = x[s];
+    float previous = out[s] = x[s];
     for (std::int32_t i = s + 1; i < end; ++i) {
-        out[i] = toSixDecimals((out[i - 1] * keep + 2 * x[i]) / divisor);
+        previous = out[i] = toSixDecimals((previous * keep + 2 * x[i]) / divisor);
     }
 }
 

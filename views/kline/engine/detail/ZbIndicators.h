@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <span>
 
-#include "views/kline/CalcZb.h"
-#include "views/kline/ZbEngine.h"
+#include "views/kline/engine/CalcZb.h"
+#include "views/kline/engine/ZbEngine.h"
 
 namespace zb_detail {
 
@@ -18,6 +18,7 @@ struct ZbRun {
     std::span<zb_Unit> records;
     const CalcZb& calc;
     std::vector<std::int32_t>& positionArray;
+    const ZbSeriesStore& store;
 
     // Records written for a series of `length` entries: never past n, the records or the series.
     std::int32_t written(std::size_t length) const {

@@ -1,29 +1,31 @@
 // MACD, BIAS, DMA, TRIX, DPO and BOLL: indicators built from moving averages of the close.
 
-#include "views/kline/detail/ZbIndicators.h"
+#include "views/kline/engine/detail/ZbIndicators.h"
 
 namespace zb_detail {
 
 void calcMACD(ZbRun& run) {
     const std::int32_t m = run.written();
-    // Both averages start from the first close; 0.00001 stands for "no difference yet".
-    for (std::int32_t k = 0; k < m; ++k) {
-        zb_Unit& r = run.records[k];
-        const float c = run.bars[k].closep;
-        if (k == 0) {
-            r.macd_Short = r.macd_Long = c;
-            r.macd_DIF = 0.00001f;
-        } else {
-            const zb_Unit& p = run.records[k - 1];
-            r.macd_Short = (p.macd_Short * 11 + 2 * c) / 13;
-            r.macd_Long = (p.macd_Long * 25 + 2 * c) / 27;
-            r.macd_DIF = r.macd_Short - r.macd_Long;
-        }
+    if (m < 1) {
+        return;
     }
+    // Both averages start from the first close; 0.00001 stands for "no difference yet". The values
+    // carried from bar to bar stay in registers rather than being read back from the records.
+    float fast = run.bars[0].closep, slow = fast, dif = 0.00001f, dea = 0.00001f;
     for (std::int32_t k = 0; k < m; ++k) {
+        if (k > 0) {
+            const float c = run.bars[k].closep;
+            fast = (fast * 11 + 2 * c) / 13;
+            slow = (slow * 25 + 2 * c) / 27;
+            dif = fast - slow;
+            dea = (dea * 8 + 2 * dif) / 10;
+        }
         zb_Unit& r = run.records[k];
-        r.macd_DEF = k == 0 ? 0.00001f : (run.records[k - 1].macd_DEF * 8 + 2 * r.macd_DIF) / 10;
-        r.macd_MACD = (r.macd_DIF - r.macd_DEF) * 2;
+        r.macd_Short = fast;
+        r.macd_Long = slow;
+        r.macd_DIF = dif;
+        r.macd_DEF = dea;
+        r.macd_MACD = (dif - dea) * 2;
     }
 }
 
@@ -77,8 +79,17 @@ void calcDMA(ZbRun& run) {
 
 void calcTRIX(ZbRun& run) {
     ZbSeries tr = run.series(&ZbBar::closep, true);
-    for (int pass = 0; pass < 3; ++pass) {
-        run.calc.EMA(tr, run.n, 12);
+    // Three passes of the 12-bar EMA in place, fused into one loop so that the three rounded
+    // recurrences overlap: each step is the one EMA would take, in the same order.
+    const std::int32_t count = static_cast<std::int32_t>(std::min<std::size_t>(run.n, tr.size()));
+    if (count >= 2) {
+        float first = tr[0], second = tr[0], third = tr[0];
+        for (std::int32_t i = 1; i < count; ++i) {
+            first = toSixDecimals((first * 11 + tr[i]) / 12);
+            second = toSixDecimals((second * 11 + first) / 12);
+            third = toSixDecimals((third * 11 + second) / 12);
+            tr[i] = third;
+        }
     }
     const ZbSeries previous = run.ref(tr, 1);
     ZbSeries trix(tr.size());

@@ -1,10 +1,10 @@
-#include "views/kline/ZbEngine.h"
+#include "views/kline/engine/ZbEngine.h"
 
 #include <cmath>
 #include <limits>
 #include <optional>
 
-#include "views/kline/detail/ZbIndicators.h"
+#include "views/kline/engine/detail/ZbIndicators.h"
 
 namespace {
 
@@ -64,6 +64,31 @@ const std::array<Calculation, kZbCount> kCalculations{
     zb_detail::calcCCI,  zb_detail::calcPSY, zb_detail::calcDPO,  zb_detail::calcBOLL, zb_detail::calcASI,
     zb_detail::calcSAR,
 };
+
+using Column = ZbSeriesStore::Column;
+
+// Every field each indicator writes, outputs and working values: what a run over unchanged bars
+// copies back. RSI leaves the working values of record 0 alone.
+std::span<const Column> columnsOf(std::int32_t index) {
+    static const std::array<std::vector<Column>, kZbCount> columns = [] {
+        std::array<std::vector<Column>, kZbCount> all;
+        for (std::int32_t i = 0; i < kZbCount; ++i) {
+            for (std::int32_t o = 0; o < kTable[i].outputs; ++o) {
+                all[i].push_back({kTable[i].fields[o], 0, true});
+            }
+        }
+        all[0].insert(all[0].end(), {{&zb_Unit::macd_Short, 0, false}, {&zb_Unit::macd_Long, 0, false}});
+        all[1].push_back({&zb_Unit::kdj_RSV, 0, false});
+        for (float zb_Unit::*field : {&zb_Unit::rsi_max, &zb_Unit::rsi_abs, &zb_Unit::rsi_max6, &zb_Unit::rsi_abs6,
+                                      &zb_Unit::rsi_max12, &zb_Unit::rsi_abs12, &zb_Unit::rsi_max24,
+                                      &zb_Unit::rsi_abs24}) {
+            all[2].push_back({field, 1, false});
+        }
+        all[3].insert(all[3].end(), {{&zb_Unit::bias_Six, 0, false}, {&zb_Unit::bias_Twe, 0, false}, {&zb_Unit::bias_Twf, 0, false}});
+        return all;
+    }();
+    return columns[static_cast<std::size_t>(index)];
+}
 
 enum : std::int32_t { kMACD = 0, kKDJ = 1, kDMI = 9, kBOLL = 18, kSAR = 20 };
 
@@ -186,11 +211,8 @@ namespace zb_detail {
 
 ZbSeries ZbRun::series(float ZbBar::*field, bool allBars) const {
     const std::size_t size = allBars ? bars.size() : std::min<std::size_t>(n, bars.size());
-    ZbSeries out(size);
-    for (std::size_t k = 0; k < size; ++k) {
-        out[k] = toSixDecimals(bars[k].*field);
-    }
-    return out;
+    const std::vector<float>& all = store.prices(field);
+    return ZbSeries(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(size));
 }
 
 ZbSeries ZbRun::volumes(bool allBars) const {
@@ -249,13 +271,26 @@ void calZB(std::span<const ZbBar> bars, ZbChartState& chart) {
     if (chart.m_ZbData.size() < static_cast<std::size_t>(readNum)) {
         chart.m_ZbData.assign(static_cast<std::size_t>(readNum), zb_Unit{});
     }
-    ZbRun run{bars, n, chart.m_ZbData, chart.myCalcZb, chart.positionArray};
-    kCalculations[chart.zbIndex](run);
-    // Bad input (a non-finite price) must not reach the panes either.
-    const ZbInfo& info = kTable[chart.zbIndex];
-    for (std::int32_t k = 0; k < run.written(); ++k) {
-        for (std::int32_t i = 0; i < info.outputs; ++i) {
-            float& v = chart.m_ZbData[k].*info.fields[i];
+    ZbSeriesStore& store = chart.zbStore;
+    store.takeBars(bars);
+    const std::int32_t index = chart.zbIndex;
+    const std::span<const ZbSeriesStore::Column> columns = columnsOf(index);
+    std::vector<std::int32_t>* flags = index == kSAR ? &chart.positionArray : nullptr;
+    std::int32_t end = 0;  // records [0, end) hold the indicator's values now, finite where drawn
+    if (store.holds(index, readNum)) {
+        end = store.restore(index, chart.m_ZbData, columns, flags);
+    } else {
+        ZbRun run{bars, n, chart.m_ZbData, chart.myCalcZb, chart.positionArray, store};
+        kCalculations[index](run);
+        end = index == kSAR && n < 4 ? 0 : n;
+        // Bad input (a non-finite price) must not reach the panes: checked as the values are kept.
+        store.keep(index, readNum, chart.m_ZbData, columns, end, flags);
+    }
+    // Records the indicator left alone (SAR before its fourth bar) are checked the same way.
+    const ZbInfo& info = kTable[index];
+    for (std::int32_t i = 0; i < info.outputs; ++i) {
+        for (std::int32_t k = end; k < n; ++k) {
+            float& v = chart.m_ZbData[static_cast<std::size_t>(k)].*info.fields[i];
             if (!std::isfinite(v)) {
                 v = MEANLESS_DATA;
             }

@@ -12,7 +12,7 @@
 #include <span>
 #include <vector>
 
-#include "views/kline/ZbBar.h"
+#include "views/kline/engine/ZbBar.h"
 
 inline constexpr float MEANLESS_DATA = 7654321.0f;
 
@@ -31,6 +31,14 @@ inline float toSixDecimals(float v) {
     if (std::fabs(millionths) < 4503599627370496.0) {
         constexpr double kShift = 6755399441055744.0;
         millionths = millionths >= 0 ? (millionths + kShift) - kShift : (millionths - kShift) + kShift;
+    }
+    // Multiplying by 10^-6 lands within a few units in the last place of the exact quotient, so its
+    // nearest float is the text's unless it lies that close to a midpoint between two floats (the
+    // low 29 bits of the significand near 1 followed by zeros): then the exact path below decides.
+    // The division it saves sits inside every rounded recurrence.
+    const double approx = millionths * 1e-6;
+    if ((std::bit_cast<std::uint64_t>(approx) & 0x1FFFFFFFu) - 0x0FFFFFF0u > 0x20u) {
+        return static_cast<float>(approx);
     }
     const double d = millionths / 1e6;
     float f = static_cast<float>(d);

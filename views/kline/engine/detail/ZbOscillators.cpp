@@ -1,6 +1,6 @@
 // KDJ, RSI, ROC, MTM, WR, CCI and PSY: where the close stands in its range or how fast it moves.
 
-#include "views/kline/detail/ZbIndicators.h"
+#include "views/kline/engine/detail/ZbIndicators.h"
 
 namespace zb_detail {
 
@@ -12,6 +12,7 @@ void calcKDJ(ZbRun& run) {
     run.calc.HHV(hh, high, 9);
     run.calc.LLV(ll, low, 9);
     const std::int32_t m = run.written(hh.size());
+    float kk = 0, d = 0;  // K and D of the bar before
     for (std::int32_t k = 0; k < m; ++k) {
         zb_Unit& r = run.records[k];
         const ZbBar& bar = run.bars[k];
@@ -23,13 +24,15 @@ void calcKDJ(ZbRun& run) {
         }
         r.kdj_RSV = rsv;
         if (k == 0) {
-            r.kdj_K = rsv;
-            r.kdj_D = r.kdj_K;
+            kk = rsv;
+            d = kk;
         } else {
-            r.kdj_K = (2 * run.records[k - 1].kdj_K + rsv) / 3;
-            r.kdj_D = (2 * run.records[k - 1].kdj_D + r.kdj_K) / 3;
+            kk = (2 * kk + rsv) / 3;
+            d = (2 * d + kk) / 3;
         }
-        r.kdj_J = 3 * r.kdj_K - 2 * r.kdj_D;
+        r.kdj_K = kk;
+        r.kdj_D = d;
+        r.kdj_J = 3 * kk - 2 * d;
     }
 }
 
@@ -52,27 +55,35 @@ void calcRSI(ZbRun& run) {
         return;
     }
     run.records[0].rsi_RSI1 = run.records[0].rsi_RSI2 = run.records[0].rsi_RSI3 = 0;
+    // The smoothed rises and moves of the bar before, carried in registers.
+    float max6 = 0, abs6 = 0, max12 = 0, abs12 = 0, max24 = 0, abs24 = 0;
     for (std::int32_t k = 1; k < m; ++k) {
         zb_Unit& r = run.records[k];
         const float change = run.bars[k].closep - run.bars[k - 1].closep;
-        r.rsi_max = change > 0 ? change : 0;
-        r.rsi_abs = std::fabs(change);
+        const float rise = change > 0 ? change : 0;
+        const float move = std::fabs(change);
         if (k == 1) {
-            r.rsi_max6 = r.rsi_max12 = r.rsi_max24 = r.rsi_max;
-            r.rsi_abs6 = r.rsi_abs12 = r.rsi_abs24 = r.rsi_abs;
-            r.rsi_RSI1 = r.rsi_RSI2 = r.rsi_RSI3 = validRsi(r.rsi_max, r.rsi_abs);
-            continue;
+            max6 = max12 = max24 = rise;
+            abs6 = abs12 = abs24 = move;
+        } else {
+            max6 = (max6 * 5 + rise) / 6;
+            abs6 = (abs6 * 5 + move) / 6;
+            max12 = (max12 * 11 + rise) / 12;
+            abs12 = (abs12 * 11 + move) / 12;
+            max24 = (max24 * 23 + rise) / 24;
+            abs24 = (abs24 * 23 + move) / 24;
         }
-        const zb_Unit& p = run.records[k - 1];
-        r.rsi_max6 = (p.rsi_max6 * 5 + r.rsi_max) / 6;
-        r.rsi_abs6 = (p.rsi_abs6 * 5 + r.rsi_abs) / 6;
-        r.rsi_max12 = (p.rsi_max12 * 11 + r.rsi_max) / 12;
-        r.rsi_abs12 = (p.rsi_abs12 * 11 + r.rsi_abs) / 12;
-        r.rsi_max24 = (p.rsi_max24 * 23 + r.rsi_max) / 24;
-        r.rsi_abs24 = (p.rsi_abs24 * 23 + r.rsi_abs) / 24;
-        r.rsi_RSI1 = validRsi(r.rsi_max6, r.rsi_abs6);
-        r.rsi_RSI2 = validRsi(r.rsi_max12, r.rsi_abs12);
-        r.rsi_RSI3 = validRsi(r.rsi_max24, r.rsi_abs24);
+        r.rsi_max = rise;
+        r.rsi_abs = move;
+        r.rsi_max6 = max6;
+        r.rsi_abs6 = abs6;
+        r.rsi_max12 = max12;
+        r.rsi_abs12 = abs12;
+        r.rsi_max24 = max24;
+        r.rsi_abs24 = abs24;
+        r.rsi_RSI1 = validRsi(max6, abs6);
+        r.rsi_RSI2 = validRsi(max12, abs12);
+        r.rsi_RSI3 = validRsi(max24, abs24);
     }
 }
 

@@ -9,9 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "views/kline/CalcZb.h"
-#include "views/kline/ZbBar.h"
-#include "views/kline/zb_Unit.h"
+#include "views/kline/engine/CalcZb.h"
+#include "views/kline/engine/ZbBar.h"
+#include "views/kline/engine/ZbSeriesStore.h"
+#include "views/kline/engine/zb_Unit.h"
 
 // The chart's members that the engine reads and writes; the chart keeps them under these names.
 struct ZbChartState {
@@ -25,9 +26,9 @@ struct ZbChartState {
     CalcZb myCalcZb;
     // SAR only: per bar 0 while the line runs below the bars (rising), 1 while above (falling).
     std::vector<std::int32_t> positionArray;
+    // The engine's own memory between runs (see ZbSeriesStore).
+    ZbSeriesStore zbStore;
 };
-
-inline constexpr std::int32_t kZbCount = 21;
 
 struct ZbInfo {
     std::string_view name;                   // item of the indicator pop-up
@@ -43,7 +44,9 @@ const std::array<ZbInfo, kZbCount>& zbTable();
 // MACD's pane runs from -M to M: M is the larger magnitude of the range, snapped to a round figure.
 float macdPaneTop(float top, float bottom);
 
-// Computes indicator chart.zbIndex over `bars` (oldest first) and sets the pane range. Values that a
+// Computes indicator chart.zbIndex over `bars` (oldest first) and sets the pane range. When neither the
+// bars nor m_ReadNum changed since the indicator was last computed, its values are copied back into
+// the records instead. Values that a
 // formula cannot give (a zero divisor) are stored as MEANLESS_DATA and left out of the range. An index
 // outside 0 to 20 changes nothing.
 void calZB(std::span<const ZbBar> bars, ZbChartState& chart);

@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "views/kline/detail/ZbIndicators.h"
+#include "views/kline/engine/detail/ZbIndicators.h"
 
 namespace zb_detail {
 

@@ -1,0 +1,56 @@
+#pragma once
+// What the indicator engine keeps between runs: the bars of the last run, their prices as six-decimal
+// series entries (shared by every indicator), and per indicator the values it left in the records.
+// The chart runs the engine several times per redraw and mostly over unchanged bars: then an
+// indicator's values are copied back into the records instead of being computed again.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "views/kline/engine/ZbBar.h"
+#include "views/kline/engine/zb_Unit.h"
+
+inline constexpr std::int32_t kZbCount = 21;
+
+class ZbSeriesStore {
+public:
+    // Takes the bars of this run; the entries of the bars that did not change are kept.
+    void takeBars(std::span<const ZbBar> bars);
+
+    // A price of every bar as its six-decimal series entry.
+    const std::vector<float>& prices(float ZbBar::*field) const;
+
+    // One field of the records that an indicator writes, from record `first` on. The values of an
+    // output column that are not finite become MEANLESS_DATA as they are kept.
+    struct Column {
+        float zb_Unit::*field;
+        std::int32_t first;
+        bool output;
+    };
+
+    // Whether the values of indicator `index` for these bars and this length are held.
+    bool holds(std::int32_t index, std::int32_t readNum) const;
+    // Keeps what indicator `index` left in records [0, end) of these columns, and the side flags when
+    // it writes them (SAR).
+    void keep(std::int32_t index, std::int32_t readNum, std::span<zb_Unit> records,
+              std::span<const Column> columns, std::int32_t end, const std::vector<std::int32_t>* flags);
+    // Writes the kept values back; returns the end of the records written.
+    std::int32_t restore(std::int32_t index, std::span<zb_Unit> records, std::span<const Column> columns,
+                         std::vector<std::int32_t>* flags) const;
+
+private:
+    struct Kept {
+        std::uint64_t generation = 0;  // 0: nothing kept
+        std::int32_t readNum = 0;
+        std::int32_t end = 0;
+        std::vector<float> values;  // column after column
+        std::vector<std::int32_t> flags;
+    };
+
+    std::vector<ZbBar> bars_;
+    std::uint64_t generation_ = 0;
+    std::array<std::vector<float>, 4> prices_;  // open, high, low, close
+    std::array<Kept, kZbCount> kept_;
+};
