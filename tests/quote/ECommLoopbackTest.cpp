@@ -12,6 +12,7 @@
 
 #include "platform/RunLoop.h"
 #include "tests/platform/LoopbackServer.h"
+#include "tests/platform/MainLoopDrain.h"
 #include "tests/platform/TempFolder.h"
 #include "tests/quote/QuoteFakes.h"
 #include "tools/simbroker/QuoteListener.h"
@@ -32,11 +33,12 @@ struct LiveLink {
         comm.njobtimeout = 1;
         window = static_cast<std::int16_t>(comm.areceiver.SetWinobjs(&view));
     }
-    // Sends and waits for the view to hear of it.
+    // Sends and waits for the view to hear of it, and for what the answer posted (an alert) to run.
     const RecordingQuoteView::Got* exchange(std::int16_t reqIndex, double timeout = 10.0) {
         const std::size_t before = view.got.size();
         comm.AsyncSendData(kHostBaseData, window, reqIndex);
-        if (!runMainLoopUntil([&] { return view.got.size() > before; }, timeout)) {
+        if (!runMainLoopUntil([&] { return view.got.size() > before; }, timeout) ||
+            !runMainLoopUntilPostedCallsRan()) {
             return nullptr;
         }
         return &view.got.back();
