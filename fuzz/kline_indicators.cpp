@@ -55,7 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const float top = chart.m_MaxZb, bottom = chart.m_MinZb;
     calZB(bars, chart);
     if (first.size() != chart.m_ZbData.size() ||
-        std::memcmp(first.data(), chart.m_ZbData.data(), first.size() * sizeof(zb_Unit)) != 0 ||
+        (!first.empty() &&
+         std::memcmp(first.data(), chart.m_ZbData.data(), first.size() * sizeof(zb_Unit)) != 0) ||
         flags != chart.positionArray || std::memcmp(&top, &chart.m_MaxZb, sizeof top) != 0 ||
         std::memcmp(&bottom, &chart.m_MinZb, sizeof bottom) != 0) {
         __builtin_trap();
