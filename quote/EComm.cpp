@@ -86,18 +86,31 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
     auto packet = buildQuoteRequest(payload, objIndex, reqIndex);
     if (!packet) {
         errorFlag = true;
+        if (answersEveryRequest(objIndex)) {
+            deliverFailure(objIndex, reqIndex, QuoteFailure::Refused);
+        }
         return false;
     }
     ::AsyncSendData element(objIndex, reqIndex, std::move(*packet));
     {
-        std::lock_guard lock(sendlock);
-        if (brecvingflag || !sendqueue.empty()) {
-            // The new request replaces the waiting one; the one in flight is never removed.
-            const std::size_t keep = brecvingflag ? 1 : 0;
-            while (sendqueue.size() > keep) {
-                sendqueue.pop_back();
+        std::deque<::AsyncSendData> replaced;
+        bool queued = false;
+        {
+            std::lock_guard lock(sendlock);
+            if (brecvingflag || !sendqueue.empty()) {
+                queued = true;
+                // The new request replaces the waiting one; the one in flight is never removed.
+                const std::size_t keep = brecvingflag ? 1 : 0;
+                while (sendqueue.size() > keep) {
+                    replaced.push_front(std::move(sendqueue.back()));
+                    sendqueue.pop_back();
+                }
+                sendqueue.push_back(std::move(element));
             }
-            sendqueue.push_back(std::move(element));
+        }
+        if (queued) {
+            // Each replaced request is answered, after the queue is consistent again.
+            failUnwritten(std::move(replaced), QuoteFailure::Replaced);
             return !errorFlag;
         }
     }
@@ -118,7 +131,7 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
             // Nothing is under way that could ever carry the request: it fails now instead of
             // blocking the queue.
             errorFlag = true;
-            deliverFailure(objIndex, reqIndex);
+            deliverFailure(objIndex, reqIndex, QuoteFailure::NotConnected);
             return false;
         }
         if (result == kConnectFailed) {
@@ -215,9 +228,35 @@ void EComm::closeServer() {
 }
 
 void EComm::clearAllRequest() {
+    std::deque<::AsyncSendData> cleared;
+    {
+        std::lock_guard lock(sendlock);
+        cleared.swap(sendqueue);
+        connFlag = false;
+    }
+    failUnwritten(std::move(cleared), QuoteFailure::TimedOut);
+}
+
+void EComm::answerEveryRequestOf(std::int32_t window, bool on) {
     std::lock_guard lock(sendlock);
-    sendqueue.clear();
-    connFlag = false;
+    if (on) {
+        everyAnswerWindows.insert(window);
+    } else {
+        everyAnswerWindows.erase(window);
+    }
+}
+
+bool EComm::answersEveryRequest(std::int32_t window) const {
+    std::lock_guard lock(sendlock);
+    return everyAnswerWindows.contains(window);
+}
+
+void EComm::failUnwritten(std::deque<::AsyncSendData> entries, QuoteFailure why) {
+    for (const auto& entry : entries) {
+        if (!entry.bsended && answersEveryRequest(entry.nobjIndex)) {
+            deliverFailure(entry.nobjIndex, entry.nreqIndex, why);
+        }
+    }
 }
 
 void EComm::onSocketConnect(const std::string&, std::uint16_t) {
@@ -294,6 +333,7 @@ void EComm::onSocketRead(std::span<const std::uint8_t> data) {
         result.resultData = std::move(*packet);
     } else {
         errorFlag = true;
+        result.failure = QuoteFailure::Unreadable;
     }
     {
         std::lock_guard lock(sendlock);
@@ -327,7 +367,7 @@ void EComm::handleProxyAnswer(ProxyAnswer answer) {
     }
     socket_.drop();
     for (const auto& entry : waiting) {
-        deliverFailure(entry.nobjIndex, entry.nreqIndex);
+        deliverFailure(entry.nobjIndex, entry.nreqIndex, QuoteFailure::NotConnected);
     }
     postAlert(kProxyFailedText, false);
 }
@@ -349,9 +389,10 @@ void EComm::onSocketDisconnect() {
         }
     }
     // A request that waited for a tunnel the proxy never opened would otherwise go unanswered.
-    if (tunnelNeverOpened && !dropped.empty()) {
-        deliverFailure(dropped.front().nobjIndex, dropped.front().nreqIndex);
+    if (tunnelNeverOpened && !dropped.empty() && !answersEveryRequest(dropped.front().nobjIndex)) {
+        deliverFailure(dropped.front().nobjIndex, dropped.front().nreqIndex, QuoteFailure::NotConnected);
     }
+    failUnwritten(std::move(dropped), QuoteFailure::NotConnected);
     if (menuDelegate != nullptr) {
         transport_.callAfter(kConnTipsDelaySeconds, [this, alive = std::weak_ptr<char>(alive_)] {
             if (alive.lock() && menuDelegate != nullptr) {
@@ -365,9 +406,11 @@ void EComm::deliver(std::int32_t window, int funcId, int reqIndex, const HqResul
     areceiver.OnReceive(window, funcId, reqIndex, result);
 }
 
-void EComm::deliverFailure(std::int32_t window, std::int16_t reqIndex) {
+void EComm::deliverFailure(std::int32_t window, std::int16_t reqIndex, QuoteFailure why) {
     // A failure carries the request index where a reply carries its command code.
-    deliver(window, reqIndex, 0, HqResultData{});
+    HqResultData result;
+    result.failure = why;
+    deliver(window, reqIndex, 0, result);
 }
 
 void EComm::afterReconnRefresh() {
@@ -423,14 +466,16 @@ void EComm::endTimedOutAttempt(std::uint64_t attempt) {
     std::int16_t reqIndex = 0;
     {
         std::lock_guard lock(sendlock);
+        // The entry that is failed leaves the queue, so that it cannot be answered a second time.
         if (brecvingflag) {
             objIndex = m_nobjIndex;
             reqIndex = m_nreqIndex;
+            if (!sendqueue.empty() && sendqueue.front().bsended) {
+                sendqueue.pop_front();
+            }
         } else if (!sendqueue.empty()) {
             objIndex = sendqueue.front().nobjIndex;
             reqIndex = sendqueue.front().nreqIndex;
-        }
-        if (!bconnflag && !sendqueue.empty()) {
             sendqueue.pop_front();
         }
         brecvingflag = false;
@@ -446,7 +491,7 @@ void EComm::endTimedOutAttempt(std::uint64_t attempt) {
 }
 
 void EComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {
-    deliverFailure(objIndex, reqIndex);
+    deliverFailure(objIndex, reqIndex, QuoteFailure::TimedOut);
     if (!balertflag) {
         clearAllRequest();
         std::int32_t count = 0;

@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -44,6 +45,10 @@ public:
     int connectToServer();
     void closeServer();
     void clearAllRequest();
+    // A window that answers every request: also one refused by the framing, replaced in the queue
+    // by a newer one, cleared behind a time-out or dropped with the connection gets its failure.
+    // Views registered by hand keep the older rule that these go unanswered.
+    void answerEveryRequestOf(std::int32_t window, bool on);
     // One watchdog check (the thread runs it at its interval): posts the time-out of an overdue
     // attempt to the main loop.
     void watchdogTick();
@@ -89,7 +94,11 @@ private:
     void handleProxyAnswer(ProxyAnswer answer);
     void handleReply();
     void deliver(std::int32_t window, int funcId, int reqIndex, const HqResultData& result);
-    void deliverFailure(std::int32_t window, std::int16_t reqIndex);
+    void deliverFailure(std::int32_t window, std::int16_t reqIndex, QuoteFailure why);
+    bool answersEveryRequest(std::int32_t window) const;
+    // Fails every entry that was never written, of the windows that answer every request; a
+    // written one is still awaited by brecvingflag and is ended by its reply or the watchdog.
+    void failUnwritten(std::deque<::AsyncSendData> entries, QuoteFailure why);
     void afterReconnRefresh();
     // Shows the alert from the run loop; with answer, its button goes to handleResult.
     void postAlert(std::string text, bool answer);
@@ -101,6 +110,7 @@ private:
 
     mutable std::mutex sendlock;
     std::deque<::AsyncSendData> sendqueue;
+    std::set<std::int32_t> everyAnswerWindows;
     std::atomic<bool> brecvingflag{false};
     std::atomic<std::int64_t> m_sendtime{0};
     // Counts writes of requests, connect attempts and CONNECTs: what a time-out event refers to.

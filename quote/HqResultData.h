@@ -4,6 +4,16 @@
 #include <cstdint>
 #include <vector>
 
+// Why a request ended without a good reply.
+enum class QuoteFailure : std::uint8_t {
+    None,
+    TimedOut,      // no complete reply (or no connection) in time
+    NotConnected,  // nothing could carry the request (no proxy address, proxy refused the tunnel)
+    Refused,       // the request could not be framed
+    Unreadable,    // a reply came but its body could not be read
+    Replaced,      // a newer request took its place in the queue before it was written
+};
+
 class HqResultData {
 public:
     // The 16-byte reply header as received followed by the plain (inflated) body; empty on a failure.
@@ -12,4 +22,7 @@ public:
     // 1 a good reply; 0 no data (time-out, network down, proxy failure, body that failed to inflate);
     // -1 a read that brought nothing.
     std::int32_t resultStat = 0;
+    // Set whenever resultStat is not 1. A failure without a reply header carries the request index
+    // in the command-code slot.
+    QuoteFailure failure = QuoteFailure::None;
 };
