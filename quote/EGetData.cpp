@@ -279,6 +279,14 @@ bool EGetData::getGDCXInfo(const ParseRecv& reply) {
     return tradeReplies().getGDCXInfo(&reply);
 }
 
+bool EGetData::acceptShareholders(const ParseRecv& reply) {
+    if (!getGDCXInfo(reply)) {
+        return false;
+    }
+    setInputSaveInfo();
+    return true;
+}
+
 void EGetData::showChoiceAlert(const std::string& title, const std::string& text,
                                const std::vector<std::string>& buttons, std::function<void(int)> answer) {
     if (choiceAlertHandler) {

@@ -109,6 +109,8 @@ public:
     // when the client state took them over.
     bool getKHJYInfo(const ParseRecv& reply);
     bool getGDCXInfo(const ParseRecv& reply);
+    bool acceptLogin(const ParseRecv& reply) override { return getKHJYInfo(reply); }
+    bool acceptShareholders(const ParseRecv& reply) override;
     void showChoiceAlert(const std::string& title, const std::string& text,
                          const std::vector<std::string>& buttons, std::function<void(int)> answer) override;
 

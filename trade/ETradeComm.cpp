@@ -7,6 +7,7 @@
 #include "net/HttpProxyTunnel.h"
 #include "platform/NetworkInterfaces.h"
 #include "trade/TradeBodyCodec.h"
+#include "trade/TradeRequestIndex.h"
 
 namespace {
 
@@ -62,11 +63,15 @@ constexpr const char* kTimeOutText = "接收应答超时或网络已断开";
 constexpr int kConnectTimeoutSeconds = 6;
 constexpr int kLoginTimeoutSeconds = 6;
 
+bool isKeyExchange(int reqIndex) {
+    return reqIndex == TradeRequestIndex::kKeyOffer || reqIndex == TradeRequestIndex::kKeyAgreement;
+}
+
 std::string headLines(int reqIndex) {
     std::string head;
-    head += reqIndex == 98   ? "POST /Session.dll?CMD=ssltouch HTTP/1.1\r\n"
-            : reqIndex == 99 ? "POST /Session.dll?CMD=sslshake HTTP/1.1\r\n"
-                             : "POST /trade.dll HTTP/1.1\r\n";
+    head += reqIndex == TradeRequestIndex::kKeyOffer       ? "POST /Session.dll?CMD=ssltouch HTTP/1.1\r\n"
+            : reqIndex == TradeRequestIndex::kKeyAgreement ? "POST /Session.dll?CMD=sslshake HTTP/1.1\r\n"
+                                                           : "POST /trade.dll HTTP/1.1\r\n";
     // The server expects these header names exactly, misspellings included.
     head += "Host:test\r\n";
     head += "Referer:500\r\n";
@@ -108,7 +113,8 @@ bool ETradeComm::tunnelPending() const {
 }
 
 bool ETradeComm::IsLoginIndex(int reqIndex) {
-    return reqIndex == 98 || reqIndex == 99 || reqIndex == 1;
+    return reqIndex == TradeRequestIndex::kKeyOffer || reqIndex == TradeRequestIndex::kKeyAgreement ||
+           reqIndex == TradeRequestIndex::kLogin;
 }
 
 std::vector<std::uint8_t> ETradeComm::buildRequestFrame(int reqIndex, const std::vector<std::uint8_t>& body) {
@@ -485,22 +491,22 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
                 (timeoutCount() > 1 || transport_.now() - m_nlastrecvtime >= 90);
         owed = tradeLoginFlag && !IsLoginIndex(r) && bneedreloginflag;
     }
-    if ((!reloginUnderWay && !socketDown && !stale && !owed) || r == 98 || r == 99) {
+    if ((!reloginUnderWay && !socketDown && !stale && !owed) || isKeyExchange(r)) {
         {
             std::lock_guard lock(sendlock);
             // A relogin's key exchange goes ahead of the requests that wait for the new session;
             // dropped behind them it would never be answered and the relogin would hang.
-            const bool ahead = (r == 98 || r == 99) && reloginUnderWay && !brecvingflag;
+            const bool ahead = isKeyExchange(r) && reloginUnderWay && !brecvingflag;
             const bool busy = brecvingflag || (!sendqueue.empty() && !ahead);
-            if (busy && (r == 0 || r == 98 || r == 99)) {
+            if (busy && (r == TradeRequestIndex::kHeartbeat || isKeyExchange(r))) {
                 return true;  // dropped: the heartbeat and the key exchange never wait
             }
             ::AsyncSendData entry = queueEntry(r, objIndex, body);
             if (busy) {
-                if (r >= 1000) {
+                if (r >= TradeRequestIndex::kFirstPage) {
                     // Only the newest page request of a grid is worth answering.
                     for (std::size_t i = sendqueue.size(); i-- > 1;) {
-                        if (sendqueue[i].nreqIndex >= 1000) {
+                        if (sendqueue[i].nreqIndex >= TradeRequestIndex::kFirstPage) {
                             sendqueue.erase(sendqueue.begin() + static_cast<std::ptrdiff_t>(i));
                         }
                     }
@@ -732,7 +738,7 @@ void ETradeComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {
     }
     {
         std::lock_guard lock(sendlock);
-        if (!sendqueue.empty() && (sendqueue.front().nreqIndex == 98 || sendqueue.front().nreqIndex == 99)) {
+        if (!sendqueue.empty() && isKeyExchange(sendqueue.front().nreqIndex)) {
             sendqueue.pop_front();
         }
     }

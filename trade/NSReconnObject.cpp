@@ -2,6 +2,7 @@
 
 #include "trade/ETradeComm.h"
 #include "trade/ParseRecv.h"
+#include "trade/TradeRequestIndex.h"
 
 NSReconnObject::NSReconnObject(TradeSessionHub& hub, TradeTimers& timers) : eGetData(hub), timers_(timers) {
     ETradeComm& comm = eGetData.tradeComm();
@@ -100,7 +101,7 @@ bool NSReconnObject::OnReceiveData(int reqIndex, const ParseRecv& parser) {
     }
     // A relogin reply after the reconnection ended (the user logged out meanwhile) has no one to
     // tell.
-    if (reqIndex != 1 || !m_breconning) {
+    if (reqIndex != TradeRequestIndex::kLogin || !m_breconning) {
         return true;
     }
     ETradeComm& comm = eGetData.tradeComm();

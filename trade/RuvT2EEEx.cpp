@@ -5,6 +5,7 @@
 #include "runtime/Diagnostics.h"
 #include "trade/ETradeComm.h"
 #include "trade/ParseRecv.h"
+#include "trade/TradeRequestIndex.h"
 
 RuvT2EEEx::RuvT2EEEx(TradeSessionHub& hub) : eGetData(hub) {
     windindex = eGetData.tradeComm().areceiver.SetWinobjs(this);
@@ -18,7 +19,9 @@ void RuvT2EEEx::StartSSLShake() {
     // Request 99 must travel under the key the server expects before a session exists.
     eGetData.ResetDesKey();
     phase_ = Phase::AwaitingOffer;
-    eGetData.sendTradeQueryData(98, static_cast<std::int16_t>(windindex), 0);
+    failSign_.clear();
+    failNum_.clear();
+    eGetData.sendTradeQueryData(TradeRequestIndex::kKeyOffer, static_cast<std::int16_t>(windindex), 0);
 }
 
 bool RuvT2EEEx::OnReceiveData(int reqIndex, const ParseRecv& parser) {
@@ -26,9 +29,9 @@ bool RuvT2EEEx::OnReceiveData(int reqIndex, const ParseRecv& parser) {
         eGetData.SetSessionID(parser.sessionID);
     }
     // A reply that this exchange does not await (a late one, a stray one) changes nothing.
-    if (reqIndex == 98 && phase_ == Phase::AwaitingOffer) {
+    if (reqIndex == TradeRequestIndex::kKeyOffer && phase_ == Phase::AwaitingOffer) {
         onOffer(parser);
-    } else if (reqIndex == 99 && phase_ == Phase::AwaitingPassPhrase) {
+    } else if (reqIndex == TradeRequestIndex::kKeyAgreement && phase_ == Phase::AwaitingPassPhrase) {
         onPassPhrase(parser);
     }
     return true;
@@ -62,7 +65,8 @@ void RuvT2EEEx::onOffer(const ParseRecv& reply) {
         return;
     }
     phase_ = Phase::AwaitingPassPhrase;
-    eGetData.sendTradeWTData(99, static_cast<std::int16_t>(windindex), 0, *message);
+    eGetData.sendTradeWTData(TradeRequestIndex::kKeyAgreement, static_cast<std::int16_t>(windindex), 0,
+                             *message);
 }
 
 void RuvT2EEEx::onPassPhrase(const ParseRecv& reply) {
@@ -88,6 +92,8 @@ void RuvT2EEEx::onPassPhrase(const ParseRecv& reply) {
 void RuvT2EEEx::fail(const ParseRecv& reply) {
     const bool quiet = m_breloginflag && (reply.psErrorNum == "-100" || reply.psErrorNum == "-101");
     phase_ = Phase::Idle;
+    failSign_ = reply.psErrorSign;
+    failNum_ = reply.psErrorNum;
     if (!quiet) {
         eGetData.showTradeAlert(kFailedText);
     }

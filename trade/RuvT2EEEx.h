@@ -27,6 +27,10 @@ public:
     bool OnReceiveData(int reqIndex, const ParseRecv& parser) override;
     // True between StartSSLShake and the outcome.
     bool isExchanging() const { return phase_ != Phase::Idle; }
+    // The sign and number of the reply that failed the last exchange; empty when it succeeded or we
+    // refused what the server sent.
+    const std::string& failureSign() const { return failSign_; }
+    const std::string& failureNumber() const { return failNum_; }
 
     std::int32_t windindex = 0;
     TradeSessionHub& eGetData;
@@ -43,4 +47,6 @@ private:
 
     RuvT2EE m_t2ee;
     Phase phase_ = Phase::Idle;
+    std::string failSign_;
+    std::string failNum_;
 };

@@ -1,5 +1,7 @@
 #include "trade/TradeHeartbeat.h"
 
+#include "trade/TradeRequestIndex.h"
+
 void TradeHeartbeat::initCHBThread() {
     stopCHB();
     wtCHBTimer = timers_.scheduleRepeating(kInterval, [this] { startSendCHB(); });
@@ -9,7 +11,7 @@ void TradeHeartbeat::startSendCHB() {
     if (!hub_.tradeLoginFlag()) {
         return;
     }
-    hub_.sendTradeQueryData(0, 0, hub_.heartbeatSessionID());
+    hub_.sendTradeQueryData(TradeRequestIndex::kHeartbeat, 0, hub_.heartbeatSessionID());
 }
 
 void TradeHeartbeat::stopCHB() {

@@ -59,6 +59,11 @@ public:
     // A modal alert titled "提示" with the one button "确定"; returns once it is closed.
     virtual void showTradeAlert(const std::string& text) = 0;
 
+    // Login: the hub takes over the login reply and the shareholder accounts; false when they are
+    // not usable. A hub that cannot take them refuses every login.
+    virtual bool acceptLogin(const ParseRecv& /*reply*/) { return false; }
+    virtual bool acceptShareholders(const ParseRecv& /*reply*/) { return false; }
+
     // Heartbeat.
     virtual bool tradeLoginFlag() = 0;
     virtual std::uint64_t heartbeatSessionID() = 0;  // the session id of the login

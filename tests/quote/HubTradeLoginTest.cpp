@@ -1,12 +1,13 @@
-// A whole trade login through the hub against the simulated broker on loopback: the terminal
-// information gathered first, the key exchange, the login, the shareholder query, the heartbeat on a
-// hand-driven clock until the log-out.
+// A whole trade login through the hub's trade session against the simulated broker on loopback: the
+// terminal information gathered first, the key exchange, the login, the shareholder query, the
+// heartbeat on a hand-driven clock until the log-out.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "config/QsConfig.h"
 #include "platform/RunLoop.h"
@@ -16,31 +17,9 @@
 #include "tests/trade/SessionFakes.h"
 #include "tools/simbroker/BackOffice.h"
 #include "tools/simbroker/TradeListener.h"
-#include "trade/RuvT2EEEx.h"
+#include "trade/TradeSession.h"
 
 namespace {
-
-// The login panel's part: the exchange's outcome sends the login request; replies are kept.
-class LoginPanel : public SSLDelegate, public AsyncRecvTarget {
-public:
-    explicit LoginPanel(EGetData& hub) : hub_(hub) {}
-    void StartLogin(bool ok) override {
-        outcomes.push_back(ok);
-        if (ok) {
-            hub_.sendTradeQueryData(1, window, 0);
-        }
-    }
-    bool OnReceiveData(int reqIndex, const ParseRecv& reply) override {
-        replies.emplace_back(reqIndex, reply);
-        return true;
-    }
-    std::int16_t window = 0;
-    std::vector<bool> outcomes;
-    std::vector<std::pair<int, ParseRecv>> replies;
-
-private:
-    EGetData& hub_;
-};
 
 bool hasField(const simbroker::TradeRequestRecord& r, const std::string& name, const std::string& value) {
     return std::find(r.fields.begin(), r.fields.end(), std::pair{name, value}) != r.fields.end();
@@ -71,10 +50,7 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     hub.inputSave.wtfs = "32";
     hub.inputSave.EncryptJymm("123456");
 
-    LoginPanel panel(hub);
-    panel.window = static_cast<std::int16_t>(hub.tradeComm().areceiver.SetWinobjs(&panel));
-    RuvT2EEEx exchange(hub);
-    exchange.mydelegate = &panel;
+    TradeSession session(hub, *timers);
 
     bool ready = false;
     hub.PrepareMachinInfo([&] { ready = true; });
@@ -87,26 +63,22 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     }
     ASSERT_TRUE(hub.GetMachinInfo().starts_with("5;"));
 
-    ASSERT_EQ(hub.tradeComm().connect(false, true), 1);
-    exchange.StartSSLShake();
-    ASSERT_TRUE(runMainLoopUntil([&] { return !panel.replies.empty(); }, 10));
-    ASSERT_EQ(panel.outcomes, std::vector<bool>{true});
-    ASSERT_EQ(panel.replies.back().first, 1);
-    const ParseRecv login = panel.replies.back().second;
-    ASSERT_TRUE(login.bsucflag) << login.psErrorData;
-    ASSERT_TRUE(hub.getKHJYInfo(login));
+    std::optional<TradeLoginOutcome> outcome;
+    int completions = 0;
+    session.login([&](const TradeLoginOutcome& o) {
+        outcome = o;
+        ++completions;
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return outcome.has_value(); }, 10));
+    ASSERT_TRUE(outcome->ok()) << outcome->text;
+    EXPECT_EQ(completions, 1);
     EXPECT_TRUE(hub.tradeLoginFlag());
     EXPECT_TRUE(hub.tradeComm().tradeLoginFlag);
-    EXPECT_EQ(hub.inputSave.sessionID(), login.sessionID);
+    const std::uint64_t sessionId = hub.inputSave.sessionID();
+    EXPECT_NE(sessionId, 0u);
     EXPECT_EQ(hub.clientinfos->GetZjzh(), "880012");
-    hub.initCHBThread();
-
-    hub.sendTradeQueryData(2, panel.window, hub.inputSave.sessionID());
-    ASSERT_TRUE(runMainLoopUntil([&] { return panel.replies.size() == 2; }, 10));
-    EXPECT_GT(panel.replies.back().second.nrownum, 0);
-    ASSERT_TRUE(hub.getGDCXInfo(panel.replies.back().second));
-    hub.setInputSaveInfo();
     EXPECT_FALSE(hub.inputSave.gddm.empty());
+    hub.initCHBThread();
 
     auto requests = listener.requests();
     ASSERT_EQ(requests.size(), 4u);
@@ -117,7 +89,7 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     EXPECT_TRUE(hasField(requests[2], "F134", "123456"));
     EXPECT_TRUE(hasField(requests[2], "F1292", hub.GetMachinInfo()));
     EXPECT_TRUE(hasField(requests[3], "FuncID", "1122"));
-    EXPECT_EQ(requests[3].session, login.sessionID);
+    EXPECT_EQ(requests[3].session, sessionId);
 
     timers->advance(29);
     runMainLoopFor(0.05);
@@ -125,7 +97,7 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     timers->advance(1);
     ASSERT_TRUE(runMainLoopUntil([&] { return listener.requests().size() == 5; }, 10));
     EXPECT_EQ(listener.requests().back().reqIndex, 0);
-    EXPECT_EQ(listener.requests().back().session, login.sessionID);
+    EXPECT_EQ(listener.requests().back().session, sessionId);
     EXPECT_TRUE(hub.heartbeatRunning());
 
     hub.logoutTrade();

@@ -52,6 +52,14 @@ public:
         sent.push_back({reqIndex, objIndex, s, yzm});
     }
     void showTradeAlert(const std::string& text) override { alerts.push_back(text); }
+    bool acceptLogin(const ParseRecv&) override {
+        ++loginsAccepted;
+        return takeLogin;
+    }
+    bool acceptShareholders(const ParseRecv&) override {
+        ++shareholdersAccepted;
+        return takeShareholders;
+    }
     bool tradeLoginFlag() override { return loggedIn; }
     std::uint64_t heartbeatSessionID() override { return session; }
     std::int32_t netStat() override { return network ? 1 : 0; }
@@ -92,6 +100,10 @@ public:
     std::vector<Choice> choices;
     std::function<void(int)> pendingAnswer;
     bool forward = false;  // requests also go to the connection
+    bool takeLogin = true;
+    bool takeShareholders = true;
+    int loginsAccepted = 0;
+    int shareholdersAccepted = 0;
 
 private:
     ETradeComm& comm_;

@@ -1,0 +1,210 @@
+// The trade session's login sequence on the fake connection and timers: the requests in order, and
+// every way it can fail ending in exactly one completion that names the failure.
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "tests/trade/SessionFakes.h"
+#include "tools/simbroker/KeyExchangeServer.h"
+#include "trade/TradeRequestIndex.h"
+#include "trade/TradeSession.h"
+
+namespace {
+
+using simbroker::KeyExchangeServer;
+namespace R = TradeRequestIndex;
+
+KeyExchangeServer& server() {
+    static KeyExchangeServer s(512);
+    return s;
+}
+
+ParseRecv reply(const std::string& sign, const std::string& number, const std::string& text = "x") {
+    return ParseRecv::localFailure(sign, number, text, true);
+}
+
+ParseRecv success(std::uint64_t session) {
+    ParseRecv r;
+    r.bsucflag = true;
+    r.psErrorSign = "I";
+    r.sessionID = session;
+    return r;
+}
+
+enum class Step { Offer, PassPhrase, Login, Shareholders, Done };
+
+class SessionLogin : public ::testing::Test {
+protected:
+    SessionLogin() : comm(transport, false), hub(comm), session(hub, timers) {}
+
+    void start(double timeout = TradeSession::kDefaultTimeoutSeconds) {
+        session.login([this](const TradeLoginOutcome& o) { outcomes.push_back(o); }, timeout);
+    }
+    std::int16_t lastWindow() const { return hub.sent.back().objIndex; }
+    // Answers the sequence correctly up to (not including) `until`.
+    void answerUntil(Step until) {
+        if (until == Step::Offer) {
+            return;
+        }
+        comm.areceiver.OnReceive(lastWindow(), R::kKeyOffer, reply("I", "0", server().offer(512)));
+        if (until == Step::PassPhrase) {
+            return;
+        }
+        std::vector<std::uint8_t> record;
+        ASSERT_TRUE(server().readClientKey(hub.sent.back().yzm, record));
+        comm.areceiver.OnReceive(lastWindow(), R::kKeyAgreement,
+                                 reply("I", "0", KeyExchangeServer::passPhraseReply(record, "agreed")));
+        if (until == Step::Login) {
+            return;
+        }
+        comm.areceiver.OnReceive(lastWindow(), R::kLogin, success(0x51));
+        if (until == Step::Shareholders) {
+            return;
+        }
+        comm.areceiver.OnReceive(lastWindow(), R::kShareholders, success(0x51));
+    }
+    std::vector<int> sentIndexes() const {
+        std::vector<int> out;
+        for (const auto& s : hub.sent) {
+            out.push_back(s.reqIndex);
+        }
+        return out;
+    }
+
+    FakeTransport transport;
+    ETradeComm comm;
+    FakeSessionHub hub;
+    FakeTimers timers;
+    TradeSession session;
+    std::vector<TradeLoginOutcome> outcomes;
+};
+
+TEST_F(SessionLogin, ConnectsExchangesKeysLogsInAndTakesTheShareholders) {
+    comm.m_blogout = true;  // the last log-out
+    comm.breloginflag = true;
+    start();
+    EXPECT_EQ(transport.log.connects.size(), 1u);
+    EXPECT_TRUE(session.isLoggingIn());
+    answerUntil(Step::Done);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].ok());
+    EXPECT_FALSE(session.isLoggingIn());
+    EXPECT_EQ(sentIndexes(), (std::vector<int>{R::kKeyOffer, R::kKeyAgreement, R::kLogin, R::kShareholders}));
+    EXPECT_EQ(hub.phrases, std::vector<std::string>{"agreed"});
+    // The login goes out before any session exists; the shareholder query under the login's session.
+    EXPECT_EQ(hub.sent[2].session, 0u);
+    EXPECT_EQ(hub.sent[3].session, 0x51u);
+    EXPECT_EQ(hub.sent[2].objIndex, session.window());
+    EXPECT_EQ(hub.loginsAccepted, 1);
+    EXPECT_EQ(hub.shareholdersAccepted, 1);
+    EXPECT_FALSE(comm.m_blogout);
+    EXPECT_FALSE(comm.breloginflag);
+    // Nothing is left to fire.
+    timers.advance(1000);
+    EXPECT_EQ(outcomes.size(), 1u);
+}
+
+struct FailureCase {
+    const char* name;
+    Step at;
+    ParseRecv answer;
+    bool takeLogin;
+    bool takeShareholders;
+    TradeLoginFailure expected;
+};
+
+TEST_F(SessionLogin, EachFailureEndsTheLoginOnceWithItsKind) {
+    ParseRecv refusedLogin = reply("F", "-3", "密码错误");
+    const std::vector<FailureCase> cases = {
+        {"key offer timed out", Step::Offer, reply("T", "-100"), true, true, TradeLoginFailure::TimedOut},
+        {"connection lost at the offer", Step::Offer, reply("R", "-101"), true, true,
+         TradeLoginFailure::ConnectionLost},
+        {"key exchange refused by the server", Step::Offer, reply("F", "-1"), true, true,
+         TradeLoginFailure::KeyExchange},
+        {"key offer we refuse", Step::Offer, reply("I", "0", "type=512"), true, true,
+         TradeLoginFailure::KeyExchange},
+        {"pass phrase unreadable", Step::PassPhrase, reply("I", "0", "Key=%%%"), true, true,
+         TradeLoginFailure::KeyExchange},
+        {"connection lost at the pass phrase", Step::PassPhrase, reply("R", "-102"), true, true,
+         TradeLoginFailure::ConnectionLost},
+        {"login refused", Step::Login, refusedLogin, true, true, TradeLoginFailure::LoginRefused},
+        {"login the hub cannot take", Step::Login, success(0x51), false, true,
+         TradeLoginFailure::LoginRefused},
+        {"connection lost at the login", Step::Login, reply("R", "-101"), true, true,
+         TradeLoginFailure::ConnectionLost},
+        {"login timed out", Step::Login, reply("T", "-100"), true, true, TradeLoginFailure::TimedOut},
+        {"shareholder query refused", Step::Shareholders, reply("F", "-9"), true, true,
+         TradeLoginFailure::Shareholders},
+        {"shareholders the hub cannot take", Step::Shareholders, success(0x51), true, false,
+         TradeLoginFailure::Shareholders},
+        {"connection lost at the shareholders", Step::Shareholders, reply("R", "-101"), true, true,
+         TradeLoginFailure::ConnectionLost},
+    };
+    const int requestAt[] = {R::kKeyOffer, R::kKeyAgreement, R::kLogin, R::kShareholders};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcomes.clear();
+        hub.sent.clear();
+        hub.takeLogin = c.takeLogin;
+        hub.takeShareholders = c.takeShareholders;
+        start();
+        answerUntil(c.at);
+        const int req = requestAt[static_cast<int>(c.at)];
+        ASSERT_EQ(hub.sent.back().reqIndex, req);
+        comm.areceiver.OnReceive(lastWindow(), req, c.answer);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].failure, c.expected);
+        if (c.at == Step::Login && c.expected == TradeLoginFailure::LoginRefused && c.takeLogin) {
+            EXPECT_EQ(outcomes[0].text, "密码错误");
+        }
+        EXPECT_FALSE(session.isLoggingIn());
+        // The answer repeated late, and the time-out's moment passing, add no second completion.
+        comm.areceiver.OnReceive(lastWindow(), req, c.answer);
+        comm.areceiver.OnReceive(session.window(), R::kLogin, success(0x51));
+        comm.areceiver.OnReceive(session.window(), R::kShareholders, success(0x51));
+        timers.advance(1000);
+        EXPECT_EQ(outcomes.size(), 1u);
+    }
+}
+
+TEST_F(SessionLogin, TimesOutOnTheFakeClockAtEveryStepAndIgnoresTheLateAnswer) {
+    for (const Step at : {Step::Offer, Step::PassPhrase, Step::Login, Step::Shareholders}) {
+        SCOPED_TRACE(static_cast<int>(at));
+        outcomes.clear();
+        start(30);
+        answerUntil(at);
+        timers.advance(29.9);
+        EXPECT_TRUE(outcomes.empty());
+        timers.advance(0.1);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].failure, TradeLoginFailure::TimedOut);
+        // The answer the server still sends after the time-out.
+        comm.areceiver.OnReceive(lastWindow(), hub.sent.back().reqIndex, success(0x51));
+        EXPECT_EQ(outcomes.size(), 1u);
+    }
+}
+
+TEST_F(SessionLogin, WithoutATradeSiteNoConnectionAndNothingSent) {
+    hub.sites.clear();
+    start();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].failure, TradeLoginFailure::NoConnection);
+    EXPECT_TRUE(hub.sent.empty());
+    timers.advance(1000);
+    EXPECT_EQ(outcomes.size(), 1u);
+}
+
+TEST_F(SessionLogin, ANewLoginAbandonsTheOneRunningWithoutCompletingIt) {
+    int first = 0;
+    session.login([&](const TradeLoginOutcome&) { ++first; }, 30);
+    answerUntil(Step::Login);
+    start(30);
+    answerUntil(Step::Done);
+    timers.advance(1000);
+    EXPECT_EQ(first, 0);
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].ok());
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+#include "trade/TradeSession.h"
+
+#include "trade/ETradeComm.h"
+#include "trade/ParseRecv.h"
+#include "trade/RuvT2EEEx.h"
+#include "trade/TradeRequestIndex.h"
+
+TradeSession::TradeSession(TradeSessionHub& hub, TradeTimers& timers) : hub_(hub), timers_(timers) {
+    window_ = hub_.tradeComm().areceiver.SetWinobjs(this);
+    exchange_ = std::make_unique<RuvT2EEEx>(hub_);
+    exchange_->mydelegate = this;
+}
+
+TradeSession::~TradeSession() {
+    if (timerSet_) {
+        timers_.invalidate(timer_);
+    }
+    hub_.tradeComm().areceiver.RemoveWinobj(window_);
+}
+
+void TradeSession::login(Completion done, double timeoutSeconds) {
+    if (timerSet_) {
+        timers_.invalidate(timer_);
+        timerSet_ = false;
+    }
+    phase_ = Phase::Idle;
+    done_ = std::move(done);
+    ETradeComm& comm = hub_.tradeComm();
+    // A new login undoes the mark of the last log-out, which keeps the connection from reconnecting.
+    comm.m_blogout = false;
+    if (comm.connect(false, true) != 1) {
+        complete(TradeLoginFailure::NoConnection);
+        return;
+    }
+    phase_ = Phase::KeyExchange;
+    timer_ = timers_.performAfterDelay(timeoutSeconds, [this] {
+        timerSet_ = false;
+        complete(TradeLoginFailure::TimedOut);
+    });
+    timerSet_ = true;
+    exchange_->StartSSLShake();
+}
+
+void TradeSession::StartLogin(bool ok) {
+    if (phase_ != Phase::KeyExchange) {
+        return;
+    }
+    if (!ok) {
+        const TradeLoginFailure lost =
+            connectionFailure(exchange_->failureSign(), exchange_->failureNumber());
+        complete(lost != TradeLoginFailure::None ? lost : TradeLoginFailure::KeyExchange);
+        return;
+    }
+    phase_ = Phase::Login;
+    hub_.sendTradeQueryData(TradeRequestIndex::kLogin, window(), 0);
+}
+
+bool TradeSession::OnReceiveData(int reqIndex, const ParseRecv& reply) {
+    const bool awaited = (phase_ == Phase::Login && reqIndex == TradeRequestIndex::kLogin) ||
+                         (phase_ == Phase::Shareholders && reqIndex == TradeRequestIndex::kShareholders);
+    if (!awaited) {
+        return true;
+    }
+    if (!reply.IsTimeOut()) {
+        hub_.SetSessionID(reply.sessionID);
+    }
+    const TradeLoginFailure lost = connectionFailure(reply.psErrorSign, reply.psErrorNum);
+    if (lost != TradeLoginFailure::None) {
+        complete(lost, reply.psErrorData);
+        return true;
+    }
+    if (phase_ == Phase::Login) {
+        if (!reply.bsucflag || !hub_.acceptLogin(reply)) {
+            complete(TradeLoginFailure::LoginRefused, reply.psErrorData);
+            return true;
+        }
+        // The login went through: what follows is no longer a relogin.
+        hub_.tradeComm().breloginflag = false;
+        phase_ = Phase::Shareholders;
+        hub_.sendTradeQueryData(TradeRequestIndex::kShareholders, window(), reply.sessionID);
+        return true;
+    }
+    if (!reply.bsucflag || !hub_.acceptShareholders(reply)) {
+        complete(TradeLoginFailure::Shareholders, reply.psErrorData);
+        return true;
+    }
+    complete(TradeLoginFailure::None);
+    return true;
+}
+
+void TradeSession::complete(TradeLoginFailure failure, std::string text) {
+    phase_ = Phase::Idle;
+    if (timerSet_) {
+        timers_.invalidate(timer_);
+        timerSet_ = false;
+    }
+    // Taken out first: the completion may start the next login.
+    Completion done = std::move(done_);
+    done_ = nullptr;
+    if (done) {
+        done(TradeLoginOutcome{failure, std::move(text)});
+    }
+}
+
+TradeLoginFailure TradeSession::connectionFailure(const std::string& sign, const std::string& number) {
+    if (sign == "T" && number == "-100") {
+        return TradeLoginFailure::TimedOut;
+    }
+    if (sign == "R" && (number == "-101" || number == "-102" || number == "-103")) {
+        return TradeLoginFailure::ConnectionLost;
+    }
+    return TradeLoginFailure::None;
+}

@@ -1,0 +1,67 @@
+#pragma once
+// The trade login as one operation: connect, key exchange, login, shareholder accounts. The owner
+// gets exactly one completion per login(): success, or the first failure met. A reply that arrives
+// after the completion (a late answer, one the time-out overtook) changes nothing.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "trade/AsyncRecver.h"
+#include "trade/TradeSessionHub.h"
+#include "trade/TradeTimers.h"
+
+class RuvT2EEEx;
+
+enum class TradeLoginFailure {
+    None,
+    NoConnection,    // no connection attempt could be started
+    KeyExchange,     // the key exchange failed or was refused
+    LoginRefused,    // the server refused the login
+    Shareholders,    // the shareholder accounts could not be had
+    ConnectionLost,  // the connection went down while the sequence ran
+    TimedOut,        // a request or the whole sequence took too long
+};
+
+struct TradeLoginOutcome {
+    TradeLoginFailure failure = TradeLoginFailure::None;
+    std::string text;  // the server's or the connection's message, when there was one
+    bool ok() const { return failure == TradeLoginFailure::None; }
+};
+
+class TradeSession : public AsyncRecvTarget, public SSLDelegate {
+public:
+    using Completion = std::function<void(const TradeLoginOutcome&)>;
+    static constexpr double kDefaultTimeoutSeconds = 60;
+
+    // Registers with the hub's trade reply receiver.
+    TradeSession(TradeSessionHub& hub, TradeTimers& timers);
+    ~TradeSession() override;
+    TradeSession(const TradeSession&) = delete;
+    TradeSession& operator=(const TradeSession&) = delete;
+
+    // Starts the sequence; a login still running is abandoned without a completion.
+    void login(Completion done, double timeoutSeconds = kDefaultTimeoutSeconds);
+    bool isLoggingIn() const { return phase_ != Phase::Idle; }
+    // The window under which the session's requests go out.
+    std::int16_t window() const { return static_cast<std::int16_t>(window_); }
+
+    void StartLogin(bool ok) override;
+    bool OnReceiveData(int reqIndex, const ParseRecv& reply) override;
+
+private:
+    enum class Phase { Idle, KeyExchange, Login, Shareholders };
+    void complete(TradeLoginFailure failure, std::string text = {});
+    // The failure a local failure reply of the connection stands for, None for a server's answer.
+    static TradeLoginFailure connectionFailure(const std::string& sign, const std::string& number);
+
+    TradeSessionHub& hub_;
+    TradeTimers& timers_;
+    std::int32_t window_ = 0;
+    std::unique_ptr<RuvT2EEEx> exchange_;
+    Phase phase_ = Phase::Idle;
+    Completion done_;
+    TradeTimers::TimerId timer_ = 0;
+    bool timerSet_ = false;
+};
