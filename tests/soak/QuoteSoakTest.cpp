@@ -26,6 +26,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "net/PlatformNetTransport.h"
@@ -37,6 +38,7 @@
 #include "quote/HqStartup.h"
 #include "quote/HqStockPage.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/platform/MainLoopDrain.h"
 #include "tests/quote/QuoteFakes.h"
 #include "tests/soak/SoakSupport.h"
 #include "tools/simbroker/QuoteAnswers.h"
@@ -54,11 +56,7 @@ constexpr int kWarmUpRounds = 20;
 // One round in this many is a start-up, alone on the connection as at log-in.
 constexpr int kStartupEvery = 10;
 constexpr double kFaultChance = 0.25;
-// Longer than a split reply's pauses: a request this quiet, while no site works on an answer, waits
-// for the watchdog.
-constexpr double kQuietSeconds = 0.2;
-// A pause this long between two looks at the loop means that it was busy (a file written on it).
-constexpr auto kBusyGap = std::chrono::milliseconds(50);
+// Only a hang takes this long, however loaded the machine.
 constexpr auto kHang = std::chrono::seconds(60);
 // The views' request indices cycle through these, so that no two requests of a round share one;
 // 1 is the start-up's.
@@ -96,10 +94,6 @@ public:
             ++arrivals;
             const bool fault = faultsOn && std::uniform_real_distribution<>(0, 1)(rng_) < kFaultChance;
             const int kind = fault ? std::uniform_int_distribution<>(0, kFaultKinds - 1)(rng_) : -1;
-            // The site works on an answer unless the fault is that it gives none.
-            if (kind != kSilence && kind != kClose && kind != kDeadSite) {
-                ++answering;
-            }
             if (!fault) {
                 return;
             }
@@ -123,11 +117,9 @@ public:
     void answered(const simbroker::QuoteRequestRecord& request, const simbroker::QuoteReply& reply) {
         std::lock_guard lock(mutex);
         answers[key(request.mainID, request.assisID)] = {request.payload, reply};
-        --answering;
     }
 
     std::atomic<bool> faultsOn{false};
-    std::atomic<int> answering{0};
     std::map<int, SiteAnswer> answers;  // by window and request index
     std::atomic<int> deadConnects{0};
     std::mutex mutex;
@@ -152,11 +144,11 @@ std::int64_t tradingMorning() {
 }
 
 // The platform transport with a clock that the soak moves on, counting the connections it opens.
-class SoakQuoteTransport : public PlatformNetTransport {
+class SoakQuoteTransport : public CountingTransport<PlatformNetTransport> {
 public:
     std::unique_ptr<NetSocket> createSocket(NetSocketDelegate& delegate) override {
         ++connects;
-        return PlatformNetTransport::createSocket(delegate);
+        return CountingTransport::createSocket(delegate);
     }
     std::int64_t now() override { return clock; }
     std::int64_t clock = tradingMorning();
@@ -500,31 +492,25 @@ protected:
     }
 
     // Runs the loop until something happens (a delivery, a request reaching a site) or the
-    // connection is quiet: true; false once the loop has stood idle for a while with no site working
-    // on an answer. A long event on the loop or a slow answer is no quiet time.
+    // connection is quiet: true; false once nothing more can happen before the clock moves on (both
+    // sites have handled all that reached them and nothing moves any more). A slow answer on a loaded
+    // machine is no quiet time.
     bool waitForProgress(Clock::time_point deadline) {
         const long long seen = progress();
-        auto idleSince = Clock::now();
-        auto lastLook = idleSince;
-        while (Clock::now() < deadline) {
-            const bool moved = runMainLoopUntil(
-                [&] {
-                    const auto now = Clock::now();
-                    if (now - lastLook > kBusyGap || broker.answering > 0) {
-                        idleSince = now;
-                    }
-                    lastLook = now;
-                    return quiet() || progress() != seen;
-                },
-                0.05);
-            if (moved) {
-                return true;
-            }
-            if (Clock::now() - idleSince > std::chrono::duration<double>(kQuietSeconds)) {
-                return false;
-            }
-        }
-        return true;
+        const Wait wait =
+            runUntilDoneOrIdle([&] { return quiet() || progress() != seen; },
+                               [this] {
+                                   std::array<std::uint64_t, 2> marks{};
+                                   for (std::size_t i = 0; i < sites.size(); ++i) {
+                                       marks[i] = sites[i].mark();
+                                   }
+                                   return std::function<bool()>([this, marks] {
+                                       return sites[0].caughtUp(marks[0]) && sites[1].caughtUp(marks[1]);
+                                   });
+                               },
+                               [this] { return std::make_pair(progress(), transport.events()); },
+                               [this] { return transport.connecting(); }, deadline);
+        return wait != Wait::Idle;
     }
 
     // Runs the loop until the connection is quiet; moves the clock on whenever nothing has happened
@@ -532,6 +518,7 @@ protected:
     bool settle() {
         const auto deadline = Clock::now() + kHang;
         runMainLoopFor(0.005);
+        runMainLoopUntilPostedCallsRan();
         while (!quiet()) {
             if (Clock::now() > deadline) {
                 return false;

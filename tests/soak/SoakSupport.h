@@ -1,6 +1,7 @@
 #pragma once
-// What the soaks share: their settings from the environment and the heap figures of the
-// AddressSanitizer runtime (absent in other builds).
+// What the soaks share: their settings from the environment, the heap figures of the AddressSanitizer
+// runtime (absent in other builds), and waiting until nothing more can happen before the soak moves
+// the client's clock on.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,15 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "net/NetTransport.h"
+#include "platform/RunLoop.h"
+#include "tests/platform/MainLoopDrain.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -23,8 +33,12 @@ inline std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
 
 // HVMB_SOAK_SEED picks the seed (1 by default); HVMB_SOAK_SECONDS asks for a run of that many
 // seconds instead of the short one (0).
-inline std::uint64_t soakSeed() { return envNumber("HVMB_SOAK_SEED", 1); }
-inline std::uint64_t soakSeconds() { return envNumber("HVMB_SOAK_SECONDS", 0); }
+inline std::uint64_t soakSeed() {
+    return envNumber("HVMB_SOAK_SEED", 1);
+}
+inline std::uint64_t soakSeconds() {
+    return envNumber("HVMB_SOAK_SECONDS", 0);
+}
 
 // Bytes in use on the heap; -1 without AddressSanitizer.
 inline long long heapInUse() {
@@ -95,4 +109,126 @@ inline void expectHeapFlat(const SoakHeap& heap) {
     if (heap.start >= 0) {
         EXPECT_LT(heap.end - heap.start, 1024 * std::max<long long>(heap.requests, 1)) << "heap growth";
     }
+}
+
+// A transport whose sockets count what happens on them (connects, writes, reads, disconnects), so
+// that the soak sees the client's traffic move without reading its state, and knows when a connect
+// is still under way.
+template <typename Base>
+class CountingTransport : public Base {
+public:
+    struct Counts {
+        std::uint64_t events = 0;
+        int connecting = 0;
+    };
+
+    std::unique_ptr<NetSocket> createSocket(NetSocketDelegate& delegate) override {
+        auto socket = std::make_unique<Socket>(delegate, counts);
+        socket->inner = Base::createSocket(*socket);
+        return socket;
+    }
+    std::uint64_t events() const { return counts->events; }
+    bool connecting() const { return counts->connecting > 0; }
+
+private:
+    class Socket : public NetSocket, public NetSocketDelegate {
+    public:
+        Socket(NetSocketDelegate& delegate, std::shared_ptr<Counts> counts)
+            : delegate_(delegate), counts_(std::move(counts)) {}
+        ~Socket() override { connectDone(); }
+        bool connectTo(const std::string& address, std::uint16_t port, int timeoutSeconds) override {
+            ++counts_->events;
+            const bool started = inner->connectTo(address, port, timeoutSeconds);
+            if (started && !connecting_) {
+                connecting_ = true;
+                ++counts_->connecting;
+            }
+            return started;
+        }
+        void write(std::vector<std::uint8_t> bytes) override {
+            ++counts_->events;
+            inner->write(std::move(bytes));
+        }
+        void readMore() override { inner->readMore(); }
+        void disconnect() override {
+            ++counts_->events;
+            inner->disconnect();
+        }
+        void onSocketConnect(const std::string& host, std::uint16_t port) override {
+            ++counts_->events;
+            connectDone();
+            delegate_.onSocketConnect(host, port);
+        }
+        void onSocketRead(std::span<const std::uint8_t> data) override {
+            ++counts_->events;
+            delegate_.onSocketRead(data);
+        }
+        void onSocketDisconnect() override {
+            ++counts_->events;
+            connectDone();
+            delegate_.onSocketDisconnect();
+        }
+        // Last, so that it goes before the counts it reports to.
+        std::unique_ptr<NetSocket> inner;
+
+    private:
+        void connectDone() {
+            if (connecting_) {
+                connecting_ = false;
+                --counts_->connecting;
+            }
+        }
+        NetSocketDelegate& delegate_;
+        std::shared_ptr<Counts> counts_;
+        bool connecting_ = false;
+    };
+
+    std::shared_ptr<Counts> counts = std::make_shared<Counts>();
+};
+
+enum class Wait { Done, Idle, Hang };
+
+// Runs the main loop until `done`, or until nothing more can happen before the client's clock moves
+// on, decided by ordering and not by a quiet spell of wall-clock time, so that a loaded machine that
+// keeps the broker's threads waiting never makes the soak time out a request that is being answered.
+// One look: the main loop runs through what was posted (a socket's queued write goes out), every
+// listener handles all that had reached it (`catchUp` marks them and answers whether they caught
+// up), and the loop runs through what their answers set off. Idle is two looks in a row in which
+// `progress` (the client's socket traffic, the broker's arrivals, the views' deliveries) stood still
+// with no connect under way. `check` runs at every turn of the loop (a test's steps that are due at
+// once) and may end the wait as done. Hang only at the generous `deadline`, which no healthy run
+// reaches however loaded the machine is.
+template <typename Check, typename CatchUp, typename Progress, typename Connecting>
+Wait runUntilDoneOrIdle(Check check, CatchUp catchUp, Progress progress, Connecting connecting,
+                        std::chrono::steady_clock::time_point deadline) {
+    const auto remaining = [&] {
+        return std::max(0.0,
+                        std::chrono::duration<double>(deadline - std::chrono::steady_clock::now()).count());
+    };
+    bool done = false;
+    const auto drain = [&] {
+        for (int i = 0; i < 3 && !done; ++i) {
+            auto ran = std::make_shared<bool>(false);
+            postToMain([ran] { *ran = true; });
+            runMainLoopUntil([&] { return (done = check()) || *ran; }, remaining());
+        }
+    };
+    int stillLooks = 0;
+    while (stillLooks < 2) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            return Wait::Hang;
+        }
+        const auto before = progress();
+        drain();
+        const std::function<bool()> caughtUp = catchUp();
+        if (!done) {
+            runMainLoopUntil([&] { return (done = check()) || caughtUp(); }, remaining());
+        }
+        drain();
+        if (done) {
+            return Wait::Done;
+        }
+        stillLooks = progress() == before && !connecting() ? stillLooks + 1 : 0;
+    }
+    return Wait::Idle;
 }

@@ -26,12 +26,14 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "config/QsConfig.h"
 #include "platform/RunLoop.h"
 #include "quote/EGetData.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/platform/MainLoopDrain.h"
 #include "tests/soak/SoakSupport.h"
 #include "tests/tools/simbroker/LoopbackSupport.h"
 #include "tests/trade/SessionFakes.h"
@@ -60,8 +62,7 @@ constexpr int kOrderSizes = 900;
 constexpr int kWindows = 200;
 constexpr int kShortRounds = 100;
 constexpr int kWarmUpRounds = 20;
-// Longer than the longest delay and split reply: a request this quiet waits for the watchdog.
-constexpr double kQuietSeconds = 0.35;
+// Only a hang takes this long, however loaded the machine.
 constexpr double kHangSeconds = 60;
 // The trade sites: the broker, and a second one that the dead-site fault makes current.
 constexpr int kLiveSite = 0;
@@ -496,7 +497,9 @@ protected:
     // for a while, as the watchdog would see it. False on a hang.
     bool settle() {
         const auto deadline = Clock::now() + std::chrono::duration<double>(kHangSeconds);
-        runMainLoopFor(0.01);  // a reconnect the last answers scheduled starts now
+        // A reconnect the last answers scheduled starts now.
+        runMainLoopFor(0.01);
+        runMainLoopUntilPostedCallsRan();
         while (!quiet()) {
             if (Clock::now() > deadline)
                 return false;
@@ -510,11 +513,12 @@ protected:
     }
 
     // Runs the loop until done; false when nothing more can happen before time passes for the
-    // client: a quiet spell, a request the broker will never answer, or one sent to the dead site.
+    // client: the broker has handled all that reached it and nothing moves any more, a request the
+    // broker will never answer, or one sent to the dead site.
     template <typename Done>
     bool runLoop(Done done) {
         bool stuck = false;
-        const bool finished = runMainLoopUntil(
+        const Wait wait = runUntilDoneOrIdle(
             [&] {
                 fireWaitingSteps();
                 if (done())
@@ -524,8 +528,19 @@ protected:
                          (hub->tradeSiteIndex() == kDeadSite && !comm().m_bconokflag));
                 return stuck;
             },
-            kQuietSeconds);
-        return finished && !stuck;
+            [this] {
+                const std::uint64_t mark = listener.mark();
+                return std::function<bool()>([this, mark] { return listener.caughtUp(mark); });
+            },
+            [this] {
+                std::lock_guard lock(broker.mutex_);
+                return std::make_tuple(transport.events(), broker.arrivals, deliveries(), panel_.replies,
+                                       panel_.outcomes.size());
+            },
+            [this] { return transport.connecting(); },
+            Clock::now() +
+                std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kHangSeconds)));
+        return wait == Wait::Done && !stuck;
     }
 
     // As time passes for the client: the watchdog fails what waits too long, and the heartbeat's
@@ -679,7 +694,7 @@ protected:
     simbroker::TradeListener listener;
     simbroker::BackOffice office{1};
     FaultyBroker broker{listener, office, soakSeed()};
-    ClockedTransport transport;
+    CountingTransport<ClockedTransport> transport;
     std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
     std::unique_ptr<EGetData> hub;
     Figures figures;

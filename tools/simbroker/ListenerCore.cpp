@@ -75,9 +75,20 @@ void ListenerCore::stop() {
     }
 }
 
+std::uint64_t ListenerCore::mark() {
+    const std::uint64_t mark = ++marks_;
+    if (wakeFds_[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const auto n = ::write(wakeFds_[1], &byte, 1);
+    }
+    return mark;
+}
+
 void ListenerCore::serve() {
     std::vector<std::unique_ptr<Connection>> clients;
     while (!stopping_) {
+        // Taken before the poll: whatever reached the sockets before these marks is seen by it.
+        const std::uint64_t marks = marks_;
         std::vector<pollfd> fds = {{wakeFds_[0], POLLIN, 0}, {listenFd_, POLLIN, 0}};
         for (const auto& c : clients) {
             fds.push_back({c->fd, POLLIN, 0});
@@ -86,7 +97,11 @@ void ListenerCore::serve() {
             continue;
         }
         if (fds[0].revents != 0) {
-            break;
+            if (stopping_) {
+                break;
+            }
+            char wake[64];
+            [[maybe_unused]] const auto n = ::read(wakeFds_[0], wake, sizeof wake);
         }
         if (fds[1].revents & POLLIN) {
             sockaddr_storage from{};
@@ -119,6 +134,7 @@ void ListenerCore::serve() {
             onData_(client);
         }
         std::erase_if(clients, [](const auto& c) { return c->fd < 0; });
+        caughtUp_ = marks;
     }
     for (const auto& c : clients) {
         if (c->fd >= 0) {

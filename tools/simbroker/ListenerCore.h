@@ -39,6 +39,11 @@ public:
     void stop();
     std::uint16_t port() const { return port_; }
     std::size_t connectionsAccepted() const { return accepted_; }
+    // For tests that wait by ordering rather than by time: a mark taken now is caught up once the
+    // serving thread has read and handled (answered, held back or dropped) every byte that had reached
+    // it when the mark was taken, however long the machine keeps it from running.
+    std::uint64_t mark();
+    bool caughtUp(std::uint64_t mark) const { return caughtUp_ >= mark; }
 
     // Writes from the serving thread; a peer that has gone is noticed by the next read.
     static void send(Connection& client, const std::uint8_t* data, std::size_t size);
@@ -61,6 +66,8 @@ private:
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<std::size_t> accepted_{0};
+    std::atomic<std::uint64_t> marks_{0};
+    std::atomic<std::uint64_t> caughtUp_{0};
 };
 
 // The fault of each request: the next one a test injected, else the first of the chances that comes

@@ -89,6 +89,10 @@ public:
     // Forgets the requests recorded so far, so that a long run's record does not grow without end.
     void clearRequests();
     std::size_t connectionsAccepted() const { return core_.connectionsAccepted(); }
+    // Caught up with a mark once every request that had reached the listener when it was taken has
+    // been handled (see ListenerCore::mark).
+    std::uint64_t mark() { return core_.mark(); }
+    bool caughtUp(std::uint64_t mark) const { return core_.caughtUp(mark); }
 
     // Key exchange and sessions: a hostile offer for the next exchanges, the "type=" of the offer,
     // every session issued so far expired (its next request gets "F|423|"), the pass phrases agreed.
