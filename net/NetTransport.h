@@ -40,7 +40,8 @@ public:
     virtual std::string getProperIPWithAddress(const std::string& host, std::uint16_t port) = 0;
     // Runs the task on the main run loop; callable from any thread.
     virtual void postToMain(std::function<void()> task) = 0;
-    // Runs the task from a one-shot timer of 0 seconds, after the current callback.
+    // Runs the task on the main run loop after the current callback, in order with what is posted
+    // there (main thread only).
     virtual void callSoon(std::function<void()> task) = 0;
     // Runs the task on the main run loop after the delay in seconds; never after the transport is gone.
     virtual void callAfter(double seconds, std::function<void()> task) = 0;

@@ -57,7 +57,9 @@ void PlatformNetTransport::postToMain(std::function<void()> task) {
 }
 
 void PlatformNetTransport::callSoon(std::function<void()> task) {
-    loop_.performAfterDelay(0, std::move(task));
+    // Posted rather than on a 0-second timer: timers and posted calls have no order between them,
+    // and a wait for the loop to drain waits on posted calls.
+    loop_.post(std::move(task));
 }
 
 void PlatformNetTransport::callAfter(double seconds, std::function<void()> task) {

@@ -498,7 +498,6 @@ protected:
     bool settle() {
         const auto deadline = Clock::now() + std::chrono::duration<double>(kHangSeconds);
         // A reconnect the last answers scheduled starts now.
-        runMainLoopFor(0.01);
         runMainLoopUntilPostedCallsRan();
         while (!quiet()) {
             if (Clock::now() > deadline)
