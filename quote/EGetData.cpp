@@ -559,3 +559,11 @@ void EGetData::logoutTrade() {
     lxfsArray.clear();
     inputSave.logout();
 }
+
+// --- The quote pages' calls ---
+
+std::vector<ProcessInfo> EGetData::searchCodes(std::string_view typed) const {
+    std::vector<ProcessInfo> matches;
+    getSearchResult(typed, matches, hostBase);
+    return matches;
+}

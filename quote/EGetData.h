@@ -19,6 +19,7 @@
 #include "quote/EComm.h"
 #include "quote/ECommDelegates.h"
 #include "quote/HqStartup.h"
+#include "quote/KeyboardSearch.h"
 #include "trade/DateSave.h"
 #include "trade/ETradeComm.h"
 #include "trade/InputSave.h"
@@ -195,6 +196,13 @@ public:
     MainLoopTarget& hubLoop() { return loop_; }
     EComm* g_pEComm() const { return comm_.get(); }
     ETradeComm* g_TradeComm() const { return tradeComm_.get(); }
+
+    // --- The quote pages' calls ---
+    // A page asks through its own QuotePageLink over the hub (quote/QuotePageLink.h).
+    // The keyboard wizard's matches for the typed text: commands first, then stocks of the code
+    // tables the start-up loaded; at most 100.
+    std::vector<ProcessInfo> searchCodes(std::string_view typed) const;
+    // --- end of the quote pages' calls ---
 
     std::shared_ptr<ClientInfo> clientinfos;
     asynclogindelegate* myjyasyncdelegate = nullptr;
