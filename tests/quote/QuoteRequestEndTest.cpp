@@ -1,3 +1,5 @@
+// Every way a quote request can end gives its page exactly one answer, or none once the page is gone.
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,7 +15,7 @@ namespace {
 
 const std::vector<std::uint8_t> kPayload = {0x68, 0x10, 0xAA};
 // The body of a section-list reply with no sections.
-const std::vector<std::uint8_t> kNoSections = {0, 0, 0, false};
+const std::vector<std::uint8_t> kNoSections = {0, 0, 0, 0};
 
 // What one request of the page was answered with.
 struct Answered {
