@@ -1,4 +1,4 @@
-// The application tests need one QApplication for the whole program; they run offscreen.
+// The app tests run the real windows offscreen in one QApplication.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -10,8 +10,8 @@
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
     testing::InitGoogleTest(&argc, argv);
-    // The bundle's pictures, as the program finds them beside itself.
     ui::Image::addSearchPath(HVMB_SOURCE_DIR "/resources");
     return RUN_ALL_TESTS();
 }
