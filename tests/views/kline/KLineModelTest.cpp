@@ -8,10 +8,10 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
-#include <sstream>
 #include <string>
 
 #include "tests/views/kline/KLineTestBars.h"
+#include "tests/views/kline/SplitCsv.h"
 
 namespace {
 
@@ -168,19 +168,6 @@ TEST(KLineModelAverages, FewerBarsThanThePeriodGiveNoAverageAtAll) {
     EXPECT_FLOAT_EQ(chart.m_ZbData()[9].vol_Ten, 1004.5f);
 }
 
-std::vector<std::string> cells(const std::string& line) {
-    std::vector<std::string> out;
-    std::stringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, ',')) {
-        out.push_back(cell);
-    }
-    if (!line.empty() && line.back() == ',') {
-        out.emplace_back();
-    }
-    return out;
-}
-
 // Against plain means of exact decimals written by make_averages.py.
 TEST(KLineModelAverages, AgreeWithAnIndependentComputation) {
     std::ifstream barsIn(std::string(HVMB_TEST_DATA_DIR) + "/bars.csv");
@@ -190,7 +177,7 @@ TEST(KLineModelAverages, AgreeWithAnIndependentComputation) {
     std::getline(expectedIn, line);
     std::vector<Analyse_Unit> bars;
     while (std::getline(barsIn, line)) {
-        const auto c = cells(line);
+        const auto c = splitCsv(line);
         Analyse_Unit bar;
         bar.openp = std::stof(c[0]);
         bar.highp = std::stof(c[1]);
@@ -206,7 +193,7 @@ TEST(KLineModelAverages, AgreeWithAnIndependentComputation) {
     for (; std::getline(expectedIn, line); ++i) {
         SCOPED_TRACE(i);
         ASSERT_LT(i, bars.size());
-        const auto c = cells(line);
+        const auto c = splitCsv(line);
         const Analyse_Unit& bar = chart.m_AnalyseData()[i];
         const float fields[3] = {bar.maFive, bar.maTen, bar.maTwn};
         for (int k = 0; k < 3; ++k) {
