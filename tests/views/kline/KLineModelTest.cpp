@@ -328,3 +328,71 @@ INSTANTIATE_TEST_SUITE_P(Kinds, ZbPos,
                                          ZbPosCase{18, false, 0.5f, 3, 0}));
 
 }  // namespace
+
+namespace {
+
+// What the panes will draw from: for every view size, history length and window, every position the
+// model gives for a visible bar is finite and inside its pane, and no width is negative.
+TEST(KLineModelGeometry, EveryVisiblePositionIsFiniteAndInsideItsPane) {
+    struct Size {
+        float width, height;
+    };
+    for (const Size size : {Size{590, 600}, Size{590, 90}, Size{590, 140}, Size{40, 600}, Size{2000, 1400}}) {
+        for (std::int32_t count : {0, 1, 7, 280, 1000, 1120}) {
+            std::vector<Analyse_Unit> bars = dayBars(count);
+            if (count > 3) {
+                bars[count / 2].highp = NAN;  // a damaged bar stays out of the scale
+                bars[count / 3].volumn = std::numeric_limits<std::int32_t>::max();
+            }
+            KLineModel chart(size.width, size.height);
+            chart.showAnalyse(bars, snapshot());
+            for (const auto& [left, draw] : {std::pair{0, count}, std::pair{count - 300, 300},
+                                             std::pair{5, 20}, std::pair{count + 5, 50}, std::pair{-3, 10}}) {
+                SCOPED_TRACE(testing::Message() << size.width << "x" << size.height << " " << count
+                                                << " bars, " << left << "+" << draw);
+                chart.setWindow(left, draw);
+                chart.calDataEx();
+                chart.calIt();
+                chart.calZB();
+                ASSERT_GE(chart.m_LeftNum(), 0);
+                ASSERT_LE(chart.m_LeftNum() + chart.m_DrawNum(), chart.m_ReadNum());
+                EXPECT_GE(chart.dPer(), 0);
+                EXPECT_GE(chart.m_dWidth(), 0);
+                EXPECT_GE(chart.m_fPerUnitHeight(), 0);
+                EXPECT_TRUE(std::isfinite(chart.m_PricePerUnit()));
+                const float u = chart.m_fPerUnitHeight();
+                const float paneTop = size.height - 2 * 20;
+                for (std::int32_t k = chart.m_LeftNum(); k < chart.m_LeftNum() + chart.m_DrawNum(); ++k) {
+                    const Analyse_Unit& bar = chart.m_AnalyseData()[k];
+                    EXPECT_GE(chart.barCentre(k), 0);
+                    EXPECT_LE(chart.barCentre(k), chart.drawWidth());
+                    for (float price : {bar.highp, bar.lowp, bar.closep, bar.maFive}) {
+                        if (!isDrawable(price) || price == kNoAverage) {
+                            continue;
+                        }
+                        const float y = chart.getYPos(price, 1);
+                        ASSERT_TRUE(std::isfinite(y));
+                        EXPECT_LE(y, paneTop + 1e-3f);
+                        EXPECT_GE(y, paneTop - 6 * u - 1e-3f);
+                    }
+                    const zb_Unit& record = chart.m_ZbData()[k];
+                    for (float volume : {static_cast<float>(bar.volumn), record.vol_Five, record.vol_Ten}) {
+                        const float h = chart.getYPos(volume, 0);
+                        ASSERT_TRUE(std::isfinite(h));
+                        EXPECT_GE(h, 0);
+                        EXPECT_LE(h, 2 * u + 1e-3f);
+                    }
+                    const ZbInfo& info = zbTable()[static_cast<std::size_t>(chart.zbIndex())];
+                    for (std::int32_t o = 0; o < info.outputs; ++o) {
+                        const float v = record.*info.fields[o];
+                        if (isDrawable(v)) {
+                            EXPECT_TRUE(std::isfinite(chart.getZBYPos(v, 1)));
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
