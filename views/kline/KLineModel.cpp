@@ -418,7 +418,9 @@ void KLineModel::calIt() {
 float KLineModel::getYPos(float v, std::int32_t n) const {
     const float u = perUnitHeight_;
     if (n >= 1) {
-        return viewHeight_ - 2 * titleHeight_ - (m_MaxPrice() - v) * pricePerUnit_;
+        // In double: a scale over extreme prices must not overflow on the way.
+        return static_cast<float>(viewHeight_ - 2.0 * titleHeight_ -
+                                  (static_cast<double>(m_MaxPrice()) - v) * pricePerUnit_);
     }
     if (maxVol_ <= 0) {
         return v > 0 ? 2 * u : 0;
@@ -429,16 +431,17 @@ float KLineModel::getYPos(float v, std::int32_t n) const {
 }
 
 float KLineModel::getZBYPos(float v, std::int32_t k) const {
-    const float u = perUnitHeight_;
-    const float range = m_MaxZb() - m_MinZb();
+    const double u = perUnitHeight_;
+    const double range = static_cast<double>(m_MaxZb()) - m_MinZb();
     if (k == 2) {
-        return range == 0 ? -2 * u : -2 * u * (v - m_MinZb()) / range;
+        return static_cast<float>(range == 0 ? -2 * u
+                                             : -2 * u * (v - static_cast<double>(m_MinZb())) / range);
     }
     if (k == 1) {
         if (range == 0) {
-            return v > 0 ? 3 * u : -u;
+            return static_cast<float>(v > 0 ? 3 * u : -u);
         }
-        return u + 2 * u * v / range;
+        return static_cast<float>(u + 2 * u * v / range);
     }
     return 0;
 }
