@@ -7,6 +7,7 @@
 
 #include "tests/views/kline/KLineTestBars.h"
 #include "views/kline/KLineModel.h"
+#include "views/kline/KLineRequests.h"
 
 namespace {
 
@@ -232,6 +233,39 @@ TEST(KLineReload, ASecondLoadKeepsTheBarsHeldAndShowsTheNewestFifty) {
     EXPECT_EQ(chart.m_DrawNum(), 50);
     EXPECT_EQ(chart.currInfo().gpname, "新名");
     EXPECT_FALSE(chart.isAllData());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(KLineRequests, AskForTheChartsPeriodAdjustmentAndNextPage) {
+    KLineModel chart(kWidth, kHeight);
+    chart.setFxtInfo(2, -1);
+    chart.changeFq(1);
+    chart.showAnalyse(dayBars(280), snapshot());
+    struct Case {
+        FxtRequestIndex index;
+        std::int32_t flags;
+        std::int32_t wParam;
+    };
+    for (const Case& c :
+         {Case{kFxtOpen, 13, 1}, Case{kFxtReload, 4, 1}, Case{kFxtOlder, 4, 1}, Case{kFxtRefresh, 9, 0}}) {
+        const CombDataRequest r = fxtRequest(chart, c.index, 1, 17);
+        EXPECT_EQ(r.flags, c.flags) << c.index;
+        EXPECT_EQ(r.setcode, 1);
+        EXPECT_EQ(r.period, 2);
+        EXPECT_EQ(r.mulNum, 1);
+        EXPECT_EQ(r.startxh, 280);  // the next page starts 280 bars back from the newest
+        EXPECT_EQ(r.recNum, 280);
+        EXPECT_EQ(r.tickStartx, -1);
+        EXPECT_EQ(r.tickWantnum, 17);
+        EXPECT_EQ(r.wParam, c.wParam);
+        EXPECT_EQ(r.lParam, 0);
+    }
+    chart.changePeriod(6);  // a period change asks from the newest bar again
+    EXPECT_EQ(fxtRequest(chart, kFxtReload, 1, 0).startxh, 0);
+    EXPECT_EQ(fxtRequest(chart, kFxtReload, 1, 0).period, 6);
 }
 
 }  // namespace
