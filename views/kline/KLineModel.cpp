@@ -109,7 +109,6 @@ void KLineModel::showAnalyse(std::span<const Analyse_Unit> bars, const SinHqInfo
     calMA();
     calIt();
     calZB();
-    dataFlag_ = true;
 }
 
 void KLineModel::replaceBars(std::span<const Analyse_Unit> bars) {
