@@ -1,7 +1,8 @@
 #pragma once
 // What a page holds to ask the quote connection: its registration with the reply receiver and the
 // requests it is waiting on. Every request is answered exactly once, with the records of the reply
-// or with a failure; once the link is gone nothing is answered. A page never sees the bytes.
+// or with a failure; once the link is gone nothing is answered. Through the typed calls a page never
+// sees the bytes.
 
 #include <cstdint>
 #include <functional>
@@ -104,6 +105,12 @@ public:
     // Stocks by the pinyin initials typed (4616), as keyboard-wizard matches.
     void requestPinyinSearch(std::string_view typed, Reply<PyxgResult> reply);
 
+    // The raw path under the calls, for the page base's reply hook, which takes the bytes of a reply
+    // the page built the request of: sends one payload; answer runs once with the reply (header and
+    // plain body) or its failure. Pages ask through the calls above.
+    using Answer = std::function<void(const HqResultData& result)>;
+    void send(std::span<const std::uint8_t> payload, Answer answer);
+
     std::size_t waiting() const { return waiting_.size(); }
     std::int16_t windowIndex() const { return registration_.wireIndex(); }
     // The request index the newest request went out under, as its header carries it.
@@ -115,11 +122,8 @@ public:
         "19999991999998199999703990010399002039900303990050399006";
 
 private:
-    using Answer = std::function<void(const HqResultData& result)>;
     template <class Records, class Parse>
     void ask(std::vector<std::uint8_t> payload, Parse parse, Reply<Records> reply);
-    // Sends one payload; answer runs once with the reply or its failure.
-    void send(std::span<const std::uint8_t> payload, Answer answer);
     bool OnReceiveData(int funcId, int reqIndex, const HqResultData& result) override;
     void answer(std::int16_t reqIndex, const HqResultData& result);
     std::int16_t nextRequestIndex();
