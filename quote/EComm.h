@@ -13,6 +13,7 @@
 #include <span>
 #include <vector>
 
+#include "net/AsyncRecver.h"
 #include "net/AsyncSendData.h"
 #include "net/HttpProxyTunnel.h"
 #include "net/NetTransport.h"
@@ -21,7 +22,6 @@
 #include "quote/ECommDelegates.h"
 #include "quote/HqResultData.h"
 #include "quote/QuoteFrame.h"
-#include "trade/AsyncRecver.h"
 
 class EComm : private NetSocketDelegate {
 public:

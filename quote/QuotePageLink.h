@@ -8,9 +8,9 @@
 #include <map>
 #include <span>
 
+#include "net/AsyncRecver.h"
 #include "net/ReplyRegistration.h"
 #include "quote/HqResultData.h"
-#include "trade/AsyncRecver.h"
 
 class EComm;
 

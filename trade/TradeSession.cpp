@@ -25,6 +25,7 @@ void TradeSession::login(Completion done, double timeoutSeconds) {
     }
     phase_ = Phase::Idle;
     done_ = std::move(done);
+    shareholders_.clear();
     ETradeComm& comm = hub_.tradeComm();
     // A new login undoes the mark of the last log-out, which keeps the connection from reconnecting.
     comm.m_blogout = false;
@@ -52,7 +53,9 @@ void TradeSession::StartLogin(bool ok) {
         return;
     }
     phase_ = Phase::Login;
-    hub_.sendTradeQueryData(TradeRequestIndex::kLogin, window(), 0);
+    if (!hub_.sendTradeQueryData(TradeRequestIndex::kLogin, window(), 0)) {
+        complete(TradeLoginFailure::LoginRefused, kUnbuildableText);
+    }
 }
 
 bool TradeSession::OnReceiveData(int reqIndex, const ParseRecv& reply) {
@@ -77,13 +80,16 @@ bool TradeSession::OnReceiveData(int reqIndex, const ParseRecv& reply) {
         // The login went through: what follows is no longer a relogin.
         hub_.tradeComm().breloginflag = false;
         phase_ = Phase::Shareholders;
-        hub_.sendTradeQueryData(TradeRequestIndex::kShareholders, window(), reply.sessionID);
+        if (!hub_.sendTradeQueryData(TradeRequestIndex::kShareholders, window(), reply.sessionID)) {
+            complete(TradeLoginFailure::Shareholders, kUnbuildableText);
+        }
         return true;
     }
     if (!reply.bsucflag || !hub_.acceptShareholders(reply)) {
         complete(TradeLoginFailure::Shareholders, reply.psErrorData);
         return true;
     }
+    shareholders_ = hub_.shareholderAccounts();
     complete(TradeLoginFailure::None);
     return true;
 }

@@ -7,8 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "trade/AsyncRecver.h"
+#include "net/AsyncRecver.h"
 #include "trade/TradeSessionHub.h"
 #include "trade/TradeTimers.h"
 
@@ -34,6 +35,8 @@ class TradeSession : public AsyncRecvTarget, public SSLDelegate {
 public:
     using Completion = std::function<void(const TradeLoginOutcome&)>;
     static constexpr double kDefaultTimeoutSeconds = 60;
+    // The text of a login whose request could not be built (a value its body cannot carry).
+    static constexpr const char* kUnbuildableText = "登录信息含有无法发送的字符,请检查后重试!";
 
     // Registers with the hub's trade reply receiver.
     TradeSession(TradeSessionHub& hub, TradeTimers& timers);
@@ -44,6 +47,9 @@ public:
     // Starts the sequence; a login still running is abandoned without a completion.
     void login(Completion done, double timeoutSeconds = kDefaultTimeoutSeconds);
     bool isLoggingIn() const { return phase_ != Phase::Idle; }
+    // The shareholder accounts of the last login that went through; empty from the start of a new
+    // login until it succeeds.
+    const std::vector<GdmxInfo>& shareholders() const { return shareholders_; }
     // The window under which the session's requests go out.
     std::int16_t window() const { return static_cast<std::int16_t>(window_); }
 
@@ -64,4 +70,5 @@ private:
     Completion done_;
     TradeTimers::TimerId timer_ = 0;
     bool timerSet_ = false;
+    std::vector<GdmxInfo> shareholders_;
 };

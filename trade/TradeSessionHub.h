@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "config/GdInfo.h"
+
 class ETradeComm;
 class ParseRecv;
 
@@ -53,8 +55,9 @@ public:
     // The public exponent of the client's session key: 65537, or 3 where the broker's configuration
     // names a trade server that takes no other.
     virtual std::int32_t tradeKeyExponent() { return 65537; }
-    virtual void sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) = 0;
-    virtual void sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
+    // False when the request could not be built: nothing was sent and nothing will answer it.
+    virtual bool sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) = 0;
+    virtual bool sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
                                  const std::string& yzm) = 0;
     // A modal alert titled "提示" with the one button "确定"; returns once it is closed.
     virtual void showTradeAlert(const std::string& text) = 0;
@@ -63,6 +66,8 @@ public:
     // not usable. A hub that cannot take them refuses every login.
     virtual bool acceptLogin(const ParseRecv& /*reply*/) { return false; }
     virtual bool acceptShareholders(const ParseRecv& /*reply*/) { return false; }
+    // The shareholder accounts the hub took over from the last reply it accepted.
+    virtual std::vector<GdmxInfo> shareholderAccounts() { return {}; }
 
     // Heartbeat.
     virtual bool tradeLoginFlag() = 0;

@@ -63,6 +63,15 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     }
     ASSERT_TRUE(hub.GetMachinInfo().starts_with("5;"));
 
+    std::vector<TradeStateChange> changes;
+    // What a page sees of the login state when it is told.
+    std::vector<bool> loggedInWhenTold;
+    const auto watch = hub.watchTradeState([&](TradeStateChange change) {
+        changes.push_back(change);
+        loggedInWhenTold.push_back(hub.tradeLoginFlag());
+    });
+    using C = TradeStateChange;
+
     std::optional<TradeLoginOutcome> outcome;
     int completions = 0;
     session.login([&](const TradeLoginOutcome& o) {
@@ -78,6 +87,10 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     EXPECT_NE(sessionId, 0u);
     EXPECT_EQ(hub.clientinfos->GetZjzh(), "880012");
     EXPECT_FALSE(hub.inputSave.gddm.empty());
+    EXPECT_EQ(changes, std::vector<C>{C::LoginState});
+    EXPECT_EQ(loggedInWhenTold, std::vector<bool>{true});
+    ASSERT_EQ(session.shareholders().size(), hub.clientinfos->gdinfos().gddms()->size());
+    EXPECT_EQ(session.shareholders().front().gddm(), hub.inputSave.gddm);
     hub.initCHBThread();
 
     auto requests = listener.requests();
@@ -100,7 +113,12 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     EXPECT_EQ(listener.requests().back().session, sessionId);
     EXPECT_TRUE(hub.heartbeatRunning());
 
+    const auto stateBefore = hub.clientinfos;
     hub.logoutTrade();
+    // Told after the log-out is complete: logged out, then a new client state.
+    EXPECT_EQ(changes, (std::vector<C>{C::LoginState, C::LoginState, C::ClientState}));
+    EXPECT_EQ(loggedInWhenTold, (std::vector<bool>{true, false, false}));
+    EXPECT_NE(hub.clientinfos, stateBefore);
     EXPECT_FALSE(hub.heartbeatRunning());
     EXPECT_FALSE(hub.tradeLoginFlag());
     EXPECT_TRUE(hub.inputSave.accout.empty());
@@ -110,6 +128,9 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     refused.psErrorSign = "F";
     EXPECT_FALSE(hub.getKHJYInfo(refused));
     EXPECT_FALSE(hub.tradeLoginFlag());
+    EXPECT_EQ(changes.size(), 5u);  // in and out again
+    hub.setTradeLoginFlag(false);   // no change, no word
+    EXPECT_EQ(changes.size(), 5u);
     timers->advance(90);
     runMainLoopFor(0.05);
     EXPECT_EQ(listener.requests().size(), 5u);

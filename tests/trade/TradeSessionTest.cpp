@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "tests/trade/ReplyBuilder.h"
 #include "tests/trade/SessionFakes.h"
 #include "tools/simbroker/KeyExchangeServer.h"
 #include "trade/TradeRequestIndex.h"
@@ -193,6 +194,54 @@ TEST_F(SessionLogin, WithoutATradeSiteNoConnectionAndNothingSent) {
     EXPECT_TRUE(hub.sent.empty());
     timers.advance(1000);
     EXPECT_EQ(outcomes.size(), 1u);
+}
+
+TEST_F(SessionLogin, KeepsTheShareholderAccountsOfTheLoginUntilTheNextLoginStarts) {
+    EXPECT_TRUE(session.shareholders().empty());
+    start();
+    answerUntil(Step::Shareholders);
+    ParseRecv accounts = parsePlain("0|2|\r\nF123|股东代码|0|F0|x|0|\r\n0100000001|\r\nA100000001|\r\n");
+    ASSERT_TRUE(accounts.bsucflag);
+    comm.areceiver.OnReceive(lastWindow(), R::kShareholders, accounts);
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_TRUE(outcomes[0].ok());
+    ASSERT_EQ(session.shareholders().size(), 2u);
+    EXPECT_EQ(session.shareholders()[0].gddm(), "0100000001");
+    EXPECT_EQ(session.shareholders()[1].gddm(), "A100000001");
+    // What the hub holds later does not change the session's copy; a new login clears it.
+    hub.accounts.clear();
+    EXPECT_EQ(session.shareholders().size(), 2u);
+    start();
+    EXPECT_TRUE(session.shareholders().empty());
+    // A login that fails at the shareholders leaves none.
+    answerUntil(Step::Shareholders);
+    comm.areceiver.OnReceive(lastWindow(), R::kShareholders, reply("F", "-9"));
+    EXPECT_TRUE(session.shareholders().empty());
+}
+
+TEST_F(SessionLogin, ARequestTheBuilderRefusesEndsTheLoginAtOnce) {
+    struct Case {
+        int refused;
+        Step reached;
+        TradeLoginFailure expected;
+    };
+    const Case cases[] = {
+        {R::kKeyOffer, Step::Offer, TradeLoginFailure::KeyExchange},
+        {R::kKeyAgreement, Step::PassPhrase, TradeLoginFailure::KeyExchange},
+        {R::kLogin, Step::Login, TradeLoginFailure::LoginRefused},
+        {R::kShareholders, Step::Shareholders, TradeLoginFailure::Shareholders},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        outcomes.clear();
+        hub.refuseIndex = c.refused;
+        start();
+        answerUntil(c.reached);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].failure, c.expected);
+        EXPECT_FALSE(session.isLoggingIn());
+        EXPECT_TRUE(timers.timers.empty());  // no time-out left to wait for
+    }
 }
 
 TEST_F(SessionLogin, ANewLoginAbandonsTheOneRunningWithoutCompletingIt) {
