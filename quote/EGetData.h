@@ -213,10 +213,10 @@ public:
     std::function<void(const std::string& title, const std::string& text,
                        const std::vector<std::string>& buttons, std::function<void(int)> answer)>
         choiceAlertHandler;
-    // The trade login input and session, the history query dates and the trade reply parser.
+    // The trade login input and session, and the history query dates. (Pages get their replies
+    // parsed through their trade link: the hub keeps no parser of its own.)
     InputSave inputSave;
     DateSave saveDate;
-    ParseRecv parseRecv;
 
     bool bexitsysflag = false;
     bool initStockChainFlag = false;
