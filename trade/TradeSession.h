@@ -47,9 +47,15 @@ public:
     // Starts the sequence; a login still running is abandoned without a completion.
     void login(Completion done, double timeoutSeconds = kDefaultTimeoutSeconds);
     bool isLoggingIn() const { return phase_ != Phase::Idle; }
-    // The shareholder accounts of the last login that went through; empty from the start of a new
-    // login until it succeeds.
-    const std::vector<GdmxInfo>& shareholders() const { return shareholders_; }
+    // The shareholder accounts of the last login that went through, or of the last refresh since;
+    // none from the start of a new login until it succeeds, and none while logged out.
+    std::vector<GdmxInfo> shareholders() {
+        return hub_.tradeLoginFlag() ? shareholders_ : std::vector<GdmxInfo>();
+    }
+    // Asks the server for the shareholder accounts again (the panel's refresh); done is told once.
+    // The accounts held stay as they were when the refresh fails. Not during a login, nor twice at
+    // once: then done fails at once.
+    void refreshShareholders(Completion done);
     // The window under which the session's requests go out.
     std::int16_t window() const { return static_cast<std::int16_t>(window_); }
 
@@ -59,6 +65,8 @@ public:
 private:
     enum class Phase { Idle, KeyExchange, Login, Shareholders };
     void complete(TradeLoginFailure failure, std::string text = {});
+    void onRefreshed(const ParseRecv& reply);
+    void finishRefresh(TradeLoginFailure failure, std::string text = {});
     // The failure a local failure reply of the connection stands for, None for a server's answer.
     static TradeLoginFailure connectionFailure(const std::string& sign, const std::string& number);
 
@@ -71,4 +79,5 @@ private:
     TradeTimers::TimerId timer_ = 0;
     bool timerSet_ = false;
     std::vector<GdmxInfo> shareholders_;
+    Completion refreshed_;  // set while a refresh waits for its answer
 };

@@ -219,6 +219,66 @@ TEST_F(SessionLogin, KeepsTheShareholderAccountsOfTheLoginUntilTheNextLoginStart
     EXPECT_TRUE(session.shareholders().empty());
 }
 
+TEST_F(SessionLogin, ALateReplyFromBeforeDoesNotEndTheLogin) {
+    ParseRecv stray;
+    stray.btipflag = false;
+    stray.generror();  // how the connection hands on a reply that answers no request in flight
+    start();
+    answerUntil(Step::Login);
+    comm.areceiver.OnReceive(lastWindow(), R::kLogin, stray);
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_TRUE(session.isLoggingIn());
+    comm.areceiver.OnReceive(lastWindow(), R::kLogin, success(0x51));
+    comm.areceiver.OnReceive(lastWindow(), R::kShareholders, stray);
+    EXPECT_TRUE(outcomes.empty());
+    comm.areceiver.OnReceive(lastWindow(), R::kShareholders, success(0x51));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].ok());
+}
+
+TEST_F(SessionLogin, ARefreshReplacesTheAccountsOnlyWhenItGoesThroughAndAnswersOnce) {
+    const ParseRecv one = parsePlain("0|1|\r\nF123|股东代码|0|F0|x|0|\r\n0100000001|\r\n");
+    const ParseRecv two = parsePlain("0|1|\r\nF123|股东代码|0|F0|x|0|\r\nA100000002|\r\n");
+    start();
+    answerUntil(Step::Shareholders);
+    comm.areceiver.OnReceive(lastWindow(), R::kShareholders, one);
+    ASSERT_TRUE(outcomes.at(0).ok());
+    hub.session = 0x52;
+    struct Case {
+        const char* name;
+        ParseRecv answer;
+        TradeLoginFailure expected;
+        const char* account;  // what the session holds afterwards
+    };
+    const Case cases[] = {
+        {"refused", reply("F", "-9"), TradeLoginFailure::Shareholders, "0100000001"},
+        {"timed out", reply("T", "-100"), TradeLoginFailure::TimedOut, "0100000001"},
+        {"connection lost", reply("R", "-101"), TradeLoginFailure::ConnectionLost, "0100000001"},
+        {"new accounts", two, TradeLoginFailure::None, "A100000002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TradeLoginOutcome> refreshed;
+        session.refreshShareholders([&](const TradeLoginOutcome& o) { refreshed.push_back(o); });
+        ASSERT_EQ(hub.sent.back().reqIndex, R::kShareholders);
+        EXPECT_EQ(hub.sent.back().session, 0x52u);
+        // A second refresh while the first waits fails at once.
+        session.refreshShareholders([&](const TradeLoginOutcome& o) { refreshed.push_back(o); });
+        ASSERT_EQ(refreshed.size(), 1u);
+        EXPECT_EQ(refreshed[0].failure, TradeLoginFailure::Shareholders);
+        comm.areceiver.OnReceive(lastWindow(), R::kShareholders, c.answer);
+        comm.areceiver.OnReceive(lastWindow(), R::kShareholders, c.answer);  // repeated: no second answer
+        ASSERT_EQ(refreshed.size(), 2u);
+        EXPECT_EQ(refreshed[1].failure, c.expected);
+        ASSERT_EQ(session.shareholders().size(), 1u);
+        EXPECT_EQ(session.shareholders()[0].gddm(), c.account);
+    }
+    EXPECT_EQ(outcomes.size(), 1u);  // the login's completion is not told again
+    // Logged out: the accounts are not handed out.
+    hub.loggedIn = false;
+    EXPECT_TRUE(session.shareholders().empty());
+}
+
 TEST_F(SessionLogin, ARequestTheBuilderRefusesEndsTheLoginAtOnce) {
     struct Case {
         int refused;
