@@ -59,7 +59,8 @@ public:
     virtual bool sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) = 0;
     virtual bool sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
                                  const std::string& yzm) = 0;
-    // A modal alert titled "提示" with the one button "确定"; returns once it is closed.
+    // A modal alert titled "提示" with the one button "确定". The hub shows it from the run loop once
+    // the caller's step is over, so it may be raised inside reply or socket handling.
     virtual void showTradeAlert(const std::string& text) = 0;
 
     // Login: the hub takes over the login reply and the shareholder accounts; false when they are
@@ -81,6 +82,7 @@ public:
     virtual void SaveLocalJySite() = 0;  // keeps the current site for the next start
     virtual void getReloginInfo(const ParseRecv& reply) = 0;
     // A modal alert with buttons (the first the default); answer gets the index of the button chosen.
+    // Callers raise it from the run loop, never inside reply or socket handling.
     virtual void showChoiceAlert(const std::string& title, const std::string& text,
                                  const std::vector<std::string>& buttons,
                                  std::function<void(int)> answer) = 0;
