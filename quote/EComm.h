@@ -12,6 +12,7 @@
 #include <span>
 #include <vector>
 
+#include "net/AsyncRecver.h"
 #include "net/AsyncSendData.h"
 #include "net/HttpProxyTunnel.h"
 #include "net/NetTransport.h"
@@ -20,7 +21,6 @@
 #include "quote/ECommDelegates.h"
 #include "quote/HqResultData.h"
 #include "quote/QuoteFrame.h"
-#include "trade/AsyncRecver.h"
 
 class EComm : private NetSocketDelegate {
 public:

@@ -12,13 +12,13 @@
 #include <string_view>
 #include <vector>
 
+#include "net/AsyncRecver.h"
 #include "net/ReplyRegistration.h"
 #include "quote/HqF10News.h"
 #include "quote/HqFurther.h"
 #include "quote/HqResultData.h"
 #include "quote/HqStockPage.h"
 #include "quote/QuoteRecords.h"
-#include "trade/AsyncRecver.h"
 
 class EComm;
 class EGetData;
