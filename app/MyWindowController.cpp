@@ -16,7 +16,8 @@ constexpr float kFrameToContent = 20;
 // only the main window's own keys, full screen on F7 and off again with Esc.
 class MainViewFrame : public EUBase {
 public:
-    MainViewFrame(const ui::Rect& frame, MyWindowController& controller) : EUBase(frame), controller_(controller) {
+    MainViewFrame(const ui::Rect& frame, MyWindowController& controller)
+        : EUBase(frame), controller_(controller) {
         setAcceptsFirstResponder(true);
     }
     void keyDown(const ui::KeyEvent& event) override {
@@ -32,7 +33,8 @@ private:
 
 }  // namespace
 
-MyWindowController::MyWindowController(ui::Window& window, EGetData& hub) : window_(window), mainGetdata_(&hub) {
+MyWindowController::MyWindowController(ui::Window& window, EGetData& hub)
+    : window_(window), mainGetdata_(&hub) {
     window_.setDelegate(this);
     initPara();
 }
@@ -55,7 +57,8 @@ void MyWindowController::setMainView(EUBase* view) {
 
 void MyWindowController::windowDidResize(ui::Window& window) {
     const ui::Rect frame = window.frame();
-    mainView_->OnScreenSizeChange(static_cast<float>(frame.width), static_cast<float>(frame.height) - kFrameToContent);
+    mainView_->OnScreenSizeChange(static_cast<float>(frame.width),
+                                  static_cast<float>(frame.height) - kFrameToContent);
 }
 
 void MyWindowController::windowWillClose(ui::Window&) {

@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "app/AppTitle.h"
+#include "app/EULogin.h"
+#include "app/LoginWindowController.h"
 #include "app/MyWindowController.h"
 #include "net/PlatformNetTransport.h"
 #include "platform/ui/Alert.h"
@@ -25,36 +27,22 @@ constexpr double kLoginHeight = 320;
 // Alert answers as the index of the button chosen, the default button first.
 int buttonIndex(int answer) {
     switch (answer) {
-    case ui::AlertDefault:
-        return 0;
-    case ui::AlertAlternate:
-        return 1;
-    default:
-        return 2;
+        case ui::AlertDefault:
+            return 0;
+        case ui::AlertAlternate:
+            return 1;
+        default:
+            return 2;
     }
 }
 
 }  // namespace
 
-// Tells the delegate when the login window closes.
-class ruvMacAppDelegate::LoginWindowWatch : public ui::WindowDelegate {
-public:
-    explicit LoginWindowWatch(ruvMacAppDelegate& app) : app_(app) {}
-    void windowWillClose(ui::Window&) override { app_.closeSession(); }
-
-private:
-    ruvMacAppDelegate& app_;
-};
-
 ruvMacAppDelegate::ruvMacAppDelegate() : ruvMacAppDelegate(Settings()) {}
 
 ruvMacAppDelegate::ruvMacAppDelegate(Settings settings) : settings_(std::move(settings)) {}
 
-ruvMacAppDelegate::~ruvMacAppDelegate() {
-    if (loginWin_ && loginWin_->delegate() == loginWatch_.get()) {
-        loginWin_->setDelegate(nullptr);
-    }
-}
+ruvMacAppDelegate::~ruvMacAppDelegate() = default;
 
 void ruvMacAppDelegate::applicationDidFinishLaunching() {
     modalSession_ = false;
@@ -72,12 +60,15 @@ void ruvMacAppDelegate::applicationDidFinishLaunching() {
     hubSettings.secondsNow = [clock = clock_] {
         return static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(clock->now()));
     };
-    mainGetdata_ = std::make_unique<EGetData>(std::make_unique<EComm>(*transport, settings_.startWatchdogs),
-                                              std::make_unique<ETradeComm>(*transport, settings_.startWatchdogs),
-                                              std::move(hubSettings));
-    mainGetdata_->alertHandler = [](const std::string& text) { return ui::runAlert(ui::Alert::notice(text)); };
+    mainGetdata_ = std::make_unique<EGetData>(
+        std::make_unique<EComm>(*transport, settings_.startWatchdogs),
+        std::make_unique<ETradeComm>(*transport, settings_.startWatchdogs), std::move(hubSettings));
+    mainGetdata_->alertHandler = [](const std::string& text) {
+        return ui::runAlert(ui::Alert::notice(text));
+    };
     mainGetdata_->choiceAlertHandler = [](const std::string& title, const std::string& text,
-                                          const std::vector<std::string>& buttons, std::function<void(int)> answer) {
+                                          const std::vector<std::string>& buttons,
+                                          std::function<void(int)> answer) {
         ui::Alert alert;
         alert.title = title;
         alert.message = text;
@@ -104,15 +95,19 @@ void ruvMacAppDelegate::applicationDidFinishLaunching() {
 
     const ui::Rect screen = ui::Application::mainScreenFrame();
     loginWin_ = std::make_unique<ui::Window>(
-        ui::Rect{screen.width / 2 - kLoginWidth / 2, screen.height / 2 - kLoginHeight / 2, kLoginWidth, kLoginHeight},
+        ui::Rect{screen.width / 2 - kLoginWidth / 2, screen.height / 2 - kLoginHeight / 2, kLoginWidth,
+                 kLoginHeight},
         ui::Titled | ui::Closable);
-    loginWatch_ = std::make_unique<LoginWindowWatch>(*this);
-    loginWin_->setDelegate(loginWatch_.get());
+    loginWindowsController_ = std::make_unique<LoginWindowController>(*loginWin_, *mainGetdata_, *clock_);
+    loginWindowsController_->showDelegate = this;
+    EULogin& panel = *loginWindowsController_->mainView();
+    panel.showDelegate = this;
     // The status and settings sheets come with their pages.
 
     loginWin_->setTitle(kAppTitle);
     loginWin_->makeKeyAndOrderFront();
-    loginShown_ = true;
+    panel.bshowFlag = true;
+    panel.onViewWillAppear();
 
     std::string host = settings_.netStatusHost;
     if (host.empty()) {
@@ -132,11 +127,7 @@ void ruvMacAppDelegate::reachabilityChanged(int status) {
 }
 
 std::int32_t ruvMacAppDelegate::loginType() const {
-    return loginType_;
-}
-
-void ruvMacAppDelegate::setLoginType(std::int32_t type) {
-    loginType_ = type;
+    return loginWindowsController_->mainView()->loginType ? 1 : 0;
 }
 
 void ruvMacAppDelegate::dealTitleName(const std::string& name) {
@@ -150,12 +141,13 @@ void ruvMacAppDelegate::afterInit() {
     if (myWindowsController_) {
         return;
     }
-    window_ = std::make_unique<ui::Window>(screen, ui::Titled | ui::Closable | ui::Miniaturizable | ui::Resizable);
+    window_ =
+        std::make_unique<ui::Window>(screen, ui::Titled | ui::Closable | ui::Miniaturizable | ui::Resizable);
     myWindowsController_ = std::make_unique<MyWindowController>(*window_, *mainGetdata_);
     myWindowsController_->setShowDelegate(this);
 
     // No longer the launch: closing the login window now leaves the application running.
-    setLoginType(1);
+    loginWindowsController_->mainView()->loginType = true;
     loginWin_->closeWindow();
 
     window_->setTitle(kAppTitle);
@@ -174,8 +166,12 @@ void ruvMacAppDelegate::showLogin() {
         mainGetdata_->InitHqInfo();
         mainGetdata_->InitClientInfo();
     }
-    setLoginType(1);
-    loginShown_ = true;
+    EULogin& panel = *loginWindowsController_->mainView();
+    panel.loginType = true;
+    panel.bshowFlag = true;
+    panel.enableAllButton();
+    panel.InitLoginset();
+    panel.onViewWillAppear();
     loginWin_->beginModalSession();
     modalSession_ = true;
 }
@@ -191,7 +187,7 @@ void ruvMacAppDelegate::closeSession() {
 }
 
 void ruvMacAppDelegate::closeLogin() {
-    loginShown_ = false;
+    loginWindowsController_->mainView()->bshowFlag = false;
     loginWin_->closeWindow();
 }
 

@@ -17,6 +17,7 @@
 
 class EComm;
 class ETradeComm;
+class LoginWindowController;
 class MyWindowController;
 class NetTransport;
 
@@ -83,15 +84,12 @@ public:
     ui::Window* window() const { return window_.get(); }
     MyWindowController* myWindowsController() const { return myWindowsController_.get(); }
     ui::Window* loginWin() const { return loginWin_.get(); }
+    LoginWindowController* loginWindowsController() const { return loginWindowsController_.get(); }
     bool inLoginModalSession() const { return modalSession_; }
     // The login panel's login type: 0 until the main window is built, 1 afterwards.
     std::int32_t loginType() const;
 
 private:
-    class LoginWindowWatch;
-
-    void setLoginType(std::int32_t type);
-
     Settings settings_;
     std::shared_ptr<AppClock> clock_;
     std::unique_ptr<NetTransport> ownTransport_;
@@ -99,9 +97,7 @@ private:
     std::unique_ptr<Reachability> hostReach_;
     std::int32_t nowStatus_ = 0;
     std::unique_ptr<ui::Window> loginWin_;
-    std::unique_ptr<LoginWindowWatch> loginWatch_;
-    std::int32_t loginType_ = 0;
-    bool loginShown_ = false;
+    std::unique_ptr<LoginWindowController> loginWindowsController_;
     // The main window is deleted after its controller, which is its delegate.
     std::unique_ptr<ui::Window> window_;
     std::unique_ptr<MyWindowController> myWindowsController_;

@@ -92,8 +92,10 @@ void AppDriver::prepareBundle() {
     if (!trade_.start(tradeOptions, error)) {
         ADD_FAILURE() << "trade listener: " << error;
     }
-    config = std::regex_replace(config, std::regex(R"(Port="17001")"), "Port=\"" + std::to_string(quote_.port()) + "\"");
-    config = std::regex_replace(config, std::regex(R"(Port="17101")"), "Port=\"" + std::to_string(trade_.port()) + "\"");
+    config = std::regex_replace(config, std::regex(R"(Port="17001")"),
+                                "Port=\"" + std::to_string(quote_.port()) + "\"");
+    config = std::regex_replace(config, std::regex(R"(Port="17101")"),
+                                "Port=\"" + std::to_string(trade_.port()) + "\"");
     std::ofstream(bundle_.path() / "vIdari.xml", std::ios::binary | std::ios::trunc) << config;
     setBundleResourcesFolderForTesting(bundle_.path());
 }
@@ -160,7 +162,8 @@ QWidget* AppDriver::control(QWidget& root, int tag) {
 
 QWidget* AppDriver::control(QWidget& root, const std::string& title) {
     for (QWidget* widget : root.findChildren<QWidget*>()) {
-        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->text().toStdString() == title)
+        if (auto* button = qobject_cast<QAbstractButton*>(widget);
+            button && button->text().toStdString() == title)
             return widget;
         if (auto* label = qobject_cast<QLabel*>(widget); label && label->text().toStdString() == title)
             return widget;

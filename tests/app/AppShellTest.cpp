@@ -8,6 +8,8 @@
 #include <QMouseEvent>
 
 #include "app/AppTitle.h"
+#include "app/EULogin.h"
+#include "app/LoginWindowController.h"
 #include "app/MyWindowController.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
@@ -21,9 +23,7 @@ namespace {
 class SizeRecordingView : public EUBase {
 public:
     SizeRecordingView() : EUBase({0, 0, 1024, 680}) {}
-    void OnScreenSizeChange(float width, float height) override {
-        sizes.push_back({width, height});
-    }
+    void OnScreenSizeChange(float width, float height) override { sizes.push_back({width, height}); }
     std::vector<std::pair<float, float>> sizes;
 };
 
@@ -46,6 +46,12 @@ TEST_F(AppShellTest, LaunchShowsOneCentredLoginWindowAndConnectsNothing) {
     EXPECT_EQ(content.x, screen.width / 2 - 250);
     EXPECT_EQ(content.y, screen.height / 2 - 160);
     EXPECT_EQ(login->style(), ui::Titled | ui::Closable);
+    // The login panel fills it, shown and with its choices restored: its buttons are there to use.
+    EULogin* panel = driver.app().loginWindowsController()->mainView();
+    EXPECT_EQ(login->contentView(), panel);
+    EXPECT_TRUE(panel->bshowFlag);
+    EXPECT_FALSE(panel->loginType);
+    EXPECT_NE(AppDriver::control(*login, "登 录"), nullptr);
 
     // Every timer of the app that falls due in the next hours has run, and every call it posted.
     driver.clock().advance(4 * 3600);
@@ -66,6 +72,8 @@ TEST_F(AppShellTest, ClosingTheLoginWindowQuitsOnlyDuringTheLaunch) {
     driver.app().afterInit();
     driver.app().showLogin();
     EXPECT_TRUE(driver.app().inLoginModalSession());
+    EXPECT_TRUE(driver.app().loginWin()->inModalSession());
+    EXPECT_TRUE(driver.app().loginWindowsController()->mainView()->loginType);
     driver.app().loginWin()->closeWindow();
     AppDriver::settle();
     EXPECT_FALSE(driver.app().inLoginModalSession());
@@ -136,7 +144,8 @@ TEST(AppShellNetworkStatus, FollowsTheHostsReachability) {
             const int expected = reachable ? 1 : 0;
             // The hub starts at 1 and the delegate at 0: only a report brings both to the same value.
             ASSERT_TRUE(runMainLoopUntil(
-                [&] { return driver.app().nowStatus() == expected && driver.hub().netStat() == expected; }, 120));
+                [&] { return driver.app().nowStatus() == expected && driver.hub().netStat() == expected; },
+                120));
         }
         EXPECT_EQ(driver.app().nowStatus(), c.status);
         EXPECT_EQ(driver.hub().IsNetWorkOk(), c.status == 1);
@@ -181,7 +190,8 @@ TEST_F(AppShellTest, MainViewGetsTheFrameLessTheStatusStrip) {
     window.setContentSize({1280, 800});
     AppDriver::settle();
     ASSERT_FALSE(view->sizes.empty());
-    EXPECT_EQ(view->sizes.back(), std::make_pair(float(window.frame().width), float(window.frame().height) - 20));
+    EXPECT_EQ(view->sizes.back(),
+              std::make_pair(float(window.frame().width), float(window.frame().height) - 20));
     EXPECT_EQ(window.frame().width, 1280);
     EXPECT_EQ(view->sizes.back().second, float(window.frame().height) - 20);
 }
@@ -211,7 +221,8 @@ TEST_F(AppShellTest, F7SwitchesFullScreenOnAndOff) {
     view->sizes.clear();
     controller.dealFullScreen();
     ASSERT_FALSE(view->sizes.empty());
-    EXPECT_EQ(view->sizes.back(), std::make_pair(float(window.frame().width), float(window.frame().height) - 20));
+    EXPECT_EQ(view->sizes.back(),
+              std::make_pair(float(window.frame().width), float(window.frame().height) - 20));
     EXPECT_FALSE(controller.getFullScreenFlag());
 }
 
