@@ -266,3 +266,36 @@ TEST_F(AppShellTest, MouseMovesStampTheLastTradeActivityWhileLoggedIn) {
 }
 
 }  // namespace
+
+namespace {
+
+// The driver works the login window as a user does: fields by tag, typing, Return, a button by its
+// title, the panel's alert through the scripted presenter; cancelling during the launch ends the app.
+TEST_F(AppShellTest, DriverWorksTheLoginWindowLikeAUser) {
+    driver.launch();
+    ui::Window& login = *AppDriver::window(kAppTitle);
+    QWidget* account = AppDriver::control(login, EULogin::kAccountTag);
+    QWidget* password = AppDriver::control(login, EULogin::kPasswordTag);
+    ASSERT_NE(account, nullptr);
+    ASSERT_NE(password, nullptr);
+
+    AppDriver::type(account, "880012");
+    EXPECT_EQ(AppDriver::text(account), "880012");
+    AppDriver::pressKey(account, ui::key::Return);
+    EXPECT_TRUE(password->hasFocus() || (password->focusProxy() && password->focusProxy()->hasFocus()));
+    AppDriver::type(password, "123456");
+    EXPECT_EQ(AppDriver::text(password), "123456");
+
+    driver.app().loginWindowsController()->mainView()->showLoginAlert("<b>帐号</b>不存在",
+                                                                      EULogin::kAccountTag);
+    AppDriver::settle();
+    ASSERT_EQ(driver.alerts().shown().size(), 1u);
+    EXPECT_EQ(driver.alerts().shown().front().message, "<b>帐号</b>不存在");
+
+    AppDriver::click(AppDriver::control(login, "取 消"));
+    EXPECT_EQ(driver.quits(), 1);
+    EXPECT_TRUE(AppDriver::visibleWindows().empty());
+    EXPECT_EQ(driver.brokerRequests(), 0u);
+}
+
+}  // namespace
