@@ -209,12 +209,7 @@ void EULogin::createControls() {
 
     const LoginInfo last = lastLogin();
     saveAccount->setState(last.bsavezh() ? 1 : 0);
-    if (last.bsavezh() && !textOf(last.m_rawzjzh()).empty()) {
-        account_Combobox->setStringValue(*last.m_rawzjzh());
-    }
-    if (!secureModes().empty()) {
-        chooseSecureMode(last.bsavezh() ? secureModeIndexFor(last.naqfs()) : 0);
-    }
+    restoreAccountAndMode(last);
     showFieldsOfMode();
 }
 
@@ -454,27 +449,24 @@ void EULogin::getEnter(int tag) {
     }
 }
 
-void EULogin::enableAllButton() {
-    for (QWidget* control : std::initializer_list<QWidget*>{
-             zhlx_Combobox, yyb_Combobox, account_Combobox, aqfs_Combobox, password_Text, yz_Text,
-             authpass_Text, doneButton, cancelButton, hqButton, tradeButtonnew, saveAccount}) {
-        if (control != nullptr) {
-            control->setEnabled(true);
-        }
-    }
-    m_bLoginFlag = false;
-}
-
-void EULogin::disableAllbutton() {
+void EULogin::setFormEnabled(bool enabled) {
     // "系统设置" stays usable during an attempt.
     for (QWidget* control : std::initializer_list<QWidget*>{
              zhlx_Combobox, yyb_Combobox, account_Combobox, aqfs_Combobox, password_Text, yz_Text,
              authpass_Text, doneButton, cancelButton, hqButton, tradeButtonnew, saveAccount}) {
         if (control != nullptr) {
-            control->setEnabled(false);
+            control->setEnabled(enabled);
         }
     }
-    m_bLoginFlag = true;
+    m_bLoginFlag = !enabled;
+}
+
+void EULogin::enableAllButton() {
+    setFormEnabled(true);
+}
+
+void EULogin::disableAllbutton() {
+    setFormEnabled(false);
 }
 
 void EULogin::initTradePara() {

@@ -153,6 +153,8 @@ private:
     LoginInfo lastLogin() const;
 
     void createControls();
+    // Enables or disables every control but "系统设置"; m_bLoginFlag tells a request is under way.
+    void setFormEnabled(bool enabled);
     ui::Label* addLabel(const ui::Rect& frame, const std::string& text);
     ui::Button* addButton(ui::View* parent, const ui::Rect& frame, const std::string& title,
                           ui::Button::Type type);
@@ -163,6 +165,7 @@ private:
     // Shows the check-code pair with type 0 (or no mode), the authentication field otherwise.
     void showFieldsOfMode();
     bool checkCodeMode() const { return !m_psecuremode || m_psecuremode->ntype() == 0; }
+    // The remembered account (only when the last login asked for it) and the security mode.
     void restoreAccountAndMode(const LoginInfo& last);
     void focus(QWidget* field);
     // Runs fn on the application clock after the delay, unless the panel is gone by then.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/LoginWindowController.h"
+#include "config/QsConfig.h"
 #include "config/localCache.h"
 #include "platform/ui/Alert.h"
 #include "quote/EGetData.h"
@@ -534,6 +535,44 @@ TEST(LoginWindow, TextsFromTheConfigurationAreNeverReadAsMarkup) {
     EULogin& panel = world.panel();
     EXPECT_EQ(panel.showTips->textFormat(), Qt::PlainText);
     EXPECT_EQ(panel.loginTypeLabel->textFormat(), Qt::PlainText);
+}
+
+TEST(LoginWindow, AConfigurationWithoutLoginModesOrBranchesShowsNoBranchBox) {
+    struct Case {
+        std::string name;
+        bool loginModes;
+        bool branches;
+        std::string label;
+        double typeBoxWidth;
+    };
+    const Case cases[] = {
+        {"no login modes", false, true, "帐    号:", 200},
+        {"login modes without branches", true, false, "资金帐号", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TemporaryDataHome home;
+        FakeTransport transport;
+        EGetData hub(std::make_unique<EComm>(transport, false), nullptr);
+        hub.InitHqInfo();
+        hub.InitClientInfo();
+        JyConfig& config = hub.clientinfos->qsconfigs()->jyconfigs()->front();
+        if (!c.loginModes) {
+            config.setLoginmode(std::nullopt);
+        }
+        if (!c.branches) {
+            config.setYybs(std::nullopt);
+        }
+        FakeAppClock clock(localTime(2026, 12, 14, 9, 0));
+        EULogin panel({0, 0, 500, 320}, hub, clock);
+        EXPECT_EQ(panel.yyb_Combobox, nullptr);
+        EXPECT_FALSE(panel.m_pyyb.has_value());
+        EXPECT_EQ(panel.m_ploginmode.has_value(), c.loginModes);
+        EXPECT_EQ(panel.loginTypeLabel->stringValue(), c.label);
+        EXPECT_EQ(ui::widgetFrame(*panel.zhlx_Combobox).width, c.typeBoxWidth);
+        panel.onViewWillAppear();
+        EXPECT_EQ(panel.loginTypeLabel->stringValue(), c.label);
+    }
 }
 
 }  // namespace

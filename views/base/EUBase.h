@@ -40,6 +40,9 @@ public:
     // a reply with its command code and reqIndex; a request that ended without one (time-out, no
     // connection, replaced) with reqIndex in the command-code slot, 0 as request index and status 0.
     void sendQuoteRequest(std::span<const std::uint8_t> payload, std::int32_t reqIndex);
+    // The page's link for requests answered by a callback of their own instead of the hook; none
+    // without a quote connection.
+    QuotePageLink* quoteLink() { return quoteLink_ ? &*quoteLink_ : nullptr; }
     // Requests sent and not yet answered.
     std::size_t waitingQuoteRequests() const { return quoteLink_ ? quoteLink_->waiting() : 0; }
 

@@ -111,6 +111,14 @@ TEST(EUBase, AQuoteReplyReachesOnlyThePageThatAsked) {
     EXPECT_EQ(other.quotes, (std::vector<RecordingPage::Quote>{{3, 0, 0, QuoteFailure::TimedOut}}));
     EXPECT_EQ(asking.quotes.size(), 1u);
     EXPECT_EQ(asking.waitingQuoteRequests() + other.waitingQuoteRequests(), 0u);
+
+    // A request with an answer of its own is answered there, not in the hook.
+    std::optional<int> direct;
+    asking.quoteLink()->send(kPayload, [&](const HqResultData& result) { direct = result.resultStat; });
+    world.connect();
+    world.reply(asking.windindex(), 2, 4617);
+    EXPECT_EQ(direct, 1);
+    EXPECT_EQ(asking.quotes.size(), 1u);
 }
 
 TEST(EUBase, ATradeReplyReachesOnlyThePageThatAsked) {
