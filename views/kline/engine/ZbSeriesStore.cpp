@@ -57,11 +57,14 @@ void ZbSeriesStore::keep(std::int32_t index, std::int32_t readNum, std::span<zb_
     kept.generation = generation_;
     kept.readNum = readNum;
     kept.end = end;
-    kept.values.resize(columns.size() * static_cast<std::size_t>(std::max(end, 0)));
+    const std::size_t width = columns.size();
+    kept.values.resize(width * static_cast<std::size_t>(std::max(end, 0)));
+    // Record after record, so that the records are walked once rather than once per column.
     float* out = kept.values.data();
-    for (const Column& column : columns) {
-        for (std::int32_t k = 0; k < end; ++k) {
-            float& v = records[static_cast<std::size_t>(k)].*column.field;
+    for (std::int32_t k = 0; k < end; ++k) {
+        zb_Unit& record = records[static_cast<std::size_t>(k)];
+        for (const Column& column : columns) {
+            float& v = record.*column.field;
             if (column.output && !std::isfinite(v)) {
                 v = MEANLESS_DATA;
             }
@@ -77,11 +80,13 @@ std::int32_t ZbSeriesStore::restore(std::int32_t index, std::span<zb_Unit> recor
                                     std::span<const Column> columns, std::vector<std::int32_t>* flags) const {
     const Kept& kept = kept_[static_cast<std::size_t>(index)];
     const float* in = kept.values.data();
-    for (const Column& column : columns) {
-        for (std::int32_t k = 0; k < kept.end; ++k, ++in) {
+    for (std::int32_t k = 0; k < kept.end; ++k) {
+        zb_Unit& record = records[static_cast<std::size_t>(k)];
+        for (const Column& column : columns) {
             if (k >= column.first) {
-                records[static_cast<std::size_t>(k)].*column.field = *in;
+                record.*column.field = *in;
             }
+            ++in;
         }
     }
     if (flags) {

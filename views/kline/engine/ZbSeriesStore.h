@@ -45,7 +45,7 @@ private:
         std::uint64_t generation = 0;  // 0: nothing kept
         std::int32_t readNum = 0;
         std::int32_t end = 0;
-        std::vector<float> values;  // column after column
+        std::vector<float> values;  // record after record, the columns of each in order
         std::vector<std::int32_t> flags;
     };
 
