@@ -30,6 +30,9 @@ public:
         bool output;
     };
 
+    // The most columns an indicator writes.
+    static constexpr std::size_t kMaxBlock = 12;
+
     // Whether the values of indicator `index` for these bars and this length are held.
     bool holds(std::int32_t index, std::int32_t readNum) const;
     // Keeps what indicator `index` left in records [0, end) of these columns, and the side flags when
