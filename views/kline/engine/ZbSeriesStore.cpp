@@ -55,21 +55,32 @@ Block blockOf(std::span<const ZbSeriesStore::Column> columns) {
 
 template <std::size_t kWidth>
 void keepBlock(std::span<zb_Unit> records, std::int32_t end, const Block& block, float* out) {
+    // An output is not finite when its exponent bits are all ones; one test per record.
+    constexpr std::uint32_t kExponent = 0x7F800000u;
+    std::uint32_t masks[kWidth];
+    for (std::size_t j = 0; j < kWidth; ++j) {
+        masks[j] = block.output[j] ? kExponent : 0;
+    }
     for (std::int32_t k = 0; k < end; ++k, out += kWidth) {
         char* at = reinterpret_cast<char*>(&records[static_cast<std::size_t>(k)]) + block.offset;
-        float values[kWidth];
-        std::memcpy(values, at, sizeof values);
-        bool marked = false;
+        std::uint32_t bits[kWidth];
+        std::memcpy(bits, at, sizeof bits);
+        bool bad = false;
         for (std::size_t j = 0; j < kWidth; ++j) {
-            if (block.output[j] && !std::isfinite(values[j])) {
-                values[j] = MEANLESS_DATA;
-                marked = true;
+            bad |= (bits[j] & masks[j]) == kExponent;
+        }
+        if (bad) {
+            float values[kWidth];
+            std::memcpy(values, bits, sizeof values);
+            for (std::size_t j = 0; j < kWidth; ++j) {
+                if (block.output[j] && !std::isfinite(values[j])) {
+                    values[j] = MEANLESS_DATA;
+                }
             }
-        }
-        if (marked) {
             std::memcpy(at, values, sizeof values);
+            std::memcpy(bits, values, sizeof values);
         }
-        std::memcpy(out, values, sizeof values);
+        std::memcpy(out, bits, sizeof bits);
     }
 }
 
@@ -124,11 +135,13 @@ bool withWidth(std::size_t width, F&& f) {
 
 void ZbSeriesStore::takeBars(std::span<const ZbBar> bars) {
     const std::size_t common = std::min(bars.size(), bars_.size());
-    if (generation_ != 0 && bars.size() == bars_.size() &&
-        (bars.empty() || std::memcmp(bars.data(), bars_.data(), bars.size() * sizeof(ZbBar)) == 0)) {
-        return;
-    }
+    // The first bar that changed, a block of bars at a time (a live update changes only the newest).
+    constexpr std::size_t kBlock = 64;
     std::size_t same = 0;
+    while (same + kBlock <= common &&
+           std::memcmp(bars.data() + same, bars_.data() + same, kBlock * sizeof(ZbBar)) == 0) {
+        same += kBlock;
+    }
     while (same < common && sameBits(bars[same], bars_[same])) {
         ++same;
     }
@@ -136,7 +149,9 @@ void ZbSeriesStore::takeBars(std::span<const ZbBar> bars) {
         return;
     }
     ++generation_;
-    bars_.assign(bars.begin(), bars.end());
+    bars_.resize(bars.size());
+    std::copy(bars.begin() + static_cast<std::ptrdiff_t>(same), bars.end(),
+              bars_.begin() + static_cast<std::ptrdiff_t>(same));
     for (std::size_t p = 0; p < kPrices.size(); ++p) {
         std::vector<float>& series = prices_[p];
         series.resize(bars.size());
