@@ -9,9 +9,11 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -126,12 +128,26 @@ public:
     void stop() {
         if (listener_ >= 0) {
             ::shutdown(listener_, SHUT_RDWR);
-            ::close(listener_);
-            listener_ = -1;
         }
         if (thread_.joinable()) {
             thread_.join();
         }
+        if (listener_ >= 0) {
+            ::close(listener_);
+            listener_ = -1;
+        }
+        // A client may leave its connection open (the connection closes its socket later from the
+        // run loop): end them all so that their threads finish.
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const int fd : open_) {
+                ::shutdown(fd, SHUT_RDWR);
+            }
+        }
+        for (std::thread& t : connections_) {
+            t.join();
+        }
+        connections_.clear();
     }
     std::uint16_t port() const { return port_; }
     std::size_t roundTrips() const { return roundTrips_.load(); }
@@ -148,43 +164,56 @@ private:
         }
         return true;
     }
+    // Each connection has a thread of its own: a client may open the next connection before its
+    // last one is closed.
     void serve() {
         for (;;) {
             const int fd = ::accept(listener_, nullptr, nullptr);
             if (fd < 0) {
                 return;
             }
-            const int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            std::uint8_t header[10];
-            std::vector<std::uint8_t> payload;
-            std::vector<std::uint8_t> reply;
-            while (readAll(fd, header, sizeof header)) {
-                payload.resize(static_cast<std::size_t>(header[6] | header[7] << 8));
-                if (!readAll(fd, payload.data(), payload.size())) {
-                    break;
-                }
-                auto it = frames_.find(payload);
-                if (it == frames_.end()) {
-                    break;
-                }
-                // The reply echoes the request's window and request index.
-                reply = it->second;
-                std::memcpy(reply.data() + 5, header + 1, 4);
-                if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) !=
-                    static_cast<ssize_t>(reply.size())) {
-                    break;
-                }
-                ++roundTrips_;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                open_.push_back(fd);
             }
-            ::close(fd);
+            connections_.emplace_back([this, fd] { answer(fd); });
         }
+    }
+    void answer(int fd) {
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::uint8_t header[10];
+        std::vector<std::uint8_t> payload;
+        std::vector<std::uint8_t> reply;
+        while (readAll(fd, header, sizeof header)) {
+            payload.resize(static_cast<std::size_t>(header[6] | header[7] << 8));
+            if (!readAll(fd, payload.data(), payload.size())) {
+                break;
+            }
+            auto it = frames_.find(payload);
+            if (it == frames_.end()) {
+                break;
+            }
+            // The reply echoes the request's window and request index.
+            reply = it->second;
+            std::memcpy(reply.data() + 5, header + 1, 4);
+            if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size())) {
+                break;
+            }
+            ++roundTrips_;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_.erase(std::find(open_.begin(), open_.end(), fd));
+        ::close(fd);
     }
 
     Frames frames_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::thread thread_;
+    std::vector<std::thread> connections_;  // touched by the accepting thread, then by stop()
+    std::mutex mutex_;
+    std::vector<int> open_;  // connections not yet closed
     std::atomic<std::size_t> roundTrips_{0};
 };
 
