@@ -139,7 +139,10 @@ std::int32_t getAllStockChainAsn(HqHostBase& base, std::span<const std::uint8_t>
         StockInfo& info = (setcode > 0 ? base.shStockArray : base.szStockArray).emplace_back();
         info.setSetcode(setcode);
         info.setGpcode(quote_detail::asciiField(body.bytes(at + 2, 6)));
-        info.setGpname(decodeGbField(body.bytes(at + 10, 8)));
+        // Decoded on the stack: a name of eight bytes fits the string's own storage, no allocation.
+        std::string name;
+        decodeGbFieldInto(body.bytes(at + 10, 8), name);
+        info.setGpname(std::move(name));
         info.setGpspell(quote_detail::asciiField(body.bytes(at + 26, 4)));
     }
     return static_cast<std::int32_t>(n);
