@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
-#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -129,6 +128,13 @@ public:
         if (listener_ >= 0) {
             ::shutdown(listener_, SHUT_RDWR);
         }
+        {
+            // A connection the client left open would keep the thread waiting for its next request.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (client_ >= 0) {
+                ::shutdown(client_, SHUT_RDWR);
+            }
+        }
         if (thread_.joinable()) {
             thread_.join();
         }
@@ -136,19 +142,9 @@ public:
             ::close(listener_);
             listener_ = -1;
         }
-        // A client may leave its connection open (the connection closes its socket later from the
-        // run loop): end them all so that their threads finish.
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (const int fd : open_) {
-                ::shutdown(fd, SHUT_RDWR);
-            }
-        }
-        for (std::thread& t : connections_) {
-            t.join();
-        }
-        connections_.clear();
     }
+    // Whether a client connection is open (the connection closes its socket later from the run loop).
+    bool connected() const { return connected_.load(); }
     std::uint16_t port() const { return port_; }
     std::size_t roundTrips() const { return roundTrips_.load(); }
 
@@ -164,8 +160,6 @@ private:
         }
         return true;
     }
-    // Each connection has a thread of its own: a client may open the next connection before its
-    // last one is closed.
     void serve() {
         for (;;) {
             const int fd = ::accept(listener_, nullptr, nullptr);
@@ -174,9 +168,16 @@ private:
             }
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                open_.push_back(fd);
+                client_ = fd;
             }
-            connections_.emplace_back([this, fd] { answer(fd); });
+            connected_ = true;
+            answer(fd);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                client_ = -1;
+                ::close(fd);
+            }
+            connected_ = false;
         }
     }
     void answer(int fd) {
@@ -188,32 +189,29 @@ private:
         while (readAll(fd, header, sizeof header)) {
             payload.resize(static_cast<std::size_t>(header[6] | header[7] << 8));
             if (!readAll(fd, payload.data(), payload.size())) {
-                break;
+                return;
             }
             auto it = frames_.find(payload);
             if (it == frames_.end()) {
-                break;
+                return;
             }
             // The reply echoes the request's window and request index.
             reply = it->second;
             std::memcpy(reply.data() + 5, header + 1, 4);
             if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size())) {
-                break;
+                return;
             }
             ++roundTrips_;
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_.erase(std::find(open_.begin(), open_.end(), fd));
-        ::close(fd);
     }
 
     Frames frames_;
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::thread thread_;
-    std::vector<std::thread> connections_;  // touched by the accepting thread, then by stop()
     std::mutex mutex_;
-    std::vector<int> open_;  // connections not yet closed
+    int client_ = -1;  // the connection being answered, under mutex_
+    std::atomic<bool> connected_{false};
     std::atomic<std::size_t> roundTrips_{0};
 };
 
@@ -311,6 +309,11 @@ void BM_CodeTableStartupLoopback(benchmark::State& state) {
         }
         roundTrips = server.roundTrips() - before;
         comm.closeServer();
+        // The socket is closed later from the run loop; the next start-up's connection must not
+        // wait behind it. Outside the timing.
+        state.PauseTiming();
+        runMainLoopUntil([&] { return !server.connected(); }, 5.0);
+        state.ResumeTiming();
     }
     state.counters["round_trips"] = static_cast<double>(roundTrips);
     state.counters["codes"] = static_cast<double>(market().market(0).size() + market().market(1).size());
