@@ -1,6 +1,7 @@
 #include "platform/ui/Alert.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -32,8 +33,12 @@ Alert Alert::confirmation(const std::string& message, const std::string& informa
 int MessageBoxPresenter::present(const Alert& alert) {
     QMessageBox box(QApplication::activeWindow());
     box.setWindowTitle(detail::toQString(alert.title));
+    // Alerts show server and user texts: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(detail::toQString(alert.message));
     box.setInformativeText(detail::toQString(alert.informativeText));
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
     const int answers[] = {AlertDefault, AlertAlternate, AlertOther};
     std::vector<std::pair<QAbstractButton*, int>> buttons;
     for (std::size_t i = 0; i < alert.buttons.size() && i < 3; ++i) {

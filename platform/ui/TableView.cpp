@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <cmath>
 #include <set>
@@ -55,10 +56,20 @@ private:
     TableView& table_;
 };
 
-// Draws columns that have a header cell through it, the others as Qt does.
+// Draws columns that have a header cell through it, the others as Qt does; a set height replaces
+// the one the titles would need.
 class TableView::Header : public QHeaderView {
 public:
     explicit Header(TableView& table) : QHeaderView(Qt::Horizontal, &table), table_(table) {}
+
+    int fixedHeight = 0;
+
+    QSize sizeHint() const override {
+        QSize hint = QHeaderView::sizeHint();
+        if (fixedHeight > 0)
+            hint.setHeight(fixedHeight);
+        return hint;
+    }
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int section) const override {
@@ -79,14 +90,20 @@ private:
     TableView& table_;
 };
 
-TableView::TableView(const Rect& frame) : ItemViewBase(frame), model_(new Model(*this)) {
-    setHorizontalHeader(new Header(*this));
+TableView::TableView(const Rect& frame)
+    : ItemViewBase(frame), model_(new Model(*this)), header_(new Header(*this)) {
+    setHorizontalHeader(header_);
     setModel(model_);
     verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(1);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     horizontalHeader()->setSectionsMovable(false);
     horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(true);
+    connect(horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (delegate_ && section >= 0 && section < numberOfColumns())
+            delegate_->didClickTableColumn(*this, columns_[std::size_t(section)].identifier);
+    });
     setWordWrap(false);
     setTextElideMode(Qt::ElideRight);
     setRowHeight(rowHeight_);
@@ -126,6 +143,17 @@ void TableView::setHeaderCell(const std::string& identifier, std::shared_ptr<Tab
         return;
     columns_[std::size_t(column)].headerCell = std::move(cell);
     horizontalHeader()->viewport()->update();
+}
+
+void TableView::setHeaderHeight(double height) {
+    header_->fixedHeight = std::max(1, int(std::lround(height)));
+    header_->setMinimumHeight(header_->fixedHeight);
+    header_->setMaximumHeight(header_->fixedHeight);
+    updateGeometries();
+}
+
+double TableView::headerHeight() const {
+    return header_->sizeHint().height();
 }
 
 void TableView::setRowHeight(double height) {
@@ -187,6 +215,15 @@ void TableView::selectRow(int row, bool extendSelection) {
 
 void TableView::deselectAll() {
     selectionModel()->clearSelection();
+}
+
+void TableView::scrollRowToVisible(int row) {
+    if (row < 0 || row >= numberOfRows() || numberOfColumns() == 0)
+        return;
+    QScrollBar* across = horizontalScrollBar();
+    const int left = across->value();
+    scrollTo(model_->index(row, 0), QAbstractItemView::EnsureVisible);
+    across->setValue(left);
 }
 
 CellAttributes TableView::cellAttributes(int column, int row) {

@@ -1,7 +1,7 @@
 #pragma once
 // Table views: columns by identifier, rows from a data source, per-cell font, colour and alignment
-// from a delegate, custom header drawing, click and double-click actions, a context menu and an
-// overridable wheel.
+// from a delegate, custom header drawing with a settable height, header clicks, click and
+// double-click actions, a context menu, an overridable wheel and scrolling a row into view.
 
 #include <QTableView>
 
@@ -38,6 +38,8 @@ public:
     // Asked for the user's clicks only; a refused row is not selected, though the click still acts.
     virtual bool shouldSelectRow(TableView&, int /*row*/) { return true; }
     virtual void selectionDidChange(TableView&) {}
+    // A click (press and release) on a column's header; the selection does not change.
+    virtual void didClickTableColumn(TableView&, const std::string& /*column*/) {}
 };
 
 // Draws a column's header in the header's own y-up coordinates.
@@ -62,6 +64,10 @@ public:
     void setColumnTitle(const std::string& identifier, const std::string& title);
     void setHeaderCell(const std::string& identifier, std::shared_ptr<TableHeaderCell> cell);
 
+    // The header's height; until it is set the header is as high as its titles need.
+    void setHeaderHeight(double height);
+    double headerHeight() const;
+
     void setRowHeight(double height);
     double rowHeight() const;
     // Extra room between cells (width between columns, height between rows).
@@ -81,6 +87,8 @@ public:
     std::vector<int> selectedRows() const;
     void selectRow(int row, bool extendSelection = false);
     void deselectAll();
+    // Scrolls up or down just enough to show the whole row; the horizontal position stays.
+    void scrollRowToVisible(int row);
 
     // The cell as the delegate would have it drawn.
     CellAttributes cellAttributes(int column, int row);
@@ -104,6 +112,7 @@ private:
 
     std::vector<Column> columns_;
     Model* model_;
+    Header* header_;
     TableDataSource* source_ = nullptr;
     TableDelegate* delegate_ = nullptr;
     Size spacing_;

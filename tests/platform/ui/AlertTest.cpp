@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QTimer>
 
@@ -83,6 +84,24 @@ TEST(MessageBoxPresenter, AnswersWithTheButtonPressed) {
     press("确定");
     EXPECT_EQ(presenter.present(Alert::notice("连接失败", "请检查网络")), AlertDefault);
     EXPECT_EQ(seen, (std::vector<std::string>{"提示|你确定要退出交易系统吗？|", "提示|连接失败|请检查网络"}));
+}
+
+// A server's text that looks like markup is shown as it came, in the message and the detail.
+TEST(MessageBoxPresenter, ShowsTextsAsPlainText) {
+    std::vector<std::string> formats;
+    QTimer::singleShot(0, [&formats] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text().contains("<b>"))
+                formats.push_back(label->textFormat() == Qt::PlainText ? "plain" : "markup");
+        }
+        box->buttons().front()->click();
+    });
+    MessageBoxPresenter presenter;
+    EXPECT_EQ(presenter.present(Alert::notice("<b>委托失败</b>", "<b>资金不足</b>")), AlertDefault);
+    EXPECT_EQ(formats, (std::vector<std::string>{"plain", "plain"}));
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QImage>
+#include <QScrollBar>
 
 #include <gtest/gtest.h>
 
@@ -30,6 +32,9 @@ struct Quotes : TableDataSource, TableDelegate {
         }
     }
     bool shouldSelectRow(TableView&, int row) override { return row != 1; }
+    void didClickTableColumn(TableView&, const std::string& column) override {
+        events.push_back("header " + column);
+    }
 };
 
 class TableViewTest : public testing::Test {
@@ -94,6 +99,83 @@ TEST_F(TableViewTest, ReloadKeepsSelectedRowsThatStillExist) {
     table.reloadData();
     EXPECT_EQ(table.numberOfRows(), 2);
     EXPECT_EQ(table.selectedRows(), (std::vector<int>{0}));
+}
+
+TEST_F(TableViewTest, HeaderClicksReachTheDelegateAndLeaveTheSelection) {
+    table.selectRow(2);
+    QWidget* header = table.horizontalHeader()->viewport();
+    const int middle = table.horizontalHeader()->height() / 2;
+    testmouse::click(header, {130, middle});
+    testmouse::click(header, {130, middle});
+    testmouse::click(header, {10, middle});
+    testmouse::click(header, {190, middle});  // past the last column
+    EXPECT_EQ(quotes.events, (std::vector<std::string>{"header change", "header change", "header name"}));
+    EXPECT_EQ(table.selectedRows(), (std::vector<int>{2}));
+}
+
+TEST_F(TableViewTest, HeaderHeightMovesTheRowsDown) {
+    for (double height : {18.0, 40.0}) {
+        table.setHeaderHeight(height);
+        QApplication::processEvents();
+        EXPECT_EQ(table.headerHeight(), height);
+        EXPECT_EQ(table.horizontalHeader()->height(), int(height));
+        // The first row starts right under the header.
+        EXPECT_EQ(table.viewport()->mapTo(&table, QPoint(0, 0)).y(), table.frameWidth() + int(height));
+        EXPECT_EQ(table.rowAt(5), 0);
+    }
+}
+
+TEST_F(TableViewTest, SelectedRowsTakeTheSelectionColour) {
+    const Color blue = Color::calibrated(0, 0, 1);
+    table.setSelectionHighlightColor(blue);
+    table.selectRow(1);
+    QApplication::processEvents();
+    QImage image = table.viewport()->grab().toImage();
+    // Left of the right-aligned change, inside the row.
+    EXPECT_EQ(QColor(image.pixel(104, 30)), QColor(Qt::blue));
+    EXPECT_NE(QColor(image.pixel(104, 10)), QColor(Qt::blue));
+}
+
+// Fifty rows in two wide columns: the view scrolls both ways.
+struct ManyRows : TableDataSource {
+    int numberOfRows(TableView&) override { return 50; }
+    std::string objectValue(TableView&, const std::string& column, int row) override {
+        return column + std::to_string(row);
+    }
+};
+
+TEST(TableView, ScrollRowToVisibleMovesOnlyUpOrDown) {
+    ManyRows rows;
+    TableView table({0, 0, 200, 150});
+    table.addColumn("a", "A", 150);
+    table.addColumn("b", "B", 150);
+    table.setRowHeight(20);
+    table.setDataSource(&rows);
+    table.reloadData();
+    table.show();
+    QApplication::processEvents();
+    const auto fullyShown = [&](int row) {
+        const int top = table.rowViewportPosition(row);
+        return top >= 0 && top + 20 <= table.viewport()->height();
+    };
+    table.horizontalScrollBar()->setValue(table.horizontalScrollBar()->maximum());
+    const int across = table.horizontalScrollBar()->value();
+    ASSERT_GT(across, 0);
+    ASSERT_FALSE(fullyShown(40));
+
+    table.scrollRowToVisible(40);
+    EXPECT_TRUE(fullyShown(40));
+    EXPECT_EQ(table.horizontalScrollBar()->value(), across);
+
+    const int down = table.verticalScrollBar()->value();
+    table.scrollRowToVisible(39);  // shown already
+    table.scrollRowToVisible(-1);
+    table.scrollRowToVisible(50);
+    EXPECT_EQ(table.verticalScrollBar()->value(), down);
+
+    table.scrollRowToVisible(0);
+    EXPECT_TRUE(fullyShown(0));
+    EXPECT_EQ(table.horizontalScrollBar()->value(), across);
 }
 
 // A table that pages instead of scrolling, as the quote list does.

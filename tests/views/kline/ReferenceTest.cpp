@@ -11,22 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/views/kline/SplitCsv.h"
 #include "views/kline/engine/ZbEngine.h"
 
 namespace {
-
-std::vector<std::string> splitCsv(const std::string& line) {
-    std::vector<std::string> cells;
-    std::stringstream in(line);
-    std::string cell;
-    while (std::getline(in, cell, ',')) {
-        cells.push_back(cell);
-    }
-    if (!line.empty() && line.back() == ',') {
-        cells.emplace_back();
-    }
-    return cells;
-}
 
 std::vector<ZbBar> readBars() {
     std::ifstream in(std::string(HVMB_TEST_DATA_DIR) + "/bars.csv");

@@ -252,10 +252,10 @@ TEST(ZbPaneRange, KdjLeavesOutTheFirstEightBars) {
     }
     EXPECT_EQ(chart.m_MaxZb, top);
     EXPECT_EQ(chart.m_MinZb, bottom);
-    // Without a record 7 nothing is set.
+    // Without a record 7 the pane is empty, not left at the previous range.
     const ZbChartState few = computed(wavy(7), KDJ, 0, 50);
-    EXPECT_EQ(few.m_MaxZb, 123);
-    EXPECT_EQ(few.m_MinZb, -123);
+    EXPECT_EQ(few.m_MaxZb, 0);
+    EXPECT_EQ(few.m_MinZb, 0);
 }
 
 TEST(ZbPaneRange, MacdSnapsSymmetrically) {
@@ -511,8 +511,8 @@ TEST(ZbSar, FewerThanFourBarsWriteNothing) {
     EXPECT_EQ(chart.m_ZbData[1].zb_1, 5);
     EXPECT_EQ(chart.m_ZbData[0].zb_1, 0);
     EXPECT_TRUE(chart.positionArray.empty());
-    EXPECT_EQ(chart.m_MaxZb, 123);
-    EXPECT_EQ(chart.m_MinZb, -123);
+    EXPECT_EQ(chart.m_MaxZb, 0);  // an empty pane, not the previous range
+    EXPECT_EQ(chart.m_MinZb, 0);
 }
 
 TEST(ZbSar, FourBarsStartAboveTheirHighestHigh) {

@@ -52,24 +52,38 @@ void CalcZb::SMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
         return;
     }
     // Newest entry first, so every window reads entries not yet replaced; the window sum is carried
-    // in double (adding the entry entering at the low end, taking off the one just replaced).
-    auto value = [](float v) { return isMeanless(v) ? 0.0 : static_cast<double>(v); };
+    // in double (adding the entry entering at the low end, taking off the one just replaced). A marked
+    // entry is left out of the sum and of the divisor: a window of marks only has no value.
     double sum = 0;
+    std::int32_t valid = 0;
+    auto enter = [&](float v) {
+        if (!isMeanless(v)) {
+            sum += v;
+            ++valid;
+        }
+    };
+    auto leave = [&](float v) {
+        if (!isMeanless(v)) {
+            sum -= v;
+            --valid;
+        }
+    };
+    auto mean = [&] { return valid > 0 ? toSixDecimals(static_cast<float>(sum / valid)) : MEANLESS_DATA; };
     for (std::int32_t i = count - n; i < count; ++i) {
-        sum += value(x[i]);
+        enter(x[i]);
     }
     for (std::int32_t i = count - 1; i >= n - 1; --i) {
         const float entering = x[i];
-        x[i] = toSixDecimals(static_cast<float>(sum / n));
-        sum -= value(entering);
+        x[i] = mean();
+        leave(entering);
         if (i - n >= 0) {
-            sum += value(x[i - n]);
+            enter(x[i - n]);
         }
     }
     for (std::int32_t i = n - 2; i >= 0; --i) {
         const float entering = x[i];
-        x[i] = toSixDecimals(static_cast<float>(sum / (i + 1)));
-        sum -= value(entering);
+        x[i] = mean();
+        leave(entering);
     }
 }
 
@@ -80,9 +94,18 @@ void CalcZb::EMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
     }
     const float keep = static_cast<float>(n - 1);
     const float divisor = static_cast<float>(n);
+    // A marked entry stays marked, and the average starts again at the next entry as at the first.
     float previous = x[0];
+    bool started = !isMeanless(previous);
     for (std::int32_t i = 1; i < count; ++i) {
-        previous = x[i] = toSixDecimals((previous * keep + x[i]) / divisor);
+        if (isMeanless(x[i])) {
+            started = false;
+        } else if (!started) {
+            previous = x[i];
+            started = true;
+        } else {
+            previous = x[i] = toSixDecimals((previous * keep + x[i]) / divisor);
+        }
     }
 }
 
@@ -91,19 +114,36 @@ void CalcZb::EXPMEMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
         return;
     }
     count = clampCount(count, x.size());
-    SMA(x, std::min(count, n), n);
-    if (count <= n) {
-        return;
+    // Each run of entries between marks is averaged on its own, started as the series' first run is
+    // (simple means of its first n entries): a mark stays marked and no value crosses it.
+    std::int32_t from = 0;
+    while (from < count) {
+        while (from < count && isMeanless(x[from])) {
+            ++from;
+        }
+        std::int32_t end = from;
+        while (end < count && !isMeanless(x[end])) {
+            ++end;
+        }
+        if (from < end) {
+            expmemaRun(x, from, end, n);
+        }
+        from = end;
     }
-    // A marked entry (a value that could not be computed) stays marked and the average carries over
-    // it, instead of mixing the mark's number into every later entry.
+}
+
+void CalcZb::expmemaRun(ZbSeries& x, std::int32_t from, std::int32_t end, std::int32_t n) const {
+    const std::int32_t length = end - from;
+    if (length < n) {
+        return;  // too short for its simple means: left as it is, as a short series is
+    }
+    ZbSeries head(x.begin() + from, x.begin() + from + n);
+    SMA(head, n, n);
+    std::copy(head.begin(), head.end(), x.begin() + from);
     const float keep = static_cast<float>(n - 1);
     const float divisor = static_cast<float>(n + 1);
-    float previous = x[n - 1];
-    for (std::int32_t i = n; i < count; ++i) {
-        if (isMeanless(x[i])) {
-            continue;
-        }
+    float previous = x[from + n - 1];
+    for (std::int32_t i = from + n; i < end; ++i) {
         previous = x[i] = toSixDecimals((previous * keep + 2 * x[i]) / divisor);
     }
 }
@@ -119,9 +159,19 @@ void CalcZb::EXPMA(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
     }
     const float keep = static_cast<float>(n - 1);
     const float divisor = static_cast<float>(n + 1);
+    // A marked input entry gives a marked result, and the average starts again after it as at s.
     float previous = out[s] = x[s];
+    bool started = !isMeanless(previous);
     for (std::int32_t i = s + 1; i < end; ++i) {
-        previous = out[i] = toSixDecimals((previous * keep + 2 * x[i]) / divisor);
+        if (isMeanless(x[i])) {
+            out[i] = MEANLESS_DATA;
+            started = false;
+        } else if (!started) {
+            previous = out[i] = x[i];
+            started = true;
+        } else {
+            previous = out[i] = toSixDecimals((previous * keep + 2 * x[i]) / divisor);
+        }
     }
 }
 

@@ -4,7 +4,9 @@
 //
 // Every entry holds the value that its six-decimal "%f" text would read back as (toSixDecimals), so
 // results match a computation that keeps its series as texts. MEANLESS_DATA marks an entry without a
-// value. Lengths, windows and indices are 32-bit, so histories longer than 32,767 bars work.
+// value: the averages leave marked entries out (a window of marks only gives a mark, a partial window
+// is divided by its valid entries) and the exponential ones start again after a mark. Lengths, windows and
+// indices are 32-bit, so histories longer than 32,767 bars work.
 
 #include <bit>
 #include <cmath>
@@ -97,6 +99,8 @@ public:
 private:
     template <typename Better>
     void extreme(ZbSeries& out, const ZbSeries& x, std::int32_t n, Better better) const;
+    // EXPMEMA over entries [from, end), none of them marked.
+    void expmemaRun(ZbSeries& x, std::int32_t from, std::int32_t end, std::int32_t n) const;
     template <typename Spread>
     void deviation(ZbSeries& out, const ZbSeries& x, std::int32_t n, bool rootOfMean, Spread spread) const;
 

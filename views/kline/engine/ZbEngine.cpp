@@ -156,7 +156,10 @@ void setPaneRange(std::span<const ZbBar> bars, std::int32_t computed, ZbChartSta
     if (count < left || (index != kBOLL && count < 1)) {
         return;
     }
+    // Too few bars for any value: an empty pane, as when every value on screen is a mark.
+    auto noValue = [&chart] { chart.m_MaxZb = chart.m_MinZb = 0; };
     if (index == kSAR && computed < 4) {
+        noValue();
         return;
     }
     const std::int64_t barCount = static_cast<std::int64_t>(bars.size());
@@ -167,6 +170,7 @@ void setPaneRange(std::span<const ZbBar> bars, std::int32_t computed, ZbChartSta
         // The first eight bars have no full 9-bar window and stay out of the range.
         const std::int64_t start = std::max<std::int64_t>(left - 1, 7);
         if (start >= count) {
+            noValue();
             return;
         }
         range.take(records[start], info);
@@ -197,7 +201,9 @@ void setPaneRange(std::span<const ZbBar> bars, std::int32_t computed, ZbChartSta
         range.take(chart.m_MinPrice);
     }
     if (!range.top) {
-        return;  // nothing on screen has a value
+        // Nothing on screen has a value (a suspended stock): an empty pane, not the range of whatever
+        // was shown before.
+        range.top = range.bottom = 0.0f;
     }
     chart.m_MaxZb = *range.top;
     chart.m_MinZb = *range.bottom;

@@ -1,0 +1,72 @@
+#include "views/base/EUBase.h"
+
+#include "quote/EGetData.h"
+#include "quote/QuoteFrame.h"
+#include "views/base/OperProcessDelegate.h"
+
+EUBase::EUBase(const ui::Rect& frame) : ui::View(frame) {
+    setAcceptsFirstResponder(true);
+}
+
+EUBase::EUBase(const ui::Rect& frame, EGetData& hub) : ui::View(frame), eGetData_(&hub), drawFlag_(true) {
+    setAcceptsFirstResponder(true);
+    if (EComm* comm = hub.g_pEComm()) {
+        quoteLink_.emplace(*comm);
+        windindex_ = quoteLink_->windowIndex();
+    }
+}
+
+EUBase::~EUBase() = default;
+
+std::int32_t EUBase::registerForTradeReplies() {
+    if (!tradeRegistration_ && eGetData_ != nullptr && eGetData_->g_TradeComm() != nullptr) {
+        tradeRegistration_.emplace(eGetData_->g_TradeComm()->areceiver, static_cast<AsyncRecvTarget&>(*this));
+        // Trade requests carry the index in 16 bits: one that does not fit is never answered.
+        tradeindex_ = tradeRegistration_->wireIndex();
+    }
+    return tradeindex_;
+}
+
+void EUBase::sendQuoteRequest(std::span<const std::uint8_t> payload, std::int32_t reqIndex) {
+    auto answer = [this, reqIndex](const HqResultData& result) {
+        if (result.resultData.size() >= kQuoteReplyHeaderSize) {
+            OnReceiveData(QuoteReplyHeader::parse(result.resultData).command, reqIndex, result);
+        } else {
+            OnReceiveData(reqIndex, 0, result);
+        }
+    };
+    if (!quoteLink_) {
+        HqResultData refused;
+        refused.failure = QuoteFailure::NotConnected;
+        answer(refused);
+        return;
+    }
+    quoteLink_->send(payload, std::move(answer));
+}
+
+void EUBase::OnScreenSizeChange(float, float) {}
+
+bool EUBase::OnReceiveData(int, int, const HqResultData&) {
+    return true;
+}
+
+bool EUBase::OnReceiveData(int, const ParseRecv&) {
+    return true;
+}
+
+void EUBase::OnReceiveKeyBoardEvent(const ui::KeyEvent&) {}
+
+void EUBase::dealKeyBoardEvent(const ui::KeyEvent&) {}
+
+void EUBase::keyDown(const ui::KeyEvent& event) {
+    if (operProcessDelegate_ != nullptr) {
+        operProcessDelegate_->getKeyBoardEvent(event);
+    }
+}
+
+void EUBase::draw(ui::Canvas& canvas, const ui::Rect& dirty) {
+    if (drawFlag_) {
+        canvas.setFillColor(ui::Color::black());
+        canvas.fillRect(dirty);
+    }
+}
