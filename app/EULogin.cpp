@@ -39,7 +39,7 @@ EULogin::~EULogin() {
 }
 
 const JyConfig* EULogin::jyConfig() const {
-    const auto& client = hub_.clientinfos;
+    const auto& client = hub_.clientinfos();
     if (!client || !client->qsconfigs() || !client->qsconfigs()->jyconfigs() ||
         client->qsconfigs()->jyconfigs()->empty()) {
         return nullptr;
@@ -66,17 +66,17 @@ const std::vector<SecureMode>& EULogin::secureModes() const {
 }
 
 std::vector<LoginInfo> EULogin::rememberedLogins() const {
-    if (!hub_.clientinfos) {
+    if (!hub_.clientinfos()) {
         return {};
     }
-    return listOrEmpty(hub_.clientinfos->multilogininfos().zhinfos());
+    return listOrEmpty(hub_.clientinfos()->multilogininfos().zhinfos());
 }
 
 LoginInfo EULogin::lastLogin() const {
-    if (!hub_.clientinfos || !hub_.clientinfos->logininfos()) {
+    if (!hub_.clientinfos() || !hub_.clientinfos()->logininfos()) {
         return {};
     }
-    return *hub_.clientinfos->logininfos();
+    return *hub_.clientinfos()->logininfos();
 }
 
 void EULogin::InitLoginset() {
@@ -84,7 +84,7 @@ void EULogin::InitLoginset() {
     if (config == nullptr) {
         return;
     }
-    hub_.clientinfos->setM_nQsbs(static_cast<std::int16_t>(config->qsid()));
+    hub_.clientinfos()->setM_nQsbs(static_cast<std::int16_t>(config->qsid()));
     m_ploginset = config->loginsets();
 }
 

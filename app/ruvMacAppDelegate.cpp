@@ -83,7 +83,7 @@ void ruvMacAppDelegate::applicationDidFinishLaunching() {
 
     mainGetdata_->InitHqInfo();
     mainGetdata_->InitClientInfo();
-    ClientInfo& client = *mainGetdata_->clientinfos;
+    ClientInfo& client = *mainGetdata_->clientinfos();
     const HqParamInfo params = client.hqParams() ? *client.hqParams() : HqParamInfo();
     client.localhqsites().setBfindbest(params.bautocheckfast());
     client.localjysites().setBfindbest(params.bautocheckfast());
@@ -162,7 +162,7 @@ void ruvMacAppDelegate::afterLogin() {
 }
 
 void ruvMacAppDelegate::showLogin() {
-    if (!mainGetdata_->clientinfos) {
+    if (!mainGetdata_->clientinfos()) {
         mainGetdata_->InitHqInfo();
         mainGetdata_->InitClientInfo();
     }

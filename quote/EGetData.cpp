@@ -91,7 +91,7 @@ EGetData::~EGetData() {
 HqStartupSequence::Hooks EGetData::hqStartupHooks() {
     HqStartupSequence::Hooks hooks;
     hooks.loadCached = [this]() -> std::optional<HqStartupSequence::CachedTables> {
-        const auto cache = clientinfos ? clientinfos->caches() : nullptr;
+        const auto cache = clientinfos_ ? clientinfos_->caches() : nullptr;
         GpdmlInfo cached;
         if (!cache || !cache->loadGpdml(cached)) {
             return std::nullopt;
@@ -104,7 +104,7 @@ HqStartupSequence::Hooks EGetData::hqStartupHooks() {
     hooks.saveTables = [this](const HqHostBase& base) {
         gpdmlInfo.setSzGPArray(base.szStockArray);
         gpdmlInfo.setShGPArray(base.shStockArray);
-        if (const auto cache = clientinfos ? clientinfos->caches() : nullptr) {
+        if (const auto cache = clientinfos_ ? clientinfos_->caches() : nullptr) {
             cache->SaveGpdml(&gpdmlInfo);
         }
     };
@@ -141,19 +141,19 @@ int EGetData::showAlert(const std::string& text) {
 }
 
 const HttpProxyInfo* EGetData::proxy() const {
-    return clientinfos && clientinfos->httpProxyInfo() ? &*clientinfos->httpProxyInfo() : nullptr;
+    return clientinfos_ && clientinfos_->httpProxyInfo() ? &*clientinfos_->httpProxyInfo() : nullptr;
 }
 
 bool EGetData::GetHqLoginSite(bool lastFlag, TradeSiteAddress& site) {
-    return clientinfos && addressOf(siteInUse(clientinfos->localhqsites(), lastFlag), site);
+    return clientinfos_ && addressOf(siteInUse(clientinfos_->localhqsites(), lastFlag), site);
 }
 
 bool EGetData::GetJyLoginSite(bool lastFlag, TradeSiteAddress& site) {
-    return clientinfos && addressOf(siteInUse(clientinfos->localjysites(), lastFlag), site);
+    return clientinfos_ && addressOf(siteInUse(clientinfos_->localjysites(), lastFlag), site);
 }
 
 bool EGetData::IsJyLocking() {
-    return clientinfos && clientinfos->m_blocking();
+    return clientinfos_ && clientinfos_->m_blocking();
 }
 
 bool EGetData::IsHttpProxyWork() {
@@ -177,10 +177,10 @@ std::string EGetData::getHttpProxyPassword() {
 }
 
 bool EGetData::getNextHqLoginSite(TradeSiteAddress& site) {
-    if (!clientinfos || !clientinfos->localhqsites().tradesites()) {
+    if (!clientinfos_ || !clientinfos_->localhqsites().tradesites()) {
         return false;
     }
-    const auto& list = clientinfos->localhqsites();
+    const auto& list = clientinfos_->localhqsites();
     const auto& sites = *list.tradesites();
     if (sites.size() < 2) {
         return false;
@@ -190,15 +190,15 @@ bool EGetData::getNextHqLoginSite(TradeSiteAddress& site) {
 }
 
 void EGetData::dealChangeNextHqSite() {
-    if (!clientinfos || !clientinfos->localhqsites().tradesites() ||
-        clientinfos->localhqsites().tradesites()->size() < 2) {
+    if (!clientinfos_ || !clientinfos_->localhqsites().tradesites() ||
+        clientinfos_->localhqsites().tradesites()->size() < 2) {
         return;
     }
-    TradeSiteInfo& list = clientinfos->localhqsites();
+    TradeSiteInfo& list = clientinfos_->localhqsites();
     const auto next = list.nlastindex() + 1;
     list.setNlastindex(next < static_cast<std::int32_t>(list.tradesites()->size()) ? next : 0);
-    if (clientinfos->caches()) {
-        clientinfos->caches()->SaveLocalHqSite(&list);
+    if (clientinfos_->caches()) {
+        clientinfos_->caches()->SaveLocalHqSite(&list);
     }
     changeHQHost();
     if (comm_) {
@@ -237,8 +237,8 @@ bool EGetData::sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_
 
 std::vector<TradeSiteChoice> EGetData::tradeSites() {
     std::vector<TradeSiteChoice> choices;
-    if (clientinfos && clientinfos->localjysites().tradesites()) {
-        for (const TradeSite& site : *clientinfos->localjysites().tradesites()) {
+    if (clientinfos_ && clientinfos_->localjysites().tradesites()) {
+        for (const TradeSite& site : *clientinfos_->localjysites().tradesites()) {
             choices.push_back({site.sname().value_or(""), site.ip().value_or(""), site.nport()});
         }
     }
@@ -246,23 +246,23 @@ std::vector<TradeSiteChoice> EGetData::tradeSites() {
 }
 
 std::int32_t EGetData::tradeSiteIndex() {
-    return clientinfos ? clientinfos->localjysites().nlastindex() : 0;
+    return clientinfos_ ? clientinfos_->localjysites().nlastindex() : 0;
 }
 
 void EGetData::setTradeSiteIndex(std::int32_t index) {
-    if (clientinfos) {
-        clientinfos->localjysites().setNlastindex(index);
+    if (clientinfos_) {
+        clientinfos_->localjysites().setNlastindex(index);
     }
 }
 
 void EGetData::SaveLocalJySite() {
-    if (clientinfos && clientinfos->caches()) {
-        clientinfos->caches()->SaveLocalJySite(&clientinfos->localjysites());
+    if (clientinfos_ && clientinfos_->caches()) {
+        clientinfos_->caches()->SaveLocalJySite(&clientinfos_->localjysites());
     }
 }
 
 TradeReplies& EGetData::tradeReplies() {
-    tradeReplies_.clientinfos = clientinfos.get();
+    tradeReplies_.clientinfos = clientinfos_.get();
     tradeReplies_.g_TradeComm = tradeComm_.get();
     tradeReplies_.showAlert = [this](const std::string& text) { return showAlert(text); };
     return tradeReplies_;
@@ -292,9 +292,9 @@ void EGetData::changeLoginState(bool loggedIn) {
 }
 
 void EGetData::replaceClientState(const std::function<void()>& change) {
-    const std::shared_ptr<ClientInfo> before = clientinfos;
+    const std::shared_ptr<ClientInfo> before = clientinfos_;
     change();
-    if (clientinfos != before) {
+    if (clientinfos_ != before) {
         tradeState_.notify(TradeStateChange::ClientState);
     }
 }
@@ -312,10 +312,10 @@ bool EGetData::acceptShareholders(const ParseRecv& reply) {
 }
 
 std::vector<GdmxInfo> EGetData::shareholderAccounts() {
-    if (!clientinfos || !clientinfos->gdinfos().gddms()) {
+    if (!clientinfos_ || !clientinfos_->gdinfos().gddms()) {
         return {};
     }
-    return *clientinfos->gdinfos().gddms();
+    return *clientinfos_->gdinfos().gddms();
 }
 
 void EGetData::showChoiceAlert(const std::string& title, const std::string& text,
@@ -332,36 +332,36 @@ std::string EGetData::macText() {
 }
 
 std::string EGetData::GetZjzh() {
-    return clientinfos ? clientinfos->GetZjzh() : std::string();
+    return clientinfos_ ? clientinfos_->GetZjzh() : std::string();
 }
 
 bool EGetData::creditAccount() {
-    return clientinfos && clientinfos->m_bxyjyflag();
+    return clientinfos_ && clientinfos_->m_bxyjyflag();
 }
 
 std::string EGetData::firstShareholderSeat() {
-    if (!clientinfos || !clientinfos->gdinfos().gddms() || clientinfos->gdinfos().gddms()->empty()) {
+    if (!clientinfos_ || !clientinfos_->gdinfos().gddms() || clientinfos_->gdinfos().gddms()->empty()) {
         return {};
     }
-    return clientinfos->gdinfos().gddms()->front().xwdm().value_or("");
+    return clientinfos_->gdinfos().gddms()->front().xwdm().value_or("");
 }
 
 std::optional<TradeVersionTexts> EGetData::tradeVersions() {
-    if (!clientinfos || !clientinfos->qsconfigs() || !clientinfos->qsconfigs()->jyconfigs() ||
-        clientinfos->qsconfigs()->jyconfigs()->empty()) {
+    if (!clientinfos_ || !clientinfos_->qsconfigs() || !clientinfos_->qsconfigs()->jyconfigs() ||
+        clientinfos_->qsconfigs()->jyconfigs()->empty()) {
         return std::nullopt;
     }
-    const JyConfig& first = clientinfos->qsconfigs()->jyconfigs()->front();
+    const JyConfig& first = clientinfos_->qsconfigs()->jyconfigs()->front();
     return TradeVersionTexts{first.fversion().value_or(""), first.assversion().value_or(""),
                              first.fversion_mac().value_or(""), first.assversion_mac().value_or("")};
 }
 
 std::int32_t EGetData::tradeKeyExponent() {
-    if (!clientinfos || !clientinfos->qsconfigs() || !clientinfos->qsconfigs()->jyconfigs() ||
-        clientinfos->qsconfigs()->jyconfigs()->empty()) {
+    if (!clientinfos_ || !clientinfos_->qsconfigs() || !clientinfos_->qsconfigs()->jyconfigs() ||
+        clientinfos_->qsconfigs()->jyconfigs()->empty()) {
         return TradeSessionHub::tradeKeyExponent();
     }
-    return clientinfos->qsconfigs()->jyconfigs()->front().tradeKeyExponent();
+    return clientinfos_->qsconfigs()->jyconfigs()->front().tradeKeyExponent();
 }
 
 void EGetData::AsyncSendData(std::vector<std::uint8_t> bytes, std::int16_t objIndex, std::int16_t reqIndex) {
@@ -377,9 +377,9 @@ void EGetData::PrepareMachinInfo(std::function<void()> ready) {
     }
     // The broker's configuration names the public-address page unless the hub was given one.
     TerminalInfoSettings pages = terminalInfo_;
-    if (pages.ipPageUrl.empty() && clientinfos && clientinfos->qsconfigs() &&
-        clientinfos->qsconfigs()->jyconfigs() && !clientinfos->qsconfigs()->jyconfigs()->empty()) {
-        const JyConfig& first = clientinfos->qsconfigs()->jyconfigs()->front();
+    if (pages.ipPageUrl.empty() && clientinfos_ && clientinfos_->qsconfigs() &&
+        clientinfos_->qsconfigs()->jyconfigs() && !clientinfos_->qsconfigs()->jyconfigs()->empty()) {
+        const JyConfig& first = clientinfos_->qsconfigs()->jyconfigs()->front();
         pages.ipPageUrl = first.ipPageUrl().value_or("");
         pages.ipPageHosts = first.ipPageHosts();
     }
@@ -401,10 +401,10 @@ void EGetData::initCHBThread() {
 }
 
 void EGetData::setInputSaveInfo() {
-    if (!clientinfos || !clientinfos->gdinfos().gddms() || clientinfos->gdinfos().gddms()->empty()) {
+    if (!clientinfos_ || !clientinfos_->gdinfos().gddms() || clientinfos_->gdinfos().gddms()->empty()) {
         return;
     }
-    const GdmxInfo& first = clientinfos->gdinfos().gddms()->front();
+    const GdmxInfo& first = clientinfos_->gdinfos().gddms()->front();
     inputSave.accoutType = static_cast<std::int16_t>(first.wttype());
     inputSave.gddm = first.gddm().value_or("");
 }
@@ -431,7 +431,7 @@ void EGetData::changeJYHost() {
 }
 
 int EGetData::GetStartIndex() const {
-    return clientinfos && clientinfos->m_nQsbs() == kBrokerWithZeroBasedRows ? 0 : 1;
+    return clientinfos_ && clientinfos_->m_nQsbs() == kBrokerWithZeroBasedRows ? 0 : 1;
 }
 
 void EGetData::jyhasoper() {
@@ -460,10 +460,10 @@ void EGetData::dealConnError() {
         dealHqTimeout();
         return;
     }
-    if (++hostTransferCount < 3 || !clientinfos || !clientinfos->localhqsites().tradesites()) {
+    if (++hostTransferCount < 3 || !clientinfos_ || !clientinfos_->localhqsites().tradesites()) {
         return;
     }
-    TradeSiteInfo& list = clientinfos->localhqsites();
+    TradeSiteInfo& list = clientinfos_->localhqsites();
     const auto count = static_cast<std::int32_t>(list.tradesites()->size());
     std::int32_t next = list.nlastindex() + 1 < count ? list.nlastindex() + 1 : 0;
     // On a cellular network the second site is passed over.
@@ -471,15 +471,15 @@ void EGetData::dealConnError() {
         next = count > 2 ? 2 : 0;
     }
     list.setNlastindex(next);
-    if (clientinfos->caches()) {
-        clientinfos->caches()->SaveLocalHqSite(&list);
+    if (clientinfos_->caches()) {
+        clientinfos_->caches()->SaveLocalHqSite(&list);
     }
     hostTransferCount = 0;
 }
 
 void EGetData::readDataLLTJ() {
-    if (clientinfos && clientinfos->dataLltjs()) {
-        const DataLitj& d = *clientinfos->dataLltjs();
+    if (clientinfos_ && clientinfos_->dataLltjs()) {
+        const DataLitj& d = *clientinfos_->dataLltjs();
         dataRec = d.Wifircvlen();
         dataSend = d.Wifisndlen();
         dataRec_3G = d.g3rcvlen();
@@ -488,17 +488,17 @@ void EGetData::readDataLLTJ() {
 }
 
 void EGetData::saveDataLLTJ() {
-    if (!clientinfos) {
+    if (!clientinfos_) {
         return;
     }
-    DataLitj d = clientinfos->dataLltjs().value_or(DataLitj());
+    DataLitj d = clientinfos_->dataLltjs().value_or(DataLitj());
     d.setWifircvlen(dataRec);
     d.setWifisndlen(dataSend);
     d.setG3rcvlen(dataRec_3G);
     d.setG3sndlen(dataSend_3G);
-    clientinfos->setDataLltjs(d);
-    if (clientinfos->caches()) {
-        clientinfos->caches()->SaveDataLltjInfo(&*clientinfos->dataLltjs());
+    clientinfos_->setDataLltjs(d);
+    if (clientinfos_->caches()) {
+        clientinfos_->caches()->SaveDataLltjInfo(&*clientinfos_->dataLltjs());
     }
 }
 
@@ -516,11 +516,12 @@ bool EGetData::startSearch(SiteSearch& search, bool quote) {
     if (search.running()) {
         return true;
     }
-    const TradeSiteInfo list =
-        clientinfos ? (quote ? clientinfos->localhqsites() : clientinfos->localjysites()) : TradeSiteInfo();
+    const TradeSiteInfo list = clientinfos_
+                                   ? (quote ? clientinfos_->localhqsites() : clientinfos_->localjysites())
+                                   : TradeSiteInfo();
     // The search keeps the cache of the client state it started with, which a log-out may replace.
-    std::shared_ptr<localCache> cache = clientinfos ? clientinfos->caches() : nullptr;
-    std::weak_ptr<ClientInfo> started = clientinfos;
+    std::shared_ptr<localCache> cache = clientinfos_ ? clientinfos_->caches() : nullptr;
+    std::weak_ptr<ClientInfo> started = clientinfos_;
     return search.start(list, nullptr, [this, quote, cache, started](const TradeSiteInfo& chosen) {
         if (cache) {
             if (quote) {
@@ -529,7 +530,7 @@ bool EGetData::startSearch(SiteSearch& search, bool quote) {
                 cache->SaveLocalJySite(&chosen);
             }
         }
-        if (const auto client = started.lock(); client && client == clientinfos) {
+        if (const auto client = started.lock(); client && client == clientinfos_) {
             TradeSiteInfo& live = quote ? client->localhqsites() : client->localjysites();
             if (live.tradesites() && chosen.tradesites() &&
                 live.tradesites()->size() == chosen.tradesites()->size()) {
@@ -565,11 +566,11 @@ void EGetData::doAfterFindBest() {
 }
 
 void EGetData::InitHqInfo() {
-    replaceClientState([this] { setup_.InitHqInfo(clientinfos, logcachefile); });
+    replaceClientState([this] { setup_.InitHqInfo(clientinfos_, logcachefile); });
 }
 
 void EGetData::InitClientInfo() {
-    replaceClientState([this] { setup_.InitClientInfo(clientinfos); });
+    replaceClientState([this] { setup_.InitClientInfo(clientinfos_); });
 }
 
 void EGetData::logoutTrade() {
@@ -581,10 +582,10 @@ void EGetData::logoutTrade() {
     if (tradeComm_) {
         tradeComm_->logout();
     }
-    clientinfos.reset();
+    clientinfos_.reset();
     if (!bexitsysflag) {
-        setup_.InitHqInfo(clientinfos, logcachefile);
-        setup_.InitClientInfo(clientinfos);
+        setup_.InitHqInfo(clientinfos_, logcachefile);
+        setup_.InitClientInfo(clientinfos_);
     }
     jjcodeArray.clear();
     fecxArray.clear();

@@ -213,7 +213,10 @@ public:
     std::vector<ProcessInfo> searchCodes(std::string_view typed) const;
     // --- end of the quote pages' calls ---
 
-    std::shared_ptr<ClientInfo> clientinfos;
+    // The client state: configuration, sites, accounts of the logged-in customer. A logout replaces
+    // it whole (watchTradeState tells when); a holder of the old one keeps a state that no longer
+    // counts.
+    const std::shared_ptr<ClientInfo>& clientinfos() const { return clientinfos_; }
     asynclogindelegate* myjyasyncdelegate = nullptr;
     // Shows a modal alert titled "提示" with the button "确定" and answers the button (1); the
     // application sets it. Without it nothing is shown.
@@ -252,6 +255,8 @@ public:
     std::vector<std::vector<std::string>> lxfsArray;
 
 private:
+    std::shared_ptr<ClientInfo> clientinfos_;
+
     // Hands each start-up reply to the sequence and sends what it asks for next.
     class StartupReceiver : public AsyncRecvTarget {
     public:

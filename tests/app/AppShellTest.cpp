@@ -117,8 +117,8 @@ TEST(AppShellLaunchValues, FastestSiteSearchFollowsTheQuoteParameters) {
         AppDriver::Options options;
         options.savedHqParams = params;
         driver.launch(options);
-        EXPECT_EQ(driver.hub().clientinfos->localhqsites().bfindbest(), autoCheck);
-        EXPECT_EQ(driver.hub().clientinfos->localjysites().bfindbest(), autoCheck);
+        EXPECT_EQ(driver.hub().clientinfos()->localhqsites().bfindbest(), autoCheck);
+        EXPECT_EQ(driver.hub().clientinfos()->localjysites().bfindbest(), autoCheck);
     }
 }
 

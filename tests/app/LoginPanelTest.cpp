@@ -69,11 +69,11 @@ void saveLogins(const std::optional<LoginInfo>& last, const std::vector<LoginInf
     hub.InitHqInfo();
     hub.InitClientInfo();
     if (last) {
-        hub.clientinfos->caches()->SaveLoginInfo(&*last);
+        hub.clientinfos()->caches()->SaveLoginInfo(&*last);
     }
     MultizhLogininfo list;
     list.setZhinfos(remembered);
-    hub.clientinfos->caches()->SaveMultiloginInfo(&list);
+    hub.clientinfos()->caches()->SaveMultiloginInfo(&list);
 }
 
 // The login window of a freshly started client whose cache holds the given logins.
@@ -184,7 +184,7 @@ TEST(LoginWindow, ThePanelFillsTheWindowAndTakesTradeRepliesUnderItsOwnIndex) {
     EXPECT_TRUE(world.window.acceptsMouseMovedEvents());
     EXPECT_EQ(world.hub().myjyasyncdelegate, &panel);
     // The broker number of the demo configuration.
-    EXPECT_EQ(world.hub().clientinfos->m_nQsbs(), 3);
+    EXPECT_EQ(world.hub().clientinfos()->m_nQsbs(), 3);
     ASSERT_TRUE(panel.m_ploginset.has_value());
     EXPECT_EQ(panel.m_ploginset->pwdmaxlength(), 6);
 
@@ -556,7 +556,7 @@ TEST(LoginWindow, AConfigurationWithoutLoginModesOrBranchesShowsNoBranchBox) {
         EGetData hub(std::make_unique<EComm>(transport, false), nullptr);
         hub.InitHqInfo();
         hub.InitClientInfo();
-        JyConfig& config = hub.clientinfos->qsconfigs()->jyconfigs()->front();
+        JyConfig& config = hub.clientinfos()->qsconfigs()->jyconfigs()->front();
         if (!c.loginModes) {
             config.setLoginmode(std::nullopt);
         }

@@ -58,7 +58,7 @@ protected:
             addresses.emplace_back("127.0.0.1", port);
         }
         hub->myjyasyncdelegate = &panel;
-        hub->clientinfos->localhqsites() = sitesAt(addresses, 0, true);
+        hub->clientinfos()->localhqsites() = sitesAt(addresses, 0, true);
     }
 
     TemporaryDataHome home;
@@ -85,8 +85,8 @@ TEST_F(Hub, ConstructionWiresBothDelegatesAndPaths) {
 }
 
 TEST_F(Hub, SiteServices) {
-    ASSERT_TRUE(hub->clientinfos);
-    auto& hq = hub->clientinfos->localhqsites();
+    ASSERT_TRUE(hub->clientinfos());
+    auto& hq = hub->clientinfos()->localhqsites();
     TradeSiteAddress site;
     // Three sites, index 2: the next is the first.
     hq = sitesAt({{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"10.0.0.3", 3}}, 2);
@@ -109,9 +109,11 @@ TEST_F(Hub, SiteServices) {
     EXPECT_FALSE(hub->GetHqLoginSite(true, site));
     // Broker 50 counts query rows from 0.
     EXPECT_EQ(hub->GetStartIndex(), 1);
-    hub->clientinfos->setM_nQsbs(50);
+    hub->clientinfos()->setM_nQsbs(50);
     EXPECT_EQ(hub->GetStartIndex(), 0);
-    hub->clientinfos.reset();
+    // Leaving the application drops the client state without a new one.
+    hub->bexitsysflag = true;
+    hub->logoutTrade();
     EXPECT_EQ(hub->GetStartIndex(), 1);
     EXPECT_FALSE(hub->GetHqLoginSite(true, site));
 }
@@ -126,17 +128,17 @@ TEST_F(Hub, EveryThirdConnectionErrorUnderAnAlertMovesOn) {
         for (int i = 0; i < c.sites; ++i) {
             addresses.emplace_back("10.0.0.1", i + 1);
         }
-        hub->clientinfos->localhqsites() = sitesAt(addresses, c.index);
+        hub->clientinfos()->localhqsites() = sitesAt(addresses, c.index);
         hub->setNetStat(c.netStat);
         hub->showAlertFlag = false;
         hub->dealConnError();  // no alert up: this only raises the flag
         EXPECT_TRUE(hub->showAlertFlag);
         for (int i = 0; i < 2; ++i) {
             hub->dealHqTimeout();
-            EXPECT_EQ(hub->clientinfos->localhqsites().nlastindex(), c.index);
+            EXPECT_EQ(hub->clientinfos()->localhqsites().nlastindex(), c.index);
         }
         hub->dealConnError();
-        EXPECT_EQ(hub->clientinfos->localhqsites().nlastindex(), c.expected);
+        EXPECT_EQ(hub->clientinfos()->localhqsites().nlastindex(), c.expected);
         EXPECT_EQ(hub->hostTransferCount, 0);
         hub->handleResult(1);
         EXPECT_FALSE(hub->showAlertFlag);
@@ -151,7 +153,7 @@ TEST_F(Hub, ProxySettingsComeFromTheClientState) {
     proxy.setHttpProxyPort("3128");
     proxy.setHttpProxyUsername("alice");
     proxy.setHttpProxyPassword("s3cret");
-    hub->clientinfos->setHttpProxyInfo(proxy);
+    hub->clientinfos()->setHttpProxyInfo(proxy);
     EXPECT_TRUE(hub->IsHttpProxyWork());
     EXPECT_EQ(hub->getHttpProxyPort(), "3128");
     EXPECT_EQ(hub->getHttpProxyUsername(), "alice");
@@ -165,7 +167,7 @@ TEST_F(Hub, RepeatedTimeOutsRotateToTheNextSiteAndSaveIt) {
     local.tm_hour = 10;
     local.tm_min = 0;
     transport.base.clock = std::mktime(&local);
-    auto& hq = hub->clientinfos->localhqsites();
+    auto& hq = hub->clientinfos()->localhqsites();
     hq = sitesAt({{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"10.0.0.3", 3}}, 2);
     const std::vector<std::uint8_t> payload = {1, 2};
     for (int i = 0; i < 2; ++i) {
@@ -178,7 +180,7 @@ TEST_F(Hub, RepeatedTimeOutsRotateToTheNextSiteAndSaveIt) {
     EXPECT_EQ(hq.nlastindex(), 0);
     EXPECT_EQ(view.got.size(), 2u);
     TradeSiteInfo saved;
-    ASSERT_TRUE(hub->clientinfos->caches()->loadLocalHqSite(saved));
+    ASSERT_TRUE(hub->clientinfos()->caches()->loadLocalHqSite(saved));
     EXPECT_EQ(saved.nlastindex(), 0);
     link->AsyncSendData(payload, window, 3);
     EXPECT_EQ(transport.base.log.connects.back(), "10.0.0.1 1");
@@ -192,11 +194,11 @@ TEST_F(Hub, LogOutRebuildsTheClientStateUnlessLeaving) {
     EXPECT_EQ(hub->inputSave.sessionID(), 77u);
     hub->setTradeLoginFlag(true);
     hub->lxfsArray.push_back({"x"});
-    const auto before = hub->clientinfos;
+    const auto before = hub->clientinfos();
     hub->logoutTrade();
-    EXPECT_TRUE(hub->clientinfos);
-    EXPECT_NE(hub->clientinfos, before);
-    EXPECT_FALSE(hub->clientinfos->m_bonlyinithqinfo());
+    EXPECT_TRUE(hub->clientinfos());
+    EXPECT_NE(hub->clientinfos(), before);
+    EXPECT_FALSE(hub->clientinfos()->m_bonlyinithqinfo());
     EXPECT_FALSE(hub->tradeLoginFlag());
     EXPECT_TRUE(hub->lxfsArray.empty());
     EXPECT_TRUE(hub->inputSave.accout.empty());
@@ -205,7 +207,7 @@ TEST_F(Hub, LogOutRebuildsTheClientStateUnlessLeaving) {
     EXPECT_EQ(hub->inputSave.sessionID(), 0u);
     hub->bexitsysflag = true;
     hub->logoutTrade();
-    EXPECT_FALSE(hub->clientinfos);
+    EXPECT_FALSE(hub->clientinfos());
 }
 
 TEST_F(Hub, TradeInputFromTheFirstShareholderAccountAndKeyChanges) {
@@ -213,7 +215,7 @@ TEST_F(Hub, TradeInputFromTheFirstShareholderAccountAndKeyChanges) {
     EXPECT_TRUE(hub->inputSave.gddm.empty());
     GdInfo accounts;
     accounts.setGddms(std::vector<GdmxInfo>{shareholderAccount(1, "A111"), shareholderAccount(0, "0222")});
-    hub->clientinfos->setGdinfos(accounts);
+    hub->clientinfos()->setGdinfos(accounts);
     hub->setInputSaveInfo();
     EXPECT_EQ(hub->inputSave.accoutType, 1);
     EXPECT_EQ(hub->inputSave.gddm, "A111");
@@ -233,7 +235,7 @@ TEST_F(Hub, LogOutDuringAQuoteSiteSearch) {
     ASSERT_TRUE(servers.started) << servers.error;
     LoginPanel panel;
     pointAt(servers, panel);
-    const auto cache = hub->clientinfos->caches();
+    const auto cache = hub->clientinfos()->caches();
     ASSERT_TRUE(hub->FindFastedHqSite());
     EXPECT_TRUE(hub->bfindbesthq());
     EXPECT_TRUE(hub->FindFastedHqSite());  // already running: nothing new
@@ -257,7 +259,7 @@ TEST_F(Hub, SearchResultReachesTheLiveList) {
     pointAt(servers, panel);
     ASSERT_TRUE(hub->FindFastedHqSite());
     ASSERT_TRUE(runMainLoopUntil([&] { return panel.hqEnds > 0; }, 10));
-    EXPECT_EQ(hub->clientinfos->localhqsites().nlastindex(), 1);
+    EXPECT_EQ(hub->clientinfos()->localhqsites().nlastindex(), 1);
     TradeSiteAddress site;
     ASSERT_TRUE(hub->GetHqLoginSite(false, site) || hub->GetHqLoginSite(true, site));
     EXPECT_EQ(site.nport, servers.ports[1]);
@@ -322,7 +324,7 @@ namespace {
 // A page holds a link over the hub: its requests go out on the hub's quote connection under the
 // page's own window, and the keyboard wizard searches the code tables the start-up loaded.
 TEST_F(Hub, APageAsksThroughItsLinkAndSearchesTheLoadedCodeTables) {
-    hub->clientinfos->localhqsites() = sitesAt({{"10.1.2.3", 7709}}, 0);
+    hub->clientinfos()->localhqsites() = sitesAt({{"10.1.2.3", 7709}}, 0);
     QuotePageLink page(*hub);
     std::vector<QuoteFailure> got;
     page.requestF10Sections("600000", 1,

@@ -46,7 +46,7 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     EGetData hub(nullptr, std::make_unique<ETradeComm>(transport, false), settings);
     hub.InitHqInfo();
     hub.InitClientInfo();
-    hub.clientinfos->localjysites() = loopbackSite(listener.port());
+    hub.clientinfos()->localjysites() = loopbackSite(listener.port());
     hub.inputSave.accout = "880012";
     hub.inputSave.branchId = "1";
     hub.inputSave.wtfs = "32";
@@ -87,11 +87,11 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     EXPECT_TRUE(hub.tradeComm().tradeLoginFlag);
     const std::uint64_t sessionId = hub.inputSave.sessionID();
     EXPECT_NE(sessionId, 0u);
-    EXPECT_EQ(hub.clientinfos->GetZjzh(), "880012");
+    EXPECT_EQ(hub.clientinfos()->GetZjzh(), "880012");
     EXPECT_FALSE(hub.inputSave.gddm.empty());
     EXPECT_EQ(changes, std::vector<C>{C::LoginState});
     EXPECT_EQ(loggedInWhenTold, std::vector<bool>{true});
-    ASSERT_EQ(session.shareholders().size(), hub.clientinfos->gdinfos().gddms()->size());
+    ASSERT_EQ(session.shareholders().size(), hub.clientinfos()->gdinfos().gddms()->size());
     EXPECT_EQ(session.shareholders().front().gddm(), hub.inputSave.gddm);
     hub.initCHBThread();
 
@@ -133,12 +133,12 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
         EXPECT_EQ(listener.requests().back().session, sessionId);
     }
 
-    const auto stateBefore = hub.clientinfos;
+    const auto stateBefore = hub.clientinfos();
     hub.logoutTrade();
     // Told after the log-out is complete: logged out, then a new client state.
     EXPECT_EQ(changes, (std::vector<C>{C::LoginState, C::LoginState, C::ClientState}));
     EXPECT_EQ(loggedInWhenTold, (std::vector<bool>{true, false, false}));
-    EXPECT_NE(hub.clientinfos, stateBefore);
+    EXPECT_NE(hub.clientinfos(), stateBefore);
     EXPECT_FALSE(hub.heartbeatRunning());
     EXPECT_FALSE(hub.tradeLoginFlag());
     EXPECT_TRUE(hub.inputSave.accout.empty());

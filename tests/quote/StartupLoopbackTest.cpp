@@ -106,7 +106,7 @@ TEST_F(StartupLoopback, HubStartsUpThenServesTheSameDayFromTheCache) {
     EGetData hub(std::move(comm), nullptr);
     hub.InitHqInfo();
     hub.InitClientInfo();
-    hub.clientinfos->localhqsites() = loopbackSite(listener.port());
+    hub.clientinfos()->localhqsites() = loopbackSite(listener.port());
 
     const std::size_t sz = market.market(0).size(), sh = market.market(1).size();
     const std::size_t pages = (sz + 499) / 500 + (sh + 499) / 500;
@@ -150,7 +150,7 @@ TEST_F(StartupLoopback, HubStartsUpThenServesTheSameDayFromTheCache) {
     }
     // The cached lists are on disk for the next run of the day.
     GpdmlInfo cached;
-    ASSERT_TRUE(hub.clientinfos->caches()->loadGpdml(cached));
+    ASSERT_TRUE(hub.clientinfos()->caches()->loadGpdml(cached));
     EXPECT_EQ(cached.szGPArray()->size(), sz);
     EXPECT_EQ(cached.shGPArray()->size(), sh);
     listener.stop();

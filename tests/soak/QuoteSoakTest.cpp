@@ -360,8 +360,8 @@ protected:
             entry.setNport(site.port());
             list.push_back(entry);
         }
-        hub.clientinfos->localhqsites().setTradesites(list);
-        hub.clientinfos->localhqsites().setNlastindex(0);
+        hub.clientinfos()->localhqsites().setTradesites(list);
+        hub.clientinfos()->localhqsites().setNlastindex(0);
         comm().menuDelegate = &mainView;
         for (int page = 0; page < kPages; ++page) {
             pages_.push_back(std::make_unique<QuotePageLink>(hub));

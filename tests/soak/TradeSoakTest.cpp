@@ -334,7 +334,7 @@ protected:
         live.setNport(listener.port());
         TradeSite dead = live;
         dead.setNport(deadPort_);
-        hub->clientinfos->localjysites().setTradesites(std::vector<TradeSite>{live, dead});
+        hub->clientinfos()->localjysites().setTradesites(std::vector<TradeSite>{live, dead});
         hub->setTradeSiteIndex(kLiveSite);
         hub->inputSave.accout = kLogin;
         hub->inputSave.branchId = "1";
