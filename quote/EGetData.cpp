@@ -61,6 +61,8 @@ EGetData::EGetData(std::unique_ptr<EComm> comm, std::unique_ptr<ETradeComm> trad
                 settings.siteSearch),
       jySearch_(SiteSearch::Kind::Trade, SiteSearch::tradeProbe(settings.siteSearch), settings.siteSearch) {
     tradeTimers_ = settings.tradeTimers ? settings.tradeTimers : std::make_shared<PlatformTradeTimers>();
+    secondsNow_ = settings.secondsNow ? settings.secondsNow
+                                      : [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     terminalSources_ =
         settings.terminalSources ? settings.terminalSources : std::shared_ptr(makeSystemTerminalSources());
     terminalInfo_ = settings.terminalInfo;
@@ -72,7 +74,7 @@ EGetData::EGetData(std::unique_ptr<EComm> comm, std::unique_ptr<ETradeComm> trad
         comm_->mygetDataDelegate = this;
         startupWindow_ = static_cast<std::int16_t>(comm_->areceiver.SetWinobjs(&startupReceiver_));
     }
-    m_nlastopertime = static_cast<std::int64_t>(std::time(nullptr));
+    m_nlastopertime = secondsNow_();
     logpath = (localCache::baseFolder() / "log.rtf").string();
     if (const auto phrase = readTradeKeyPhrase()) {
         des3_set_key_from_phrase(*phrase);
@@ -222,13 +224,15 @@ void EGetData::genReloginData(std::vector<std::uint8_t>& data) {
     tradeBuilder_.genReloginData(data, tradeComm_ ? tradeComm_->loginwindindex : 0);
 }
 
-void EGetData::sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) {
-    tradeBuilder_.sendTradeQueryData(static_cast<std::int16_t>(reqIndex), objIndex, session);
+bool EGetData::sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) {
+    return tradeBuilder_.sendTradeQueryData(static_cast<std::int16_t>(reqIndex), objIndex, session) ==
+           TradeBuild::Sent;
 }
 
-void EGetData::sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
+bool EGetData::sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
                                const std::string& yzm) {
-    tradeBuilder_.sendTradeWTData(static_cast<std::int16_t>(reqIndex), objIndex, session, yzm);
+    return tradeBuilder_.sendTradeWTData(static_cast<std::int16_t>(reqIndex), objIndex, session, yzm) ==
+           TradeBuild::Sent;
 }
 
 std::vector<TradeSiteChoice> EGetData::tradeSites() {
@@ -266,13 +270,33 @@ TradeReplies& EGetData::tradeReplies() {
 
 void EGetData::getReloginInfo(const ParseRecv& reply) {
     if (tradeReplies().getReloginInfo(&reply)) {
-        tradeLoginFlag_ = true;
+        changeLoginState(true);
     }
 }
 
 bool EGetData::getKHJYInfo(const ParseRecv& reply) {
-    tradeLoginFlag_ = tradeReplies().getKHJYInfo(&reply);
+    changeLoginState(tradeReplies().getKHJYInfo(&reply));
     return tradeLoginFlag_;
+}
+
+void EGetData::setTradeLoginFlag(bool flag) {
+    changeLoginState(flag);
+}
+
+void EGetData::changeLoginState(bool loggedIn) {
+    if (tradeLoginFlag_ == loggedIn) {
+        return;
+    }
+    tradeLoginFlag_ = loggedIn;
+    tradeState_.notify(TradeStateChange::LoginState);
+}
+
+void EGetData::replaceClientState(const std::function<void()>& change) {
+    const std::shared_ptr<ClientInfo> before = clientinfos;
+    change();
+    if (clientinfos != before) {
+        tradeState_.notify(TradeStateChange::ClientState);
+    }
 }
 
 bool EGetData::getGDCXInfo(const ParseRecv& reply) {
@@ -285,6 +309,13 @@ bool EGetData::acceptShareholders(const ParseRecv& reply) {
     }
     setInputSaveInfo();
     return true;
+}
+
+std::vector<GdmxInfo> EGetData::shareholderAccounts() {
+    if (!clientinfos || !clientinfos->gdinfos().gddms()) {
+        return {};
+    }
+    return *clientinfos->gdinfos().gddms();
 }
 
 void EGetData::showChoiceAlert(const std::string& title, const std::string& text,
@@ -405,7 +436,7 @@ int EGetData::GetStartIndex() const {
 
 void EGetData::jyhasoper() {
     if (tradeLoginFlag_) {
-        m_nlastopertime = static_cast<std::int64_t>(std::time(nullptr));
+        m_nlastopertime = secondsNow_();
     }
 }
 
@@ -534,14 +565,15 @@ void EGetData::doAfterFindBest() {
 }
 
 void EGetData::InitHqInfo() {
-    setup_.InitHqInfo(clientinfos, logcachefile);
+    replaceClientState([this] { setup_.InitHqInfo(clientinfos, logcachefile); });
 }
 
 void EGetData::InitClientInfo() {
-    setup_.InitClientInfo(clientinfos);
+    replaceClientState([this] { setup_.InitClientInfo(clientinfos); });
 }
 
 void EGetData::logoutTrade() {
+    const bool wasLoggedIn = tradeLoginFlag_;
     tradeLoginFlag_ = false;
     if (heartbeat_) {
         heartbeat_->stopCHB();
@@ -551,11 +583,24 @@ void EGetData::logoutTrade() {
     }
     clientinfos.reset();
     if (!bexitsysflag) {
-        InitHqInfo();
-        InitClientInfo();
+        setup_.InitHqInfo(clientinfos, logcachefile);
+        setup_.InitClientInfo(clientinfos);
     }
     jjcodeArray.clear();
     fecxArray.clear();
     lxfsArray.clear();
     inputSave.logout();
+    // Told once everything is reset, so that a watcher sees the logged-out state whole.
+    if (wasLoggedIn) {
+        tradeState_.notify(TradeStateChange::LoginState);
+    }
+    tradeState_.notify(TradeStateChange::ClientState);
+}
+
+// --- The quote pages' calls ---
+
+std::vector<ProcessInfo> EGetData::searchCodes(std::string_view typed) const {
+    std::vector<ProcessInfo> matches;
+    getSearchResult(typed, matches, hostBase);
+    return matches;
 }
