@@ -7,6 +7,7 @@
 #include <QImage>
 
 #include <cmath>
+#include <cstdio>
 #include <regex>
 
 #include "platform/ui/Alert.h"
@@ -324,6 +325,34 @@ TEST_F(Loaded, BackwardAdjustmentWarnsOnce) {
     chart.fqClickAction(1);
     EXPECT_EQ(alerts.shown().size(), 1u);
     ui::installAlertPresenter(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Loaded, TheCrossHairSitsOnTheCursorBarsCentreAndClose) {
+    load(280);
+    chart.dealKeyBoardEvent(key(ui::key::LeftArrow));
+    chart.dealKeyBoardEvent(key(ui::key::LeftArrow));
+    const auto calls = ui::recordDrawing(chart);
+    const KLineModel& m = chart.model();
+    const double x = m.barCentre(278);
+    const double y = m.getYPos(m.m_AnalyseData()[278].closep, 1);
+    EXPECT_EQ(chart.crossPoint().x, x);
+    EXPECT_EQ(chart.crossPoint().y, y);
+    // White, 0.8 wide, its vertical line at the bar's centre.
+    char start[64];
+    std::snprintf(start, sizeof start, "strokeSegments %g ", x);
+    bool found = false;
+    for (std::size_t i = 4; i < calls.size(); ++i) {
+        found |= calls[i].rfind(start, 0) == 0 && calls[i - 4] == "lineWidth 0.8" &&
+                 calls[i - 2] == "strokeColor calibrated 1 1 1 1";
+    }
+    EXPECT_TRUE(found);
+    // The legend follows the cursor; the detail box shows bar 278 after bar 277.
+    ASSERT_TRUE(chart.detailView().analyseInfo());
+    EXPECT_EQ(*chart.detailView().analyseInfo(), m.m_AnalyseData()[278]);
 }
 
 }  // namespace

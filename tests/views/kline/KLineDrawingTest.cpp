@@ -434,3 +434,35 @@ TEST(KLineIndicatorPane, ValuesOutsideTheRangeAreCutAtThePlotEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(KLineIndicatorPane, BollDrawsItsThreeLinesThenThePriceBarsOverThem) {
+    Pane pane = paneOf(3);
+    pane.bars = {bar(10, 11), bar(11, 10), bar(10, 10)};
+    for (zb_Unit& r : pane.records) {
+        r.zb_1 = 10;
+        r.zb_2 = 11;
+        r.zb_3 = 9;
+    }
+    IndicatorFrame f = pane.frame();
+    f.zbIndex = 18;
+    f.minZb = 9;
+    f.maxZb = 12;
+    const KLineScene scene = indicatorScene(f);
+    ASSERT_EQ(scene.shapes.size(), 6u);
+    const ui::Color order[] = {colors::white(),  colors::yellow(),  colors::purple(),
+                               colors::rising(), colors::falling(), colors::white()};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(scene.shapes[i].color, order[i]) << i;
+        EXPECT_EQ(scene.shapes[i].clip, (ui::Rect{0, 17, 750, 2 * 50.3f}));
+    }
+    // A price bar: the close tick to the right, high to low, the open tick to the left.
+    const std::vector<ui::Point>& rising = scene.shapes[3].points;
+    ASSERT_EQ(rising.size(), 6u);
+    EXPECT_NEAR(rising[0].y, f.rangeY(11), 1e-9);
+    EXPECT_NEAR(rising[1].x, f.x(0) + f.dWidth / 2, 1e-9);
+    EXPECT_NEAR(rising[5].x, f.x(0) - f.dWidth / 2, 1e-9);
+}
+
+}  // namespace
