@@ -130,6 +130,14 @@ void DataFxtComponent::showAnalyse(std::span<const Analyse_Unit> bars, const Sin
     setNeedsDisplay();
 }
 
+bool DataFxtComponent::refreshAnalyse(const SinHqInfo& info, std::int32_t nowDate, std::int32_t nowHour,
+                                      std::int32_t nowMinute) {
+    if (model_.applyLiveQuote(info, nowDate, nowHour, nowMinute) != LiveUpdateResult::Ignored) {
+        setNeedsDisplay();
+    }
+    return true;
+}
+
 void DataFxtComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
     // No background: the chart lies on the black area of its page.
     KLineScene scene = chartScene(model_, layout_);

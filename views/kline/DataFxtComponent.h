@@ -31,6 +31,11 @@ public:
     // takes the snapshot and the period.
     void showAnalyse(std::span<const Analyse_Unit> bars, const SinHqInfo& info);
 
+    // The refresh timer's snapshot with the server's date and time: the newest bar follows it and the
+    // chart redraws when it changed. Always answers true.
+    bool refreshAnalyse(const SinHqInfo& info, std::int32_t nowDate, std::int32_t nowHour,
+                        std::int32_t nowMinute);
+
     void setFrame(const ui::Rect& frame) override;
     void draw(ui::Canvas& canvas, const ui::Rect& dirty) override;
 

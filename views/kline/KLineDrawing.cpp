@@ -76,7 +76,8 @@ KLineScene framesAndGrid(const KLineLayout& layout) {
     KLineShape& frames = scene.add(Kind::Segments, colors::frame());
     frames.antialias = false;
     for (const ui::Rect& r : {layout.kLineRect, layout.volRect, layout.zbRect}) {
-        const double x = r.x, y = r.y, w = r.width, h = r.height;
+        // A pane narrower than a point (a view narrower than the axis strip) keeps its corners at x.
+        const double x = r.x, y = r.y, w = std::max(r.width, 1.0), h = r.height;
         // Bottom, right, top, left, each stopping a point short of the corner it meets.
         frames.points.insert(frames.points.end(), {{x, y},
                                                    {x + w, y},
@@ -89,11 +90,14 @@ KLineScene framesAndGrid(const KLineLayout& layout) {
     }
     KLineShape& unitBox = scene.add(Kind::StrokeRects, colors::frame());
     unitBox.antialias = false;
-    unitBox.rects.push_back(layout.volumeUnitBox);
+    if (layout.volumeUnitBox.x >= 0) {
+        unitBox.rects.push_back(layout.volumeUnitBox);
+    }
     KLineShape& edges = scene.add(Kind::Segments, colors::frame());
     edges.antialias = false;
     const double W = layout.viewWidth, H = layout.viewHeight;
-    edges.points = {{0, 1}, {W, 1}, {W - 1, 1}, {W - 1, H}};
+    const double right = std::max(W - 1, 0.0);
+    edges.points = {{0, 1}, {W, 1}, {right, 1}, {right, H}};
 
     KLineShape& grid = scene.add(Kind::Segments, colors::frame());
     grid.antialias = false;
@@ -101,7 +105,7 @@ KLineScene framesAndGrid(const KLineLayout& layout) {
     const double u = layout.unit;
     auto line = [&](const ui::Rect& pane, double y) {
         grid.points.push_back({pane.x, y});
-        grid.points.push_back({pane.maxX() - 1, y});
+        grid.points.push_back({std::max(pane.maxX() - 1, pane.x), y});
     };
     for (int i = 1; i <= 5; ++i) {
         line(layout.kLineRect, layout.kLineRect.y + i * u);
@@ -112,6 +116,7 @@ KLineScene framesAndGrid(const KLineLayout& layout) {
     for (int k = 0; k <= 2; ++k) {
         line(layout.zbRect, layout.zbRect.y + k * u);
     }
+    dropEmpty(scene);
     return scene;
 }
 

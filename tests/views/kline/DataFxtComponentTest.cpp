@@ -123,6 +123,7 @@ TEST(DataFxtComponent, NoNegativeOrNonFiniteCoordinateInExtremeWindows) {
         {"1,000 bars on 750 points", 800, 600, 1000, 1000},
         {"a short pane", 800, 110, 280, 0},
         {"no height for plots", 800, 97, 280, 0},
+        {"narrower than the axis strip", 40, 600, 280, 0},
     };
     for (const auto& c : cases) {
         DataFxtComponent chart({0, 0, c.width, c.height});
@@ -353,6 +354,27 @@ TEST_F(Loaded, TheCrossHairSitsOnTheCursorBarsCentreAndClose) {
     // The legend follows the cursor; the detail box shows bar 278 after bar 277.
     ASSERT_TRUE(chart.detailView().analyseInfo());
     EXPECT_EQ(*chart.detailView().analyseInfo(), m.m_AnalyseData()[278]);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Loaded, ALiveSnapshotRebuildsTodaysBarUnlessTheBackwardAdjustmentIsShown) {
+    load(280);
+    const std::int32_t today = chart.model().m_AnalyseData().back().date;
+    EXPECT_TRUE(chart.refreshAnalyse(snapshot(15, 16, 9), today, 10, 0));
+    EXPECT_EQ(chart.model().m_AnalyseData().back().closep, 15);
+    ui::recordDrawing(chart);
+    EXPECT_EQ(chart.legendField(0).stringValue().rfind("MA5: ", 0), 0u);
+
+    ui::ScriptedAlertPresenter alerts;
+    ui::installAlertPresenter(&alerts);
+    chart.fqClickAction(2);
+    ui::installAlertPresenter(nullptr);
+    chart.showAnalyse(kline_test::dayBars(280), snapshot());
+    EXPECT_TRUE(chart.refreshAnalyse(snapshot(17, 18, 9), today, 10, 1));
+    EXPECT_NE(chart.model().m_AnalyseData().back().closep, 17);
 }
 
 }  // namespace
