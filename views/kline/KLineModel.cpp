@@ -429,20 +429,23 @@ float KLineModel::getYPos(float v, std::int32_t n) const {
     return std::clamp(2 * u * v / static_cast<float>(maxVol_), 0.0f, 2 * u);
 }
 
-float KLineModel::getZBYPos(float v, std::int32_t k) const {
-    const double u = perUnitHeight_;
-    const double range = static_cast<double>(m_MaxZb()) - m_MinZb();
-    if (k == 2) {
-        return static_cast<float>(range == 0 ? -2 * u
-                                             : -2 * u * (v - static_cast<double>(m_MinZb())) / range);
+float zbPaneOffset(float v, std::int32_t kind, float top, float bottom, float unit) {
+    const double u = unit;
+    const double range = static_cast<double>(top) - bottom;
+    if (kind == 2) {
+        return static_cast<float>(range == 0 ? -2 * u : -2 * u * (v - static_cast<double>(bottom)) / range);
     }
-    if (k == 1) {
+    if (kind == 1) {
         if (range == 0) {
             return static_cast<float>(v > 0 ? 3 * u : -u);
         }
         return static_cast<float>(u + 2 * u * v / range);
     }
     return 0;
+}
+
+float KLineModel::getZBYPos(float v, std::int32_t k) const {
+    return zbPaneOffset(v, k, m_MaxZb(), m_MinZb(), perUnitHeight_);
 }
 
 void KLineModel::calZB() {

@@ -26,6 +26,11 @@ inline bool isDrawable(float v) {
     return std::isfinite(v) && !isMeanless(v);
 }
 
+// The indicator pane's offset of value v from the pane's bottom edge, for a pane 2u high showing
+// [bottom, top]: kind 2 the range scale (negative upwards), kind 1 the zero-centred scale; any other kind
+// gives 0.
+float zbPaneOffset(float v, std::int32_t kind, float top, float bottom, float u);
+
 // What a paging reply did to the chart.
 enum class MoreBarsResult {
     Prepended,  // older bars put in front

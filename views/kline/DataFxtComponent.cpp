@@ -1,0 +1,443 @@
+#include "views/kline/DataFxtComponent.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Alert.h"
+#include "views/base/OperProcessDelegate.h"
+#include "views/kline/KLinePeriod.h"
+
+namespace {
+
+constexpr double kLegendFontSize = 13, kUnitLabelFontSize = 10, kNameFontSize = 15;
+// Legend texts are measured in the 15-point system font, so a field is a little wider than its text.
+constexpr double kMeasureFontSize = 15;
+// The main view's function that switches between the K-line and the minute chart.
+constexpr std::int32_t kSwitchChartFunction = 6010;
+// Zoom step and the distance from the oldest bar held at which older bars are asked for.
+constexpr std::int32_t kZoomStep = 20, kMinimumBars = 20, kArrowPagingMargin = 30, kZoomPagingMargin = 40;
+
+ui::TextField* makeField(ui::View& parent, const ui::Rect& frame, const ui::Color& color, double fontSize,
+                         ui::Alignment alignment) {
+    auto* field = new ui::TextField(frame);
+    field->setEditable(false);
+    field->setBordered(false);
+    field->setBackgroundColor(ui::Color::black());
+    field->setTextColor(color);
+    field->setFontSize(fontSize);
+    field->setAlignment(alignment);
+    parent.addSubview(field);
+    return field;
+}
+
+}  // namespace
+
+const char* const DataFxtComponent::kBackwardAlert =
+    "注意：当前操作将进行后复权（不推荐后复权，推荐使用前复权）。后复权时，最后的分析数据不进行盘中动态维护";
+
+DataFxtComponent::DataFxtComponent(const ui::Rect& frame, float titleHeight, float dateHeight)
+    : EUBase(frame),
+      layout_(static_cast<float>(frame.width), static_cast<float>(frame.height), titleHeight, dateHeight),
+      model_(static_cast<float>(frame.width), static_cast<float>(frame.height), titleHeight, dateHeight) {
+    layoutLabel();
+}
+
+DataFxtComponent::DataFxtComponent(const ui::Rect& frame, EGetData& hub, float titleHeight, float dateHeight)
+    : EUBase(frame, hub),
+      layout_(static_cast<float>(frame.width), static_cast<float>(frame.height), titleHeight, dateHeight),
+      model_(static_cast<float>(frame.width), static_cast<float>(frame.height), titleHeight, dateHeight) {
+    layoutLabel();
+}
+
+void DataFxtComponent::layoutLabel() {
+    setAcceptsFirstResponder(true);
+    namespace colors = kline_colors;
+    nameField_ = makeField(*this, layout_.nameField, colors::white(), kNameFontSize, ui::Alignment::Left);
+    const std::array<ui::Color, 4> colours{colors::white(), colors::yellow(), colors::purple(),
+                                           colors::green()};
+    for (std::size_t i = 0; i < kLegendFieldCount; ++i) {
+        const ui::Rect frame = i < 3   ? layout_.maFields[i]
+                               : i < 6 ? layout_.volFields[i - 3]
+                                       : layout_.zbFields[i - 6];
+        const ui::Color colour = colours[i < 3 ? i : i < 6 ? i - 3 : i - 6];
+        legendFields_[i] = makeField(*this, frame, colour, kLegendFontSize, ui::Alignment::Left);
+    }
+    for (std::size_t k = 0; k < axisArray_.size(); ++k) {
+        axisArray_[k] = makeField(*this, layout_.axisLabels[k], colors::rising(),
+                                  k == KLineLayout::kVolumeUnitLabel ? kUnitLabelFontSize : kLegendFontSize,
+                                  ui::Alignment::Right);
+        if (k == KLineLayout::kVolumeUnitLabel) {
+            axisArray_[k]->setTag(12);
+        }
+    }
+
+    zbButton_ = new ui::PopUpButton(layout_.zbButton);
+    for (std::size_t i = 0; i < zbTable().size(); ++i) {
+        zbButton_->addItem(std::string(zbTable()[i].name), static_cast<int>(i),
+                           [this](ui::MenuItem& item) { zbClickAction(item.tag()); });
+    }
+    zqButton_ = new ui::PopUpButton(layout_.zqButton);
+    zqButton_->setText("周期");
+    for (std::size_t i = 0; i < kPeriods.size(); ++i) {
+        zqButton_->addItem(std::string(kPeriods[i].item), static_cast<int>(i),
+                           [this](ui::MenuItem& item) { periodClickAction(item.tag()); });
+    }
+    fqButton_ = new ui::PopUpButton(layout_.fqButton);
+    fqButton_->setText(QString::fromUtf8(kFqItems[0].data(), static_cast<qsizetype>(kFqItems[0].size())));
+    for (std::size_t i = 0; i < kFqItems.size(); ++i) {
+        fqButton_->addItem(std::string(kFqItems[i]), static_cast<int>(i),
+                           [this](ui::MenuItem& item) { fqClickAction(item.tag()); });
+    }
+    addSubview(zbButton_);
+    addSubview(zqButton_);
+    addSubview(fqButton_);
+
+    // Kept as a child but hidden until the cross-hair is shown.
+    detailView_ = new DataFxtDetailComponent(layout_.leftDetailRect);
+    addSubview(detailView_);
+    detailView_->hide();
+}
+
+void DataFxtComponent::placeControls() {
+    ui::setWidgetFrame(*nameField_, layout_.nameField);
+    for (std::size_t i = 0; i < kLegendFieldCount; ++i) {
+        ui::setWidgetFrame(*legendFields_[i], i < 3   ? layout_.maFields[i]
+                                              : i < 6 ? layout_.volFields[i - 3]
+                                                      : layout_.zbFields[i - 6]);
+    }
+    for (std::size_t k = 0; k < axisArray_.size(); ++k) {
+        ui::setWidgetFrame(*axisArray_[k], layout_.axisLabels[k]);
+    }
+    ui::setWidgetFrame(*zbButton_, layout_.zbButton);
+    ui::setWidgetFrame(*zqButton_, layout_.zqButton);
+    ui::setWidgetFrame(*fqButton_, layout_.fqButton);
+}
+
+void DataFxtComponent::setFrame(const ui::Rect& frame) {
+    EUBase::setFrame(frame);
+    layout_ = KLineLayout(static_cast<float>(frame.width), static_cast<float>(frame.height),
+                          layout_.titleHeight, layout_.dateHeight);
+    placeControls();
+    model_.setFrame(static_cast<float>(frame.width), static_cast<float>(frame.height));
+    setNeedsDisplay();
+}
+
+void DataFxtComponent::showAnalyse(std::span<const Analyse_Unit> bars, const SinHqInfo& info) {
+    hideCross();
+    model_.showAnalyse(bars, info);
+    detailView_->setCurrInfo(info);
+    detailView_->setShowType(model_.periodIndex());
+    setNeedsDisplay();
+}
+
+bool DataFxtComponent::refreshAnalyse(const SinHqInfo& info, std::int32_t nowDate, std::int32_t nowHour,
+                                      std::int32_t nowMinute) {
+    if (model_.applyLiveQuote(info, nowDate, nowHour, nowMinute) != LiveUpdateResult::Ignored) {
+        setNeedsDisplay();
+    }
+    return true;
+}
+
+void DataFxtComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
+    // No background: the chart lies on the black area of its page.
+    KLineScene scene = chartScene(model_, layout_);
+    const bool hasBars = model_.dataFlag() && !model_.m_AnalyseData().empty();
+    if (crossShown_ && hasBars && model_.cursor() >= model_.m_LeftNum()) {
+        placeCross(model_.cursor());
+    }
+    if (crossShown_ && hasBars && model_.canDraw()) {
+        scene.append(crossHairScene(layout_, static_cast<float>(crossX_), static_cast<float>(crossY_)));
+    }
+    paintScene(scene, canvas);
+    if (!model_.dataFlag()) {
+        return;
+    }
+    nameField_->setStringValue(chartTitle(model_.currInfo().gpname, model_.periodIndex()));
+    zqButton_->selectItemAtIndex(model_.periodIndex());
+    zbButton_->selectItemAtIndex(model_.zbIndex());
+    const auto texts = axisTexts(model_);
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        axisArray_[k]->setStringValue(texts[k]);
+    }
+    drawCaption();
+}
+
+void DataFxtComponent::drawCaption() {
+    const ui::Rect name = ui::widgetFrame(*nameField_);
+    const KLineLegend legend = ::drawCaption(model_, layout_, name.maxX(), [](const std::string& text) {
+        return ui::measureText(text, kMeasureFontSize).width;
+    });
+    std::size_t i = 0;
+    auto apply = [&](const std::optional<LegendField>& f) {
+        if (f) {
+            legendFields_[i]->setStringValue(f->text);
+            ui::setWidgetFrame(*legendFields_[i], f->frame);
+        }
+        ++i;
+    };
+    for (const auto& f : legend.ma) {
+        apply(f);
+    }
+    for (const auto& f : legend.vol) {
+        apply(f);
+    }
+    for (const auto& f : legend.zb) {
+        apply(f);
+    }
+
+    const auto& bars = model_.m_AnalyseData();
+    const std::int32_t cursor = model_.cursor();
+    if (!crossShown_ || cursor < 0 || cursor >= static_cast<std::int32_t>(bars.size())) {
+        return;
+    }
+    // The first two bars are measured against the snapshot's previous close.
+    Analyse_Unit previous;
+    if (cursor >= 2) {
+        previous = bars[static_cast<std::size_t>(cursor - 1)];
+    } else {
+        previous.closep = model_.currInfo().closeP;
+    }
+    // The box sits on the side away from the cross-hair.
+    const bool rightHalf = model_.barCentre(cursor) > model_.drawWidth() / 2;
+    detailView_->setFrame(rightHalf ? layout_.leftDetailRect : layout_.rightDetailRect);
+    detailView_->showDetail(bars[static_cast<std::size_t>(cursor)], previous);
+}
+
+// --- Cross-hair and detail box -------------------------------------------------------------------
+
+void DataFxtComponent::placeCross(std::int32_t bar) {
+    const auto& bars = model_.m_AnalyseData();
+    crossX_ = model_.barCentre(bar);
+    if (bar >= 0 && bar < static_cast<std::int32_t>(bars.size())) {
+        crossY_ = model_.getYPos(bars[static_cast<std::size_t>(bar)].closep, 1);
+    }
+}
+
+void DataFxtComponent::showFxtDetail() {
+    detailView_->show();
+    detailView_->raise();
+}
+
+void DataFxtComponent::hideFxtDetail() {
+    detailView_->hide();
+}
+
+void DataFxtComponent::hideCross() {
+    crossShown_ = false;
+    hideFxtDetail();
+    setNeedsDisplay();
+}
+
+// --- Keys ----------------------------------------------------------------------------------------
+
+void DataFxtComponent::dealKeyBoardEvent(const ui::KeyEvent& event) {
+    // After a period or adjustment change no bars are held until the reload arrives.
+    if (model_.waitingForBars()) {
+        return;
+    }
+    if (model_.m_LeftNum() + model_.m_DrawNum() > model_.m_ReadNum()) {
+        model_.setWindow(model_.m_LeftNum(), model_.m_ReadNum() - model_.m_LeftNum());
+    }
+    switch (event.keyCode) {
+        case ui::key::RightBracket:
+        case ui::key::F8:
+            periodClickAction((model_.periodIndex() + 1) % kPeriodCount);
+            return;
+        case ui::key::LeftBracket:
+            periodClickAction((model_.periodIndex() + kPeriodCount - 1) % kPeriodCount);
+            return;
+        default:
+            break;
+    }
+    if (model_.moreFxtFlag()) {
+        return;
+    }
+    switch (event.keyCode) {
+        case ui::key::LeftArrow:
+            arrowLeft();
+            break;
+        case ui::key::RightArrow:
+            arrowRight();
+            break;
+        case ui::key::DownArrow:
+            zoom(true);
+            break;
+        case ui::key::UpArrow:
+            zoom(false);
+            break;
+        default:
+            break;
+    }
+}
+
+void DataFxtComponent::windowChanged() {
+    model_.calDataEx();
+    model_.calIt();
+    model_.calZB();
+    setNeedsDisplay();
+}
+
+void DataFxtComponent::arrowLeft() {
+    const std::int32_t left = model_.m_LeftNum(), count = model_.m_DrawNum(), cursor = model_.cursor();
+    if (!crossShown_) {
+        model_.setCursor(std::min(left + count - 1, model_.m_ReadNum() - 1));
+        crossShown_ = true;
+        placeCross(model_.cursor());
+        showFxtDetail();
+        drawCaption();
+        setNeedsDisplay();
+        return;
+    }
+    if (cursor <= 0) {
+        return;
+    }
+    // A cursor lying two or more bars left of the window snaps to its first bar.
+    const std::int32_t next = cursor <= left - 2 ? left : cursor - 1;
+    model_.setCursor(next);
+    if (next >= left) {
+        placeCross(next);
+        drawCaption();
+        setNeedsDisplay();
+        return;
+    }
+    model_.setWindow(left - 1, count);
+    if (model_.m_LeftNum() <= kArrowPagingMargin) {
+        model_.askForOlderBars();
+    }
+    windowChanged();
+}
+
+void DataFxtComponent::arrowRight() {
+    const std::int32_t left = model_.m_LeftNum(), count = model_.m_DrawNum(), cursor = model_.cursor();
+    const std::int32_t last = model_.m_ReadNum() - 1;
+    if (!crossShown_) {
+        arrowLeft();
+        return;
+    }
+    if (cursor >= last) {
+        return;
+    }
+    const std::int32_t next = cursor + 1 < left - 2 ? left : cursor + 1;
+    if (next >= left + count) {
+        if (left + count >= model_.m_ReadNum()) {
+            return;
+        }
+        model_.setWindow(left + 1, count);
+        windowChanged();
+    }
+    model_.setCursor(std::min(next, last));
+    placeCross(model_.cursor());
+    drawCaption();
+    setNeedsDisplay();
+}
+
+void DataFxtComponent::zoom(bool out) {
+    const std::int32_t left = model_.m_LeftNum(), count = model_.m_DrawNum();
+    if (out) {
+        // The newest visible bar stays unless the window reaches the oldest bar.
+        model_.setWindow(std::max(left - kZoomStep, 0), count + kZoomStep);
+        if (model_.m_LeftNum() <= kZoomPagingMargin && !model_.isAllData()) {
+            model_.askForOlderBars();
+            return;
+        }
+    } else if (count - kZoomStep < kMinimumBars) {
+        model_.setWindow(std::max(left + count - kMinimumBars, 0), kMinimumBars);
+    } else {
+        model_.setWindow(left + kZoomStep, count - kZoomStep);
+    }
+    windowChanged();
+}
+
+// --- Mouse ---------------------------------------------------------------------------------------
+
+std::int32_t DataFxtComponent::barAt(double x) const {
+    const double clamped = std::min(x, static_cast<double>(model_.drawWidth()) - 1);
+    const std::int32_t column =
+        model_.dPer() > 0 ? static_cast<std::int32_t>(std::floor(clamped / model_.dPer())) : 0;
+    return std::min(model_.m_LeftNum() + std::max(column, 0), model_.m_ReadNum() - 1);
+}
+
+void DataFxtComponent::mouseDown(const ui::MouseEvent&) {
+    setFocus();
+    moveFlag_ = false;
+}
+
+void DataFxtComponent::mouseMoved(const ui::MouseEvent& event) {
+    moveFlag_ = true;
+    if (!crossShown_ || model_.moreFxtFlag() || model_.waitingForBars()) {
+        return;
+    }
+    const ui::Point p = convertFromWindow(event.locationInWindow);
+    const std::int32_t k = barAt(p.x);
+    if (k < 0) {
+        return;
+    }
+    model_.setCursor(k);
+    // The vertical line follows the pointer; the next full redraw puts it on the bar's centre.
+    crossX_ = p.x;
+    crossY_ = model_.getYPos(model_.m_AnalyseData()[static_cast<std::size_t>(k)].closep, 1);
+    drawCaption();
+    update();
+}
+
+void DataFxtComponent::mouseUp(const ui::MouseEvent& event) {
+    if (event.clickCount != 2) {
+        return;
+    }
+    const ui::Point p = convertFromWindow(event.locationInWindow);
+    if (p.x > model_.drawWidth() && p.x < model_.viewWidth()) {
+        if (operProcessDelegate() != nullptr) {
+            operProcessDelegate()->getHQProcess("", -1, kSwitchChartFunction, -1, -1);
+        }
+    } else if (crossShown_) {
+        if (!moveFlag_) {
+            crossShown_ = false;
+        }
+        hideFxtDetail();
+        setNeedsDisplay();
+    } else if (!moveFlag_ && !model_.waitingForBars()) {
+        const std::int32_t k = barAt(p.x);
+        if (k >= 0 && !model_.m_AnalyseData().empty()) {
+            model_.setCursor(k);
+            crossShown_ = true;
+            placeCross(k);
+            showFxtDetail();
+            drawCaption();
+            setNeedsDisplay();
+        }
+    }
+    moveFlag_ = false;
+}
+
+// --- Pop-ups -------------------------------------------------------------------------------------
+
+void DataFxtComponent::periodClickAction(int tag) {
+    if (tag < 0 || tag >= kPeriodCount) {
+        return;
+    }
+    // Choosing the period already shown reloads it as well.
+    zqButton_->selectItemAtIndex(tag);
+    model_.changePeriod(tag);
+}
+
+void DataFxtComponent::zbClickAction(int tag) {
+    if (model_.changeZb(tag)) {
+        setNeedsDisplay();
+    }
+}
+
+void DataFxtComponent::changeZb(std::int32_t zbIndex) {
+    if (zbIndex != model_.zbIndex()) {
+        zbClickAction(zbIndex);
+    }
+}
+
+void DataFxtComponent::fqClickAction(int tag) {
+    if (!model_.changeFq(tag)) {
+        return;
+    }
+    fqButton_->selectItemWithTag(tag);
+    if (tag == kFqBackward) {
+        ui::runAlert(ui::Alert::notice(kBackwardAlert));
+    }
+}

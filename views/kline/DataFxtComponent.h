@@ -1,0 +1,105 @@
+#pragma once
+// The K-line chart view: the chart model with its drawing, the legend and axis labels, the three
+// pop-ups (period, indicator, price adjustment), the cross-hair and the bar detail box, and the keys
+// and mouse that drive them. The single-stock page owns it, routes keys to it and hands it the bars;
+// the chart asks the page for bars through DataFXTDelegate.
+
+#include <array>
+#include <memory>
+#include <span>
+
+#include "platform/ui/PopUpButton.h"
+#include "platform/ui/TextField.h"
+#include "views/base/EUBase.h"
+#include "views/kline/DataFxtDetailComponent.h"
+#include "views/kline/KLineDrawing.h"
+#include "views/kline/KLineLayout.h"
+#include "views/kline/KLineModel.h"
+
+class DataFxtComponent : public EUBase {
+public:
+    // The page passes title height 20 and date row 17.
+    explicit DataFxtComponent(const ui::Rect& frame, float titleHeight = 20, float dateHeight = 17);
+    DataFxtComponent(const ui::Rect& frame, EGetData& hub, float titleHeight = 20, float dateHeight = 17);
+
+    KLineModel& model() { return model_; }
+    const KLineModel& model() const { return model_; }
+    const KLineLayout& layout() const { return layout_; }
+    void setDelegate(DataFXTDelegate* delegate) { model_.setDelegate(delegate); }
+
+    // A page of bars with the stock's snapshot (requests 1 and 2): the cross-hair goes, the detail box
+    // takes the snapshot and the period.
+    void showAnalyse(std::span<const Analyse_Unit> bars, const SinHqInfo& info);
+
+    // The refresh timer's snapshot with the server's date and time: the newest bar follows it and the
+    // chart redraws when it changed. Always answers true.
+    bool refreshAnalyse(const SinHqInfo& info, std::int32_t nowDate, std::int32_t nowHour,
+                        std::int32_t nowMinute);
+
+    void setFrame(const ui::Rect& frame) override;
+    void draw(ui::Canvas& canvas, const ui::Rect& dirty) override;
+
+    // The legend for the cursor bar and, while the cross-hair is shown, the detail box.
+    void drawCaption();
+
+    // The cross-hair and the detail box.
+    bool crossShown() const { return crossShown_; }
+    ui::Point crossPoint() const { return {crossX_, crossY_}; }
+    void showFxtDetail();
+    void hideFxtDetail();
+    // Hides the cross-hair and the detail box (Esc, a page switch, a new load).
+    void hideCross();
+    DataFxtDetailComponent& detailView() { return *detailView_; }
+
+    // Keys and mouse.
+    void dealKeyBoardEvent(const ui::KeyEvent& event) override;
+    void mouseDown(const ui::MouseEvent& event) override;
+    void mouseMoved(const ui::MouseEvent& event) override;
+    void mouseDragged(const ui::MouseEvent&) override {}
+    void mouseUp(const ui::MouseEvent& event) override;
+    bool moveFlag() const { return moveFlag_; }
+
+    // The pop-ups' actions, by the chosen entry's tag.
+    void periodClickAction(int tag);
+    void zbClickAction(int tag);
+    void fqClickAction(int tag);
+    void changeZb(std::int32_t zbIndex);
+
+    // The controls.
+    ui::TextField& nameField() { return *nameField_; }
+    ui::TextField& legendField(std::size_t i) { return *legendFields_[i]; }  // pMA5 ... zb4
+    ui::TextField& axisLabel(std::size_t i) { return *axisArray_[i]; }
+    ui::PopUpButton& zqButton() { return *zqButton_; }
+    ui::PopUpButton& zbButton() { return *zbButton_; }
+    ui::PopUpButton& fqButton() { return *fqButton_; }
+
+    static constexpr std::size_t kLegendFieldCount = 10;
+    // The message shown once the backward adjustment is chosen.
+    static const char* const kBackwardAlert;
+
+private:
+    void layoutLabel();
+    void placeControls();
+    void placeCross(std::int32_t bar);
+    // The bar under window x (clamped into the bar area), no further than the last bar.
+    std::int32_t barAt(double x) const;
+    void arrowLeft();
+    void arrowRight();
+    void zoom(bool out);
+    // After the window moved: scale and indicator range, then a redraw.
+    void windowChanged();
+
+    KLineLayout layout_;
+    KLineModel model_;
+    ui::TextField* nameField_ = nullptr;
+    std::array<ui::TextField*, kLegendFieldCount> legendFields_{};
+    std::array<ui::TextField*, KLineLayout::kAxisLabelCount> axisArray_{};
+    ui::PopUpButton* zbButton_ = nullptr;
+    ui::PopUpButton* zqButton_ = nullptr;
+    ui::PopUpButton* fqButton_ = nullptr;
+    DataFxtDetailComponent* detailView_ = nullptr;
+
+    bool crossShown_ = false;
+    double crossX_ = 0, crossY_ = 0;
+    bool moveFlag_ = false;
+};

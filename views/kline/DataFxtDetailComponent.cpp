@@ -1,0 +1,141 @@
+#include "views/kline/DataFxtDetailComponent.h"
+
+#include <cstdio>
+
+#include "views/kline/KLineDrawing.h"
+#include "views/kline/KLinePeriod.h"
+
+namespace {
+
+constexpr float kNoPrice = 0.01f;
+
+const std::array<const char*, kDetailRowCount> kTitles{
+    "时间", "开盘价", "最高价", "最低价", "收盘价", "成交量", "成交额", "涨跌", "振幅", "换手率", "流通股"};
+
+std::string format(const char* fmt, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, v);
+    return buf;
+}
+
+ui::Color background() {
+    return ui::Color::calibrated(49 / 255.0, 49 / 255.0, 49 / 255.0);
+}
+
+ui::Color against(float v, float previousClose) {
+    if (v > previousClose) {
+        return ui::Color::calibrated(1, 0, 0);
+    }
+    return v < previousClose ? ui::Color::calibrated(0, 192 / 255.0, 0) : ui::Color::white();
+}
+
+}  // namespace
+
+std::string DataFxtDetailComponent::getTimeFromMinute(std::int32_t minute) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d:%02d", minute / 60, minute % 60);
+    return buf;
+}
+
+std::string DataFxtDetailComponent::getDateFromMinute(std::int32_t date, std::int32_t type) {
+    if (date < 999999) {
+        return "-";
+    }
+    char buf[32];
+    if (type <= 0) {
+        std::snprintf(buf, sizeof buf, "%i/%i", date / 100 % 100, date % 100);
+    } else {
+        std::snprintf(buf, sizeof buf, "%i/%i/%i", date / 10000, date / 100 % 100, date % 100);
+    }
+    return buf;
+}
+
+std::array<DetailRow, kDetailRowCount> detailRows(const Analyse_Unit& bar, float previousClose,
+                                                  const SinHqInfo& info, std::int32_t showType) {
+    std::array<DetailRow, kDetailRowCount> rows;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        rows[k].title = kTitles[k];
+        rows[k].color = ui::Color::white();
+    }
+    const std::int32_t pre = info.dataPre;
+    auto price = [&](float v) { return formatPrice(v, pre); };
+    const bool hasPrevious = previousClose > kNoPrice;
+
+    rows[0].value = isMinutePeriod(showType) ? DataFxtDetailComponent::getDateFromMinute(bar.date, 0) + "/" +
+                                                   DataFxtDetailComponent::getTimeFromMinute(bar.time)
+                                             : DataFxtDetailComponent::getDateFromMinute(bar.date, 1);
+    const std::array<float, 4> prices{bar.openp, bar.highp, bar.lowp, bar.closep};
+    for (std::size_t k = 0; k < prices.size(); ++k) {
+        rows[k + 1].value = price(prices[k]);
+        rows[k + 1].color = against(prices[k], previousClose);
+    }
+
+    // Whole lots for a stock; an index counts in its own unit.
+    const double v = info.zsflag != 0 ? bar.volumn : static_cast<double>(bar.volumn / 100);
+    rows[5].value = v > 100000 ? format("%.1f万", v / 10000) : format("%.0f", v);
+    rows[5].color = ui::Color::yellow();
+    rows[6].value = bar.amount >= 10000000 ? format("%.2f亿", bar.amount / 100000000.0)
+                                           : format("%.0f万", bar.amount / 10000.0);
+
+    const double change = static_cast<double>(bar.closep) - previousClose;
+    const double range = static_cast<double>(bar.highp) - bar.lowp;
+    if (hasPrevious) {
+        rows[7].value = price(static_cast<float>(change)) + "(" +
+                        price(static_cast<float>(change * 100 / previousClose)) + "%)";
+        rows[7].color = against(bar.closep, previousClose);
+        rows[8].value = price(static_cast<float>(range)) + "(" +
+                        price(static_cast<float>(range * 100 / previousClose)) + "%)";
+    } else {
+        rows[7].value = kNoValueText;
+        rows[8].value = price(static_cast<float>(range)) + "(" + kNoValueText + ")";
+    }
+
+    if (info.zsflag != 0) {
+        return rows;
+    }
+    const double capital = info.ActiveCapital;  // in 10,000 shares
+    rows[9].value = capital > 0 ? format("%.2f%%", bar.volumn * 100.0 / (capital * 10000)) : kNoValueText;
+    // Each unit from its lower bound on, so that 100,000 reads 10.0亿 and 1,000,000 100亿.
+    if (capital >= 1000000) {
+        rows[10].value = format("%.0f亿", capital / 10000);
+    } else if (capital >= 100000) {
+        rows[10].value = format("%.1f亿", capital / 10000);
+    } else if (capital > 10000) {
+        rows[10].value = format("%.2f亿", capital / 10000);
+    } else if (capital > 0) {
+        rows[10].value = format("%.0f万", capital);
+    } else {
+        rows[10].value = kNoValueText;
+    }
+    return rows;
+}
+
+DataFxtDetailComponent::DataFxtDetailComponent(const ui::Rect& frame) : View(frame) {}
+
+void DataFxtDetailComponent::showDetail(const Analyse_Unit& bar, const Analyse_Unit& previous) {
+    analyseInfo_ = bar;
+    analyseInfoEx_ = previous;
+    setNeedsDisplay();
+}
+
+void DataFxtDetailComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
+    const ui::Rect b = bounds();
+    canvas.setFillColor(background());
+    canvas.fillRect(b);
+    if (!analyseInfo_) {
+        return;
+    }
+    const float previousClose = analyseInfoEx_ ? analyseInfoEx_->closep : 0;
+    const auto rows = detailRows(*analyseInfo_, previousClose, currInfo_, showType_);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const double y = b.height - kRowHeight - kRowHeight * static_cast<double>(k);
+        canvas.drawText(
+            rows[k].title, {1, y, kTitleWidth, kRowHeight},
+            {.fontSize = kFontSize, .color = ui::Color::white(), .alignment = ui::Alignment::Left});
+        if (!rows[k].value.empty()) {
+            canvas.drawText(
+                rows[k].value, {kTitleWidth, y, b.width - kTitleWidth, kRowHeight},
+                {.fontSize = kFontSize, .color = rows[k].color, .alignment = ui::Alignment::Right});
+        }
+    }
+}
