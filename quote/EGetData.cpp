@@ -61,6 +61,8 @@ EGetData::EGetData(std::unique_ptr<EComm> comm, std::unique_ptr<ETradeComm> trad
                 settings.siteSearch),
       jySearch_(SiteSearch::Kind::Trade, SiteSearch::tradeProbe(settings.siteSearch), settings.siteSearch) {
     tradeTimers_ = settings.tradeTimers ? settings.tradeTimers : std::make_shared<PlatformTradeTimers>();
+    secondsNow_ = settings.secondsNow ? settings.secondsNow
+                                      : [] { return static_cast<std::int64_t>(std::time(nullptr)); };
     terminalSources_ =
         settings.terminalSources ? settings.terminalSources : std::shared_ptr(makeSystemTerminalSources());
     terminalInfo_ = settings.terminalInfo;
@@ -72,7 +74,7 @@ EGetData::EGetData(std::unique_ptr<EComm> comm, std::unique_ptr<ETradeComm> trad
         comm_->mygetDataDelegate = this;
         startupWindow_ = static_cast<std::int16_t>(comm_->areceiver.SetWinobjs(&startupReceiver_));
     }
-    m_nlastopertime = static_cast<std::int64_t>(std::time(nullptr));
+    m_nlastopertime = secondsNow_();
     logpath = (localCache::baseFolder() / "log.rtf").string();
     if (const auto phrase = readTradeKeyPhrase()) {
         des3_set_key_from_phrase(*phrase);
@@ -405,7 +407,7 @@ int EGetData::GetStartIndex() const {
 
 void EGetData::jyhasoper() {
     if (tradeLoginFlag_) {
-        m_nlastopertime = static_cast<std::int64_t>(std::time(nullptr));
+        m_nlastopertime = secondsNow_();
     }
 }
 

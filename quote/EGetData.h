@@ -51,6 +51,8 @@ public:
         ClientSetup::Hooks setup;
         // The heartbeat's timers; the main run loop's when absent.
         std::shared_ptr<TradeTimers> tradeTimers;
+        // Seconds since the epoch for the last trade activity's stamp; the system clock when absent.
+        std::function<std::int64_t()> secondsNow;
         // Where the terminal information comes from; this machine's when absent.
         std::shared_ptr<TerminalSources> terminalSources;
         TerminalInfoSettings terminalInfo;
@@ -257,6 +259,7 @@ private:
     std::int32_t HZFX_ = 0;
     std::string machinInfo_;
     std::shared_ptr<TradeTimers> tradeTimers_;
+    std::function<std::int64_t()> secondsNow_;
     std::shared_ptr<TerminalSources> terminalSources_;
     TerminalInfoSettings terminalInfo_;
     std::unique_ptr<TerminalInfoRequest> machinInfoRequest_;

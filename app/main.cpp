@@ -1,0 +1,19 @@
+// hvmb: the securities client. Takes no command-line options: it shows the login window of the
+// broker in the bundle's resources and connects only when the user chooses.
+
+#include <QApplication>
+
+#include "app/ruvMacAppDelegate.h"
+#include "platform/UserFolders.h"
+#include "platform/ui/Canvas.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    // Only the delegate ends the application: the login window closes when the main window opens.
+    QApplication::setQuitOnLastWindowClosed(false);
+    ui::Image::addSearchPath(bundleResourcesFolder().string());
+
+    ruvMacAppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    return QApplication::exec();
+}

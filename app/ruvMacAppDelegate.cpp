@@ -1,0 +1,214 @@
+#include "app/ruvMacAppDelegate.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/AppTitle.h"
+#include "app/EULogin.h"
+#include "app/LoginWindowController.h"
+#include "app/MyWindowController.h"
+#include "net/PlatformNetTransport.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Application.h"
+#include "quote/EComm.h"
+#include "trade/ETradeComm.h"
+#include "views/base/PlatformAppClock.h"
+
+namespace {
+
+// A refresh interval below this would re-request the current page back to back; the settings sheet
+// keeps the same floor.
+constexpr float kMinRefreshSeconds = 5;
+constexpr float kMinLockMinutes = 1;
+
+constexpr double kLoginWidth = 500;
+constexpr double kLoginHeight = 320;
+
+// Alert answers as the index of the button chosen, the default button first.
+int buttonIndex(int answer) {
+    switch (answer) {
+        case ui::AlertDefault:
+            return 0;
+        case ui::AlertAlternate:
+            return 1;
+        default:
+            return 2;
+    }
+}
+
+}  // namespace
+
+ruvMacAppDelegate::ruvMacAppDelegate() : ruvMacAppDelegate(Settings()) {}
+
+ruvMacAppDelegate::ruvMacAppDelegate(Settings settings) : settings_(std::move(settings)) {}
+
+ruvMacAppDelegate::~ruvMacAppDelegate() = default;
+
+void ruvMacAppDelegate::applicationDidFinishLaunching() {
+    modalSession_ = false;
+    myWindowsController_.reset();
+
+    // The connections, then the hub, which becomes their delegate. One clock drives every timer.
+    clock_ = settings_.clock ? settings_.clock : std::make_shared<PlatformAppClock>();
+    NetTransport* transport = settings_.transport;
+    if (!transport) {
+        ownTransport_ = std::make_unique<PlatformNetTransport>();
+        transport = ownTransport_.get();
+    }
+    EGetData::Settings hubSettings = settings_.hub;
+    hubSettings.tradeTimers = clock_;
+    hubSettings.secondsNow = [clock = clock_] {
+        return static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(clock->now()));
+    };
+    mainGetdata_ = std::make_unique<EGetData>(
+        std::make_unique<EComm>(*transport, settings_.startWatchdogs),
+        std::make_unique<ETradeComm>(*transport, settings_.startWatchdogs), std::move(hubSettings));
+    mainGetdata_->alertHandler = [](const std::string& text) {
+        return ui::runAlert(ui::Alert::notice(text));
+    };
+    mainGetdata_->choiceAlertHandler = [](const std::string& title, const std::string& text,
+                                          const std::vector<std::string>& buttons,
+                                          std::function<void(int)> answer) {
+        ui::Alert alert;
+        alert.title = title;
+        alert.message = text;
+        alert.buttons = buttons;
+        const int chosen = buttonIndex(ui::runAlert(alert));
+        if (answer) {
+            answer(chosen);
+        }
+    };
+    // The service list of the trade function tree feeds only the service menu, which comes with the
+    // function menus.
+
+    mainGetdata_->InitHqInfo();
+    mainGetdata_->InitClientInfo();
+    ClientInfo& client = *mainGetdata_->clientinfos;
+    const HqParamInfo params = client.hqParams() ? *client.hqParams() : HqParamInfo();
+    client.localhqsites().setBfindbest(params.bautocheckfast());
+    client.localjysites().setBfindbest(params.bautocheckfast());
+    // A 0 from a damaged archive would make a refresh loop without pause, or lock the trade panel at
+    // once.
+    mainGetdata_->refreshTime = std::max(static_cast<float>(params.nhqrefreshspan()), kMinRefreshSeconds);
+    mainGetdata_->njylockspan = std::max(static_cast<float>(params.njylockspan()), kMinLockMinutes);
+    mainGetdata_->sortRefreshTime = static_cast<float>(params.nsortrefreshspan());
+
+    const ui::Rect screen = ui::Application::mainScreenFrame();
+    loginWin_ = std::make_unique<ui::Window>(
+        ui::Rect{screen.width / 2 - kLoginWidth / 2, screen.height / 2 - kLoginHeight / 2, kLoginWidth,
+                 kLoginHeight},
+        ui::Titled | ui::Closable);
+    loginWindowsController_ = std::make_unique<LoginWindowController>(*loginWin_, *mainGetdata_, *clock_);
+    loginWindowsController_->showDelegate = this;
+    EULogin& panel = *loginWindowsController_->mainView();
+    panel.showDelegate = this;
+    // The status and settings sheets come with their pages.
+
+    loginWin_->setTitle(kAppTitle);
+    loginWin_->makeKeyAndOrderFront();
+    panel.bshowFlag = true;
+    panel.onViewWillAppear();
+
+    std::string host = settings_.netStatusHost;
+    if (host.empty()) {
+        const auto& sites = client.localhqsites().tradesites();
+        const bool listed = sites && !sites->empty() && sites->front().ip() && !sites->front().ip()->empty();
+        host = listed ? *sites->front().ip() : kPublicHost;
+    }
+    hostReach_ = std::make_unique<Reachability>(
+        host, [this](int status) { reachabilityChanged(status); }, settings_.netStatusInterval,
+        settings_.netStatusProbe ? settings_.netStatusProbe : Reachability::Probe(hostIsReachable));
+    hostReach_->start();
+}
+
+void ruvMacAppDelegate::reachabilityChanged(int status) {
+    nowStatus_ = status;
+    mainGetdata_->setNetStat(status);
+}
+
+std::int32_t ruvMacAppDelegate::loginType() const {
+    return loginWindowsController_->mainView()->loginType ? 1 : 0;
+}
+
+void ruvMacAppDelegate::dealTitleName(const std::string& name) {
+    if (window_) {
+        window_->setTitle(std::string(kAppTitle) + " " + name);
+    }
+}
+
+void ruvMacAppDelegate::afterInit() {
+    const ui::Rect screen = ui::Application::mainScreenFrame();
+    if (myWindowsController_) {
+        return;
+    }
+    window_ =
+        std::make_unique<ui::Window>(screen, ui::Titled | ui::Closable | ui::Miniaturizable | ui::Resizable);
+    myWindowsController_ = std::make_unique<MyWindowController>(*window_, *mainGetdata_);
+    myWindowsController_->setShowDelegate(this);
+
+    // No longer the launch: closing the login window now leaves the application running.
+    loginWindowsController_->mainView()->loginType = true;
+    loginWin_->closeWindow();
+
+    window_->setTitle(kAppTitle);
+    window_->makeKeyAndOrderFront();
+    // The function menus, the trade panel and the first pages (quote list, first trade query) come
+    // with the main view.
+}
+
+void ruvMacAppDelegate::afterLogin() {
+    loginWin_->closeWindow();
+    // The trade menu and the trade panel come with the main view.
+}
+
+void ruvMacAppDelegate::showLogin() {
+    if (!mainGetdata_->clientinfos) {
+        mainGetdata_->InitHqInfo();
+        mainGetdata_->InitClientInfo();
+    }
+    EULogin& panel = *loginWindowsController_->mainView();
+    panel.loginType = true;
+    panel.bshowFlag = true;
+    panel.enableAllButton();
+    panel.InitLoginset();
+    panel.onViewWillAppear();
+    loginWin_->beginModalSession();
+    modalSession_ = true;
+}
+
+void ruvMacAppDelegate::closeSession() {
+    if (modalSession_) {
+        loginWin_->endModalSession();
+        modalSession_ = false;
+    }
+    if (loginType() == 0) {
+        ui::Application::terminate();
+    }
+}
+
+void ruvMacAppDelegate::closeLogin() {
+    loginWindowsController_->mainView()->bshowFlag = false;
+    loginWin_->closeWindow();
+}
+
+void ruvMacAppDelegate::closeApp() {
+    ui::Application::terminate();
+}
+
+// The quick-order window, the menus and the sheets come with their pages; until then these do nothing.
+void ruvMacAppDelegate::closeFastWTSession() {}
+void ruvMacAppDelegate::closeFastWT() {}
+void ruvMacAppDelegate::showFastWT(const std::string&, std::int32_t, const std::string&) {}
+void ruvMacAppDelegate::dealTradeMenu() {}
+void ruvMacAppDelegate::dealSortSelect(std::int32_t, std::int32_t) {}
+void ruvMacAppDelegate::closeSysStat() {}
+void ruvMacAppDelegate::closeSysConfig() {}
+void ruvMacAppDelegate::onTeleSet() {}
+void ruvMacAppDelegate::sysConfig() {}
+void ruvMacAppDelegate::sysPara() {}
+
+void ruvMacAppDelegate::logoutTrade() {
+    if (myWindowsController_) {
+        myWindowsController_->logOutOfTrading();
+    }
+}

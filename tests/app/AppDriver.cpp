@@ -1,0 +1,222 @@
+#include "tests/app/AppDriver.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "config/ClientSetup.h"
+#include "config/localCache.h"
+#include "platform/RunLoop.h"
+#include "platform/UserFolders.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/PopUpButton.h"
+#include "platform/ui/TextField.h"
+#include "tests/platform/MainLoopDrain.h"
+#include "tools/simbroker/QuoteAnswers.h"
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The Qt key (and whether it is on the keypad) of a virtual key code.
+std::pair<int, bool> qtKeyOf(int keyCode) {
+    for (bool keypad : {false, true}) {
+        for (int qtKey = Qt::Key_Escape; qtKey <= Qt::Key_F35; ++qtKey) {
+            if (ui::macKeyCode(qtKey, keypad) == keyCode)
+                return {qtKey, keypad};
+        }
+        for (int qtKey = Qt::Key_Space; qtKey <= Qt::Key_AsciiTilde; ++qtKey) {
+            if (ui::macKeyCode(qtKey, keypad) == keyCode)
+                return {qtKey, keypad};
+        }
+    }
+    return {Qt::Key_unknown, false};
+}
+
+}  // namespace
+
+AppDriver::AppDriver()
+    : market_(1, simbroker::clockStartingAt(10 * 3600)),
+      backOffice_(1),
+      clock_(std::make_shared<FakeAppClock>(localTime(2026, 3, 2, 10, 0))) {
+    quote_.setResponder(simbroker::marketResponder(market_));
+    backOffice_.attach(trade_);
+    std::string error;
+    simbroker::QuoteListener::Options quoteOptions;
+    if (!quote_.start(quoteOptions, error)) {
+        ADD_FAILURE() << "quote listener: " << error;
+    }
+    prepareBundle();
+    ui::installAlertPresenter(&alerts_);
+    ui::Application::setTerminateHandler([this] { ++quits_; });
+}
+
+AppDriver::~AppDriver() {
+    app_.reset();
+    settle();
+    ui::Application::setTerminateHandler(nullptr);
+    ui::installAlertPresenter(nullptr);
+    setBundleResourcesFolderForTesting({});
+    trade_.stop();
+    quote_.stop();
+}
+
+// The demo bundle with its first quote and trade sites moved to the listeners' ports; the trade
+// listener keys its bodies with the bundle's pass phrase.
+void AppDriver::prepareBundle() {
+    const std::filesystem::path source = std::filesystem::path(HVMB_SOURCE_DIR) / "resources";
+    std::filesystem::copy(source, bundle_.path(), std::filesystem::copy_options::recursive);
+    std::string config = readFile(source / "vIdari.xml");
+    std::smatch phrase;
+    std::regex_search(config, phrase, std::regex(R"(PassPhrase="([^"]*)\")"));
+    simbroker::TradeListener::Options tradeOptions;
+    tradeOptions.passPhrase = phrase.size() > 1 ? phrase[1].str() : std::string();
+    std::string error;
+    if (!trade_.start(tradeOptions, error)) {
+        ADD_FAILURE() << "trade listener: " << error;
+    }
+    config = std::regex_replace(config, std::regex(R"(Port="17001")"),
+                                "Port=\"" + std::to_string(quote_.port()) + "\"");
+    config = std::regex_replace(config, std::regex(R"(Port="17101")"),
+                                "Port=\"" + std::to_string(trade_.port()) + "\"");
+    std::ofstream(bundle_.path() / "vIdari.xml", std::ios::binary | std::ios::trunc) << config;
+    setBundleResourcesFolderForTesting(bundle_.path());
+}
+
+void AppDriver::launch(const Options& options) {
+    if (options.savedHqParams) {
+        // Where a former run of the same broker keeps them.
+        std::shared_ptr<ClientInfo> former;
+        std::string logFile;
+        ClientSetup().InitHqInfo(former, logFile);
+        former->caches()->SaveHqParamInfo(&*options.savedHqParams);
+    }
+    *reachable_ = options.hostReachable;
+    ruvMacAppDelegate::Settings settings;
+    settings.clock = clock_;
+    settings.startWatchdogs = false;
+    settings.netStatusInterval = 0.05;
+    settings.netStatusProbe = [reachable = reachable_](const std::string&) { return reachable->load(); };
+    app_ = std::make_unique<ruvMacAppDelegate>(std::move(settings));
+    app_->applicationDidFinishLaunching();
+    settle();
+}
+
+void AppDriver::setHostReachable(bool reachable) {
+    *reachable_ = reachable;
+}
+
+std::vector<ui::Window*> AppDriver::visibleWindows() {
+    std::vector<ui::Window*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = dynamic_cast<ui::Window*>(widget); window && window->isVisible()) {
+            windows.push_back(window);
+        }
+    }
+    return windows;
+}
+
+ui::Window* AppDriver::window(const std::string& title) {
+    for (ui::Window* window : visibleWindows()) {
+        if (window->title() == title)
+            return window;
+    }
+    return nullptr;
+}
+
+QWidget* AppDriver::control(QWidget& root, int tag) {
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        int found = -1;
+        if (auto* c = dynamic_cast<ui::Button*>(widget))
+            found = c->tag();
+        else if (auto* c = dynamic_cast<ui::CheckBox*>(widget))
+            found = c->tag();
+        else if (auto* c = dynamic_cast<ui::TextField*>(widget))
+            found = c->tag();
+        else if (auto* c = dynamic_cast<ui::ComboBox*>(widget))
+            found = c->tag();
+        else if (auto* c = dynamic_cast<ui::PopUpButton*>(widget))
+            found = c->tag();
+        if (found == tag)
+            return widget;
+    }
+    return nullptr;
+}
+
+QWidget* AppDriver::control(QWidget& root, const std::string& title) {
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (auto* button = qobject_cast<QAbstractButton*>(widget);
+            button && button->text().toStdString() == title)
+            return widget;
+        if (auto* label = qobject_cast<QLabel*>(widget); label && label->text().toStdString() == title)
+            return widget;
+    }
+    return nullptr;
+}
+
+std::string AppDriver::text(QWidget* control) {
+    if (auto* edit = qobject_cast<QLineEdit*>(control))
+        return edit->text().toStdString();
+    if (auto* combo = qobject_cast<QComboBox*>(control))
+        return combo->currentText().toStdString();
+    if (auto* button = qobject_cast<QAbstractButton*>(control))
+        return button->text().toStdString();
+    if (auto* label = qobject_cast<QLabel*>(control))
+        return label->text().toStdString();
+    // Kit controls that wrap a Qt one.
+    if (auto* edit = control->findChild<QLineEdit*>())
+        return edit->text().toStdString();
+    return {};
+}
+
+void AppDriver::type(QWidget* control, const std::string& text) {
+    QWidget* target = control->focusProxy() ? control->focusProxy() : control;
+    target->setFocus(Qt::OtherFocusReason);
+    QTest::keyClicks(target, QString::fromStdString(text));
+    settle();
+}
+
+void AppDriver::pressKey(QWidget* control, int keyCode) {
+    QWidget* target = control->focusProxy() ? control->focusProxy() : control;
+    const auto [qtKey, keypad] = qtKeyOf(keyCode);
+    QTest::keyClick(target, Qt::Key(qtKey), keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    settle();
+}
+
+void AppDriver::click(QWidget* control) {
+    QTest::mouseClick(control, Qt::LeftButton, Qt::NoModifier, control->rect().center());
+    settle();
+}
+
+void AppDriver::settle() {
+    runMainLoopUntilPostedCallsRan();
+}
+
+std::size_t AppDriver::brokerRequests() const {
+    return quote_.requests().size() + trade_.requests().size();
+}
+
+std::size_t AppDriver::brokerConnections() const {
+    return quote_.connectionsAccepted() + trade_.connectionsAccepted();
+}
+
+bool AppDriver::waitForBrokerRequests(std::size_t count, double timeoutSeconds) {
+    return runMainLoopUntil([&] { return brokerRequests() >= count; }, timeoutSeconds);
+}

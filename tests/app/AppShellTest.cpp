@@ -1,0 +1,301 @@
+// The application shell: the launch (one login window, nothing connected), the start-up values it
+// takes from the quote parameters, the network status, the login window's close and modal session,
+// and the main window (its content size rule, full screen, close, mouse moves).
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMouseEvent>
+
+#include "app/AppTitle.h"
+#include "app/EULogin.h"
+#include "app/LoginWindowController.h"
+#include "app/MyWindowController.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/Events.h"
+#include "tests/app/AppDriver.h"
+#include "views/base/EUBase.h"
+
+namespace {
+
+// A main view that keeps the sizes it is told.
+class SizeRecordingView : public EUBase {
+public:
+    SizeRecordingView() : EUBase({0, 0, 1024, 680}) {}
+    void OnScreenSizeChange(float width, float height) override { sizes.push_back({width, height}); }
+    std::vector<std::pair<float, float>> sizes;
+};
+
+class AppShellTest : public ::testing::Test {
+protected:
+    AppDriver driver;
+};
+
+TEST_F(AppShellTest, LaunchShowsOneCentredLoginWindowAndConnectsNothing) {
+    driver.launch();
+    const auto windows = AppDriver::visibleWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    ui::Window* login = windows.front();
+    EXPECT_EQ(login, driver.app().loginWin());
+    EXPECT_EQ(login->title(), kAppTitle);
+    const ui::Rect content = login->contentRect();
+    EXPECT_EQ(content.width, 500);
+    EXPECT_EQ(content.height, 320);
+    const ui::Rect screen = ui::Application::mainScreenFrame();
+    EXPECT_EQ(content.x, screen.width / 2 - 250);
+    EXPECT_EQ(content.y, screen.height / 2 - 160);
+    EXPECT_EQ(login->style(), ui::Titled | ui::Closable);
+    // The login panel fills it, shown and with its choices restored: its buttons are there to use.
+    EULogin* panel = driver.app().loginWindowsController()->mainView();
+    EXPECT_EQ(login->contentView(), panel);
+    EXPECT_TRUE(panel->bshowFlag);
+    EXPECT_FALSE(panel->loginType);
+    EXPECT_NE(AppDriver::control(*login, "登 录"), nullptr);
+
+    // Every timer of the app that falls due in the next hours has run, and every call it posted.
+    driver.clock().advance(4 * 3600);
+    AppDriver::settle();
+    EXPECT_EQ(driver.brokerConnections(), 0u);
+    EXPECT_EQ(driver.brokerRequests(), 0u);
+    EXPECT_EQ(driver.quits(), 0);
+    EXPECT_EQ(driver.app().window(), nullptr);
+}
+
+TEST_F(AppShellTest, ClosingTheLoginWindowQuitsOnlyDuringTheLaunch) {
+    driver.launch();
+    driver.app().loginWin()->closeWindow();
+    AppDriver::settle();
+    EXPECT_EQ(driver.quits(), 1);
+
+    // Once the main window is up, the login window comes and goes without ending anything.
+    driver.app().afterInit();
+    driver.app().showLogin();
+    EXPECT_TRUE(driver.app().inLoginModalSession());
+    EXPECT_TRUE(driver.app().loginWin()->inModalSession());
+    EXPECT_TRUE(driver.app().loginWindowsController()->mainView()->loginType);
+    driver.app().loginWin()->closeWindow();
+    AppDriver::settle();
+    EXPECT_FALSE(driver.app().inLoginModalSession());
+    EXPECT_FALSE(driver.app().loginWin()->inModalSession());
+    EXPECT_EQ(driver.quits(), 1);
+}
+
+TEST(AppShellLaunchValues, RefreshIntervalAndLockSpanHaveFloors) {
+    struct Case {
+        std::int32_t refresh, lock, sortRefresh;
+        float refreshTime, lockspan;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 5, 1},       // a damaged archive
+        {-3, -30, 7, 5, 1},    // negative
+        {4, 1, 10, 5, 1},      // just under and at the floors
+        {5, 2, 10, 5, 2},      // the floors themselves
+        {10, 30, 20, 10, 30},  // the defaults stay
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "refresh " << c.refresh << ", lock " << c.lock);
+        AppDriver driver;
+        HqParamInfo params;
+        params.setNhqrefreshspan(c.refresh);
+        params.setNjylockspan(c.lock);
+        params.setNsortrefreshspan(c.sortRefresh);
+        AppDriver::Options options;
+        options.savedHqParams = params;
+        driver.launch(options);
+        EXPECT_EQ(driver.hub().refreshTime, c.refreshTime);
+        EXPECT_EQ(driver.hub().njylockspan, c.lockspan);
+        EXPECT_EQ(driver.hub().sortRefreshTime, static_cast<float>(c.sortRefresh));
+    }
+}
+
+TEST(AppShellLaunchValues, FastestSiteSearchFollowsTheQuoteParameters) {
+    for (bool autoCheck : {false, true}) {
+        AppDriver driver;
+        HqParamInfo params;
+        params.setBautocheckfast(autoCheck);
+        AppDriver::Options options;
+        options.savedHqParams = params;
+        driver.launch(options);
+        EXPECT_EQ(driver.hub().clientinfos->localhqsites().bfindbest(), autoCheck);
+        EXPECT_EQ(driver.hub().clientinfos->localjysites().bfindbest(), autoCheck);
+    }
+}
+
+// The network status follows whether the host can be reached, not whether it could be asked.
+TEST(AppShellNetworkStatus, FollowsTheHostsReachability) {
+    struct Case {
+        std::vector<bool> reachable;  // what the probe finds, one change after another
+        std::int32_t status;
+    };
+    const Case cases[] = {
+        {{true}, 1},
+        {{false}, 0},
+        {{true, false}, 0},
+        {{false, true}, 1},
+    };
+    for (const Case& c : cases) {
+        AppDriver driver;
+        AppDriver::Options options;
+        options.hostReachable = c.reachable.front();
+        driver.launch(options);
+        for (bool reachable : c.reachable) {
+            driver.setHostReachable(reachable);
+            const int expected = reachable ? 1 : 0;
+            // The hub starts at 1 and the delegate at 0: only a report brings both to the same value.
+            ASSERT_TRUE(runMainLoopUntil(
+                [&] { return driver.app().nowStatus() == expected && driver.hub().netStat() == expected; },
+                120));
+        }
+        EXPECT_EQ(driver.app().nowStatus(), c.status);
+        EXPECT_EQ(driver.hub().IsNetWorkOk(), c.status == 1);
+    }
+}
+
+TEST_F(AppShellTest, AfterInitOpensTheMainWindowOnceAndClosesTheLoginWindow) {
+    driver.launch();
+    driver.app().afterInit();
+    AppDriver::settle();
+    ui::Window* main = driver.app().window();
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(AppDriver::visibleWindows(), std::vector<ui::Window*>{main});
+    EXPECT_EQ(main->title(), kAppTitle);
+    EXPECT_EQ(main->style(), ui::Titled | ui::Closable | ui::Miniaturizable | ui::Resizable);
+    EXPECT_EQ(driver.app().loginType(), 1);
+    EXPECT_EQ(driver.quits(), 0);
+
+    MyWindowController* controller = driver.app().myWindowsController();
+    driver.app().afterInit();
+    EXPECT_EQ(driver.app().window(), main);
+    EXPECT_EQ(driver.app().myWindowsController(), controller);
+    EXPECT_EQ(controller->mainView(), main->contentView());
+}
+
+TEST_F(AppShellTest, TitleNameOnlyOnceTheMainWindowExists) {
+    driver.launch();
+    driver.app().dealTitleName("行情");
+    EXPECT_EQ(driver.app().loginWin()->title(), kAppTitle);
+    driver.app().afterInit();
+    driver.app().dealTitleName("行情");
+    EXPECT_EQ(driver.app().window()->title(), std::string(kAppTitle) + " 行情");
+}
+
+TEST_F(AppShellTest, MainViewGetsTheFrameLessTheStatusStrip) {
+    driver.launch();
+    driver.app().afterInit();
+    MyWindowController& controller = *driver.app().myWindowsController();
+    auto* view = new SizeRecordingView;
+    controller.setMainView(view);
+    ui::Window& window = *driver.app().window();
+    window.setContentSize({1280, 800});
+    AppDriver::settle();
+    ASSERT_FALSE(view->sizes.empty());
+    EXPECT_EQ(view->sizes.back(),
+              std::make_pair(float(window.frame().width), float(window.frame().height) - 20));
+    EXPECT_EQ(window.frame().width, 1280);
+    EXPECT_EQ(view->sizes.back().second, float(window.frame().height) - 20);
+}
+
+TEST_F(AppShellTest, F7SwitchesFullScreenOnAndOff) {
+    driver.launch();
+    driver.app().afterInit();
+    MyWindowController& controller = *driver.app().myWindowsController();
+    ui::Window& window = *driver.app().window();
+    window.setContentSize({1024, 700});
+    AppDriver::settle();
+
+    // The main view's frame keeps F7 (and Esc while full screen) until the main view takes over.
+    AppDriver::pressKey(controller.mainView(), ui::key::F7);
+    EXPECT_TRUE(controller.getFullScreenFlag());
+    AppDriver::pressKey(controller.mainView(), ui::key::Escape);
+    EXPECT_FALSE(controller.getFullScreenFlag());
+    AppDriver::pressKey(controller.mainView(), ui::key::Escape);
+    EXPECT_FALSE(controller.getFullScreenFlag());
+
+    auto* view = new SizeRecordingView;
+    controller.setMainView(view);
+    controller.dealFullScreen();
+    const ui::Rect screen = ui::Application::mainScreenFrame();
+    ASSERT_FALSE(view->sizes.empty());
+    EXPECT_EQ(view->sizes.back(), std::make_pair(float(screen.width), float(screen.height)));
+    view->sizes.clear();
+    controller.dealFullScreen();
+    ASSERT_FALSE(view->sizes.empty());
+    EXPECT_EQ(view->sizes.back(),
+              std::make_pair(float(window.frame().width), float(window.frame().height) - 20));
+    EXPECT_FALSE(controller.getFullScreenFlag());
+}
+
+TEST(AppShellMainWindow, ClosingLogsOutWhenLoggedInThenQuits) {
+    for (bool loggedIn : {false, true}) {
+        SCOPED_TRACE(loggedIn ? "logged in" : "not logged in");
+        AppDriver driver;
+        driver.launch();
+        driver.app().afterInit();
+        driver.hub().setTradeLoginFlag(loggedIn);
+        driver.app().window()->closeWindow();
+        AppDriver::settle();
+        EXPECT_EQ(driver.quits(), 1);
+        EXPECT_FALSE(driver.hub().tradeLoginFlag());
+        EXPECT_EQ(driver.hub().bexitsysflag, loggedIn);
+    }
+}
+
+TEST_F(AppShellTest, MouseMovesStampTheLastTradeActivityWhileLoggedIn) {
+    driver.launch();
+    driver.app().afterInit();
+    QWidget* content = driver.app().window()->contentView();
+    const auto moveMouse = [&] {
+        QMouseEvent move(QEvent::MouseMove, QPointF(100, 100), content->mapToGlobal(QPointF(100, 100)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(content, &move);
+    };
+    const auto seconds = [&] {
+        return static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(driver.clock().now()));
+    };
+
+    const std::int64_t before = driver.hub().m_nlastopertime;
+    driver.clock().advance(100);
+    moveMouse();
+    EXPECT_EQ(driver.hub().m_nlastopertime, before);
+
+    driver.hub().setTradeLoginFlag(true);
+    driver.clock().advance(100);
+    moveMouse();
+    EXPECT_EQ(driver.hub().m_nlastopertime, seconds());
+}
+
+}  // namespace
+
+namespace {
+
+// The driver works the login window as a user does: fields by tag, typing, Return, a button by its
+// title, the panel's alert through the scripted presenter; cancelling during the launch ends the app.
+TEST_F(AppShellTest, DriverWorksTheLoginWindowLikeAUser) {
+    driver.launch();
+    ui::Window& login = *AppDriver::window(kAppTitle);
+    QWidget* account = AppDriver::control(login, EULogin::kAccountTag);
+    QWidget* password = AppDriver::control(login, EULogin::kPasswordTag);
+    ASSERT_NE(account, nullptr);
+    ASSERT_NE(password, nullptr);
+
+    AppDriver::type(account, "880012");
+    EXPECT_EQ(AppDriver::text(account), "880012");
+    AppDriver::pressKey(account, ui::key::Return);
+    EXPECT_TRUE(password->hasFocus() || (password->focusProxy() && password->focusProxy()->hasFocus()));
+    AppDriver::type(password, "123456");
+    EXPECT_EQ(AppDriver::text(password), "123456");
+
+    driver.app().loginWindowsController()->mainView()->showLoginAlert("<b>帐号</b>不存在",
+                                                                      EULogin::kAccountTag);
+    AppDriver::settle();
+    ASSERT_EQ(driver.alerts().shown().size(), 1u);
+    EXPECT_EQ(driver.alerts().shown().front().message, "<b>帐号</b>不存在");
+
+    AppDriver::click(AppDriver::control(login, "取 消"));
+    EXPECT_EQ(driver.quits(), 1);
+    EXPECT_TRUE(AppDriver::visibleWindows().empty());
+    EXPECT_EQ(driver.brokerRequests(), 0u);
+}
+
+}  // namespace
