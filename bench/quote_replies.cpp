@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -126,13 +127,24 @@ public:
     void stop() {
         if (listener_ >= 0) {
             ::shutdown(listener_, SHUT_RDWR);
-            ::close(listener_);
-            listener_ = -1;
+        }
+        {
+            // A connection the client left open would keep the thread waiting for its next request.
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (client_ >= 0) {
+                ::shutdown(client_, SHUT_RDWR);
+            }
         }
         if (thread_.joinable()) {
             thread_.join();
         }
+        if (listener_ >= 0) {
+            ::close(listener_);
+            listener_ = -1;
+        }
     }
+    // Whether a client connection is open (the connection closes its socket later from the run loop).
+    bool connected() const { return connected_.load(); }
     std::uint16_t port() const { return port_; }
     std::size_t roundTrips() const { return roundTrips_.load(); }
 
@@ -154,30 +166,42 @@ private:
             if (fd < 0) {
                 return;
             }
-            const int one = 1;
-            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-            std::uint8_t header[10];
-            std::vector<std::uint8_t> payload;
-            std::vector<std::uint8_t> reply;
-            while (readAll(fd, header, sizeof header)) {
-                payload.resize(static_cast<std::size_t>(header[6] | header[7] << 8));
-                if (!readAll(fd, payload.data(), payload.size())) {
-                    break;
-                }
-                auto it = frames_.find(payload);
-                if (it == frames_.end()) {
-                    break;
-                }
-                // The reply echoes the request's window and request index.
-                reply = it->second;
-                std::memcpy(reply.data() + 5, header + 1, 4);
-                if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) !=
-                    static_cast<ssize_t>(reply.size())) {
-                    break;
-                }
-                ++roundTrips_;
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                client_ = fd;
             }
-            ::close(fd);
+            connected_ = true;
+            answer(fd);
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                client_ = -1;
+                ::close(fd);
+            }
+            connected_ = false;
+        }
+    }
+    void answer(int fd) {
+        const int one = 1;
+        ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        std::uint8_t header[10];
+        std::vector<std::uint8_t> payload;
+        std::vector<std::uint8_t> reply;
+        while (readAll(fd, header, sizeof header)) {
+            payload.resize(static_cast<std::size_t>(header[6] | header[7] << 8));
+            if (!readAll(fd, payload.data(), payload.size())) {
+                return;
+            }
+            auto it = frames_.find(payload);
+            if (it == frames_.end()) {
+                return;
+            }
+            // The reply echoes the request's window and request index.
+            reply = it->second;
+            std::memcpy(reply.data() + 5, header + 1, 4);
+            if (::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(reply.size())) {
+                return;
+            }
+            ++roundTrips_;
         }
     }
 
@@ -185,6 +209,9 @@ private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::thread thread_;
+    std::mutex mutex_;
+    int client_ = -1;  // the connection being answered, under mutex_
+    std::atomic<bool> connected_{false};
     std::atomic<std::size_t> roundTrips_{0};
 };
 
@@ -282,6 +309,11 @@ void BM_CodeTableStartupLoopback(benchmark::State& state) {
         }
         roundTrips = server.roundTrips() - before;
         comm.closeServer();
+        // The socket is closed later from the run loop; the next start-up's connection must not
+        // wait behind it. Outside the timing.
+        state.PauseTiming();
+        runMainLoopUntil([&] { return !server.connected(); }, 5.0);
+        state.ResumeTiming();
     }
     state.counters["round_trips"] = static_cast<double>(roundTrips);
     state.counters["codes"] = static_cast<double>(market().market(0).size() + market().market(1).size());

@@ -86,9 +86,7 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
     auto packet = buildQuoteRequest(payload, objIndex, reqIndex);
     if (!packet) {
         errorFlag = true;
-        if (answersEveryRequest(objIndex)) {
-            deliverFailure(objIndex, reqIndex, QuoteFailure::Refused);
-        }
+        deliverFailure(objIndex, reqIndex, QuoteFailure::Refused);
         return false;
     }
     ::AsyncSendData element(objIndex, reqIndex, std::move(*packet));
@@ -237,23 +235,9 @@ void EComm::clearAllRequest() {
     failUnwritten(std::move(cleared), QuoteFailure::TimedOut);
 }
 
-void EComm::answerEveryRequestOf(std::int32_t window, bool on) {
-    std::lock_guard lock(sendlock);
-    if (on) {
-        everyAnswerWindows.insert(window);
-    } else {
-        everyAnswerWindows.erase(window);
-    }
-}
-
-bool EComm::answersEveryRequest(std::int32_t window) const {
-    std::lock_guard lock(sendlock);
-    return everyAnswerWindows.contains(window);
-}
-
 void EComm::failUnwritten(std::deque<::AsyncSendData> entries, QuoteFailure why) {
     for (const auto& entry : entries) {
-        if (!entry.bsended && answersEveryRequest(entry.nobjIndex)) {
+        if (!entry.bsended) {
             deliverFailure(entry.nobjIndex, entry.nreqIndex, why);
         }
     }
@@ -375,7 +359,6 @@ void EComm::handleProxyAnswer(ProxyAnswer answer) {
 void EComm::onSocketDisconnect() {
     connFlag = false;
     socket_.drop();
-    const bool tunnelNeverOpened = proxyInUse() && !isHttpProxyConn;
     isHttpProxyConn = false;
     btunnelwait = false;
     std::deque<::AsyncSendData> dropped;
@@ -387,10 +370,6 @@ void EComm::onSocketDisconnect() {
             dropped.push_front(std::move(sendqueue.back()));
             sendqueue.pop_back();
         }
-    }
-    // A request that waited for a tunnel the proxy never opened would otherwise go unanswered.
-    if (tunnelNeverOpened && !dropped.empty() && !answersEveryRequest(dropped.front().nobjIndex)) {
-        deliverFailure(dropped.front().nobjIndex, dropped.front().nreqIndex, QuoteFailure::NotConnected);
     }
     failUnwritten(std::move(dropped), QuoteFailure::NotConnected);
     if (menuDelegate != nullptr) {

@@ -9,10 +9,10 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <span>
 #include <vector>
 
+#include "net/AsyncRecver.h"
 #include "net/AsyncSendData.h"
 #include "net/HttpProxyTunnel.h"
 #include "net/NetTransport.h"
@@ -21,7 +21,6 @@
 #include "quote/ECommDelegates.h"
 #include "quote/HqResultData.h"
 #include "quote/QuoteFrame.h"
-#include "trade/AsyncRecver.h"
 
 class EComm : private NetSocketDelegate {
 public:
@@ -39,16 +38,14 @@ public:
     EComm& operator=(const EComm&) = delete;
 
     // Frames and queues a request of the view objIndex; yes when nothing went wrong. A payload longer
-    // than a 16-bit length can carry is refused.
+    // than a 16-bit length can carry is refused. Every request is answered at its view exactly once:
+    // with its reply, or with a failure when it is refused, replaced in the queue by a newer one,
+    // cleared behind a time-out, dropped with the connection or timed out itself.
     bool AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t objIndex, std::int16_t reqIndex);
     bool sendnextreq();
     int connectToServer();
     void closeServer();
     void clearAllRequest();
-    // A window that answers every request: also one refused by the framing, replaced in the queue
-    // by a newer one, cleared behind a time-out or dropped with the connection gets its failure.
-    // Views registered by hand keep the older rule that these go unanswered.
-    void answerEveryRequestOf(std::int32_t window, bool on);
     // One watchdog check (the thread runs it at its interval): posts the time-out of an overdue
     // attempt to the main loop.
     void watchdogTick();
@@ -95,9 +92,8 @@ private:
     void handleReply();
     void deliver(std::int32_t window, int funcId, int reqIndex, const HqResultData& result);
     void deliverFailure(std::int32_t window, std::int16_t reqIndex, QuoteFailure why);
-    bool answersEveryRequest(std::int32_t window) const;
-    // Fails every entry that was never written, of the windows that answer every request; a
-    // written one is still awaited by brecvingflag and is ended by its reply or the watchdog.
+    // Fails every entry that was never written; a written one is still awaited by brecvingflag and
+    // is ended by its reply or the watchdog.
     void failUnwritten(std::deque<::AsyncSendData> entries, QuoteFailure why);
     void afterReconnRefresh();
     // Shows the alert from the run loop; with answer, its button goes to handleResult.
@@ -110,7 +106,6 @@ private:
 
     mutable std::mutex sendlock;
     std::deque<::AsyncSendData> sendqueue;
-    std::set<std::int32_t> everyAnswerWindows;
     std::atomic<bool> brecvingflag{false};
     std::atomic<std::int64_t> m_sendtime{0};
     // Counts writes of requests, connect attempts and CONNECTs: what a time-out event refers to.

@@ -229,13 +229,15 @@ void EGetData::genReloginData(std::vector<std::uint8_t>& data) {
     tradeBuilder_.genReloginData(data, tradeComm_ ? tradeComm_->loginwindindex : 0);
 }
 
-void EGetData::sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) {
-    tradeBuilder_.sendTradeQueryData(static_cast<std::int16_t>(reqIndex), objIndex, session);
+bool EGetData::sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) {
+    return tradeBuilder_.sendTradeQueryData(static_cast<std::int16_t>(reqIndex), objIndex, session) ==
+           TradeBuild::Sent;
 }
 
-void EGetData::sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
+bool EGetData::sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
                                const std::string& yzm) {
-    tradeBuilder_.sendTradeWTData(static_cast<std::int16_t>(reqIndex), objIndex, session, yzm);
+    return tradeBuilder_.sendTradeWTData(static_cast<std::int16_t>(reqIndex), objIndex, session, yzm) ==
+           TradeBuild::Sent;
 }
 
 std::vector<TradeSiteChoice> EGetData::tradeSites() {
@@ -273,13 +275,33 @@ TradeReplies& EGetData::tradeReplies() {
 
 void EGetData::getReloginInfo(const ParseRecv& reply) {
     if (tradeReplies().getReloginInfo(&reply)) {
-        tradeLoginFlag_ = true;
+        changeLoginState(true);
     }
 }
 
 bool EGetData::getKHJYInfo(const ParseRecv& reply) {
-    tradeLoginFlag_ = tradeReplies().getKHJYInfo(&reply);
+    changeLoginState(tradeReplies().getKHJYInfo(&reply));
     return tradeLoginFlag_;
+}
+
+void EGetData::setTradeLoginFlag(bool flag) {
+    changeLoginState(flag);
+}
+
+void EGetData::changeLoginState(bool loggedIn) {
+    if (tradeLoginFlag_ == loggedIn) {
+        return;
+    }
+    tradeLoginFlag_ = loggedIn;
+    tradeState_.notify(TradeStateChange::LoginState);
+}
+
+void EGetData::replaceClientState(const std::function<void()>& change) {
+    const std::shared_ptr<ClientInfo> before = clientinfos;
+    change();
+    if (clientinfos != before) {
+        tradeState_.notify(TradeStateChange::ClientState);
+    }
 }
 
 bool EGetData::getGDCXInfo(const ParseRecv& reply) {
@@ -292,6 +314,13 @@ bool EGetData::acceptShareholders(const ParseRecv& reply) {
     }
     setInputSaveInfo();
     return true;
+}
+
+std::vector<GdmxInfo> EGetData::shareholderAccounts() {
+    if (!clientinfos || !clientinfos->gdinfos().gddms()) {
+        return {};
+    }
+    return *clientinfos->gdinfos().gddms();
 }
 
 void EGetData::showChoiceAlert(const std::string& title, const std::string& text,
@@ -541,14 +570,15 @@ void EGetData::doAfterFindBest() {
 }
 
 void EGetData::InitHqInfo() {
-    setup_.InitHqInfo(clientinfos, logcachefile);
+    replaceClientState([this] { setup_.InitHqInfo(clientinfos, logcachefile); });
 }
 
 void EGetData::InitClientInfo() {
-    setup_.InitClientInfo(clientinfos);
+    replaceClientState([this] { setup_.InitClientInfo(clientinfos); });
 }
 
 void EGetData::logoutTrade() {
+    const bool wasLoggedIn = tradeLoginFlag_;
     tradeLoginFlag_ = false;
     if (heartbeat_) {
         heartbeat_->stopCHB();
@@ -558,11 +588,24 @@ void EGetData::logoutTrade() {
     }
     clientinfos.reset();
     if (!bexitsysflag) {
-        InitHqInfo();
-        InitClientInfo();
+        setup_.InitHqInfo(clientinfos, logcachefile);
+        setup_.InitClientInfo(clientinfos);
     }
     jjcodeArray.clear();
     fecxArray.clear();
     lxfsArray.clear();
     inputSave.logout();
+    // Told once everything is reset, so that a watcher sees the logged-out state whole.
+    if (wasLoggedIn) {
+        tradeState_.notify(TradeStateChange::LoginState);
+    }
+    tradeState_.notify(TradeStateChange::ClientState);
+}
+
+// --- The quote pages' calls ---
+
+std::vector<ProcessInfo> EGetData::searchCodes(std::string_view typed) const {
+    std::vector<ProcessInfo> matches;
+    getSearchResult(typed, matches, hostBase);
+    return matches;
 }

@@ -19,6 +19,7 @@
 #include "quote/EComm.h"
 #include "quote/ECommDelegates.h"
 #include "quote/HqStartup.h"
+#include "quote/KeyboardSearch.h"
 #include "trade/DateSave.h"
 #include "trade/ETradeComm.h"
 #include "trade/InputSave.h"
@@ -29,6 +30,7 @@
 #include "trade/TradeReplies.h"
 #include "trade/TradeRequestBuilder.h"
 #include "trade/TradeSessionHub.h"
+#include "trade/TradeStateNotifier.h"
 #include "trade/TradeTimers.h"
 
 // The login panel, told on the main loop when a fastest-site search has ended.
@@ -93,11 +95,16 @@ public:
     ETradeComm& tradeComm() override { return *tradeComm_; }
     void SetSessionID(std::uint64_t sessionId) override;
     std::int32_t tradeKeyExponent() override;  // the broker configuration's
-    void sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) override;
-    void sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
+    bool sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) override;
+    bool sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
                          const std::string& yzm) override;
     bool tradeLoginFlag() override { return tradeLoginFlag_; }
-    void setTradeLoginFlag(bool flag) { tradeLoginFlag_ = flag; }
+    void setTradeLoginFlag(bool flag);
+    // A page that shows the login state or reads the client state hears when the login went through
+    // or ended and when the client state was replaced, each time after the change is complete.
+    [[nodiscard]] TradeStateNotifier::Watch watchTradeState(TradeStateNotifier::Listener listener) {
+        return tradeState_.watch(std::move(listener));
+    }
     std::uint64_t heartbeatSessionID() override { return inputSave.sessionID(); }
     std::int32_t netStat() override { return netStat_.load(); }
     // 0 no network, 1 Wi-Fi, 2 cellular; also read by the watchdog threads.
@@ -113,6 +120,7 @@ public:
     bool getGDCXInfo(const ParseRecv& reply);
     bool acceptLogin(const ParseRecv& reply) override { return getKHJYInfo(reply); }
     bool acceptShareholders(const ParseRecv& reply) override;
+    std::vector<GdmxInfo> shareholderAccounts() override;
     void showChoiceAlert(const std::string& title, const std::string& text,
                          const std::vector<std::string>& buttons, std::function<void(int)> answer) override;
 
@@ -200,6 +208,13 @@ public:
     EComm* g_pEComm() const { return comm_.get(); }
     ETradeComm* g_TradeComm() const { return tradeComm_.get(); }
 
+    // --- The quote pages' calls ---
+    // A page asks through its own QuotePageLink over the hub (quote/QuotePageLink.h).
+    // The keyboard wizard's matches for the typed text: commands first, then stocks of the code
+    // tables the start-up loaded; at most 100.
+    std::vector<ProcessInfo> searchCodes(std::string_view typed) const;
+    // --- end of the quote pages' calls ---
+
     std::shared_ptr<ClientInfo> clientinfos;
     asynclogindelegate* myjyasyncdelegate = nullptr;
     // Shows a modal alert titled "提示" with the button "确定" and answers the button (1); the
@@ -210,10 +225,10 @@ public:
     std::function<void(const std::string& title, const std::string& text,
                        const std::vector<std::string>& buttons, std::function<void(int)> answer)>
         choiceAlertHandler;
-    // The trade login input and session, the history query dates and the trade reply parser.
+    // The trade login input and session, and the history query dates. (Pages get their replies
+    // parsed through their trade link: the hub keeps no parser of its own.)
     InputSave inputSave;
     DateSave saveDate;
-    ParseRecv parseRecv;
 
     bool bexitsysflag = false;
     bool initStockChainFlag = false;
@@ -250,6 +265,9 @@ private:
     };
 
     int showAlert(const std::string& text);
+    // Sets the login state, telling the watchers when it changed.
+    void changeLoginState(bool loggedIn);
+    void replaceClientState(const std::function<void()>& change);
     // The reply handlers over the current client state and connection.
     TradeReplies& tradeReplies();
     const HttpProxyInfo* proxy() const;
@@ -257,6 +275,7 @@ private:
 
     std::atomic<std::int32_t> netStat_{1};
     bool tradeLoginFlag_ = false;
+    TradeStateNotifier tradeState_;
     std::int32_t tradeType_ = 0;
     std::int32_t HZFX_ = 0;
     std::string machinInfo_;

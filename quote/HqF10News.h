@@ -36,6 +36,7 @@ struct InfoTitleResult {
     std::int32_t TOTALNUM = 0;
     std::int32_t TITLENUM = 0;  // the titles read
     std::optional<std::vector<MineInfo>> INFOTITLE;
+    bool operator==(const InfoTitleResult&) const = default;
 };
 InfoTitleResult getInfoTitleDataAns(std::int32_t status, std::span<const std::uint8_t> packet);
 
@@ -47,5 +48,6 @@ struct InfoTextResult {
     std::int32_t TOTALNUM = 0;  // the announced text length
     std::string INFODATA;       // the raw bytes present
     std::string INFOTEXT;
+    bool operator==(const InfoTextResult&) const = default;
 };
 InfoTextResult getInfoTextDataAns(std::int32_t status, std::span<const std::uint8_t> packet);

@@ -16,6 +16,7 @@ struct PyxgResult {
     std::int32_t NUM = 0;
     // Hits in the keyboard wizard's own match type, ready to replace its list.
     std::vector<ProcessInfo> STOCK;
+    bool operator==(const PyxgResult&) const = default;
 };
 // True when entries were found.
 bool getPYXGAns(std::int32_t status, std::span<const std::uint8_t> packet, PyxgResult& result);

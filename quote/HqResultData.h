@@ -10,7 +10,7 @@ enum class QuoteFailure : std::uint8_t {
     TimedOut,      // no complete reply (or no connection) in time
     NotConnected,  // nothing could carry the request (no proxy address, proxy refused the tunnel)
     Refused,       // the request could not be framed
-    Unreadable,    // a reply came but its body could not be read
+    Unreadable,    // a reply came but could not be read (or was of another command than asked)
     Replaced,      // a newer request took its place in the queue before it was written
 };
 

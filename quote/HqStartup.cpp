@@ -58,6 +58,23 @@ std::vector<std::uint8_t> hostBaseRequest(std::uint16_t command) {
     return std::move(w.bytes());
 }
 
+// An ASCII field of a code record up to its first NUL. The record is whole, so all N bytes are
+// there: they are copied as one fixed-size piece and cut to length, without a library call for a
+// few bytes.
+template <std::size_t N>
+void setAsciiField(OptionalText& text, std::string_view field) {
+    static_assert(N < 16, "within the string's own storage");
+    if (field.size() < N) {
+        text.emplace(field.substr(0, field.find('\0')));
+        return;
+    }
+    std::size_t length = 0;
+    while (length < N && field[length] != '\0') {
+        ++length;
+    }
+    text.emplace(field.data(), N).resize(length);
+}
+
 }  // namespace
 
 local_seconds localNow() {
@@ -138,9 +155,11 @@ std::int32_t getAllStockChainAsn(HqHostBase& base, std::span<const std::uint8_t>
         const auto setcode = body.get<std::int16_t>(at);
         StockInfo& info = (setcode > 0 ? base.shStockArray : base.szStockArray).emplace_back();
         info.setSetcode(setcode);
-        info.setGpcode(quote_detail::asciiField(body.bytes(at + 2, 6)));
-        info.setGpname(decodeGbField(body.bytes(at + 10, 8)));
-        info.setGpspell(quote_detail::asciiField(body.bytes(at + 26, 4)));
+        setAsciiField<6>(info.gpcode(), body.bytes(at + 2, 6));
+        // Decoded on the stack straight into the record: a name of eight bytes fits the string's own
+        // storage, no allocation.
+        decodeGbFieldInto(body.bytes(at + 10, 8), info.gpname().emplace());
+        setAsciiField<4>(info.gpspell(), body.bytes(at + 26, 4));
     }
     return static_cast<std::int32_t>(n);
 }

@@ -32,6 +32,7 @@ struct CombDataResult {
     std::optional<std::vector<TickInfo>> TICK;
     std::optional<FinanceData> CWSJ;
     std::optional<std::vector<GBBQInfo>> GBBQ;
+    bool operator==(const CombDataResult&) const = default;
 };
 
 struct CombDataRequest {

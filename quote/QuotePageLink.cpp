@@ -4,14 +4,30 @@
 #include <utility>
 
 #include "quote/EComm.h"
+#include "quote/EGetData.h"
+#include "quote/HqSnapshot.h"
+#include "quote/QuoteFrame.h"
 
-QuotePageLink::QuotePageLink(EComm& comm) : comm_(comm), registration_(comm.areceiver, *this) {
-    comm_.answerEveryRequestOf(registration_.windowIndex(), true);
+namespace {
+
+constexpr std::size_t kCodeEntrySize = 7;
+
+// Every payload starts with its command, which the reply repeats.
+std::uint16_t commandOf(std::span<const std::uint8_t> payload) {
+    return payload.size() < 2 ? 0 : static_cast<std::uint16_t>(payload[0] | payload[1] << 8);
 }
 
-QuotePageLink::~QuotePageLink() {
-    comm_.answerEveryRequestOf(registration_.windowIndex(), false);
+std::int32_t entriesIn(std::string_view codeList) {
+    return static_cast<std::int16_t>(codeList.size() / kCodeEntrySize);
 }
+
+}  // namespace
+
+QuotePageLink::QuotePageLink(EGetData& hub) : QuotePageLink(*hub.g_pEComm()) {}
+
+QuotePageLink::QuotePageLink(EComm& comm) : comm_(comm), registration_(comm.areceiver, *this) {}
+
+QuotePageLink::~QuotePageLink() = default;
 
 std::int16_t QuotePageLink::nextRequestIndex() {
     // 1..32767, skipping indices still waiting (a reply names its request by this index).
@@ -54,4 +70,152 @@ void QuotePageLink::answer(std::int16_t reqIndex, const HqResultData& result) {
     waiting_.erase(it);
     // Last: the page may destroy the link from its answer.
     call(result);
+}
+
+// parse(packet, records) reads the reply into the records; false when it refuses the reply.
+template <class Records, class Parse>
+void QuotePageLink::ask(std::vector<std::uint8_t> payload, Parse parse, Reply<Records> reply) {
+    const std::uint16_t command = commandOf(payload);
+    send(payload, [command, parse = std::move(parse), reply = std::move(reply)](const HqResultData& result) {
+        QuoteAnswer<Records> answer;
+        if (result.resultStat != 1) {
+            answer.failure = result.failure != QuoteFailure::None ? result.failure : QuoteFailure::Unreadable;
+        } else if (QuoteReplyHeader::parse(result.resultData).command != command ||
+                   !parse(result.resultData, answer.records)) {
+            answer.records = Records{};
+            answer.failure = QuoteFailure::Unreadable;
+        }
+        reply(std::move(answer));
+    });
+}
+
+void QuotePageLink::requestQuotes(std::string_view codeList, Reply<QuoteRows> reply) {
+    ask(
+        getCombHQReq(codeList, entriesIn(codeList)),
+        [](std::span<const std::uint8_t> packet, QuoteRows& out) {
+            getCombHQAns(out.rows, packet);
+            return true;
+        },
+        std::move(reply));
+}
+
+void QuotePageLink::requestIndexQuotes(Reply<QuoteRows> reply) {
+    requestQuotes(kIndexCodeList, std::move(reply));
+}
+
+void QuotePageLink::requestQuotePage(const GridInfo& grid, Reply<QuoteRows> reply) {
+    ask(
+        getMultiCurrStockDataReqEx(grid.grid_domain, grid.coltype, grid.startxh, grid.wantnum, grid.sorttype),
+        [](std::span<const std::uint8_t> packet, QuoteRows& out) {
+            getMultiCurrStockDataAsn(out.rows, &out.totalNum, packet);
+            return true;
+        },
+        std::move(reply));
+}
+
+void QuotePageLink::requestMaskedQuotes(std::string_view codeList, std::uint32_t flags,
+                                        Reply<QuoteRows> reply) {
+    ask(
+        getCombHQMaskReq(codeList, flags, entriesIn(codeList)),
+        [](std::span<const std::uint8_t> packet, QuoteRows& out) {
+            getCombHQMaskAns(out.rows, packet);
+            return true;
+        },
+        std::move(reply));
+}
+
+namespace {
+
+bool readStockPage(std::span<const std::uint8_t> packet, CombDataResult& out) {
+    out = getCombDataAns(1, packet);
+    return out.RESULTSTAT == 1;
+}
+
+}  // namespace
+
+void QuotePageLink::requestStockPage(std::string_view gpcode, const CombDataRequest& request,
+                                     Reply<CombDataResult> reply) {
+    ask(getCombDataReqEx(gpcode, request), readStockPage, std::move(reply));
+}
+
+void QuotePageLink::requestStockRefresh(std::string_view gpcode, const CombDataRequest& request,
+                                        Reply<CombDataResult> reply) {
+    ask(getCombDataReq(gpcode, request), readStockPage, std::move(reply));
+}
+
+void QuotePageLink::requestPastMinutes(std::string_view gpcode, std::int32_t setcode, std::int32_t date,
+                                       const SinHqInfo& current, Reply<PastMinutes> reply) {
+    ask(
+        getHisMinuteDataReq(gpcode, setcode, date),
+        [current](std::span<const std::uint8_t> packet, PastMinutes& out) {
+            getHisMinuteDataAsn(packet, &out.head, out.points, current);
+            return true;
+        },
+        std::move(reply));
+}
+
+void QuotePageLink::requestTicks(std::string_view gpcode, std::int32_t setcode, std::int32_t startx,
+                                 std::int32_t wantnum, Reply<std::vector<TickInfo>> reply) {
+    ask(
+        getTickDataReqEx(gpcode, setcode, startx, wantnum),
+        [](std::span<const std::uint8_t> packet, std::vector<TickInfo>& out) {
+            getTIckDaraAns(packet, out);
+            return true;
+        },
+        std::move(reply));
+}
+
+void QuotePageLink::requestF10Sections(std::string_view gpcode, std::int32_t setcode,
+                                       Reply<std::vector<F10Title_Unit>> reply) {
+    ask(
+        getF10CFGReq_ALL(gpcode, setcode),
+        [](std::span<const std::uint8_t> packet, std::vector<F10Title_Unit>& out) {
+            getF10CFGAsn_ALL(packet, out);
+            return true;
+        },
+        std::move(reply));
+}
+
+void QuotePageLink::requestF10Text(std::string_view gpcode, std::int32_t setcode,
+                                   const F10Title_Unit& section, Reply<std::string> reply) {
+    // The section number field stays 0: the path, offset and length name the section.
+    ask(
+        getF10TxtReqEx(gpcode, setcode, 0, section.sFilePath, section.nOffset, section.nLength),
+        [](std::span<const std::uint8_t> packet, std::string& out) {
+            out = getF10TxtAsnEx(packet);
+            return true;
+        },
+        std::move(reply));
+}
+
+void QuotePageLink::requestInfoTitles(const InfoTitleQuery& query, Reply<InfoTitleResult> reply) {
+    ask(
+        getInfoTitleDataReq(query.type, query.startx, query.wantnum, query.gpcode, query.setcode, query.hyStr,
+                            query.flStr),
+        [](std::span<const std::uint8_t> packet, InfoTitleResult& out) {
+            out = getInfoTitleDataAns(1, packet);
+            return true;
+        },
+        std::move(reply));
+}
+
+void QuotePageLink::requestInfoText(std::int32_t type, std::int32_t startx, std::int32_t wantnum,
+                                    std::string_view fileName, Reply<InfoTextResult> reply) {
+    ask(
+        getInfoTextDataReq(type, startx, wantnum, fileName),
+        [](std::span<const std::uint8_t> packet, InfoTextResult& out) {
+            out = getInfoTextDataAns(1, packet);
+            return true;
+        },
+        std::move(reply));
+}
+
+void QuotePageLink::requestPinyinSearch(std::string_view typed, Reply<PyxgResult> reply) {
+    ask(
+        getPYXGReq(typed),
+        [](std::span<const std::uint8_t> packet, PyxgResult& out) {
+            getPYXGAns(1, packet, out);
+            return true;
+        },
+        std::move(reply));
 }

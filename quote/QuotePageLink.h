@@ -1,37 +1,129 @@
 #pragma once
 // What a page holds to ask the quote connection: its registration with the reply receiver and the
-// requests it is waiting on. Every request is answered exactly once, with the reply or with a
-// failure; once the link is gone nothing is answered.
+// requests it is waiting on. Every request is answered exactly once, with the records of the reply
+// or with a failure; once the link is gone nothing is answered. Through the typed calls a page never
+// sees the bytes.
 
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "net/AsyncRecver.h"
 #include "net/ReplyRegistration.h"
+#include "quote/HqF10News.h"
+#include "quote/HqFurther.h"
 #include "quote/HqResultData.h"
-#include "trade/AsyncRecver.h"
+#include "quote/HqStockPage.h"
+#include "quote/QuoteRecords.h"
 
 class EComm;
+class EGetData;
+
+// The answer to one request: the records of the reply, or why there are none (then records stay
+// empty). A reply of another command than the one asked, or one its parser refuses, is Unreadable.
+template <class Records>
+struct QuoteAnswer {
+    QuoteFailure failure = QuoteFailure::None;
+    Records records{};
+    bool ok() const { return failure == QuoteFailure::None; }
+};
+
+// Rows of a quote list.
+struct QuoteRows {
+    std::vector<SinHqInfo> rows;
+    std::int16_t totalNum = 0;  // the rows of the whole market domain (sorted pages only)
+    bool operator==(const QuoteRows&) const = default;
+};
+
+// A past day's minutes.
+struct PastMinutes {
+    std::int32_t head = 0;  // the 32-bit value that leads the reply
+    std::vector<Minute_Unit> points;
+    bool operator==(const PastMinutes&) const = default;
+};
+
+// The information-title query: type 3 with the stock's code and empty texts is the stock page's.
+struct InfoTitleQuery {
+    std::int32_t type = 3;
+    std::int32_t startx = 0;
+    std::int32_t wantnum = 1;
+    std::string gpcode;
+    std::int32_t setcode = 0;
+    std::string hyStr;  // industry
+    std::string flStr;  // category
+};
 
 class QuotePageLink : private AsyncRecvTarget {
 public:
-    // resultStat 1 is a good reply; otherwise failure says why.
-    using Answer = std::function<void(const HqResultData& result)>;
+    template <class Records>
+    using Reply = std::function<void(QuoteAnswer<Records> answer)>;
 
+    // Over the hub's quote connection (it must have one); the hub must outlive the link.
+    explicit QuotePageLink(EGetData& hub);
     // The connection must outlive the link.
     explicit QuotePageLink(EComm& comm);
     ~QuotePageLink() override;
     QuotePageLink(const QuotePageLink&) = delete;
     QuotePageLink& operator=(const QuotePageLink&) = delete;
 
-    // Sends one request; answer runs once, possibly before send returns (a request that cannot go
-    // out fails at once). The answer may send again or destroy the link.
+    // Each call sends one request; its reply runs once, possibly before the call returns (a request
+    // that cannot go out fails at once). The reply may ask again or destroy the link.
+
+    // Quotes of a code list (4603): 7-character entries, market digit and six-digit code.
+    void requestQuotes(std::string_view codeList, Reply<QuoteRows> reply);
+    // The status bar's eight indices (4603), in the order of kIndexCodeList.
+    void requestIndexQuotes(Reply<QuoteRows> reply);
+    // A sorted page of a market domain (4604) from the list's request state.
+    void requestQuotePage(const GridInfo& grid, Reply<QuoteRows> reply);
+    // Quotes of a code list with a field mask (4618).
+    void requestMaskedQuotes(std::string_view codeList, std::uint32_t flags, Reply<QuoteRows> reply);
+    // The combined stock page (4617): a load, a K-line change or older bars; a refresh sends the
+    // shorter form without the price adjustment.
+    void requestStockPage(std::string_view gpcode, const CombDataRequest& request,
+                          Reply<CombDataResult> reply);
+    void requestStockRefresh(std::string_view gpcode, const CombDataRequest& request,
+                             Reply<CombDataResult> reply);
+    // A past day's minutes (4613); `current` is the stock's snapshot (previous close, index or not).
+    void requestPastMinutes(std::string_view gpcode, std::int32_t setcode, std::int32_t date,
+                            const SinHqInfo& current, Reply<PastMinutes> reply);
+    // Ticks on their own (4608).
+    void requestTicks(std::string_view gpcode, std::int32_t setcode, std::int32_t startx,
+                      std::int32_t wantnum, Reply<std::vector<TickInfo>> reply);
+    // Company information: the section list (4211) and one section's text (4212).
+    void requestF10Sections(std::string_view gpcode, std::int32_t setcode,
+                            Reply<std::vector<F10Title_Unit>> reply);
+    void requestF10Text(std::string_view gpcode, std::int32_t setcode, const F10Title_Unit& section,
+                        Reply<std::string> reply);
+    // Information titles (4630) and one information text (4631).
+    void requestInfoTitles(const InfoTitleQuery& query, Reply<InfoTitleResult> reply);
+    void requestInfoText(std::int32_t type, std::int32_t startx, std::int32_t wantnum,
+                         std::string_view fileName, Reply<InfoTextResult> reply);
+    // Stocks by the pinyin initials typed (4616), as keyboard-wizard matches.
+    void requestPinyinSearch(std::string_view typed, Reply<PyxgResult> reply);
+
+    // The raw path under the calls, for the page base's reply hook, which takes the bytes of a reply
+    // the page built the request of: sends one payload; answer runs once with the reply (header and
+    // plain body) or its failure. Pages ask through the calls above.
+    using Answer = std::function<void(const HqResultData& result)>;
     void send(std::span<const std::uint8_t> payload, Answer answer);
+
     std::size_t waiting() const { return waiting_.size(); }
     std::int16_t windowIndex() const { return registration_.wireIndex(); }
+    // The request index the newest request went out under, as its header carries it.
+    std::int16_t lastRequestIndex() const { return lastIndex_; }
+
+    // The status bar's index list: Shanghai 999999, 999998, 999997, Shenzhen 399001, 399002,
+    // 399003, 399005, 399006.
+    static constexpr std::string_view kIndexCodeList =
+        "19999991999998199999703990010399002039900303990050399006";
 
 private:
+    template <class Records, class Parse>
+    void ask(std::vector<std::uint8_t> payload, Parse parse, Reply<Records> reply);
     bool OnReceiveData(int funcId, int reqIndex, const HqResultData& result) override;
     void answer(std::int16_t reqIndex, const HqResultData& result);
     std::int16_t nextRequestIndex();

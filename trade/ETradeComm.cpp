@@ -60,6 +60,7 @@ void reseal(::AsyncSendData& entry, std::uint64_t session) {
 
 constexpr std::string_view kSessionInvalid = "SESSION无效";
 constexpr const char* kTimeOutText = "接收应答超时或网络已断开";
+constexpr const char* kReplacedText = "已有新的翻页请求,本次请求已取消";
 constexpr int kConnectTimeoutSeconds = 6;
 constexpr int kLoginTimeoutSeconds = 6;
 
@@ -492,6 +493,8 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
         owed = tradeLoginFlag && !IsLoginIndex(r) && bneedreloginflag;
     }
     if ((!reloginUnderWay && !socketDown && !stale && !owed) || isKeyExchange(r)) {
+        std::vector<::AsyncSendData> replaced;
+        bool queued = false;
         {
             std::lock_guard lock(sendlock);
             // A relogin's key exchange goes ahead of the requests that wait for the new session;
@@ -507,30 +510,39 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
                     // Only the newest page request of a grid is worth answering.
                     for (std::size_t i = sendqueue.size(); i-- > 1;) {
                         if (sendqueue[i].nreqIndex >= TradeRequestIndex::kFirstPage) {
+                            replaced.push_back(std::move(sendqueue[i]));
                             sendqueue.erase(sendqueue.begin() + static_cast<std::ptrdiff_t>(i));
                         }
                     }
                 }
                 sendqueue.insert(sendqueue.empty() ? sendqueue.end() : sendqueue.begin() + 1,
                                  std::move(entry));
-                return true;
-            }
-            if (ahead) {
-                sendqueue.push_front(std::move(entry));
+                queued = true;
             } else {
-                sendqueue.push_back(std::move(entry));
-            }
-            if (!tunnelPending()) {
-                auto& sent = ahead ? sendqueue.front() : sendqueue.back();
-                sent.bsended = true;
-                m_sendtime = transport_.now();
-                brecvingflag = true;
-                m_nobjIndex = objIndex;
-                m_nreqIndex = reqIndex;
-                writeLocked(sent.senddata);
+                if (ahead) {
+                    sendqueue.push_front(std::move(entry));
+                } else {
+                    sendqueue.push_back(std::move(entry));
+                }
+                if (!tunnelPending()) {
+                    auto& sent = ahead ? sendqueue.front() : sendqueue.back();
+                    sent.bsended = true;
+                    m_sendtime = transport_.now();
+                    brecvingflag = true;
+                    m_nobjIndex = objIndex;
+                    m_nreqIndex = reqIndex;
+                    writeLocked(sent.senddata);
+                }
             }
         }
-        readMore();
+        // The views of replaced requests would otherwise wait for ever; told outside the send lock,
+        // so that a view may send again from its handler.
+        for (const auto& entry : replaced) {
+            deliverFailure(entry.nobjIndex, entry.nreqIndex, "R", kReplacedNumber, kReplacedText, false);
+        }
+        if (!queued) {
+            readMore();
+        }
         return true;
     }
     if (stale) {

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "net/AsyncRecver.h"
 #include "net/AsyncSendData.h"
 #include "net/HttpProxyTunnel.h"
 #include "net/NetTransport.h"
 #include "net/SocketSlot.h"
 #include "net/Watchdog.h"
-#include "trade/AsyncRecver.h"
 #include "trade/ParseRecv.h"
 #include "trade/TradeDelegates.h"
 #include "trade/TradeReplyAssembler.h"
@@ -32,6 +32,10 @@ public:
 
     // 1 when a connection attempt was started, -1 when not.
     int connect(bool alertFlag, bool lastFlag);
+    // The error number of the local failure reply of a page request that a newer one replaced in
+    // the queue (sign "R", not shown).
+    static constexpr const char* kReplacedNumber = "-105";
+
     // Sends, queues, drops or refuses a request (head and encrypted body); failures come back as
     // replies through the receiver. Always true.
     bool AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objIndex, std::int16_t reqIndex);

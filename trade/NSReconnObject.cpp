@@ -26,10 +26,18 @@ NSReconnObject::~NSReconnObject() {
 }
 
 void NSReconnObject::later(double seconds, void (NSReconnObject::*step)()) {
+    after(seconds, [this, step] { (this->*step)(); });
+}
+
+void NSReconnObject::post(std::function<void()> fn) {
+    after(0, std::move(fn));
+}
+
+void NSReconnObject::after(double seconds, std::function<void()> fn) {
     auto id = std::make_shared<TradeTimers::TimerId>(0);
-    *id = timers_.performAfterDelay(seconds, [this, step, id] {
+    *id = timers_.performAfterDelay(seconds, [this, fn = std::move(fn), id] {
         pending_.erase(*id);
-        (this->*step)();
+        fn();
     });
     pending_.insert(*id);
 }
@@ -141,8 +149,16 @@ void NSReconnObject::doAfterReconnFailed() {
         const auto& site = sites[static_cast<std::size_t>(next)];
         const std::string text = "连接交易服务器失败,是否连接下一个交易服务器:" + site.sname + "(" + site.ip +
                                  ":" + std::to_string(site.nport) + ")?";
-        eGetData.showChoiceAlert(kChoiceTitle, text, {"是", "否", "退出交易"},
-                                 [this](int result) { handleResult(result, 0); });
+        // Shown from the run loop once this step is over: a modal alert runs a nested event loop,
+        // which must not run inside the reply or socket handling that failed the site.
+        post([this, text] {
+            eGetData.showChoiceAlert(kChoiceTitle, text, {"是", "否", "退出交易"},
+                                     [this, alive = std::weak_ptr<char>(alive_)](int result) {
+                                         if (alive.lock()) {
+                                             handleResult(result, 0);
+                                         }
+                                     });
+        });
         return;
     }
     eGetData.tradeComm().relogin3();

@@ -5,10 +5,11 @@
 // with "F" sends the user back to the login window.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 
-#include "trade/AsyncRecver.h"
+#include "net/AsyncRecver.h"
 #include "trade/RuvT2EEEx.h"
 #include "trade/TradeDelegates.h"
 #include "trade/TradeSessionHub.h"
@@ -46,6 +47,9 @@ public:
 
 private:
     void later(double seconds, void (NSReconnObject::*step)());
+    // Runs fn from the run loop, after what is under way.
+    void post(std::function<void()> fn);
+    void after(double seconds, std::function<void()> fn);
 
     TradeTimers& timers_;
     bool m_breconning = false;
@@ -55,4 +59,6 @@ private:
     std::int32_t m_nstartindex = -1;  // the site current when the reconnection began
     std::unique_ptr<RuvT2EEEx> m_t2ee;
     std::set<TradeTimers::TimerId> pending_;
+    // The answer of an alert still up when the controller goes checks this.
+    std::shared_ptr<char> alive_ = std::make_shared<char>();
 };

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "runtime/ByteStream.h"
 #include "runtime/TextCodec.h"
 #include "trade/ReplyCell.h"
@@ -80,6 +84,30 @@ std::uint64_t wideOrMarks(std::uint64_t word) {
     constexpr std::uint64_t highs = 0x8080808080808080ULL;
     auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
     return (word & highs) | zeroBytes(word ^ (ones * '|')) | zeroBytes(word ^ (ones * '\r'));
+}
+
+constexpr std::size_t kBlock = 64;
+
+// One bit per byte of a 64-byte block (lowest bit first) for the bytes that are 80 or above, "|" or CR.
+std::uint64_t specialBytes(const unsigned char* block) {
+    std::uint64_t marks = 0;
+#if defined(__SSE2__)
+    const __m128i bar = _mm_set1_epi8('|');
+    const __m128i cr = _mm_set1_epi8('\r');
+    for (std::size_t k = 0; k < kBlock; k += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
+        const __m128i marked = _mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, bar), _mm_cmpeq_epi8(v, cr)));
+        marks |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(marked))) << k;
+    }
+#else
+    for (std::size_t k = 0; k < kBlock; ++k) {
+        const unsigned char b = block[k];
+        if (b >= 0x80 || b == '|' || b == '\r') {
+            marks |= std::uint64_t{1} << k;
+        }
+    }
+#endif
+    return marks;
 }
 
 // The UTF-8 form of every two-byte GB18030 character, taken once from the text codec, so that a page
@@ -351,8 +379,9 @@ template <bool kGb>
 ParseRecv::TableReader::Outcome ParseRecv::TableReader::read(std::string_view in) {
     const GbPairTable* pairs = kGb ? &GbPairTable::instance() : nullptr;
     std::string& text = reply_.sData.text();
-    // A two-byte character takes at most three bytes in UTF-8; one more for the widest copy.
-    text.resize(kGb ? in.size() + in.size() / 2 + 1 : in.size());
+    // A two-byte character takes at most three bytes in UTF-8; the slack takes the fixed-size copies
+    // that may run past the last byte written.
+    text.resize((kGb ? in.size() + in.size() / 2 + 1 : in.size()) + kBlock);
     char* const out = text.data();
     out_ = out;
     // Real pages hold a cell for every six to ten bytes; counting them first would cost a pass.
@@ -367,28 +396,16 @@ ParseRecv::TableReader::Outcome ParseRecv::TableReader::read(std::string_view in
     std::size_t line = 0;
     std::size_t lineStart = 0;
     std::size_t i = 0;
-    while (i < n) {
-        // Eight bytes at a time up to the next byte that is not plain ASCII text: a separator, a CR
-        // or a byte of a wider character. Plain bytes are copied as they are.
-        if (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            const std::uint64_t special = wideOrMarks(word);
-            const std::size_t plain =
-                special == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(special)) / 8;
-            std::memcpy(out + o, &word, 8);
-            o += plain;
-            i += plain;
-            width += 11 * static_cast<std::int32_t>(plain);
-            if (plain == 8) {
-                continue;
-            }
-        }
+    // The byte at i is a separator, a CR or a byte of a wider character: reads it (and the bytes
+    // that belong with it) and moves on. Returns false with `outcome` set when the reading stops.
+    Outcome outcome = Outcome::Read;
+    auto special = [&]() -> bool {
         const unsigned char c = p[i];
         if (c < 0x80) {
             if (c == '|') {
                 if (++cells > kMaxReplyCells) {
-                    return Outcome::TooManyCells;
+                    outcome = Outcome::TooManyCells;
+                    return false;
                 }
                 const Span cell{cellStart, o - cellStart};
                 if (line >= 2) {
@@ -401,11 +418,12 @@ ParseRecv::TableReader::Outcome ParseRecv::TableReader::read(std::string_view in
                 cellStart = o;
                 width = 0;
                 ++i;
-                continue;
+                return true;
             }
             if (c == '\r' && i + 1 < n && p[i + 1] == '\n') {
                 if (line == 1 && !buildHeader()) {
-                    return kGb ? Outcome::Slow : Outcome::Unreadable;
+                    outcome = kGb ? Outcome::Slow : Outcome::Unreadable;
+                    return false;
                 }
                 if (line >= 2 && column > 0) {
                     closeRow();
@@ -416,17 +434,18 @@ ParseRecv::TableReader::Outcome ParseRecv::TableReader::read(std::string_view in
                 width = 0;
                 i += 2;
                 lineStart = i;
-                continue;
+                return true;
             }
             out[o++] = static_cast<char>(c);
             width += 11;
             ++i;
-            continue;
+            return true;
         }
         if constexpr (kGb) {
             const GbPair& pair = pairs->at(c, i + 1 < n ? p[i + 1] : 0);
             if (pair.length == 0) {
-                return Outcome::Slow;
+                outcome = Outcome::Slow;
+                return false;
             }
             std::memcpy(out + o, pair.bytes, 3);
             o += pair.length;
@@ -438,6 +457,62 @@ ParseRecv::TableReader::Outcome ParseRecv::TableReader::read(std::string_view in
                 width += 20;
             }
             ++i;
+        }
+        return true;
+    };
+    // A block of 64 bytes at a time: one mask of the bytes that need reading, the plain bytes between
+    // them copied a whole block at a time to where they land (the text moves against the input at
+    // every separator and wider character), instead of a branch per run of plain bytes.
+    while (i + kBlock <= n) {
+        const std::size_t blockStart = i;
+        const std::size_t blockEnd = i + kBlock;
+        std::uint64_t marks = specialBytes(p + i);
+        while (true) {
+            if (i + kBlock <= n) {
+                std::memcpy(out + o, p + i, kBlock);
+            } else {
+                std::memcpy(out + o, p + i, n - i);
+            }
+            if (marks == 0) {
+                break;
+            }
+            const std::size_t at = blockStart + static_cast<std::size_t>(std::countr_zero(marks));
+            o += at - i;
+            width += 11 * static_cast<std::int32_t>(at - i);
+            i = at;
+            if (!special()) {
+                return outcome;
+            }
+            if (i >= blockEnd) {
+                break;
+            }
+            marks &= ~std::uint64_t{0} << (i - blockStart);
+        }
+        if (i < blockEnd) {
+            o += blockEnd - i;
+            width += 11 * static_cast<std::int32_t>(blockEnd - i);
+            i = blockEnd;
+        }
+    }
+    while (i < n) {
+        // Eight bytes at a time up to the next byte that is not plain ASCII text: a separator, a CR
+        // or a byte of a wider character. Plain bytes are copied as they are.
+        if (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            const std::uint64_t marked = wideOrMarks(word);
+            const std::size_t plain =
+                marked == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(marked)) / 8;
+            std::memcpy(out + o, &word, 8);
+            o += plain;
+            i += plain;
+            width += 11 * static_cast<std::int32_t>(plain);
+            if (plain == 8) {
+                continue;
+            }
+        }
+        if (!special()) {
+            return outcome;
         }
     }
     text.resize(o);

@@ -21,7 +21,9 @@ void RuvT2EEEx::StartSSLShake() {
     phase_ = Phase::AwaitingOffer;
     failSign_.clear();
     failNum_.clear();
-    eGetData.sendTradeQueryData(TradeRequestIndex::kKeyOffer, static_cast<std::int16_t>(windindex), 0);
+    if (!eGetData.sendTradeQueryData(TradeRequestIndex::kKeyOffer, static_cast<std::int16_t>(windindex), 0)) {
+        refuse("key offer request not built");
+    }
 }
 
 bool RuvT2EEEx::OnReceiveData(int reqIndex, const ParseRecv& parser) {
@@ -65,8 +67,10 @@ void RuvT2EEEx::onOffer(const ParseRecv& reply) {
         return;
     }
     phase_ = Phase::AwaitingPassPhrase;
-    eGetData.sendTradeWTData(TradeRequestIndex::kKeyAgreement, static_cast<std::int16_t>(windindex), 0,
-                             *message);
+    if (!eGetData.sendTradeWTData(TradeRequestIndex::kKeyAgreement, static_cast<std::int16_t>(windindex), 0,
+                                  *message)) {
+        refuse("client key message not built");
+    }
 }
 
 void RuvT2EEEx::onPassPhrase(const ParseRecv& reply) {

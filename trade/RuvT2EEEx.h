@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "trade/AsyncRecver.h"
+#include "net/AsyncRecver.h"
 #include "trade/RuvT2EE.h"
 #include "trade/TradeSessionHub.h"
 

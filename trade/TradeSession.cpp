@@ -25,6 +25,8 @@ void TradeSession::login(Completion done, double timeoutSeconds) {
     }
     phase_ = Phase::Idle;
     done_ = std::move(done);
+    shareholders_.clear();
+    finishRefresh(TradeLoginFailure::Shareholders);  // the new login brings its own accounts
     ETradeComm& comm = hub_.tradeComm();
     // A new login undoes the mark of the last log-out, which keeps the connection from reconnecting.
     comm.m_blogout = false;
@@ -52,10 +54,61 @@ void TradeSession::StartLogin(bool ok) {
         return;
     }
     phase_ = Phase::Login;
-    hub_.sendTradeQueryData(TradeRequestIndex::kLogin, window(), 0);
+    if (!hub_.sendTradeQueryData(TradeRequestIndex::kLogin, window(), 0)) {
+        complete(TradeLoginFailure::LoginRefused, kUnbuildableText);
+    }
+}
+
+void TradeSession::refreshShareholders(Completion done) {
+    if (isLoggingIn() || refreshed_) {
+        if (done) {
+            done(TradeLoginOutcome{TradeLoginFailure::Shareholders, {}});
+        }
+        return;
+    }
+    refreshed_ = done ? std::move(done) : [](const TradeLoginOutcome&) {};
+    if (!hub_.sendTradeQueryData(TradeRequestIndex::kShareholders, window(), hub_.heartbeatSessionID())) {
+        finishRefresh(TradeLoginFailure::Shareholders, kUnbuildableText);
+    }
+}
+
+void TradeSession::onRefreshed(const ParseRecv& reply) {
+    if (!reply.IsTimeOut()) {
+        hub_.SetSessionID(reply.sessionID);
+    }
+    const TradeLoginFailure lost = connectionFailure(reply.psErrorSign, reply.psErrorNum);
+    if (lost != TradeLoginFailure::None) {
+        finishRefresh(lost, reply.psErrorData);
+        return;
+    }
+    if (!reply.bsucflag || !hub_.acceptShareholders(reply)) {
+        finishRefresh(TradeLoginFailure::Shareholders, reply.psErrorData);
+        return;
+    }
+    shareholders_ = hub_.shareholderAccounts();
+    finishRefresh(TradeLoginFailure::None);
+}
+
+void TradeSession::finishRefresh(TradeLoginFailure failure, std::string text) {
+    Completion done = std::move(refreshed_);
+    refreshed_ = nullptr;
+    if (done) {
+        done(TradeLoginOutcome{failure, std::move(text)});
+    }
 }
 
 bool TradeSession::OnReceiveData(int reqIndex, const ParseRecv& reply) {
+    // A reply that was not the answer to the request in flight (a late one) answers nothing.
+    const bool stray = reply.psErrorSign == "S" && reply.psErrorNum == "-104" && !reply.btipflag;
+    if (refreshed_ && phase_ == Phase::Idle && reqIndex == TradeRequestIndex::kShareholders) {
+        if (!stray) {
+            onRefreshed(reply);
+        }
+        return true;
+    }
+    if (stray) {
+        return true;
+    }
     const bool awaited = (phase_ == Phase::Login && reqIndex == TradeRequestIndex::kLogin) ||
                          (phase_ == Phase::Shareholders && reqIndex == TradeRequestIndex::kShareholders);
     if (!awaited) {
@@ -77,13 +130,16 @@ bool TradeSession::OnReceiveData(int reqIndex, const ParseRecv& reply) {
         // The login went through: what follows is no longer a relogin.
         hub_.tradeComm().breloginflag = false;
         phase_ = Phase::Shareholders;
-        hub_.sendTradeQueryData(TradeRequestIndex::kShareholders, window(), reply.sessionID);
+        if (!hub_.sendTradeQueryData(TradeRequestIndex::kShareholders, window(), reply.sessionID)) {
+            complete(TradeLoginFailure::Shareholders, kUnbuildableText);
+        }
         return true;
     }
     if (!reply.bsucflag || !hub_.acceptShareholders(reply)) {
         complete(TradeLoginFailure::Shareholders, reply.psErrorData);
         return true;
     }
+    shareholders_ = hub_.shareholderAccounts();
     complete(TradeLoginFailure::None);
     return true;
 }

@@ -7,8 +7,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "trade/AsyncRecver.h"
+#include "net/AsyncRecver.h"
 #include "trade/TradeSessionHub.h"
 #include "trade/TradeTimers.h"
 
@@ -34,6 +35,8 @@ class TradeSession : public AsyncRecvTarget, public SSLDelegate {
 public:
     using Completion = std::function<void(const TradeLoginOutcome&)>;
     static constexpr double kDefaultTimeoutSeconds = 60;
+    // The text of a login whose request could not be built (a value its body cannot carry).
+    static constexpr const char* kUnbuildableText = "登录信息含有无法发送的字符,请检查后重试!";
 
     // Registers with the hub's trade reply receiver.
     TradeSession(TradeSessionHub& hub, TradeTimers& timers);
@@ -44,6 +47,15 @@ public:
     // Starts the sequence; a login still running is abandoned without a completion.
     void login(Completion done, double timeoutSeconds = kDefaultTimeoutSeconds);
     bool isLoggingIn() const { return phase_ != Phase::Idle; }
+    // The shareholder accounts of the last login that went through, or of the last refresh since;
+    // none from the start of a new login until it succeeds, and none while logged out.
+    std::vector<GdmxInfo> shareholders() {
+        return hub_.tradeLoginFlag() ? shareholders_ : std::vector<GdmxInfo>();
+    }
+    // Asks the server for the shareholder accounts again (the panel's refresh); done is told once.
+    // The accounts held stay as they were when the refresh fails. Not during a login, nor twice at
+    // once: then done fails at once.
+    void refreshShareholders(Completion done);
     // The window under which the session's requests go out.
     std::int16_t window() const { return static_cast<std::int16_t>(window_); }
 
@@ -53,6 +65,8 @@ public:
 private:
     enum class Phase { Idle, KeyExchange, Login, Shareholders };
     void complete(TradeLoginFailure failure, std::string text = {});
+    void onRefreshed(const ParseRecv& reply);
+    void finishRefresh(TradeLoginFailure failure, std::string text = {});
     // The failure a local failure reply of the connection stands for, None for a server's answer.
     static TradeLoginFailure connectionFailure(const std::string& sign, const std::string& number);
 
@@ -64,4 +78,6 @@ private:
     Completion done_;
     TradeTimers::TimerId timer_ = 0;
     bool timerSet_ = false;
+    std::vector<GdmxInfo> shareholders_;
+    Completion refreshed_;  // set while a refresh waits for its answer
 };

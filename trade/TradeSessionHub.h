@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "config/GdInfo.h"
+
 class ETradeComm;
 class ParseRecv;
 
@@ -53,16 +55,20 @@ public:
     // The public exponent of the client's session key: 65537, or 3 where the broker's configuration
     // names a trade server that takes no other.
     virtual std::int32_t tradeKeyExponent() { return 65537; }
-    virtual void sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) = 0;
-    virtual void sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
+    // False when the request could not be built: nothing was sent and nothing will answer it.
+    virtual bool sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t session) = 0;
+    virtual bool sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t session,
                                  const std::string& yzm) = 0;
-    // A modal alert titled "提示" with the one button "确定"; returns once it is closed.
+    // A modal alert titled "提示" with the one button "确定". The hub shows it from the run loop once
+    // the caller's step is over, so it may be raised inside reply or socket handling.
     virtual void showTradeAlert(const std::string& text) = 0;
 
     // Login: the hub takes over the login reply and the shareholder accounts; false when they are
     // not usable. A hub that cannot take them refuses every login.
     virtual bool acceptLogin(const ParseRecv& /*reply*/) { return false; }
     virtual bool acceptShareholders(const ParseRecv& /*reply*/) { return false; }
+    // The shareholder accounts the hub took over from the last reply it accepted.
+    virtual std::vector<GdmxInfo> shareholderAccounts() { return {}; }
 
     // Heartbeat.
     virtual bool tradeLoginFlag() = 0;
@@ -76,6 +82,7 @@ public:
     virtual void SaveLocalJySite() = 0;  // keeps the current site for the next start
     virtual void getReloginInfo(const ParseRecv& reply) = 0;
     // A modal alert with buttons (the first the default); answer gets the index of the button chosen.
+    // Callers raise it from the run loop, never inside reply or socket handling.
     virtual void showChoiceAlert(const std::string& title, const std::string& text,
                                  const std::vector<std::string>& buttons,
                                  std::function<void(int)> answer) = 0;

@@ -136,9 +136,16 @@ TEST_F(QuoteLink, ThreeSendsWhileAwaitingSendOnlyTheLast) {
     EXPECT_EQ(writes()[1], *buildQuoteRequest(kPayload, static_cast<std::int16_t>(first), 4));
     read(quoteReply(static_cast<std::uint16_t>(first), 4, 4200, {0}));
     EXPECT_EQ(writes().size(), 2u);
-    ASSERT_EQ(view1.got.size(), 2u);
-    EXPECT_EQ(view1.got[1].reqIndex, 4);
-    EXPECT_TRUE(view2.got.empty());
+    // Each replaced request is answered at once with its failure, the request index where the
+    // command code stands.
+    ASSERT_EQ(view1.got.size(), 3u);
+    EXPECT_EQ(view1.got[0].funcId, 2);
+    EXPECT_EQ(view1.got[0].result.failure, QuoteFailure::Replaced);
+    EXPECT_EQ(view1.got[1].reqIndex, 1);
+    EXPECT_EQ(view1.got[2].reqIndex, 4);
+    ASSERT_EQ(view2.got.size(), 1u);
+    EXPECT_EQ(view2.got[0].funcId, 3);
+    EXPECT_EQ(view2.got[0].result.failure, QuoteFailure::Replaced);
 }
 
 TEST_F(QuoteLink, OversizedPayloadIsRefusedAndNothingIsSent) {
@@ -164,7 +171,10 @@ TEST_F(QuoteLink, TimeOutFailsTheRightViewAndTheNextRequestReconnects) {
     EXPECT_EQ(view2.got[0].funcId, 11);  // the request index stands where a command would
     EXPECT_EQ(view2.got[0].reqIndex, 0);
     EXPECT_EQ(view2.got[0].result.resultStat, 0);
-    EXPECT_TRUE(view1.got.empty());
+    // The request waiting behind is cleared with the queue, and answered as timed out too.
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(view1.got[0].funcId, 12);
+    EXPECT_EQ(view1.got[0].result.failure, QuoteFailure::TimedOut);
     EXPECT_EQ(comm.ntimeoutnum(), 1);
     EXPECT_EQ(mainView.refreshes, 1);
     EXPECT_FALSE(comm.connFlag);
@@ -271,7 +281,7 @@ TEST_F(QuoteLink, AnAlertOfTheTimeOutPathIsShownFromTheRunLoopAfterTheQueueIsCle
     transport.base.runPending();
     EXPECT_EQ(hub.alerts, (std::vector<std::string>{"未检测到可用网络,请检查网络设置"}));
     EXPECT_EQ(queuedAtAlert, 0u);
-    EXPECT_EQ(answersAtAlert, 2u);  // both time-outs answered before
+    EXPECT_EQ(answersAtAlert, 3u);  // both time-outs and the request cleared behind answered before
     EXPECT_FALSE(comm.balertflag);
 }
 
@@ -455,9 +465,11 @@ TEST_F(QuoteProxyLink, SilentProxyIsEndedByTheWatchdog) {
     answer("HTTP/1.1 200 OK\r\n");                                      // torn: the header never ends
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 5);  // replaces the waiting one
     timeOut();
-    ASSERT_EQ(view1.got.size(), 1u);
-    EXPECT_EQ(view1.got[0].funcId, 5);
-    EXPECT_EQ(view1.got[0].result.resultStat, 0);
+    ASSERT_EQ(view1.got.size(), 2u);
+    EXPECT_EQ(view1.got[0].funcId, 4);
+    EXPECT_EQ(view1.got[0].result.failure, QuoteFailure::Replaced);
+    EXPECT_EQ(view1.got[1].funcId, 5);
+    EXPECT_EQ(view1.got[1].result.failure, QuoteFailure::TimedOut);
 }
 
 TEST_F(QuoteProxyLink, ProxyClosingBeforeTheTunnelFailsTheWaitingRequest) {

@@ -5,6 +5,8 @@
 #include "config/localCache.h"
 #include "platform/RunLoop.h"
 #include "quote/EGetData.h"
+#include "quote/HqF10News.h"
+#include "quote/QuotePageLink.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/quote/QuoteFakes.h"
 #include "tests/quote/SimulatedServers.h"
@@ -311,6 +313,38 @@ TEST(PriceLimit, TypesAndLimits) {
                                                                              {"300", 18}}) {
         EXPECT_EQ(EGetData::GetStockType(1, code), type) << code;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A page holds a link over the hub: its requests go out on the hub's quote connection under the
+// page's own window, and the keyboard wizard searches the code tables the start-up loaded.
+TEST_F(Hub, APageAsksThroughItsLinkAndSearchesTheLoadedCodeTables) {
+    hub->clientinfos->localhqsites() = sitesAt({{"10.1.2.3", 7709}}, 0);
+    QuotePageLink page(*hub);
+    std::vector<QuoteFailure> got;
+    page.requestF10Sections("600000", 1,
+                            [&](QuoteAnswer<std::vector<F10Title_Unit>> a) { got.push_back(a.failure); });
+    ASSERT_EQ(transport.base.log.writes.size(), 1u);
+    EXPECT_EQ(transport.base.log.writes[0],
+              *buildQuoteRequest(getF10CFGReq_ALL("600000", 1), page.windowIndex(), 1));
+    EXPECT_NE(page.windowIndex(), window);
+    EXPECT_TRUE(got.empty());
+
+    StockInfo stock;
+    stock.setSetcode(1);
+    stock.setGpcode("600000");
+    stock.setGpname("浦发银行");
+    stock.setGpspell("PFYH");
+    hub->hostBase.shStockArray = {stock};
+    hub->hostBase.shStockNum = 1;
+    const auto found = hub->searchCodes("PFY");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].gpcode, "600000");
+    EXPECT_EQ(found[0].setcode, 1);
+    EXPECT_TRUE(hub->searchCodes("QQQ").empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // A whole trade login through the hub's trade session against the simulated broker on loopback: the
 // terminal information gathered first, the key exchange, the login, the shareholder query, the
-// heartbeat on a hand-driven clock until the log-out.
+// heartbeat on a hand-driven clock, a page's order through its link, and what the pages watching the
+// trade state are told until the log-out.
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "tests/trade/SessionFakes.h"
 #include "tools/simbroker/BackOffice.h"
 #include "tools/simbroker/TradeListener.h"
+#include "trade/TradePageLink.h"
 #include "trade/TradeSession.h"
 
 namespace {
@@ -63,6 +65,15 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     }
     ASSERT_TRUE(hub.GetMachinInfo().starts_with("5;"));
 
+    std::vector<TradeStateChange> changes;
+    // What a page sees of the login state when it is told.
+    std::vector<bool> loggedInWhenTold;
+    const auto watch = hub.watchTradeState([&](TradeStateChange change) {
+        changes.push_back(change);
+        loggedInWhenTold.push_back(hub.tradeLoginFlag());
+    });
+    using C = TradeStateChange;
+
     std::optional<TradeLoginOutcome> outcome;
     int completions = 0;
     session.login([&](const TradeLoginOutcome& o) {
@@ -78,6 +89,10 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     EXPECT_NE(sessionId, 0u);
     EXPECT_EQ(hub.clientinfos->GetZjzh(), "880012");
     EXPECT_FALSE(hub.inputSave.gddm.empty());
+    EXPECT_EQ(changes, std::vector<C>{C::LoginState});
+    EXPECT_EQ(loggedInWhenTold, std::vector<bool>{true});
+    ASSERT_EQ(session.shareholders().size(), hub.clientinfos->gdinfos().gddms()->size());
+    EXPECT_EQ(session.shareholders().front().gddm(), hub.inputSave.gddm);
     hub.initCHBThread();
 
     auto requests = listener.requests();
@@ -100,19 +115,52 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     EXPECT_EQ(listener.requests().back().session, sessionId);
     EXPECT_TRUE(hub.heartbeatRunning());
 
+    // A page's order through its link: one answer, the broker's, with the parsed reply.
+    const TradePageLink::Build order = [](TradeRequestBuilder& b, std::int16_t window, std::uint64_t s) {
+        return b.sendTradeWTData(9, window, s, "000001", "1.00", 100, 0, false, 0);
+    };
+    std::vector<TradeAnswer> answers;
+    const auto record = [&](const TradeAnswer& a) { answers.push_back(a); };
+    {
+        TradePageLink page(hub.tradeComm(), hub.tradeBuilder(), hub.inputSave);
+        page.send(9, order, record);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !answers.empty(); }, 10));
+        ASSERT_EQ(answers.size(), 1u);
+        EXPECT_TRUE(answers[0].answered());
+        EXPECT_TRUE(answers[0].reply.bsucflag) << answers[0].reply.psErrorData;
+        EXPECT_FALSE(answers[0].reply.getFieldData(0, 146).empty());  // the order number
+        EXPECT_EQ(listener.requests().back().reqIndex, 9);
+        EXPECT_EQ(listener.requests().back().session, sessionId);
+    }
+
+    const auto stateBefore = hub.clientinfos;
     hub.logoutTrade();
+    // Told after the log-out is complete: logged out, then a new client state.
+    EXPECT_EQ(changes, (std::vector<C>{C::LoginState, C::LoginState, C::ClientState}));
+    EXPECT_EQ(loggedInWhenTold, (std::vector<bool>{true, false, false}));
+    EXPECT_NE(hub.clientinfos, stateBefore);
     EXPECT_FALSE(hub.heartbeatRunning());
     EXPECT_FALSE(hub.tradeLoginFlag());
     EXPECT_TRUE(hub.inputSave.accout.empty());
+    {
+        // After the log-out a page hears at once that nothing was sent.
+        TradePageLink page(hub.tradeComm(), hub.tradeBuilder(), hub.inputSave);
+        page.send(9, order, record);
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_EQ(answers[1].failure, TradeReplyFailure::NotConnected);
+    }
     // A refused login leaves the hub logged out even when it thought otherwise.
     hub.setTradeLoginFlag(true);
     ParseRecv refused;
     refused.psErrorSign = "F";
     EXPECT_FALSE(hub.getKHJYInfo(refused));
     EXPECT_FALSE(hub.tradeLoginFlag());
+    EXPECT_EQ(changes.size(), 5u);  // in and out again
+    hub.setTradeLoginFlag(false);   // no change, no word
+    EXPECT_EQ(changes.size(), 5u);
     timers->advance(90);
     runMainLoopFor(0.05);
-    EXPECT_EQ(listener.requests().size(), 5u);
+    EXPECT_EQ(listener.requests().size(), 6u);
     listener.stop();
 }
 

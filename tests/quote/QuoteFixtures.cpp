@@ -54,6 +54,20 @@ std::string hex(std::span<const std::uint8_t> bytes) {
     return out;
 }
 
+CombDataRequest combRequest(std::int32_t setcode, std::int32_t flags, std::int32_t period,
+                            std::int32_t startxh) {
+    CombDataRequest r;
+    r.setcode = setcode;
+    r.flags = flags;
+    r.period = period;
+    r.mulNum = 1;
+    r.startxh = startxh;
+    r.recNum = 280;
+    r.tickStartx = -1;
+    r.tickWantnum = 30;
+    return r;
+}
+
 std::vector<std::uint8_t> packetOf(std::span<const std::uint8_t> body) {
     std::vector<std::uint8_t> packet(16, 0);
     packet.insert(packet.end(), body.begin(), body.end());

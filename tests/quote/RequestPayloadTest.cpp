@@ -13,26 +13,14 @@
 
 namespace {
 
+using quote_test::combRequest;
+
 using Builder = std::function<std::vector<std::uint8_t>()>;
 
 struct PayloadCase {
     const char* name;
     Builder build;
 };
-
-CombDataRequest combRequest(std::int32_t setcode, std::int32_t flags, std::int32_t period,
-                            std::int32_t startxh) {
-    CombDataRequest r;
-    r.setcode = setcode;
-    r.flags = flags;
-    r.period = period;
-    r.mulNum = 1;
-    r.startxh = startxh;
-    r.recNum = 280;
-    r.tickStartx = -1;
-    r.tickWantnum = 30;
-    return r;
-}
 
 const PayloadCase kCases[] = {
     {"host_4200", [] { return getHostBaseDataReqEx(); }},

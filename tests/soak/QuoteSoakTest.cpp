@@ -1,12 +1,13 @@
 // The quote side of the client against the simulated broker while the broker draws a fault from a
 // seed for every request it receives: the hub with its quote connection, the quote start-up, and the
-// page requests of the quote views (quote lists, the stock page, company information and news, ticks),
-// served by two quote sites over the simulated market. Checks: no crash or hang; every request gets
-// exactly one answer at its view (a reply or a local failure), apart from the two the connection drops
-// by design (a waiting request that a newer one replaces, and one waiting behind a request that times
-// out, whose time-out clears the queue); every reply is byte for byte the market's answer to its own
-// request; every start-up ends exactly once; once the faults stop, every kind of request and a whole
-// start-up succeed; no memory leaks across rounds.
+// quote pages asking through their page links (quote lists, index quotes, the stock page and its
+// refresh, company information and news, ticks, the pinyin search), served by two quote sites over
+// the simulated market. Checks: no crash or hang; every request gets exactly one answer at its page,
+// typed records or a failure (also one replaced in the queue by a newer request, or cleared behind
+// one that timed out); every request went out as the bytes its call stands for, and the records of
+// every good answer are those of the market's answer to that very request; a request answered as
+// replaced never reached a site; every start-up ends exactly once; once the faults stop, every kind
+// of request and a whole start-up succeed; no memory leaks across rounds.
 //
 // The short version runs a fixed number of rounds with seed 1. HVMB_SOAK_SECONDS=N runs rounds for N
 // seconds instead; HVMB_SOAK_SEED=N picks the seed.
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,6 +39,7 @@
 #include "quote/HqSnapshot.h"
 #include "quote/HqStartup.h"
 #include "quote/HqStockPage.h"
+#include "quote/QuotePageLink.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/platform/MainLoopDrain.h"
 #include "tests/quote/QuoteFakes.h"
@@ -58,20 +61,124 @@ constexpr int kStartupEvery = 10;
 constexpr double kFaultChance = 0.25;
 // Only a hang takes this long, however loaded the machine.
 constexpr auto kHang = std::chrono::seconds(60);
-// The views' request indices cycle through these, so that no two requests of a round share one;
-// 1 is the start-up's.
-constexpr int kFirstIndex = 2;
-constexpr int kLastIndex = 30000;
 
 enum Fault { kDelay, kSilence, kClose, kSplit, kTrailing, kBadZlib, kDeadSite, kFaultKinds };
 constexpr std::array<const char*, kFaultKinds> kFaultNames = {
     "delay",    "silence", "dropped connection", "split reply", "trailing bytes", "corrupt compression",
     "dead site"};
 
-// The page requests of the quote views; the simulated sites answer ticks (4608) with an empty body.
-enum Page { kList, kGrid, kStock, kF10, kF10Text, kNews, kTicks, kPages };
+// The page calls, each from a page of its own; the simulated sites answer ticks (4608) and the pinyin
+// search (4616) with an empty body.
+enum Page { kList, kIndex, kGrid, kStock, kRefresh, kF10, kF10Text, kNews, kTicks, kPinyin, kPages };
 constexpr std::array<const char*, kPages> kPageNames = {
-    "quote list", "sorted page", "stock page", "F10 sections", "F10 text", "news titles", "ticks"};
+    "quote list",   "index quotes", "sorted page", "stock page", "stock refresh",
+    "F10 sections", "F10 text",     "news titles", "ticks",      "pinyin search"};
+
+using Bytes = std::vector<std::uint8_t>;
+
+// What a page read from an answer, written out so that two readings compare (floats in hex, so that
+// equal bits give equal text), and how many items it held.
+struct Summary {
+    std::string text;
+    long long items = 0;
+};
+
+void add(std::string& out, float v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%a,", static_cast<double>(v));
+    out += buf;
+}
+
+Summary summarize(const QuoteRows& r) {
+    Summary s{std::to_string(r.totalNum) + ";", static_cast<long long>(r.rows.size())};
+    for (const SinHqInfo& row : r.rows) {
+        s.text += std::to_string(row.setcode) + row.gpcode + row.gpname + ":";
+        add(s.text, row.nowP);
+        add(s.text, row.volume);
+        add(s.text, row.zaf);
+    }
+    return s;
+}
+
+Summary summarize(const CombDataResult& r) {
+    Summary s{std::to_string(r.FLAG) + ";", 0};
+    if (r.GGHQ) {
+        s.text += "hq" + r.GGHQ->gpcode + ":";
+        add(s.text, r.GGHQ->nowP);
+        ++s.items;
+    }
+    if (r.ZST) {
+        s.text += "zst" + std::to_string(r.ZST->size()) + ":";
+        for (const Minute_Unit& m : *r.ZST) {
+            add(s.text, m.now);
+        }
+        ++s.items;
+    }
+    if (r.FXT) {
+        s.text +=
+            "fxt" + std::to_string(r.FXT->size()) + "@" + std::to_string(r.FXTOFFSET.value_or(-1)) + ":";
+        for (const Analyse_Unit& bar : *r.FXT) {
+            s.text += std::to_string(bar.date) + ",";
+            add(s.text, bar.closep);
+        }
+        ++s.items;
+    }
+    if (r.TICK) {
+        s.text += "tick" + std::to_string(r.TICK->size()) + ":";
+        for (const TickInfo& t : *r.TICK) {
+            s.text += std::to_string(t.minute) + ",";
+        }
+        ++s.items;
+    }
+    if (r.CWSJ) {
+        s.text += "cwsj:";
+        add(s.text, r.CWSJ->J_zgb);
+        ++s.items;
+    }
+    if (r.GBBQ) {
+        s.text += "gbbq" + std::to_string(r.GBBQ->size());
+        ++s.items;
+    }
+    return s;
+}
+
+Summary summarize(const std::vector<F10Title_Unit>& sections) {
+    Summary s{{}, static_cast<long long>(sections.size())};
+    for (const F10Title_Unit& t : sections) {
+        s.text += t.sTitle + "|" + t.sFilePath + "|" + std::to_string(t.nOffset) + "|" +
+                  std::to_string(t.nLength) + ";";
+    }
+    return s;
+}
+
+Summary summarize(const std::string& text) {
+    return {text, static_cast<long long>(text.size())};
+}
+
+Summary summarize(const InfoTitleResult& r) {
+    Summary s{std::to_string(r.TOTALNUM) + ";", r.TITLENUM};
+    for (const MineInfo& m : r.INFOTITLE.value_or(std::vector<MineInfo>())) {
+        s.text += std::to_string(m.rec_ID) + m.theTitle + ";";
+    }
+    return s;
+}
+
+Summary summarize(const std::vector<TickInfo>& ticks) {
+    Summary s{{}, static_cast<long long>(ticks.size())};
+    for (const TickInfo& t : ticks) {
+        s.text += std::to_string(t.minute) + ",";
+        add(s.text, t.nowPrice);
+    }
+    return s;
+}
+
+Summary summarize(const PyxgResult& r) {
+    Summary s{std::to_string(r.NUM) + ";", static_cast<long long>(r.STOCK.size())};
+    for (const ProcessInfo& p : r.STOCK) {
+        s.text += p.gpcode + ";";
+    }
+    return s;
+}
 
 // What a site answered to one request.
 struct SiteAnswer {
@@ -184,16 +291,26 @@ private:
     FaultyQuoteBroker& broker_;
 };
 
-// One page request and what reached its view.
+// A list parser as a reading of a packet into rows.
+template <class Parser>
+auto readRows(Parser parser) {
+    return [parser](const Bytes& packet) {
+        QuoteRows rows;
+        parser(rows.rows, packet);
+        return rows;
+    };
+}
+
+// One page request and what reached its page.
 struct Sent {
     Page page = kList;
     std::int16_t window = 0;
-    std::vector<std::uint8_t> payload;
+    std::int16_t reqIndex = 0;
+    Bytes payload;  // the bytes the call stands for
+    // What the page would read from a packet of the site's answer.
+    std::function<Summary(const Bytes& packet)> readSite;
     int answers = 0;
     bool replied = false;
-    bool timedOut = false;
-    bool replaced = false;
-    int ahead = 0;  // the request in flight when this one was queued behind it
 };
 
 struct Figures {
@@ -203,27 +320,13 @@ struct Figures {
     int timeOuts = 0;
     int unreadable = 0;
     int replaced = 0;
-    int clearedBehindTimeOut = 0;
+    int notConnected = 0;
     long long itemsRead = 0;
     int startups = 0;
     int startupsDone = 0;
     int startupsFailed = 0;
     int recoveryRetries = 0;
     std::vector<std::string> problems;
-};
-
-class QuoteSoak;
-
-// A quote view: hands every delivery to the soak.
-class SoakView : public AsyncRecvTarget {
-public:
-    SoakView(QuoteSoak& soak, Page page) : soak_(soak), page_(page) {}
-    bool OnReceiveData(int funcId, int reqIndex, const HqResultData& result) override;
-    std::int16_t window = 0;
-
-private:
-    QuoteSoak& soak_;
-    Page page_;
 };
 
 class QuoteSoak : public ::testing::Test {
@@ -261,9 +364,7 @@ protected:
         hub.clientinfos->localhqsites().setNlastindex(0);
         comm().menuDelegate = &mainView;
         for (int page = 0; page < kPages; ++page) {
-            views_.push_back(std::make_unique<SoakView>(*this, static_cast<Page>(page)));
-            views_.back()->window =
-                static_cast<std::int16_t>(comm().areceiver.SetWinobjs(views_.back().get()));
+            pages_.push_back(std::make_unique<QuotePageLink>(hub));
         }
     }
 
@@ -276,55 +377,70 @@ protected:
     EComm& comm() { return *hub.g_pEComm(); }
 
 public:
-    void received(Page page, std::int16_t window, int funcId, int reqIndex, const HqResultData& result) {
+    void problem(std::string text) { figures.problems.push_back(std::move(text)); }
+
+    // The answer to the request `serial`: the page read `got` from it when it is good.
+    void answered(int serial, QuoteFailure failure, const Summary& got) {
         ++deliveries_;
-        // A failure carries the request index where a reply carries its command code.
-        const int id = reqIndex != 0 ? reqIndex : funcId;
-        const auto it = open_.find(id);
-        if (it == open_.end() || it->second.window != window) {
-            problem("an answer to no open request: " + std::string(kPageNames[page]) + " " +
-                    std::to_string(id));
+        const auto it = open_.find(serial);
+        if (it == open_.end()) {
+            problem("an answer to no open request: " + std::to_string(serial));
             return;
         }
         Sent& s = it->second;
-        const std::string what = std::string(kPageNames[s.page]) + " " + std::to_string(id);
+        const std::string what = std::string(kPageNames[s.page]) + " " + std::to_string(serial);
         if (++s.answers > 1) {
             problem("a second answer to " + what);
         }
-        if (s.replaced) {
-            problem("an answer to " + what + ", which a newer request had replaced");
+        std::optional<SiteAnswer> site;
+        {
+            std::lock_guard lock(broker.mutex);
+            const auto a = broker.answers.find(FaultyQuoteBroker::key(s.window, s.reqIndex));
+            if (a != broker.answers.end()) {
+                site = a->second;
+            }
         }
-        if (result.resultStat == 1) {
-            // The reply must be what a site answered to this very request, byte for byte once inflated.
-            std::optional<SiteAnswer> sent;
-            {
-                std::lock_guard lock(broker.mutex);
-                const auto a = broker.answers.find(FaultyQuoteBroker::key(window, id));
-                if (a != broker.answers.end()) {
-                    sent = a->second;
+        switch (failure) {
+            case QuoteFailure::None: {
+                // The request went out as its call means, and the page read what it would read from
+                // the site's answer to this very request.
+                if (!site || site->payload != s.payload) {
+                    problem("a reply to " + what + " that no site gave to its request");
+                    return;
                 }
+                Bytes packet(16, 0);
+                packet[10] = static_cast<std::uint8_t>(site->reply.command);
+                packet[11] = static_cast<std::uint8_t>(site->reply.command >> 8);
+                packet.insert(packet.end(), site->reply.body.begin(), site->reply.body.end());
+                if (s.readSite(packet).text != got.text) {
+                    problem("a wrong reply to " + what);
+                    return;
+                }
+                s.replied = true;
+                ++figures.replies;
+                figures.itemsRead += got.items;
+                break;
             }
-            const bool same = sent && sent->payload == s.payload && funcId == sent->reply.command &&
-                              result.resultData.size() >= 16 &&
-                              std::equal(result.resultData.begin() + 16, result.resultData.end(),
-                                         sent->reply.body.begin(), sent->reply.body.end());
-            if (!same) {
-                problem("a wrong reply to " + what + ": command " + std::to_string(funcId));
-                return;
-            }
-            s.replied = true;
-            ++figures.replies;
-            figures.itemsRead += itemsIn(s.page, result.resultData);
-        } else if (reqIndex == 0) {
-            s.timedOut = true;
-            ++figures.timeOuts;
-        } else {
-            ++figures.unreadable;  // a reply that could not be read, delivered as a failure
+            case QuoteFailure::TimedOut:
+                ++figures.timeOuts;
+                break;
+            case QuoteFailure::Unreadable:
+                ++figures.unreadable;  // a reply that could not be read
+                break;
+            case QuoteFailure::Replaced:
+                ++figures.replaced;
+                if (site) {
+                    problem("a request answered as replaced that reached a site: " + what);
+                }
+                break;
+            case QuoteFailure::NotConnected:
+                ++figures.notConnected;
+                break;
+            default:
+                problem("an unexpected failure of " + what + ": " +
+                        std::to_string(static_cast<int>(failure)));
         }
     }
-
-protected:
-    void problem(std::string text) { figures.problems.push_back(std::move(text)); }
 
     const simbroker::SimStock& pickStock(std::mt19937_64& rng) {
         const auto& table = market.market(static_cast<int>(rng() % 2));
@@ -336,7 +452,28 @@ protected:
         }
     }
 
-    std::vector<std::uint8_t> build(Page page, std::mt19937_64& rng) {
+    // Makes one call from its page: `payload` is what the call stands for, parse reads a packet the
+    // way the page's records come from it.
+    template <class Records, class Call, class Parse>
+    int ask(Page page, Bytes payload, Call call, Parse parse) {
+        const int serial = ++serial_;
+        Sent& s = open_[serial];
+        s.page = page;
+        s.window = pages_[page]->windowIndex();
+        s.payload = std::move(payload);
+        s.readSite = [parse](const Bytes& packet) { return summarize(parse(packet)); };
+        ++figures.requests;
+        call(*pages_[page], [this, serial](QuoteAnswer<Records> answer) {
+            answered(serial, answer.failure, answer.ok() ? summarize(answer.records) : Summary{});
+        });
+        // Entries of the map stay put; a request failed inside the call has its answer already.
+        s.reqIndex = pages_[page]->lastRequestIndex();
+        return serial;
+    }
+
+    // Sends one page request with fields drawn from rng. Answers its serial number.
+    int send(Page page, std::mt19937_64& rng) {
+        using Link = QuotePageLink;
         const auto& stock = pickStock(rng);
         const auto pick = [&](int low, int high) { return std::uniform_int_distribution<>(low, high)(rng); };
         switch (page) {
@@ -347,15 +484,38 @@ protected:
                     const auto& s = pickStock(rng);
                     codes += std::to_string(s.setcode) + s.code;
                 }
-                return getCombHQReq(codes, count);
+                return ask<QuoteRows>(
+                    page, getCombHQReq(codes, count),
+                    [codes](Link& link, Link::Reply<QuoteRows> reply) { link.requestQuotes(codes, reply); },
+                    readRows(getCombHQAns));
             }
+            case kIndex:
+                return ask<QuoteRows>(
+                    page, getCombHQReq(QuotePageLink::kIndexCodeList, 8),
+                    [](Link& link, Link::Reply<QuoteRows> reply) { link.requestIndexQuotes(reply); },
+                    readRows(getCombHQAns));
             case kGrid: {
                 // The smaller domains: the simulated site prices every code of a domain for each page.
                 static constexpr std::int32_t kDomains[] = {1, 3, 7, 9, 12, 14};
-                return getMultiCurrStockDataReqEx(kDomains[rng() % std::size(kDomains)], pick(0, 14),
-                                                  pick(0, 100), pick(20, 80), pick(0, 1));
+                GridInfo grid;
+                grid.grid_domain = kDomains[rng() % std::size(kDomains)];
+                grid.coltype = pick(0, 14);
+                grid.startxh = pick(0, 100);
+                grid.wantnum = pick(20, 80);
+                grid.sorttype = pick(0, 1);
+                return ask<QuoteRows>(
+                    page,
+                    getMultiCurrStockDataReqEx(grid.grid_domain, grid.coltype, grid.startxh, grid.wantnum,
+                                               grid.sorttype),
+                    [grid](Link& link, Link::Reply<QuoteRows> reply) { link.requestQuotePage(grid, reply); },
+                    [](const Bytes& packet) {
+                        QuoteRows rows;
+                        getMultiCurrStockDataAsn(rows.rows, &rows.totalNum, packet);
+                        return rows;
+                    });
             }
-            case kStock: {
+            case kStock:
+            case kRefresh: {
                 static constexpr std::uint32_t kSections[] = {
                     kCombSnapshot, kCombMinutes, kCombBars, kCombTicks, kCombFinance, kCombCapitalChanges};
                 CombDataRequest r;
@@ -368,88 +528,93 @@ protected:
                 r.recNum = pick(50, 280);
                 r.tickWantnum = 30;
                 r.wParam = pick(0, 2);
-                return getCombDataReqEx(stock.code, r);
+                const auto read = [](const Bytes& packet) { return getCombDataAns(1, packet); };
+                if (page == kRefresh) {
+                    r.flags = static_cast<std::int32_t>(kCombSnapshot | kCombTicks);
+                    return ask<CombDataResult>(
+                        page, getCombDataReq(stock.code, r),
+                        [code = stock.code, r](Link& link, Link::Reply<CombDataResult> reply) {
+                            link.requestStockRefresh(code, r, reply);
+                        },
+                        read);
+                }
+                return ask<CombDataResult>(
+                    page, getCombDataReqEx(stock.code, r),
+                    [code = stock.code, r](Link& link, Link::Reply<CombDataResult> reply) {
+                        link.requestStockPage(code, r, reply);
+                    },
+                    read);
             }
-            case kF10:
-                return getF10CFGReq_ALL(stock.code, stock.setcode);
             case kF10Text: {
                 const auto sections = market.f10Sections(stock);
-                if (sections.empty()) {
-                    return getF10CFGReq_ALL(stock.code, stock.setcode);
+                if (!sections.empty()) {
+                    const auto& chosen = sections[rng() % sections.size()];
+                    F10Title_Unit section;
+                    section.sFilePath = chosen.path;
+                    section.nOffset = chosen.offset;
+                    section.nLength = chosen.length;
+                    return ask<std::string>(
+                        page,
+                        getF10TxtReqEx(stock.code, stock.setcode, 0, section.sFilePath, section.nOffset,
+                                       section.nLength),
+                        [code = stock.code, setcode = stock.setcode, section](
+                            Link& link, Link::Reply<std::string> reply) {
+                            link.requestF10Text(code, setcode, section, reply);
+                        },
+                        [](const Bytes& packet) { return getF10TxtAsnEx(packet); });
                 }
-                const auto which = static_cast<int>(rng() % sections.size());
-                const auto& section = sections[static_cast<std::size_t>(which)];
-                return getF10TxtReqEx(stock.code, stock.setcode, which, section.path, section.offset,
-                                      section.length);
+                [[fallthrough]];  // a stock without sections: its section list instead
             }
-            case kNews:
-                return getInfoTitleDataReq(3, 0, pick(5, 30), stock.code, stock.setcode, "", "");
-            default:
-                return getTickDataReqEx(stock.code, stock.setcode, 0, 50);
-        }
-    }
-
-    // What the views' parsers read from a reply: records, sections, titles or text bytes.
-    static long long itemsIn(Page page, const std::vector<std::uint8_t>& packet) {
-        switch (page) {
-            case kList: {
-                std::vector<SinHqInfo> list;
-                getCombHQAns(list, packet);
-                return static_cast<long long>(list.size());
+            case kF10:
+                return ask<std::vector<F10Title_Unit>>(
+                    page, getF10CFGReq_ALL(stock.code, stock.setcode),
+                    [code = stock.code, setcode = stock.setcode](
+                        Link& link, Link::Reply<std::vector<F10Title_Unit>> reply) {
+                        link.requestF10Sections(code, setcode, reply);
+                    },
+                    [](const Bytes& packet) {
+                        std::vector<F10Title_Unit> sections;
+                        getF10CFGAsn_ALL(packet, sections);
+                        return sections;
+                    });
+            case kNews: {
+                InfoTitleQuery query;
+                query.wantnum = pick(5, 30);
+                query.gpcode = stock.code;
+                query.setcode = stock.setcode;
+                return ask<InfoTitleResult>(
+                    page, getInfoTitleDataReq(3, 0, query.wantnum, stock.code, stock.setcode, "", ""),
+                    [query](Link& link, Link::Reply<InfoTitleResult> reply) {
+                        link.requestInfoTitles(query, reply);
+                    },
+                    [](const Bytes& packet) { return getInfoTitleDataAns(1, packet); });
             }
-            case kGrid: {
-                std::vector<SinHqInfo> list;
-                std::int16_t total = 0;
-                getMultiCurrStockDataAsn(list, &total, packet);
-                return static_cast<long long>(list.size());
-            }
-            case kStock: {
-                const CombDataResult r = getCombDataAns(1, packet);
-                return (r.GGHQ ? 1 : 0) + (r.ZST ? 1 : 0) + (r.FXT ? 1 : 0) + (r.TICK ? 1 : 0) +
-                       (r.CWSJ ? 1 : 0) + (r.GBBQ ? 1 : 0);
-            }
-            case kF10: {
-                std::vector<F10Title_Unit> sections;
-                getF10CFGAsn_ALL(packet, sections);
-                return static_cast<long long>(sections.size());
-            }
-            case kF10Text:
-                return static_cast<long long>(getF10TxtAsnEx(packet).size());
-            case kNews:
-                return getInfoTitleDataAns(1, packet).TITLENUM;
+            case kTicks:
+                return ask<std::vector<TickInfo>>(
+                    page, getTickDataReqEx(stock.code, stock.setcode, 0, 50),
+                    [code = stock.code, setcode = stock.setcode](Link& link,
+                                                                 Link::Reply<std::vector<TickInfo>> reply) {
+                        link.requestTicks(code, setcode, 0, 50, reply);
+                    },
+                    [](const Bytes& packet) {
+                        std::vector<TickInfo> ticks;
+                        getTIckDaraAns(packet, ticks);
+                        return ticks;
+                    });
             default: {
-                std::vector<TickInfo> ticks;
-                getTIckDaraAns(packet, ticks);
-                return static_cast<long long>(ticks.size());
+                const std::string typed = stock.spell.substr(0, static_cast<std::size_t>(pick(1, 3)));
+                return ask<PyxgResult>(
+                    page, getPYXGReq(typed),
+                    [typed](Link& link, Link::Reply<PyxgResult> reply) {
+                        link.requestPinyinSearch(typed, reply);
+                    },
+                    [](const Bytes& packet) {
+                        PyxgResult result;
+                        getPYXGAns(1, packet, result);
+                        return result;
+                    });
             }
         }
-    }
-
-    // Sends one page request from its view and notes what the queue did with the request waiting
-    // before it. Answers its request index.
-    int send(Page page, std::mt19937_64& rng) {
-        index_ = index_ >= kLastIndex ? kFirstIndex : index_ + 1;
-        Sent s;
-        s.page = page;
-        s.window = views_[page]->window;
-        s.payload = build(page, rng);
-        const auto before = comm().queuedRequestIndexes();
-        if (comm().isRequestInFlight() && !before.empty()) {
-            s.ahead = before.front();
-        }
-        const std::vector<std::uint8_t> payload = s.payload;
-        open_[index_] = std::move(s);
-        ++figures.requests;
-        comm().AsyncSendData(payload, views_[page]->window, static_cast<std::int16_t>(index_));
-        const auto after = comm().queuedRequestIndexes();
-        for (const auto waiting : before) {
-            const auto it = open_.find(waiting);
-            if (std::find(after.begin(), after.end(), waiting) == after.end() && it != open_.end()) {
-                it->second.replaced = true;
-                ++figures.replaced;
-            }
-        }
-        return index_;
     }
 
     void startUp(bool useCache) {
@@ -531,18 +696,12 @@ protected:
         return true;
     }
 
-    // Every request of the round answered once, unless the connection dropped it by design.
+    // Every request of the round answered exactly once.
     void closeRound() {
-        for (const auto& [id, s] : open_) {
-            if (s.answers > 0 || s.replaced) {
-                continue;
+        for (const auto& [serial, s] : open_) {
+            if (s.answers == 0) {
+                problem("no answer to " + std::string(kPageNames[s.page]) + " " + std::to_string(serial));
             }
-            const auto ahead = open_.find(s.ahead);
-            if (ahead != open_.end() && ahead->second.timedOut) {
-                ++figures.clearedBehindTimeOut;
-                continue;
-            }
-            problem("no answer to " + std::string(kPageNames[s.page]) + " " + std::to_string(id));
         }
         open_.clear();
         std::lock_guard lock(broker.mutex);
@@ -615,13 +774,13 @@ protected:
             std::printf(" %s %d%s", kFaultNames[f], broker.injected[f], f + 1 < kFaultKinds ? "," : "\n");
         }
         std::printf(
-            "soak: quote: page requests %d, answered %d (replies %d, local failures %d: time-outs %d, "
-            "unreadable %d); dropped by design %d (replaced while waiting %d, cleared behind a time-out %d); "
-            "items read from the replies %lld\n",
-            figures.requests, figures.replies + figures.timeOuts + figures.unreadable, figures.replies,
-            figures.timeOuts + figures.unreadable, figures.timeOuts, figures.unreadable,
-            figures.replaced + figures.clearedBehindTimeOut, figures.replaced, figures.clearedBehindTimeOut,
-            figures.itemsRead);
+            "soak: quote: page requests %d, answered once each %d (replies %d, failures %d: time-outs %d, "
+            "unreadable %d, replaced while waiting %d, not connected %d); items read from the replies "
+            "%lld\n",
+            figures.requests,
+            figures.replies + figures.timeOuts + figures.unreadable + figures.replaced + figures.notConnected,
+            figures.replies, figures.timeOuts + figures.unreadable + figures.replaced + figures.notConnected,
+            figures.timeOuts, figures.unreadable, figures.replaced, figures.notConnected, figures.itemsRead);
         std::printf(
             "soak: quote: start-ups %d (finished %d, failed %d); connects %d (reconnects %d, to the dead "
             "site "
@@ -645,23 +804,19 @@ protected:
     std::array<simbroker::QuoteListener, 2> sites;
     SoakQuoteTransport transport;
     FakeMainView mainView;
-    std::vector<std::unique_ptr<SoakView>> views_;
     SoakQuoteHub hub{std::make_unique<EComm>(transport, false), broker};
+    // One page for each call, gone before the hub.
+    std::vector<std::unique_ptr<QuotePageLink>> pages_;
     Figures figures;
 
 private:
-    std::map<int, Sent> open_;  // by request index
-    int index_ = kFirstIndex;
+    std::map<int, Sent> open_;  // by serial number
+    int serial_ = 0;
     long long deliveries_ = 0;
     bool startupRunning_ = false;
     int startupEnds_ = 0;
     StartupState startupState_ = StartupState::Idle;
 };
-
-bool SoakView::OnReceiveData(int funcId, int reqIndex, const HqResultData& result) {
-    soak_.received(page_, window, funcId, reqIndex, result);
-    return true;
-}
 
 TEST_F(QuoteSoak, EveryRequestAnsweredOnceAndTheConnectionRecoversUnderFaults) {
     const std::uint64_t seed = soakSeed();

@@ -1,10 +1,10 @@
 // The trade side of the client core against the simulated broker while the broker draws faults from a
-// seed for every request it receives: the hub with its trade connection, the key exchange and login
-// as the login panel runs them, the heartbeat, the reconnection controller (relogin, next site, back to
-// the login window) and orders, cancels and queries built by the hub's request builder and answered by
-// the simulated back office. Checks: no crash or hang, every request gets exactly one answer (a reply or
-// a local failure) unless a logout closed the view that sent it, every order the broker accepted shows
-// in the order query once the connection has recovered, no order reaches the broker twice (one the
+// seed for every request it receives: the hub with its trade connection, the login through the trade
+// session (key exchange, login, shareholder accounts), the heartbeat, the reconnection controller (relogin,
+// next site, back to the login window) and orders, cancels and queries built by the hub's request builder and
+// answered by the simulated back office. Checks: no crash or hang, every request gets exactly one answer (a
+// reply or a local failure) unless a logout closed the view that sent it, every order the broker accepted
+// shows in the order query once the connection has recovered, no order reaches the broker twice (one the
 // broker refused with "session invalid" is answered with that failure and never sent again on its own),
 // and no memory leaks across rounds.
 //
@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -40,8 +41,8 @@
 #include "tools/simbroker/BackOffice.h"
 #include "tools/simbroker/TradeListener.h"
 #include "trade/NSReconnObject.h"
-#include "trade/RuvT2EEEx.h"
 #include "trade/TradeHeartbeat.h"
+#include "trade/TradeSession.h"
 
 namespace {
 
@@ -64,6 +65,8 @@ constexpr int kShortRounds = 100;
 constexpr int kWarmUpRounds = 20;
 // Only a hang takes this long, however loaded the machine.
 constexpr double kHangSeconds = 60;
+// The longest wait of the reconnection controller's steps, which the soak lets pass at once.
+constexpr double kShortWait = 0.5;
 // The trade sites: the broker, and a second one that the dead-site fault makes current.
 constexpr int kLiveSite = 0;
 constexpr int kDeadSite = 1;
@@ -249,20 +252,6 @@ private:
     Figures& figures_;
 };
 
-// The login panel's part: the key exchange's outcome and the replies of the login requests.
-class LoginPanel : public AsyncRecvTarget, public SSLDelegate {
-public:
-    void StartLogin(bool ok) override { outcomes.push_back(ok); }
-    bool OnReceiveData(int, const ParseRecv& reply) override {
-        last = reply;
-        ++replies;
-        return true;
-    }
-    std::vector<bool> outcomes;
-    ParseRecv last;
-    std::size_t replies = 0;
-};
-
 // The application's part of a refused relogin: back to the login window.
 class LoginWindowCall : public ReconnSystemDelegate {
 public:
@@ -325,15 +314,13 @@ protected:
             windows_.push_back(std::make_unique<SoakWindow>(view));
             windows_.back()->index = comm.areceiver.SetWinobjs(windows_.back().get());
         }
-        loginWindow_ = static_cast<std::int16_t>(comm.areceiver.SetWinobjs(&panel_));
-        exchange_ = std::make_unique<RuvT2EEEx>(*hub);
-        exchange_->mydelegate = &panel_;
+        session_ = std::make_unique<TradeSession>(*hub, *timers);
         newTradePanel();
     }
 
     void TearDown() override {
         reconnection_.reset();
-        exchange_.reset();
+        session_.reset();
         hub.reset();
         listener.stop();
     }
@@ -362,8 +349,8 @@ protected:
         reconnection_->systemDelegate = &loginWindowCall_;
     }
 
-    // The login window's attempt, tried again from the first site until it goes through, as a person
-    // would: connect, key exchange, login, shareholder accounts, then the heartbeat.
+    // The login window's attempt through the trade session, tried again from the first site until it
+    // goes through, as a person would; then the heartbeat.
     bool login() {
         for (int attempt = 0; attempt < 50; ++attempt) {
             ++loginAttempts_;
@@ -374,36 +361,22 @@ protected:
                 newTradePanel();
             }
             fillLoginWindow();
-            comm().m_blogout = false;
-            if (comm().connect(false, true) != 1) {
+            std::optional<TradeLoginOutcome> outcome;
+            session_->login([&](const TradeLoginOutcome& o) {
+                outcome = o;
+                ++loginOutcomes_;
+            });
+            if (outcome && outcome->failure == TradeLoginFailure::NoConnection) {
                 letTimePass();
                 continue;
             }
-            panel_.outcomes.clear();
-            exchange_->StartSSLShake();
-            if (!waitFor([&] { return !panel_.outcomes.empty(); }) || !panel_.outcomes.front())
+            if (!waitFor([&] { return outcome.has_value(); }) || !outcome->ok())
                 continue;
-            if (!ask(1, 0) || !hub->getKHJYInfo(panel_.last))
-                continue;
-            comm().breloginflag = false;
-            if (!ask(2, hub->inputSave.sessionID()) || !hub->getGDCXInfo(panel_.last))
-                continue;
-            hub->setInputSaveInfo();
             hub->setTradeLoginFlag(true);
             hub->initCHBThread();
             return true;
         }
         return false;
-    }
-
-    // One login-window request and its answer; false when none came.
-    bool ask(int req, std::uint64_t session) {
-        const std::size_t before = panel_.replies;
-        hub->sendTradeQueryData(req, loginWindow_, session);
-        if (!waitFor([&] { return panel_.replies > before; }))
-            return false;
-        hub->SetSessionID(panel_.last.sessionID);
-        return true;
     }
 
     // The relogin was refused: the user leaves trading, which closes the trade panel with its views
@@ -533,8 +506,7 @@ protected:
             },
             [this] {
                 std::lock_guard lock(broker.mutex_);
-                return std::make_tuple(transport.events(), broker.arrivals, deliveries(), panel_.replies,
-                                       panel_.outcomes.size());
+                return std::make_tuple(transport.events(), broker.arrivals, deliveries(), loginOutcomes_);
             },
             [this] { return transport.connecting(); },
             Clock::now() +
@@ -551,7 +523,7 @@ protected:
     }
 
     // The site the client is on dies when the broker says so; the reconnection controller's short
-    // waits (half a second, or none) pass at once.
+    // waits (half a second, or none) pass at once, the login's time-out does not.
     void fireWaitingSteps() {
         if (broker.siteDied.exchange(false)) {
             hub->setTradeSiteIndex(kDeadSite);
@@ -560,7 +532,7 @@ protected:
         for (;;) {
             double due = -1;
             for (const auto& [id, t] : timers->timers) {
-                if (t.interval == 0 && (due < 0 || t.at < due))
+                if (t.interval == 0 && t.at <= timers->now + kShortWait && (due < 0 || t.at < due))
                     due = t.at;
             }
             if (due < 0)
@@ -700,11 +672,10 @@ protected:
     SoakView view{figures};
 
 private:
-    LoginPanel panel_;
     LoginWindowCall loginWindowCall_;
-    std::unique_ptr<RuvT2EEEx> exchange_;
+    std::unique_ptr<TradeSession> session_;
     std::unique_ptr<NSReconnObject> reconnection_;
-    std::int16_t loginWindow_ = 0;
+    std::size_t loginOutcomes_ = 0;
     std::uint16_t deadPort_ = 0;
     int seq_ = 0;
     int plainIndex_ = 100;

@@ -20,19 +20,6 @@ std::vector<std::uint8_t> requestBody(std::int16_t window, std::int16_t req) {
     return makePayload({'b', 'o', 'd', 'y'}, head);
 }
 
-// The bytes of a server reply: the HTTP header and the payload with the transkey of window:req.
-std::string replyBytes(std::int16_t window, std::int16_t req, const std::string& utf8Text,
-                       std::uint64_t session = 0) {
-    const std::string gb = utf8ToGb18030(utf8Text);
-    ReplyHead head;
-    head.transkey = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(window)) << 16) |
-                    static_cast<std::uint16_t>(req);
-    head.session = session;
-    const auto payload = makePayload({gb.begin(), gb.end()}, head);
-    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(payload.size()) +
-           "\r\nRaw-Length: " + std::to_string(gb.size()) + "\r\n\r\n" + asString(payload);
-}
-
 const std::string kTable = "0|1|\r\nF120|账号|0|F0|x|0|\r\n10001|\r\n";
 
 class TradeLink : public ::testing::Test {
@@ -379,7 +366,15 @@ TEST_F(TradeLink, QueueOrderAndPageCoalescing) {
     EXPECT_EQ(comm.queuedRequests(), 4u);
     EXPECT_EQ(comm.timeoutCount(), 0);
     EXPECT_TRUE(viewA.got.empty());
-    EXPECT_TRUE(viewB.got.empty());  // replaced page requests get no reply
+    // Each replaced page request is told at once, with a failure that is not shown.
+    ASSERT_EQ(viewB.got.size(), 2u);
+    EXPECT_EQ(viewB.got[0].reqIndex, 1001);
+    EXPECT_EQ(viewB.got[1].reqIndex, 1002);
+    for (const auto& got : viewB.got) {
+        EXPECT_FALSE(got.success);
+        EXPECT_EQ(got.sign + got.number, std::string("R") + ETradeComm::kReplacedNumber);
+        EXPECT_FALSE(got.tip);
+    }
     EXPECT_EQ(written(), (std::vector<int>{5}));
 }
 

@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "net/AsyncRecver.h"
 #include "net/NetTransport.h"
-#include "trade/AsyncRecver.h"
 #include "trade/ParseRecv.h"
 #include "trade/TradeDelegates.h"
 

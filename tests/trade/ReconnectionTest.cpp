@@ -123,12 +123,14 @@ TEST_F(Reconnection, ThreeSitesAreCycledOnceFromTheCurrentOne) {
     timers.advance(0);
     EXPECT_EQ(lastConnect(), "10.0.0.3 7710");
     answerExchange(false);  // quiet in relogin mode
+    timers.advance(0);
     ASSERT_EQ(hub.choices.size(), 2u);
     EXPECT_EQ(hub.choices[1].text, "连接交易服务器失败,是否连接下一个交易服务器:甲(10.0.0.1:7708)?");
     hub.pendingAnswer(NSReconnObject::kAnswerYes);
     timers.advance(0);
     EXPECT_EQ(lastConnect(), "10.0.0.1 7708");
     answerExchange(false);
+    timers.advance(0);
     EXPECT_EQ(hub.choices.size(), 2u);  // the next would be the first site again
     EXPECT_FALSE(recon.IsReconning());
     EXPECT_TRUE(comm.bneedreloginflag);
@@ -200,6 +202,39 @@ TEST_F(Reconnection, OtherRefusalsGoToTheHub) {
     EXPECT_EQ(hub.reloginReplies, std::vector<bool>{false});
     EXPECT_FALSE(recon.IsReconning());
     EXPECT_TRUE(owners.funcs.empty());
+}
+
+TEST_F(Reconnection, TheNextSiteIsOfferedFromTheRunLoopAfterTheFailedReplyWasHandled) {
+    lose();  // the first site fails at the key exchange, not at the connect
+    timers.advance(0);
+    ASSERT_TRUE(hub.choices.empty());
+    answerExchange(false);
+    // Not from inside the reply's handling: only once the run loop turns.
+    EXPECT_TRUE(hub.choices.empty());
+    EXPECT_TRUE(recon.IsReconning());
+    timers.advance(0);
+    ASSERT_EQ(hub.choices.size(), 1u);
+    EXPECT_NE(hub.choices[0].text.find("乙(10.0.0.2:7709)"), std::string::npos);
+}
+
+TEST(ReconnectionAlert, AnAnswerAfterTheControllerIsGoneDoesNothing) {
+    FakeTransport transport;
+    ETradeComm comm(transport, false);
+    FakeSessionHub hub(comm);
+    FakeTimers timers;
+    comm.tradeLoginFlag = true;
+    hub.sites = {{"甲", "10.0.0.1", 7708}, {"乙", "10.0.0.2", 7709}};
+    transport.refused["10.0.0.1"] = true;
+    {
+        NSReconnObject recon(hub, timers);
+        comm.reconnect();
+        timers.advance(0.5);
+        ASSERT_EQ(hub.choices.size(), 1u);
+    }
+    const auto connects = transport.log.connects.size();
+    hub.pendingAnswer(NSReconnObject::kAnswerYes);
+    timers.advance(1);
+    EXPECT_EQ(transport.log.connects.size(), connects);
 }
 
 TEST_F(Reconnection, DialogAnswers) {

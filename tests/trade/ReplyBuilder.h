@@ -36,3 +36,18 @@ inline ParseRecv parsePlain(const std::string& utf8, int* result = nullptr) {
         *result = rc;
     return reply;
 }
+
+// The bytes of a server reply on the wire: the HTTP header and the payload with the transkey of
+// window:req.
+inline std::string replyBytes(std::int16_t window, std::int16_t req, const std::string& utf8Text,
+                              std::uint64_t session = 0) {
+    const std::string gb = utf8ToGb18030(utf8Text);
+    ReplyHead head;
+    head.transkey = (static_cast<std::uint32_t>(static_cast<std::uint16_t>(window)) << 16) |
+                    static_cast<std::uint16_t>(req);
+    head.session = session;
+    const auto payload = makePayload({gb.begin(), gb.end()}, head);
+    return "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(payload.size()) +
+           "\r\nRaw-Length: " + std::to_string(gb.size()) + "\r\n\r\n" +
+           std::string(payload.begin(), payload.end());
+}

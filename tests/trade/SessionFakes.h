@@ -41,25 +41,42 @@ public:
             session = id;
         }
     }
-    void sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t s) override {
+    bool sendTradeQueryData(int reqIndex, std::int16_t objIndex, std::uint64_t s) override {
+        if (refuseIndex == reqIndex) {
+            return false;
+        }
         sent.push_back({reqIndex, objIndex, s, {}});
         if (forward) {
             comm_.AsyncSendData({'B'}, objIndex, static_cast<std::int16_t>(reqIndex));
         }
+        return true;
     }
-    void sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t s,
+    bool sendTradeWTData(int reqIndex, std::int16_t objIndex, std::uint64_t s,
                          const std::string& yzm) override {
+        if (refuseIndex == reqIndex) {
+            return false;
+        }
         sent.push_back({reqIndex, objIndex, s, yzm});
+        return true;
     }
     void showTradeAlert(const std::string& text) override { alerts.push_back(text); }
     bool acceptLogin(const ParseRecv&) override {
         ++loginsAccepted;
         return takeLogin;
     }
-    bool acceptShareholders(const ParseRecv&) override {
+    bool acceptShareholders(const ParseRecv& reply) override {
         ++shareholdersAccepted;
+        if (takeShareholders) {
+            accounts.clear();
+            for (int row = 0; row < reply.nrownum; ++row) {
+                GdmxInfo account;
+                account.setGddm(reply.getFieldData(row, 123));
+                accounts.push_back(account);
+            }
+        }
         return takeShareholders;
     }
+    std::vector<GdmxInfo> shareholderAccounts() override { return accounts; }
     bool tradeLoginFlag() override { return loggedIn; }
     std::uint64_t heartbeatSessionID() override { return session; }
     std::int32_t netStat() override { return network ? 1 : 0; }
@@ -104,6 +121,8 @@ public:
     bool takeShareholders = true;
     int loginsAccepted = 0;
     int shareholdersAccepted = 0;
+    std::vector<GdmxInfo> accounts;  // what the last accepted shareholder reply held
+    int refuseIndex = -1;            // the builder refuses this request
 
 private:
     ETradeComm& comm_;

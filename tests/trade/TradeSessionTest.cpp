@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "tests/trade/ReplyBuilder.h"
 #include "tests/trade/SessionFakes.h"
 #include "tools/simbroker/KeyExchangeServer.h"
 #include "trade/TradeRequestIndex.h"
@@ -193,6 +194,114 @@ TEST_F(SessionLogin, WithoutATradeSiteNoConnectionAndNothingSent) {
     EXPECT_TRUE(hub.sent.empty());
     timers.advance(1000);
     EXPECT_EQ(outcomes.size(), 1u);
+}
+
+TEST_F(SessionLogin, KeepsTheShareholderAccountsOfTheLoginUntilTheNextLoginStarts) {
+    EXPECT_TRUE(session.shareholders().empty());
+    start();
+    answerUntil(Step::Shareholders);
+    ParseRecv accounts = parsePlain("0|2|\r\nF123|股东代码|0|F0|x|0|\r\n0100000001|\r\nA100000001|\r\n");
+    ASSERT_TRUE(accounts.bsucflag);
+    comm.areceiver.OnReceive(lastWindow(), R::kShareholders, accounts);
+    ASSERT_EQ(outcomes.size(), 1u);
+    ASSERT_TRUE(outcomes[0].ok());
+    ASSERT_EQ(session.shareholders().size(), 2u);
+    EXPECT_EQ(session.shareholders()[0].gddm(), "0100000001");
+    EXPECT_EQ(session.shareholders()[1].gddm(), "A100000001");
+    // What the hub holds later does not change the session's copy; a new login clears it.
+    hub.accounts.clear();
+    EXPECT_EQ(session.shareholders().size(), 2u);
+    start();
+    EXPECT_TRUE(session.shareholders().empty());
+    // A login that fails at the shareholders leaves none.
+    answerUntil(Step::Shareholders);
+    comm.areceiver.OnReceive(lastWindow(), R::kShareholders, reply("F", "-9"));
+    EXPECT_TRUE(session.shareholders().empty());
+}
+
+TEST_F(SessionLogin, ALateReplyFromBeforeDoesNotEndTheLogin) {
+    ParseRecv stray;
+    stray.btipflag = false;
+    stray.generror();  // how the connection hands on a reply that answers no request in flight
+    start();
+    answerUntil(Step::Login);
+    comm.areceiver.OnReceive(lastWindow(), R::kLogin, stray);
+    EXPECT_TRUE(outcomes.empty());
+    EXPECT_TRUE(session.isLoggingIn());
+    comm.areceiver.OnReceive(lastWindow(), R::kLogin, success(0x51));
+    comm.areceiver.OnReceive(lastWindow(), R::kShareholders, stray);
+    EXPECT_TRUE(outcomes.empty());
+    comm.areceiver.OnReceive(lastWindow(), R::kShareholders, success(0x51));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].ok());
+}
+
+TEST_F(SessionLogin, ARefreshReplacesTheAccountsOnlyWhenItGoesThroughAndAnswersOnce) {
+    const ParseRecv one = parsePlain("0|1|\r\nF123|股东代码|0|F0|x|0|\r\n0100000001|\r\n");
+    const ParseRecv two = parsePlain("0|1|\r\nF123|股东代码|0|F0|x|0|\r\nA100000002|\r\n");
+    start();
+    answerUntil(Step::Shareholders);
+    comm.areceiver.OnReceive(lastWindow(), R::kShareholders, one);
+    ASSERT_TRUE(outcomes.at(0).ok());
+    hub.session = 0x52;
+    struct Case {
+        const char* name;
+        ParseRecv answer;
+        TradeLoginFailure expected;
+        const char* account;  // what the session holds afterwards
+    };
+    const Case cases[] = {
+        {"refused", reply("F", "-9"), TradeLoginFailure::Shareholders, "0100000001"},
+        {"timed out", reply("T", "-100"), TradeLoginFailure::TimedOut, "0100000001"},
+        {"connection lost", reply("R", "-101"), TradeLoginFailure::ConnectionLost, "0100000001"},
+        {"new accounts", two, TradeLoginFailure::None, "A100000002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TradeLoginOutcome> refreshed;
+        session.refreshShareholders([&](const TradeLoginOutcome& o) { refreshed.push_back(o); });
+        ASSERT_EQ(hub.sent.back().reqIndex, R::kShareholders);
+        EXPECT_EQ(hub.sent.back().session, 0x52u);
+        // A second refresh while the first waits fails at once.
+        session.refreshShareholders([&](const TradeLoginOutcome& o) { refreshed.push_back(o); });
+        ASSERT_EQ(refreshed.size(), 1u);
+        EXPECT_EQ(refreshed[0].failure, TradeLoginFailure::Shareholders);
+        comm.areceiver.OnReceive(lastWindow(), R::kShareholders, c.answer);
+        comm.areceiver.OnReceive(lastWindow(), R::kShareholders, c.answer);  // repeated: no second answer
+        ASSERT_EQ(refreshed.size(), 2u);
+        EXPECT_EQ(refreshed[1].failure, c.expected);
+        ASSERT_EQ(session.shareholders().size(), 1u);
+        EXPECT_EQ(session.shareholders()[0].gddm(), c.account);
+    }
+    EXPECT_EQ(outcomes.size(), 1u);  // the login's completion is not told again
+    // Logged out: the accounts are not handed out.
+    hub.loggedIn = false;
+    EXPECT_TRUE(session.shareholders().empty());
+}
+
+TEST_F(SessionLogin, ARequestTheBuilderRefusesEndsTheLoginAtOnce) {
+    struct Case {
+        int refused;
+        Step reached;
+        TradeLoginFailure expected;
+    };
+    const Case cases[] = {
+        {R::kKeyOffer, Step::Offer, TradeLoginFailure::KeyExchange},
+        {R::kKeyAgreement, Step::PassPhrase, TradeLoginFailure::KeyExchange},
+        {R::kLogin, Step::Login, TradeLoginFailure::LoginRefused},
+        {R::kShareholders, Step::Shareholders, TradeLoginFailure::Shareholders},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.refused);
+        outcomes.clear();
+        hub.refuseIndex = c.refused;
+        start();
+        answerUntil(c.reached);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].failure, c.expected);
+        EXPECT_FALSE(session.isLoggingIn());
+        EXPECT_TRUE(timers.timers.empty());  // no time-out left to wait for
+    }
 }
 
 TEST_F(SessionLogin, ANewLoginAbandonsTheOneRunningWithoutCompletingIt) {

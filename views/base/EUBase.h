@@ -10,11 +10,11 @@
 #include <span>
 #include <string>
 
+#include "net/AsyncRecver.h"
 #include "net/ReplyRegistration.h"
 #include "platform/ui/View.h"
 #include "quote/HqResultData.h"
 #include "quote/QuotePageLink.h"
-#include "trade/AsyncRecver.h"
 
 class EGetData;
 class ParseRecv;

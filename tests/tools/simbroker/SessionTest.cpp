@@ -54,11 +54,11 @@ public:
             comm_.sessionID = id;
         }
     }
-    void sendTradeQueryData(int req, std::int16_t obj, std::uint64_t s) override {
-        builder.sendTradeQueryData(static_cast<std::int16_t>(req), obj, s);
+    bool sendTradeQueryData(int req, std::int16_t obj, std::uint64_t s) override {
+        return builder.sendTradeQueryData(static_cast<std::int16_t>(req), obj, s) == TradeBuild::Sent;
     }
-    void sendTradeWTData(int req, std::int16_t obj, std::uint64_t s, const std::string& yzm) override {
-        builder.sendTradeWTData(static_cast<std::int16_t>(req), obj, s, yzm);
+    bool sendTradeWTData(int req, std::int16_t obj, std::uint64_t s, const std::string& yzm) override {
+        return builder.sendTradeWTData(static_cast<std::int16_t>(req), obj, s, yzm) == TradeBuild::Sent;
     }
     void showTradeAlert(const std::string& text) override { alerts.push_back(text); }
     bool tradeLoginFlag() override { return comm_.tradeLoginFlag; }
@@ -362,7 +362,13 @@ TEST_F(Session, DeadFirstSiteMovesToTheNextAndSavesIt) {
     ASSERT_TRUE(runMainLoopUntil([&] { return !comm.m_bconokflag; }, 10));
     transport.clock += 60;
     comm.watchdogTick();
-    ASSERT_TRUE(runMainLoopUntil([&] { return !hub.choices.empty(); }, 10));
+    // The offer of the next site is posted: it comes once the timers turn.
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            timers.advance(0);
+            return !hub.choices.empty();
+        },
+        10));
     EXPECT_NE(hub.choices[0].find(std::to_string(listeners[1].port())), std::string::npos);
     timers.advance(0);
     ASSERT_TRUE(runMainLoopUntil([&] { return !hub.relogins.empty(); }, 10));

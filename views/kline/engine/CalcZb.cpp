@@ -262,27 +262,51 @@ void CalcZb::deviation(ZbSeries& out, const ZbSeries& x, std::int32_t n, bool ro
         return;
     }
     const std::int32_t end = clampCount(inputEnd, out.size());
+    const std::int32_t first = s + n - 1;
+    if (first >= end) {
+        return;
+    }
     // The window mean is carried incrementally in double so that it does not drift over long
-    // histories; the spread around it is summed over the whole window for every entry.
+    // histories; the spread around it is summed over the whole window for every entry. Each entry's
+    // sum is one long chain of additions, so four entries are summed side by side, each in its own
+    // order as before.
+    std::vector<double> means(static_cast<std::size_t>(end - first));
     double sum = 0;
     for (std::int32_t k = s; k < s + n; ++k) {
         sum += x[k];
     }
-    auto write = [&](std::int32_t i) {
-        const double mean = sum / n;
+    means[0] = sum / n;
+    for (std::int32_t i = first + 1; i < end; ++i) {
+        sum += static_cast<double>(x[i]) - static_cast<double>(x[i - n]);
+        means[static_cast<std::size_t>(i - first)] = sum / n;
+    }
+    auto store = [&](std::int32_t i, double total) {
+        out[i] = toSixDecimals(static_cast<float>(rootOfMean ? std::sqrt(total / n) : total / n));
+    };
+    const float* window = x.data() + (first - n + 1);  // the window of entry `first`
+    std::int32_t i = first;
+    for (; i + 3 < end; i += 4) {
+        const double* m = &means[static_cast<std::size_t>(i - first)];
+        const float* w = window + (i - first);
+        double t0 = 0, t1 = 0, t2 = 0, t3 = 0;
+        for (std::int32_t k = 0; k < n; ++k) {
+            t0 += spread(static_cast<double>(w[k]) - m[0]);
+            t1 += spread(static_cast<double>(w[k + 1]) - m[1]);
+            t2 += spread(static_cast<double>(w[k + 2]) - m[2]);
+            t3 += spread(static_cast<double>(w[k + 3]) - m[3]);
+        }
+        store(i, t0);
+        store(i + 1, t1);
+        store(i + 2, t2);
+        store(i + 3, t3);
+    }
+    for (; i < end; ++i) {
+        const double mean = means[static_cast<std::size_t>(i - first)];
         double total = 0;
         for (std::int32_t k = i - n + 1; k <= i; ++k) {
             total += spread(static_cast<double>(x[k]) - mean);
         }
-        return rootOfMean ? std::sqrt(total / n) : total / n;
-    };
-    const std::int32_t first = s + n - 1;
-    if (first < end) {
-        out[first] = toSixDecimals(static_cast<float>(write(first)));
-    }
-    for (std::int32_t i = s + n; i < end; ++i) {
-        sum += static_cast<double>(x[i]) - static_cast<double>(x[i - n]);
-        out[i] = toSixDecimals(static_cast<float>(write(i)));
+        store(i, total);
     }
 }
 

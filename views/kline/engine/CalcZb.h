@@ -31,8 +31,9 @@ inline float toSixDecimals(float v) {
     // rounds it to an integer with ties to even, as printf does (larger values are integers already).
     double millionths = static_cast<double>(v) * 1e6;
     if (std::fabs(millionths) < 4503599627370496.0) {
-        constexpr double kShift = 6755399441055744.0;
-        millionths = millionths >= 0 ? (millionths + kShift) - kShift : (millionths - kShift) + kShift;
+        // The shift takes the value's sign (a branch on it would be mispredicted on series of changes).
+        const double shift = std::copysign(6755399441055744.0, millionths);
+        millionths = (millionths + shift) - shift;
     }
     // Multiplying by 10^-6 lands within a few units in the last place of the exact quotient, so its
     // nearest float is the text's unless it lies that close to a midpoint between two floats (the

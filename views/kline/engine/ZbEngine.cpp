@@ -79,12 +79,14 @@ std::span<const Column> columnsOf(std::int32_t index) {
         }
         all[0].insert(all[0].end(), {{&zb_Unit::macd_Short, 0, false}, {&zb_Unit::macd_Long, 0, false}});
         all[1].push_back({&zb_Unit::kdj_RSV, 0, false});
-        for (float zb_Unit::*field : {&zb_Unit::rsi_max, &zb_Unit::rsi_abs, &zb_Unit::rsi_max6, &zb_Unit::rsi_abs6,
-                                      &zb_Unit::rsi_max12, &zb_Unit::rsi_abs12, &zb_Unit::rsi_max24,
-                                      &zb_Unit::rsi_abs24}) {
+        for (float zb_Unit::*field :
+             {&zb_Unit::rsi_max, &zb_Unit::rsi_abs, &zb_Unit::rsi_max6, &zb_Unit::rsi_abs6,
+              &zb_Unit::rsi_max12, &zb_Unit::rsi_abs12, &zb_Unit::rsi_max24, &zb_Unit::rsi_abs24}) {
             all[2].push_back({field, 1, false});
         }
-        all[3].insert(all[3].end(), {{&zb_Unit::bias_Six, 0, false}, {&zb_Unit::bias_Twe, 0, false}, {&zb_Unit::bias_Twf, 0, false}});
+        all[3].insert(
+            all[3].end(),
+            {{&zb_Unit::bias_Six, 0, false}, {&zb_Unit::bias_Twe, 0, false}, {&zb_Unit::bias_Twf, 0, false}});
         return all;
     }();
     return columns[static_cast<std::size_t>(index)];
@@ -256,8 +258,13 @@ void ZbRun::write(const ZbSeries& x, float zb_Unit::*field) const {
 }
 
 void ZbRun::writeWithAverage(const ZbSeries& line, std::int32_t window) const {
-    write(line, &zb_Unit::zb_1);
-    write(sma(line, window), &zb_Unit::zb_2);
+    // Both fields in one walk over the records.
+    const ZbSeries average = sma(line, window);
+    const std::int32_t m = written(line.size());
+    for (std::int32_t k = 0; k < m; ++k) {
+        records[k].zb_1 = line[k];
+        records[k].zb_2 = average[k];
+    }
 }
 
 }  // namespace zb_detail

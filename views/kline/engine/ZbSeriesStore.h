@@ -30,6 +30,9 @@ public:
         bool output;
     };
 
+    // The most columns an indicator writes.
+    static constexpr std::size_t kMaxBlock = 12;
+
     // Whether the values of indicator `index` for these bars and this length are held.
     bool holds(std::int32_t index, std::int32_t readNum) const;
     // Keeps what indicator `index` left in records [0, end) of these columns, and the side flags when
@@ -45,7 +48,7 @@ private:
         std::uint64_t generation = 0;  // 0: nothing kept
         std::int32_t readNum = 0;
         std::int32_t end = 0;
-        std::vector<float> values;  // column after column
+        std::vector<float> values;  // record after record, the columns of each in order
         std::vector<std::int32_t> flags;
     };
 

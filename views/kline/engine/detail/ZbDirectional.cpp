@@ -30,31 +30,105 @@ void calcDMI(ZbRun& run) {
         dmp[k] = hd[k] > 0 && ld < hd[k] ? hd[k] : 0;
         dmm[k] = ld > 0 && ld > hd[k] ? ld : 0;
     }
-    if (run.n > 14) {
-        run.calc.EXPMEMA(tr, run.n, 14);
-        run.calc.EXPMEMA(dmp, run.n, 14);
-        run.calc.EXPMEMA(dmm, run.n, 14);
-    }
+    const std::int32_t count = static_cast<std::int32_t>(std::min<std::size_t>(run.n, size));
     const std::int32_t m = run.written(size);
-    ZbSeries dx(size);
-    for (std::size_t k = 0; k < size; ++k) {
+    auto directions = [&](std::size_t k) {
         const float pdi = dmp[k] * 100 / tr[k];
         const float mdi = dmm[k] * 100 / tr[k];
         if (static_cast<std::int32_t>(k) < m) {
             run.records[k].zb_1 = meaningful(pdi);
             run.records[k].zb_2 = meaningful(mdi);
         }
-        dx[k] = entry(std::fabs(mdi - pdi) / (pdi + mdi) * 100);
+        return entry(std::fabs(mdi - pdi) / (pdi + mdi) * 100);
+    };
+    ZbSeries dx(size), adxr(size);
+    auto writeAdx = [&] {
+        for (std::int32_t k = 0; k < m; ++k) {
+            run.records[k].zb_3 = dx[k];
+            run.records[k].zb_4 = adxr[k];
+        }
+    };
+    // The smoothings pass after pass, as EXPMEMA takes them; needed where a series holds a mark, since
+    // each run of entries between marks is then averaged on its own.
+    auto inPasses = [&](bool smoothMoves) {
+        if (smoothMoves && run.n > 14) {
+            run.calc.EXPMEMA(tr, run.n, 14);
+            run.calc.EXPMEMA(dmp, run.n, 14);
+            run.calc.EXPMEMA(dmm, run.n, 14);
+        }
+        for (std::size_t k = 0; k < size; ++k) {
+            dx[k] = directions(k);
+        }
+        run.calc.EXPMEMA(dx, run.n, 6);
+        adxr = dx;
+        if (run.n > 6) {
+            run.calc.EXPMEMA(adxr, run.n, 6);
+        }
+        writeAdx();
+    };
+    auto marked = [count](const ZbSeries& x) {
+        return std::any_of(x.begin(), x.begin() + count, [](float v) { return isMeanless(v); });
+    };
+    if (marked(tr) || marked(dmp) || marked(dmm)) {
+        inPasses(true);
+        return;
     }
-    run.calc.EXPMEMA(dx, run.n, 6);
-    ZbSeries adxr = dx;
-    if (run.n > 6) {
-        run.calc.EXPMEMA(adxr, run.n, 6);
+    // Without marks the five smoothings (14-bar EXPMEMA of TR, DM+ and DM-, then the 6-bar ones of DX
+    // and of the smoothed DX) run side by side in one loop: each entry needs only the same entry of
+    // the series before it, and each rounded recurrence takes its steps in the same order as five
+    // passes would. A mark in DX sends its two smoothings back to the passes.
+    const bool smoothMoves = run.n > 14 && count > 14;
+    if (smoothMoves) {
+        for (ZbSeries* x : {&tr, &dmp, &dmm}) {
+            run.calc.SMA(*x, 14, 14);
+        }
     }
-    for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_3 = dx[k];
-        run.records[k].zb_4 = adxr[k];
+    auto smooth = [](float previous, float x, float keep, float divisor) {
+        return toSixDecimals((previous * keep + 2 * x) / divisor);
+    };
+    bool dxMarked = false;
+    // Bars 0 to 5: DX as it is, then the starting averages of both 6-bar smoothings.
+    const std::size_t head = std::min<std::size_t>(size, 6);
+    for (std::size_t k = 0; k < head; ++k) {
+        dx[k] = directions(k);
+        dxMarked = dxMarked || isMeanless(dx[k]);
     }
+    run.calc.SMA(dx, std::min(count, 6), 6);
+    std::copy(dx.begin(), dx.begin() + static_cast<std::ptrdiff_t>(head), adxr.begin());
+    const bool smoothAdx = run.n > 6;
+    if (smoothAdx) {
+        run.calc.SMA(adxr, std::min(count, 6), 6);
+    }
+    if (count > 6) {
+        float pTr = smoothMoves ? tr[13] : 0, pDmp = smoothMoves ? dmp[13] : 0,
+              pDmm = smoothMoves ? dmm[13] : 0;
+        float pDx = dx[5], pAdxr = adxr[5];
+        for (std::int32_t i = 6; i < count; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            if (smoothMoves && i >= 14) {
+                pTr = tr[k] = smooth(pTr, tr[k], 13, 15);
+                pDmp = dmp[k] = smooth(pDmp, dmp[k], 13, 15);
+                pDmm = dmm[k] = smooth(pDmm, dmm[k], 13, 15);
+            }
+            float d = directions(k);
+            dxMarked = dxMarked || isMeanless(d);
+            pDx = d = smooth(pDx, d, 5, 7);
+            dxMarked = dxMarked || isMeanless(d);
+            dx[k] = d;
+            if (smoothAdx) {
+                pAdxr = d = smooth(pAdxr, d, 5, 7);
+            }
+            adxr[k] = d;
+        }
+    }
+    if (dxMarked) {
+        inPasses(false);
+        return;
+    }
+    for (std::size_t k = static_cast<std::size_t>(std::max(count, 6)); k < size; ++k) {
+        dx[k] = adxr[k] = directions(k);
+    }
+    writeAdx();
 }
 
 void calcASI(ZbRun& run) {

@@ -32,38 +32,37 @@ void calcMACD(ZbRun& run) {
 void calcBIAS(ZbRun& run) {
     const std::int32_t m = run.written();
     auto bias = [](float c, float average) { return meaningful((c - average) * 100 / average); };
+    // One pass, each record written once. The 12- and 24-bar averages are the means of two adjacent
+    // 6- and 12-bar averages, kept here as they are made.
+    std::vector<float> six(static_cast<std::size_t>(std::max(m, 0))), twelve(six.size());
     for (std::int32_t k = 0; k < m; ++k) {
         zb_Unit& r = run.records[k];
-        if (k < 5) {
-            r.bias_Six = r.bias_BIAS1 = 0;
-            continue;
-        }
-        float sum = 0;
-        for (std::int32_t i = k - 5; i <= k; ++i) {
-            sum += run.bars[i].closep;
-        }
-        r.bias_Six = sum / 6;
-        r.bias_BIAS1 = bias(run.bars[k].closep, r.bias_Six);
-    }
-    // The 12- and 24-bar averages are the means of two adjacent 6- and 12-bar averages.
-    struct Longer {
-        std::int32_t first, lag;
-        float zb_Unit::*shorter;
-        float zb_Unit::*average;
-        float zb_Unit::*bias;
-    };
-    for (const Longer& pass :
-         {Longer{11, 6, &zb_Unit::bias_Six, &zb_Unit::bias_Twe, &zb_Unit::bias_BIAS2},
-          Longer{23, 12, &zb_Unit::bias_Twe, &zb_Unit::bias_Twf, &zb_Unit::bias_BIAS3}}) {
-        for (std::int32_t k = 0; k < m; ++k) {
-            zb_Unit& r = run.records[k];
-            if (k < pass.first) {
-                r.*pass.average = r.*pass.bias = 0;
-                continue;
+        const float c = run.bars[k].closep;
+        float average = 0, value = 0;
+        if (k >= 5) {
+            float sum = 0;
+            for (std::int32_t i = k - 5; i <= k; ++i) {
+                sum += run.bars[i].closep;
             }
-            r.*pass.average = (r.*pass.shorter + run.records[k - pass.lag].*pass.shorter) * 0.5f;
-            r.*pass.bias = bias(run.bars[k].closep, r.*pass.average);
+            average = sum / 6;
+            value = bias(c, average);
         }
+        six[k] = r.bias_Six = average;
+        r.bias_BIAS1 = value;
+        average = value = 0;
+        if (k >= 11) {
+            average = (six[k] + six[k - 6]) * 0.5f;
+            value = bias(c, average);
+        }
+        twelve[k] = r.bias_Twe = average;
+        r.bias_BIAS2 = value;
+        average = value = 0;
+        if (k >= 23) {
+            average = (twelve[k] + twelve[k - 12]) * 0.5f;
+            value = bias(c, average);
+        }
+        r.bias_Twf = average;
+        r.bias_BIAS3 = value;
     }
 }
 

@@ -1,5 +1,6 @@
 // OBV, CR, BRAR, VR and EMV: volume and the push above and below a reference price.
 
+#include <array>
 #include <climits>
 
 #include "views/kline/engine/detail/ZbIndicators.h"
@@ -20,6 +21,49 @@ float asWholeNumber(float v) {
         return static_cast<float>(INT_MIN);
     }
     return static_cast<float>(static_cast<std::int32_t>(v));
+}
+
+// run.sum of several series over the same window, side by side: each running sum is a chain of
+// dependent additions, so one loop carries all of them, each in the order run.sum takes it. Series
+// whose marked heads differ in length are summed one after the other.
+template <std::size_t kCount>
+std::array<ZbSeries, kCount> sums(const ZbRun& run, const std::array<const ZbSeries*, kCount>& xs,
+                                  std::int32_t window) {
+    const std::int32_t dataNum = run.calc.m_nDataNum();
+    const std::size_t size = xs[0]->size();
+    const std::int32_t s = CalcZb::GetMeanlessNum(*xs[0], dataNum);
+    bool together = true;
+    for (const ZbSeries* x : xs) {
+        together = together && x->size() == size && CalcZb::GetMeanlessNum(*x, dataNum) == s;
+    }
+    std::array<ZbSeries, kCount> out;
+    if (!together) {
+        for (std::size_t j = 0; j < kCount; ++j) {
+            out[j] = run.sum(*xs[j], window);
+        }
+        return out;
+    }
+    for (std::size_t j = 0; j < kCount; ++j) {
+        out[j] = *xs[j];
+    }
+    const std::int32_t w = (window >= 1 && window < dataNum) ? window : dataNum;
+    const std::int32_t end =
+        static_cast<std::int32_t>(std::min<std::int64_t>(dataNum, static_cast<std::int64_t>(size)));
+    std::array<float, kCount> sum{};
+    std::int32_t i = s;
+    for (; i < end && i - s < w; ++i) {
+        for (std::size_t j = 0; j < kCount; ++j) {
+            sum[j] += (*xs[j])[i];
+            out[j][i] = toSixDecimals(sum[j]);
+        }
+    }
+    for (; i < end; ++i) {
+        for (std::size_t j = 0; j < kCount; ++j) {
+            sum[j] = sum[j] + (*xs[j])[i] - (*xs[j])[i - w];
+            out[j][i] = toSixDecimals(sum[j]);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -57,8 +101,7 @@ void calcCR(ZbRun& run) {
         up[k] = toSixDecimals(std::max(high[k] - mid, 0.0f));
         down[k] = toSixDecimals(std::max(mid - low[k], 0.0f));
     }
-    const ZbSeries upSum = run.sum(up, 26);
-    const ZbSeries downSum = run.sum(down, 26);
+    const auto [upSum, downSum] = sums<2>(run, {&up, &down}, 26);
     ZbSeries cr(hl.size());
     for (std::size_t k = 0; k < cr.size(); ++k) {
         cr[k] = entry(upSum[k] / downSum[k] * 100);
@@ -81,8 +124,7 @@ void calcBRAR(ZbRun& run) {
         ho[k] = toSixDecimals(high[k] - open[k]);
         ol[k] = toSixDecimals(open[k] - low[k]);
     }
-    const ZbSeries upbSum = run.sum(upb, 26), dnbSum = run.sum(dnb, 26);
-    const ZbSeries hoSum = run.sum(ho, 26), olSum = run.sum(ol, 26);
+    const auto [upbSum, dnbSum, hoSum, olSum] = sums<4>(run, {&upb, &dnb, &ho, &ol}, 26);
     const std::int32_t m = run.written(open.size());
     for (std::int32_t k = 0; k < m; ++k) {
         run.records[k].zb_1 = entry(upbSum[k] / dnbSum[k] * 100);
@@ -100,8 +142,7 @@ void calcVR(ZbRun& run) {
         dnv[k] = lc[k] > close[k] ? volume[k] : 0;
         eqv[k] = lc[k] == close[k] ? volume[k] : 0;
     }
-    const ZbSeries upSum = run.sum(upv, 26), downSum = run.sum(dnv, 26);
-    const ZbSeries equalSum = run.sum(eqv, 26);
+    const auto [upSum, downSum, equalSum] = sums<3>(run, {&upv, &dnv, &eqv}, 26);
     ZbSeries vr(close.size());
     for (std::size_t k = 0; k < vr.size(); ++k) {
         vr[k] = entry((2 * upSum[k] + equalSum[k]) * 100 / (2 * downSum[k] + equalSum[k]));

@@ -1,4 +1,4 @@
-#include "trade/AsyncRecver.h"
+#include "net/AsyncRecver.h"
 
 bool AsyncRecvTarget::OnReceiveData(int, const ParseRecv&) {
     return true;

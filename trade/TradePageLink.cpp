@@ -1,0 +1,96 @@
+#include "trade/TradePageLink.h"
+
+#include <utility>
+
+#include "trade/ETradeComm.h"
+#include "trade/InputSave.h"
+
+TradeReplyFailure tradeReplyFailure(const ParseRecv& reply) {
+    if (reply.bsucflag) {
+        return TradeReplyFailure::None;
+    }
+    const std::string& sign = reply.psErrorSign;
+    const std::string& number = reply.psErrorNum;
+    if (sign == "T" && number == "-100") {
+        return TradeReplyFailure::TimedOut;
+    }
+    if (sign == "R") {
+        if (number == "-101") {
+            return TradeReplyFailure::Reconnecting;
+        }
+        if (number == "-102") {
+            return TradeReplyFailure::NotConnected;
+        }
+        if (number == "-103") {
+            return TradeReplyFailure::NotLoggedIn;
+        }
+        if (number == ETradeComm::kReplacedNumber) {
+            return TradeReplyFailure::Replaced;
+        }
+    }
+    if (sign == "S" && number == "-104") {
+        return TradeReplyFailure::Unreadable;
+    }
+    if (sign == "F" && number == "423") {
+        return TradeReplyFailure::SessionInvalid;
+    }
+    return TradeReplyFailure::None;
+}
+
+TradePageLink::TradePageLink(ETradeComm& comm, TradeRequestBuilder& builder, const InputSave& input)
+    : builder_(builder), input_(input), registration_(comm.areceiver, *this) {}
+
+void TradePageLink::refuse(const std::string& text, const Answer& answer) {
+    TradeAnswer refused{TradeReplyFailure::Refused, ParseRecv::localFailure("R", "-1", text, true)};
+    if (answer) {
+        answer(refused);
+    }
+}
+
+void TradePageLink::send(std::int16_t reqIndex, const Build& build, Answer answer) {
+    const std::int16_t window = registration_.wireIndex();
+    if (window == 0 || reqIndex == 0) {
+        // Replies to window 0 or of request 0 reach no page.
+        refuse("该请求无法发送", answer);
+        return;
+    }
+    if (waiting_.contains(reqIndex)) {
+        // Two answers under one index could not be told apart.
+        refuse("上一个请求尚未应答,请稍候重试!", answer);
+        return;
+    }
+    // Waiting before the build: the connection may answer from inside it.
+    waiting_.emplace(reqIndex, std::move(answer));
+    const TradeBuild built = build ? build(builder_, window, input_.sessionID()) : TradeBuild::NotServed;
+    if (built == TradeBuild::Sent) {
+        return;
+    }
+    // Nothing went out, so nothing will answer it: the page hears at once.
+    const auto it = waiting_.find(reqIndex);
+    if (it == waiting_.end()) {
+        return;
+    }
+    Answer call = std::move(it->second);
+    waiting_.erase(it);
+    refuse(built == TradeBuild::Refused ? builder_.lastError() : std::string("该请求无法发送"), call);
+}
+
+bool TradePageLink::OnReceiveData(int reqIndex, const ParseRecv& reply) {
+    // A reply that is not the answer to the request in flight (a late one, a duplicate) comes as an
+    // unreadable reply not to be shown: the request it names still waits for its own answer.
+    if (reply.psErrorSign == "S" && reply.psErrorNum == "-104" && !reply.btipflag) {
+        return true;
+    }
+    const auto it = waiting_.find(static_cast<std::int16_t>(reqIndex));
+    if (it == waiting_.end()) {
+        return true;  // already answered, or not ours
+    }
+    Answer call = std::move(it->second);
+    waiting_.erase(it);
+    TradeAnswer answer{tradeReplyFailure(reply), reply};
+    // Last: the page may destroy the link from its answer.
+    if (call) {
+        call(answer);
+    }
+    return true;
+}

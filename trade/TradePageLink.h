@@ -1,0 +1,72 @@
+#pragma once
+// What a trade page holds to ask the trade server: its registration with the trade connection's reply
+// receiver and the requests it is waiting on. Every request is answered exactly once, with the parsed
+// reply or with a failure that says why there is none; once the link is gone nothing is answered.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+
+#include "net/AsyncRecver.h"
+#include "net/ReplyRegistration.h"
+#include "trade/ParseRecv.h"
+#include "trade/TradeRequestBuilder.h"
+
+class ETradeComm;
+class InputSave;
+
+// Why a request got no answer of the server.
+enum class TradeReplyFailure {
+    None,            // the server answered (its refusal included: see the reply's error fields)
+    Refused,         // not sent: the builder refused a value, or the page is already waiting on that index
+    NotConnected,    // offline, or trading was left
+    NotLoggedIn,     // no trade login yet
+    Reconnecting,    // the connection is being brought back; try again later
+    TimedOut,        // sent, but no answer came in time or the connection went down
+    Replaced,        // a newer page request took its place in the queue
+    SessionInvalid,  // the server no longer knows the session
+    Unreadable,      // the answer could not be read
+};
+
+struct TradeAnswer {
+    TradeReplyFailure failure = TradeReplyFailure::None;
+    // The server's reply, or the local failure reply with its error triple and whether to show it.
+    ParseRecv reply;
+    bool answered() const { return failure == TradeReplyFailure::None; }
+};
+
+// The failure a reply delivered by the trade connection stands for; None for the server's own.
+TradeReplyFailure tradeReplyFailure(const ParseRecv& reply);
+
+class TradePageLink : private AsyncRecvTarget {
+public:
+    using Answer = std::function<void(const TradeAnswer& answer)>;
+    // Builds and hands on one request through the builder, with the link's window index and the
+    // session id of the login.
+    using Build =
+        std::function<TradeBuild(TradeRequestBuilder& builder, std::int16_t objIndex, std::uint64_t session)>;
+
+    // All three must outlive the link.
+    TradePageLink(ETradeComm& comm, TradeRequestBuilder& builder, const InputSave& input);
+    ~TradePageLink() override = default;
+    TradePageLink(const TradePageLink&) = delete;
+    TradePageLink& operator=(const TradePageLink&) = delete;
+
+    // Sends request reqIndex (the index its reply comes back under); answer runs once, possibly
+    // before send returns (a request that cannot go out fails at once). The answer may send again or
+    // destroy the link.
+    void send(std::int16_t reqIndex, const Build& build, Answer answer);
+    std::size_t waiting() const { return waiting_.size(); }
+    bool isWaiting(std::int16_t reqIndex) const { return waiting_.contains(reqIndex); }
+    std::int16_t windowIndex() const { return registration_.wireIndex(); }
+
+private:
+    bool OnReceiveData(int reqIndex, const ParseRecv& reply) override;
+    void refuse(const std::string& text, const Answer& answer);
+
+    TradeRequestBuilder& builder_;
+    const InputSave& input_;
+    ReplyRegistration<AsyncRecvTarget> registration_;
+    std::map<std::int16_t, Answer> waiting_;
+};
