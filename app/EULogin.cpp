@@ -1,5 +1,6 @@
 #include "app/EULogin.h"
 
+#include <cstdlib>
 #include <utility>
 
 #include "config/QsConfig.h"
@@ -21,6 +22,24 @@ const std::vector<T>& listOrEmpty(const OptionalList<T>& list) {
 std::string textOf(const OptionalText& text) {
     return text.value_or("");
 }
+
+// A configured version text as a number: its leading digits, 0 without any.
+int versionNumber(const OptionalText& text) {
+    return static_cast<int>(std::strtol(textOf(text).c_str(), nullptr, 10));
+}
+
+const char* const kFindHqSiteText = "正在查找最快行情主站......";
+const char* const kHostBaseText = "正在获取服务器信息......";
+const char* const kHostBaseRefusedText = "连接主情主站失败......";
+const char* const kStockInfoText = "正在获取股票信息......";
+const char* const kShenzhenPageText = "正在获取深市股票信息";
+const char* const kShanghaiPageText = "正在获取沪市股票信息";
+const char* const kVersionText = "正在检查版本信息......";
+const char* const kNewVersionText = "检测到新版本,请到券商官网下载新版本,谢谢!";
+const char* const kMustUpdateText = "您的版本需要更新,请到券商官网下载新版本,谢谢!";
+// The alert tags whose "确定" goes on to the main window, or closes the login window.
+constexpr int kMustUpdateTag = 10;
+constexpr int kNewVersionTag = 11;
 
 }  // namespace
 
@@ -475,8 +494,129 @@ void EULogin::initTradePara() {
     enableAllButton();
 }
 
+void EULogin::resetModeButtons() {
+    tradeButtonnew->setState(1);
+    hqButton->setState(0);
+}
+
 void EULogin::initHQPara() {
-    // The quote start-up arrives with its own work.
+    if (initHQFlag) {
+        return;
+    }
+    tradeButtonnew->setState(0);
+    hqButton->setState(1);
+    disableAllbutton();
+    startQuoteStartup();
+}
+
+void EULogin::startQuoteStartup() {
+    const TradeSiteInfo* sites = hub_.clientinfos ? &hub_.clientinfos->localhqsites() : nullptr;
+    if (sites != nullptr && sites->bfindbest() && sites->tradesites() && sites->tradesites()->size() > 1) {
+        showTips->setStringValue(kFindHqSiteText);
+        awaitingHqSearch_ = true;
+        if (hub_.FindFastedHqSite()) {
+            return;
+        }
+        awaitingHqSearch_ = false;
+    }
+    getBaseInfo();
+}
+
+void EULogin::DoAfterFindHqBest() {
+    if (!awaitingHqSearch_) {
+        return;
+    }
+    awaitingHqSearch_ = false;
+    if (m_bLoginFlag) {
+        getBaseInfo();
+    }
+}
+
+void EULogin::getBaseInfo() {
+    const bool taken = hub_.StartHqStartup(
+        true, [this](HqStartupSequence::State state) { onHqStartupEnd(state); },
+        [this](const HqStartupSequence& startup) { onHqStartupProgress(startup); });
+    if (taken) {
+        showTips->setStringValue(kHostBaseText);
+        return;
+    }
+    resetModeButtons();
+    enableAllButton();
+    showTips->setStringValue(kHostBaseRefusedText);
+}
+
+void EULogin::onHqStartupProgress(const HqStartupSequence& startup) {
+    if (!m_bLoginFlag) {
+        return;
+    }
+    switch (startup.lastStep()) {
+        case HqStartupSequence::Step::HostBase:
+            showTips->setStringValue(kStockInfoText);
+            break;
+        case HqStartupSequence::Step::ShenzhenPage:
+            showTips->setStringValue(kShenzhenPageText + std::to_string(startup.progress()) + "％");
+            break;
+        case HqStartupSequence::Step::ShanghaiPage:
+            showTips->setStringValue(kShanghaiPageText + std::to_string(startup.progress()) + "％");
+            break;
+        default:
+            break;
+    }
+    if (startup.state() == HqStartupSequence::State::Version) {
+        showTips->setStringValue(kVersionText);
+    }
+}
+
+void EULogin::onHqStartupEnd(HqStartupSequence::State state) {
+    const HqStartupSequence* startup = hub_.hqStartup();
+    if (startup == nullptr) {
+        return;
+    }
+    const std::string tip = startup->message();
+    const SoftVersion version = startup->version();
+    loop_.performAfterDelay(0, [this, state, tip, version] {
+        // Controls enabled again mean that nobody waits for this start-up any more.
+        if (!m_bLoginFlag) {
+            return;
+        }
+        if (state == HqStartupSequence::State::Done) {
+            checkSoftVersion(version);
+        } else {
+            failHqStartup(tip);
+        }
+    });
+}
+
+void EULogin::failHqStartup(const std::string& tip) {
+    resetModeButtons();
+    enableAllButton();
+    if (hub_.tradeLoginFlag()) {
+        // The quotes failed after a trade login at launch: the user starts over from the panel.
+        hub_.logoutTrade();
+        onViewWillAppear();
+    }
+    // Last: the restored focus writes its prompt into the status line, and the tip says what failed.
+    showTips->setStringValue(tip);
+}
+
+void EULogin::checkSoftVersion(const SoftVersion& version) {
+    const JyConfig* config = jyConfig();
+    const int major = config ? versionNumber(config->fversion()) : 0;
+    const int minor = config ? versionNumber(config->assversion()) : 0;
+    const bool updateDue =
+        version.MAJORVER > major || (version.MAJORVER == major && major != 0 && version.MINORVER > minor);
+    if (!updateDue) {
+        initHQFlag = true;
+        if (showDelegate != nullptr) {
+            showDelegate->afterInit();
+        }
+        return;
+    }
+    if (version.QUITFLAG < 1) {
+        showLoginAlert(kNewVersionText, kNewVersionTag);
+    } else {
+        showLoginAlert(kMustUpdateText, kMustUpdateTag);
+    }
 }
 
 void EULogin::doneButtonClick() {
@@ -544,12 +684,12 @@ void EULogin::dealErrorFocus(const std::string& tag) {
         case 5:
             focus(authpass_Text);
             break;
-        case 10:
+        case kMustUpdateTag:
             if (showDelegate != nullptr) {
                 showDelegate->closeLogin();
             }
             break;
-        case 11:
+        case kNewVersionTag:
             initHQFlag = true;
             if (showDelegate != nullptr) {
                 showDelegate->afterInit();

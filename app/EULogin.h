@@ -13,6 +13,7 @@
 
 #include "config/BrokerRecords.h"
 #include "config/LoginInfo.h"
+#include "platform/RunLoop.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Controls.h"
 #include "quote/EGetData.h"
@@ -77,8 +78,17 @@ public:
     void disableAllbutton();
     // "行情+交易": on, "独立行情" off, the controls enabled.
     void initTradePara();
-    // "独立行情": the quote start-up, which arrives with its own work.
+    // "独立行情": quotes alone. Nothing happens once the quote start-up has completed.
     virtual void initHQPara();
+    // The quote start-up: the fastest quote site when the list asks for it and has a choice, then
+    // the host base data, the code tables (unless today's cache holds them), the version check and
+    // the main window. "独立行情" runs it, and so does a trade login made at launch, whose
+    // controls are still disabled.
+    void startQuoteStartup();
+    // The fastest-quote-site search has ended.
+    void DoAfterFindHqBest() override;
+    // Sends the host base-data request through the hub's start-up.
+    void getBaseInfo();
     // "登 录" and Return in the last field: the trade login, which arrives with its own work.
     virtual void doneButtonClick();
     void cancelButtonClick();
@@ -168,10 +178,22 @@ private:
     // The remembered account (only when the last login asked for it) and the security mode.
     void restoreAccountAndMode(const LoginInfo& last);
     void focus(QWidget* field);
+    // The quote start-up's progress in the status line, its end, and its failure.
+    void onHqStartupProgress(const HqStartupSequence& startup);
+    void onHqStartupEnd(HqStartupSequence::State state);
+    void failHqStartup(const std::string& tip);
+    // The broker's version against the configured one: an alert, or on to the main window.
+    void checkSoftVersion(const SoftVersion& version);
+    void resetModeButtons();
     // Runs fn on the application clock after the delay, unless the panel is gone by then.
     void after(double seconds, std::function<void()> fn);
 
     EGetData& hub_;
     AppClock& clock_;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
+    // The panel waits for the fastest-quote-site search it started.
+    bool awaitingHqSearch_ = false;
+    // The start-up's end is handled on the next turn of the loop: its alerts must not run inside
+    // the connection's reply handling.
+    MainLoopTarget loop_;
 };

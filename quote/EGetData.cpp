@@ -111,12 +111,14 @@ HqStartupSequence::Hooks EGetData::hqStartupHooks() {
     return hooks;
 }
 
-bool EGetData::StartHqStartup(bool useCache, std::function<void(HqStartupSequence::State)> done) {
+bool EGetData::StartHqStartup(bool useCache, std::function<void(HqStartupSequence::State)> done,
+                              std::function<void(const HqStartupSequence&)> progress) {
     if (!comm_) {
         return false;
     }
     startup_.emplace(hostBase, hqStartupHooks());
     startupDone_ = std::move(done);
+    startupProgress_ = std::move(progress);
     return comm_->AsyncSendData(startup_->start(useCache), startupWindow_, 1);
 }
 
@@ -126,6 +128,9 @@ bool EGetData::StartupReceiver::OnReceiveData(int, int, const HqResultData& resu
     }
     const auto next = hub_.startup_->onReply(result.resultStat, result.resultData);
     if (!next.empty()) {
+        if (hub_.startupProgress_) {
+            hub_.startupProgress_(*hub_.startup_);
+        }
         return hub_.comm_->AsyncSendData(next, hub_.startupWindow_, 1);
     }
     if (hub_.startupDone_) {

@@ -193,9 +193,11 @@ public:
 
     // The quote start-up over the quote connection into hostBase: host base data, the code tables
     // (skipped when the day's cached lists hold the announced counts, unless useCache is false),
-    // the version check. `done` is told the final state on the main loop. False without a
-    // connection.
-    bool StartHqStartup(bool useCache, std::function<void(HqStartupSequence::State)> done = {});
+    // the version check. `progress` is told after every reply that the start-up goes on from
+    // (hqStartup()->lastStep() says what came), `done` the final state, both on the main loop.
+    // False without a connection or when the connection refuses the first request.
+    bool StartHqStartup(bool useCache, std::function<void(HqStartupSequence::State)> done = {},
+                        std::function<void(const HqStartupSequence&)> progress = {});
     // The start-up under way or ended; none before the first.
     const HqStartupSequence* hqStartup() const { return startup_ ? &*startup_ : nullptr; }
     // The start-up's cache hooks over the client state's local cache and gpdmlInfo.
@@ -302,4 +304,5 @@ private:
     StartupReceiver startupReceiver_{*this};
     std::int16_t startupWindow_ = 0;
     std::function<void(HqStartupSequence::State)> startupDone_;
+    std::function<void(const HqStartupSequence&)> startupProgress_;
 };

@@ -185,6 +185,7 @@ std::vector<std::uint8_t> HqStartupSequence::start(bool useCache) {
     usedCache_ = false;
     emptyPages_ = 0;
     message_.clear();
+    lastStep_ = Step::None;
     state_ = State::HostBase;
     return getHostBaseDataReqEx();
 }
@@ -198,13 +199,17 @@ int HqStartupSequence::progress() const {
 }
 
 std::vector<std::uint8_t> HqStartupSequence::fail() {
-    state_ = State::Failed;
     // Between 08:31 and 08:59 server time the quote server is still preparing the day.
     auto server = serverDateTime(base_, hooks_.now());
     std::int32_t minute = clockNumber(server) / 100;
     minute = minute / 100 * 60 + minute % 100;
-    message_ = (minute >= 8 * 60 + 31 && minute <= 8 * 60 + 59) ? "行情主站正在进行初始化,请稍后再连接!"
-                                                                : "未知错误";
+    return failWith((minute >= 8 * 60 + 31 && minute <= 8 * 60 + 59) ? "行情主站正在进行初始化,请稍后再连接!"
+                                                                     : "未知错误");
+}
+
+std::vector<std::uint8_t> HqStartupSequence::failWith(std::string message) {
+    state_ = State::Failed;
+    message_ = std::move(message);
     return {};
 }
 
@@ -233,6 +238,7 @@ std::vector<std::uint8_t> HqStartupSequence::onReply(std::int32_t status,
     switch (state_) {
         case State::HostBase: {
             getHostBaseDataAnsEx(base_, packet, hooks_.now());
+            lastStep_ = Step::HostBase;
             if (useCache_ && hooks_.loadCached) {
                 if (auto cached = hooks_.loadCached()) {
                     base_.szStockArray = std::move(cached->sz);
@@ -253,19 +259,21 @@ std::vector<std::uint8_t> HqStartupSequence::onReply(std::int32_t status,
             return nextPageOrVersion();
         }
         case State::Tables: {
-            std::int32_t& received =
-                base_.szStockRec < base_.szStockNum ? base_.szStockRec : base_.shStockRec;
+            const bool shenzhen = base_.szStockRec < base_.szStockNum;
+            std::int32_t& received = shenzhen ? base_.szStockRec : base_.shStockRec;
             std::int32_t n = getAllStockChainAsn(base_, packet);
             received += n;
+            lastStep_ = shenzhen ? Step::ShenzhenPage : Step::ShanghaiPage;
             // A page without records would be asked for again unchanged; give up after a few.
             emptyPages_ = n > 0 ? 0 : emptyPages_ + 1;
             if (emptyPages_ >= kMaxEmptyPages) {
-                return fail();
+                return failWith(kEmptyPagesText);
             }
             return nextPageOrVersion();
         }
         case State::Version:
             version_ = getSoftVerAns(status, packet);
+            lastStep_ = Step::Version;
             state_ = State::Done;
             return {};
         default:

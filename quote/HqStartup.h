@@ -79,6 +79,10 @@ public:
         std::function<std::chrono::local_seconds()> now = localNow;
     };
     enum class State { Idle, HostBase, Tables, Version, Done, Failed };
+    // What the last reply taken over was, for a progress display.
+    enum class Step { None, HostBase, ShenzhenPage, ShanghaiPage, Version };
+    // The tip when the server keeps sending empty code-table pages.
+    static constexpr const char* kEmptyPagesText = "行情主站未发来股票代码,请稍后再连接!";
 
     HqStartupSequence(HqHostBase& base, Hooks hooks);
 
@@ -88,6 +92,7 @@ public:
     std::vector<std::uint8_t> onReply(std::int32_t status, std::span<const std::uint8_t> packet);
 
     State state() const { return state_; }
+    Step lastStep() const { return lastStep_; }
     const std::string& message() const { return message_; }
     const SoftVersion& version() const { return version_; }
     // Received of both markets per cent of announced.
@@ -97,10 +102,12 @@ public:
 private:
     std::vector<std::uint8_t> nextPageOrVersion();
     std::vector<std::uint8_t> fail();
+    std::vector<std::uint8_t> failWith(std::string message);
 
     HqHostBase& base_;
     Hooks hooks_;
     State state_ = State::Idle;
+    Step lastStep_ = Step::None;
     bool useCache_ = true;
     bool usedCache_ = false;
     int emptyPages_ = 0;

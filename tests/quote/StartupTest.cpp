@@ -239,7 +239,7 @@ TEST(StartupSequence, EmptyPagesEndTheStartUpInsteadOfRepeatingForever) {
     });
     EXPECT_EQ(run.state, HqStartupSequence::State::Failed);
     EXPECT_EQ(run.requests.size(), 1u + HqStartupSequence::kMaxEmptyPages);
-    EXPECT_EQ(sequence.message(), "未知错误");
+    EXPECT_EQ(sequence.message(), HqStartupSequence::kEmptyPagesText);
 }
 
 TEST(StartupSequence, FailedHostBaseReplyExplainsTheMorningPreparation) {

@@ -1,0 +1,368 @@
+// "独立行情" end to end: the login panel drives the hub's quote start-up against the simulated
+// broker (host base data, the code tables in pages, the version check) and the main window opens.
+// The broker's replies are held at a gate so that the status line can be read at every step.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/EULogin.h"
+#include "app/LoginWindowController.h"
+#include "config/JyConfig.h"
+#include "config/QsConfig.h"
+#include "platform/RunLoop.h"
+#include "tests/app/AppDriver.h"
+#include "tools/simbroker/QuoteAnswers.h"
+#include "tools/simbroker/SimMarket.h"
+
+namespace {
+
+using simbroker::QuoteReply;
+using simbroker::QuoteRequestRecord;
+
+// Holds the broker's start-up replies until the test lets each one go.
+class ReplyGate {
+public:
+    void pass() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return open_ || permits_ > 0; });
+        if (!open_) {
+            --permits_;
+        }
+    }
+    void release() {
+        std::lock_guard lock(mutex_);
+        ++permits_;
+        changed_.notify_all();
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int permits_ = 0;
+    bool open_ = false;
+};
+
+bool startupCommand(std::uint16_t command) {
+    return command == 4200 || command == 4210 || command == 4622;
+}
+
+std::uint16_t u16At(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+// The 4622 reply body: main and sub-version, quit flag.
+std::vector<std::uint8_t> versionBody(int major, int minor, int quit) {
+    return {static_cast<std::uint8_t>(major), static_cast<std::uint8_t>(major >> 8),
+            static_cast<std::uint8_t>(minor), static_cast<std::uint8_t>(minor >> 8),
+            static_cast<std::uint8_t>(quit)};
+}
+
+// No search for the fastest quote site: the listed first one, which is the broker's listener (the
+// launch picks a listed site at random).
+void useFirstQuoteSite(AppDriver& driver) {
+    TradeSiteInfo& sites = driver.hub().clientinfos->localhqsites();
+    sites.setBfindbest(false);
+    sites.setNlastindex(0);
+}
+
+class QuoteStartupTest : public ::testing::Test {
+protected:
+    ~QuoteStartupTest() override {
+        // A held reply must not keep the listener's thread from stopping.
+        gate->open();
+    }
+
+    // The simulated market at a time of day behind the quote listener; `gated` holds each
+    // start-up reply at the gate, `rewrite` may replace a reply.
+    void serveMarket(int secondsOfDay, bool gated,
+                     std::function<void(const QuoteRequestRecord&, QuoteReply&)> rewrite = {}) {
+        market = std::make_unique<simbroker::SimMarket>(1, simbroker::clockStartingAt(secondsOfDay));
+        driver.quoteBroker().setResponder([answer = simbroker::marketResponder(*market), gate = gate, gated,
+                                           rewrite = std::move(rewrite)](const QuoteRequestRecord& request) {
+            if (gated && startupCommand(request.command)) {
+                gate->pass();
+            }
+            QuoteReply reply = answer(request);
+            if (rewrite) {
+                rewrite(request, reply);
+            }
+            return reply;
+        });
+    }
+
+    void launch(bool findFastest) {
+        driver.launch();
+        if (!findFastest) {
+            useFirstQuoteSite(driver);
+            return;
+        }
+        // Two sites, both the broker's listener: whichever the search picks answers. (The bundle's
+        // other sites are closed ports, and the search need not wait for the last probe.)
+        TradeSiteInfo& sites = driver.hub().clientinfos->localhqsites();
+        const TradeSite listener = sites.tradesites()->front();
+        sites.setTradesites(std::vector<TradeSite>{listener, listener});
+        sites.setBfindbest(true);
+    }
+
+    EULogin& panel() { return *driver.app().loginWindowsController()->mainView(); }
+    std::string tips() { return panel().showTips->stringValue(); }
+    void clickQuotesAlone() { AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情")); }
+
+    // The start-up requests the broker has seen.
+    std::vector<QuoteRequestRecord> startupRequests() {
+        std::vector<QuoteRequestRecord> seen;
+        for (const auto& request : driver.quoteBroker().requests()) {
+            if (startupCommand(request.command)) {
+                seen.push_back(request);
+            }
+        }
+        return seen;
+    }
+    bool waitForStartupRequests(std::size_t count) {
+        return runMainLoopUntil([&] { return startupRequests().size() >= count; }, 120);
+    }
+    bool waitForMainWindow() {
+        return runMainLoopUntil([&] { return driver.app().window() != nullptr; }, 120);
+    }
+    bool panelEnabled() { return panel().doneButton->isEnabled() && panel().hqButton->isEnabled(); }
+
+    std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
+    AppDriver driver;
+    std::unique_ptr<simbroker::SimMarket> market;
+};
+
+TEST_F(QuoteStartupTest, ShowsEveryStepThenOpensTheMainWindowAndTheNextStartUsesTodaysCache) {
+    serveMarket(10 * 3600, true);
+    launch(true);
+    const int sz = static_cast<int>(market->market(0).size());
+    const int sh = static_cast<int>(market->market(1).size());
+    ASSERT_GT(sz, 500);
+    ASSERT_GT(sh, 500);
+
+    clickQuotesAlone();
+    EXPECT_FALSE(panelEnabled());
+    EXPECT_EQ(panel().hqButton->state(), 1);
+    EXPECT_EQ(panel().tradeButtonnew->state(), 0);
+    // More than one site and the list asks for the fastest: the search comes first.
+    EXPECT_EQ(tips(), "正在查找最快行情主站......");
+    ASSERT_TRUE(waitForStartupRequests(1));
+    EXPECT_EQ(startupRequests()[0].command, 4200);
+    EXPECT_EQ(tips(), "正在获取服务器信息......");
+
+    // The pages, Shenzhen first, 500 codes each, with the share of both markets received so far.
+    struct Page {
+        int market, offset;
+        std::string tipsBefore;
+    };
+    std::vector<Page> pages;
+    int received = 0;
+    std::string before = "正在获取股票信息......";
+    for (int m : {0, 1}) {
+        const int count = m == 0 ? sz : sh;
+        for (int offset = 0; offset < count; offset += 500) {
+            pages.push_back({m, offset, before});
+            received += std::min(500, count - offset);
+            before = std::string(m == 0 ? "正在获取深市股票信息" : "正在获取沪市股票信息") +
+                     std::to_string(received * 100 / (sz + sh)) + "％";
+        }
+    }
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "page " << i);
+        gate->release();
+        ASSERT_TRUE(waitForStartupRequests(2 + i));
+        const QuoteRequestRecord request = startupRequests()[1 + i];
+        ASSERT_EQ(request.command, 4210);
+        EXPECT_EQ(u16At(request.payload, 2), pages[i].market);
+        EXPECT_EQ(u16At(request.payload, 4), pages[i].offset);
+        EXPECT_EQ(u16At(request.payload, 6), 500);
+        EXPECT_EQ(tips(), pages[i].tipsBefore);
+    }
+    gate->release();
+    ASSERT_TRUE(waitForStartupRequests(2 + pages.size()));
+    EXPECT_EQ(startupRequests().back().command, 4622);
+    EXPECT_EQ(tips(), "正在检查版本信息......");
+    EXPECT_EQ(driver.app().window(), nullptr);
+
+    gate->release();
+    ASSERT_TRUE(waitForMainWindow());
+    EXPECT_TRUE(panel().initHQFlag);
+    EXPECT_EQ(AppDriver::visibleWindows(), std::vector<ui::Window*>{driver.app().window()});
+    EXPECT_EQ(static_cast<int>(driver.hub().hostBase.szStockArray.size()), sz);
+    EXPECT_EQ(static_cast<int>(driver.hub().hostBase.shStockArray.size()), sh);
+    EXPECT_TRUE(driver.alerts().shown().empty());
+    EXPECT_EQ(driver.quits(), 0);
+
+    // A second run on the same day finds the tables in the cache: 4200, then straight to 4622.
+    gate->open();
+    driver.quoteBroker().clearRequests();
+    launch(false);
+    clickQuotesAlone();
+    ASSERT_TRUE(waitForMainWindow());
+    std::vector<std::uint16_t> commands;
+    for (const auto& request : startupRequests()) {
+        commands.push_back(request.command);
+    }
+    EXPECT_EQ(commands, (std::vector<std::uint16_t>{4200, 4622}));
+    EXPECT_EQ(static_cast<int>(driver.hub().hostBase.szStockArray.size()), sz);
+}
+
+TEST_F(QuoteStartupTest, SecondClickAfterTheStartUpDoesNothing) {
+    serveMarket(10 * 3600, false);
+    launch(false);
+    clickQuotesAlone();
+    ASSERT_TRUE(waitForMainWindow());
+    const std::size_t seen = driver.quoteBroker().requests().size();
+    panel().initHQPara();
+    AppDriver::settle();
+    EXPECT_EQ(driver.quoteBroker().requests().size(), seen);
+}
+
+// The broker's version against the configured one; the alert's "确定" goes on to the main window or
+// closes the login window, which ends the application during the launch.
+TEST(QuoteStartupVersion, UpdateAlertsFollowTheVersionsAndTheQuitFlag) {
+    struct Case {
+        const char *major, *minor;  // configured
+        int serverMajor, serverMinor, quit;
+        const char* alert;  // none when empty
+        bool mainWindow;
+    };
+    const char* const kNew = "检测到新版本,请到券商官网下载新版本,谢谢!";
+    const char* const kMust = "您的版本需要更新,请到券商官网下载新版本,谢谢!";
+    const Case cases[] = {
+        {"3", "1", 3, 2, 0, kNew, true},    // a newer sub-version
+        {"3", "1", 3, 1, 0, "", true},      // the same
+        {"3", "1", 2, 9, 1, "", true},      // older, the quit flag does not matter
+        {"0", "0", 4, 0, 0, kNew, true},    // a newer main version
+        {"0", "0", 0, 9, 1, "", true},      // main version 0: sub-versions are not compared
+        {"3", "1", 3, 2, 1, kMust, false},  // an update that must be made
+        {"3", "1", 4, 0, 2, kMust, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.major << "." << c.minor << " against " << c.serverMajor << "."
+                                        << c.serverMinor << " quit " << c.quit);
+        AppDriver driver;
+        simbroker::SimMarket market(1, simbroker::clockStartingAt(10 * 3600));
+        driver.quoteBroker().setResponder(
+            [answer = simbroker::marketResponder(market), c](const QuoteRequestRecord& request) {
+                if (request.command == 4622) {
+                    return QuoteReply{4622, versionBody(c.serverMajor, c.serverMinor, c.quit), false};
+                }
+                return answer(request);
+            });
+        driver.launch();
+        useFirstQuoteSite(driver);
+        JyConfig& config = driver.hub().clientinfos->qsconfigs()->jyconfigs()->front();
+        config.setFversion(std::string(c.major));
+        config.setAssversion(std::string(c.minor));
+
+        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] { return driver.app().window() != nullptr || !driver.alerts().shown().empty(); }, 120));
+        // "确定" acts a tenth of a second later.
+        driver.clock().advance(0.1);
+        AppDriver::settle();
+        if (*c.alert) {
+            ASSERT_EQ(driver.alerts().shown().size(), 1u);
+            EXPECT_EQ(driver.alerts().shown()[0].message, c.alert);
+            EXPECT_EQ(driver.alerts().shown()[0].title, "提示");
+            EXPECT_EQ(driver.alerts().shown()[0].buttons, std::vector<std::string>{"确定"});
+        } else {
+            EXPECT_TRUE(driver.alerts().shown().empty());
+        }
+        EXPECT_EQ(driver.app().window() != nullptr, c.mainWindow);
+        EXPECT_EQ(driver.app().loginWindowsController()->mainView()->initHQFlag, c.mainWindow);
+        EXPECT_EQ(driver.quits(), c.mainWindow ? 0 : 1);
+        EXPECT_FALSE(driver.app().loginWin()->isVisible());
+    }
+}
+
+// The start-up fails after the host base data: the panel is usable again, with a tip that depends
+// on the server's clock (the quote server prepares the day until 09:00), and a new attempt works.
+TEST_F(QuoteStartupTest, FailureEnablesThePanelWithTheTipOfTheServersClock) {
+    enum class Fault { Silence, EmptyPages };
+    struct Case {
+        int serverClock;
+        Fault fault;
+        bool tradeLoggedIn;
+        const char* tips;
+    };
+    const Case cases[] = {
+        {10 * 3600, Fault::Silence, false, "未知错误"},
+        {8 * 3600 + 40 * 60, Fault::Silence, false, "行情主站正在进行初始化,请稍后再连接!"},
+        {9 * 3600, Fault::Silence, false, "未知错误"},
+        {8 * 3600 + 40 * 60, Fault::Silence, true, "行情主站正在进行初始化,请稍后再连接!"},
+        {10 * 3600, Fault::EmptyPages, false, "行情主站未发来股票代码,请稍后再连接!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "clock " << c.serverClock << " fault " << static_cast<int>(c.fault)
+                                        << " trade " << c.tradeLoggedIn);
+        AppDriver driver;
+        simbroker::SimMarket market(1, simbroker::clockStartingAt(c.serverClock));
+        auto failing = std::make_shared<bool>(true);
+        simbroker::QuoteListener& broker = driver.quoteBroker();
+        broker.setResponder([answer = simbroker::marketResponder(market), c, failing,
+                             &broker](const QuoteRequestRecord& request) {
+            QuoteReply reply = answer(request);
+            if (*failing && request.command == 4200 && c.fault == Fault::Silence) {
+                // The first code-table page gets no answer.
+                broker.injectFault(simbroker::QuoteFault::Silence);
+            }
+            if (*failing && request.command == 4210 && c.fault == Fault::EmptyPages) {
+                reply.body = {0, 0};
+                reply.compress = false;
+            }
+            return reply;
+        });
+        driver.launch();
+        useFirstQuoteSite(driver);
+        driver.hub().setTradeLoginFlag(c.tradeLoggedIn);
+        const ClientInfo* clientBefore = driver.hub().clientinfos.get();
+        EULogin& panel = *driver.app().loginWindowsController()->mainView();
+
+        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
+        if (c.fault == Fault::Silence) {
+            ASSERT_TRUE(runMainLoopUntil(
+                [&] {
+                    const auto requests = broker.requests();
+                    return !requests.empty() && requests.back().command == 4210;
+                },
+                120));
+            // The request is overdue: the watchdog's check ends it as timed out.
+            driver.hub().g_pEComm()->njobtimeout = -1;
+            driver.hub().g_pEComm()->watchdogTick();
+        }
+        ASSERT_TRUE(runMainLoopUntil([&] { return panel.doneButton->isEnabled(); }, 120));
+        EXPECT_EQ(panel.showTips->stringValue(), c.tips);
+        EXPECT_TRUE(panel.hqButton->isEnabled());
+        EXPECT_EQ(panel.tradeButtonnew->state(), 1);
+        EXPECT_EQ(panel.hqButton->state(), 0);
+        EXPECT_FALSE(panel.initHQFlag);
+        EXPECT_EQ(driver.app().window(), nullptr);
+        EXPECT_TRUE(driver.alerts().shown().empty());
+        // A trade session of the login is ended and the client state set up afresh.
+        EXPECT_FALSE(driver.hub().tradeLoginFlag());
+        EXPECT_EQ(driver.hub().clientinfos.get() != clientBefore, c.tradeLoggedIn);
+
+        *failing = false;
+        driver.hub().g_pEComm()->njobtimeout = 8;
+        useFirstQuoteSite(driver);
+        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
+        ASSERT_TRUE(runMainLoopUntil([&] { return driver.app().window() != nullptr; }, 120));
+        EXPECT_TRUE(panel.initHQFlag);
+    }
+}
+
+}  // namespace
