@@ -510,7 +510,7 @@ void EULogin::initHQPara() {
 }
 
 void EULogin::startQuoteStartup() {
-    const TradeSiteInfo* sites = hub_.clientinfos ? &hub_.clientinfos->localhqsites() : nullptr;
+    const TradeSiteInfo* sites = hub_.clientinfos() ? &hub_.clientinfos()->localhqsites() : nullptr;
     if (sites != nullptr && sites->bfindbest() && sites->tradesites() && sites->tradesites()->size() > 1) {
         showTips->setStringValue(kFindHqSiteText);
         awaitingHqSearch_ = true;

@@ -73,7 +73,7 @@ std::vector<std::uint8_t> versionBody(int major, int minor, int quit) {
 // No search for the fastest quote site: the listed first one, which is the broker's listener (the
 // launch picks a listed site at random).
 void useFirstQuoteSite(AppDriver& driver) {
-    TradeSiteInfo& sites = driver.hub().clientinfos->localhqsites();
+    TradeSiteInfo& sites = driver.hub().clientinfos()->localhqsites();
     sites.setBfindbest(false);
     sites.setNlastindex(0);
 }
@@ -111,7 +111,7 @@ protected:
         }
         // Two sites, both the broker's listener: whichever the search picks answers. (The bundle's
         // other sites are closed ports, and the search need not wait for the last probe.)
-        TradeSiteInfo& sites = driver.hub().clientinfos->localhqsites();
+        TradeSiteInfo& sites = driver.hub().clientinfos()->localhqsites();
         const TradeSite listener = sites.tradesites()->front();
         sites.setTradesites(std::vector<TradeSite>{listener, listener});
         sites.setBfindbest(true);
@@ -264,7 +264,7 @@ TEST(QuoteStartupVersion, UpdateAlertsFollowTheVersionsAndTheQuitFlag) {
             });
         driver.launch();
         useFirstQuoteSite(driver);
-        JyConfig& config = driver.hub().clientinfos->qsconfigs()->jyconfigs()->front();
+        JyConfig& config = driver.hub().clientinfos()->qsconfigs()->jyconfigs()->front();
         config.setFversion(std::string(c.major));
         config.setAssversion(std::string(c.minor));
 
@@ -329,7 +329,7 @@ TEST_F(QuoteStartupTest, FailureEnablesThePanelWithTheTipOfTheServersClock) {
         driver.launch();
         useFirstQuoteSite(driver);
         driver.hub().setTradeLoginFlag(c.tradeLoggedIn);
-        const ClientInfo* clientBefore = driver.hub().clientinfos.get();
+        const ClientInfo* clientBefore = driver.hub().clientinfos().get();
         EULogin& panel = *driver.app().loginWindowsController()->mainView();
 
         AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
@@ -354,7 +354,7 @@ TEST_F(QuoteStartupTest, FailureEnablesThePanelWithTheTipOfTheServersClock) {
         EXPECT_TRUE(driver.alerts().shown().empty());
         // A trade session of the login is ended and the client state set up afresh.
         EXPECT_FALSE(driver.hub().tradeLoginFlag());
-        EXPECT_EQ(driver.hub().clientinfos.get() != clientBefore, c.tradeLoggedIn);
+        EXPECT_EQ(driver.hub().clientinfos().get() != clientBefore, c.tradeLoggedIn);
 
         *failing = false;
         driver.hub().g_pEComm()->njobtimeout = 8;
