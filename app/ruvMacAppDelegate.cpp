@@ -117,7 +117,7 @@ void ruvMacAppDelegate::applicationDidFinishLaunching() {
     }
     hostReach_ = std::make_unique<Reachability>(
         host, [this](int status) { reachabilityChanged(status); }, settings_.netStatusInterval,
-        settings_.netStatusProbe ? settings_.netStatusProbe : Reachability::Probe(hostIsReachable));
+        settings_.netStatusProbe);
     hostReach_->start();
 }
 

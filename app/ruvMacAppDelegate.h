@@ -38,8 +38,8 @@ public:
         // server, since the connections need that one rather than any public host.
         std::string netStatusHost;
         double netStatusInterval = 5.0;
-        // How the host's reachability is told; the platform's probe when absent.
-        Reachability::Probe netStatusProbe;
+        // How the host's reachability is told.
+        Reachability::Probe netStatusProbe = hostIsReachable;
         // The rest of the hub's settings (its timers and clock come from `clock`).
         EGetData::Settings hub;
     };
