@@ -1,5 +1,7 @@
 #include "views/quote/DataZstComponent.h"
 
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,7 +46,29 @@ void DataZstComponent::setFrame(const ui::Rect& frame) {
     zstCross_->setPerRowHeight(geometry_.perSecHeight);
     zstCross_->setTitleHeight(titleHeight_);
     zstCross_->setFrame({0, 0, frame.width, frame.height});
-    setNeedsDisplay();
+    redraw();
+}
+
+void DataZstComponent::redraw() {
+    pictureValid_ = false;
+    update();
+}
+
+void DataZstComponent::paintEvent(QPaintEvent*) {
+    const qreal ratio = devicePixelRatioF();
+    const QSize pixels = size() * ratio;
+    if (!pictureValid_ || picture_.size() != pixels) {
+        picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        picture_.setDevicePixelRatio(ratio);
+        picture_.fill(Qt::transparent);
+        QPainter painter(&picture_);
+        ui::Canvas canvas(&painter, height());
+        draw(canvas, bounds());
+        pictureValid_ = true;
+        ++chartDraws_;
+    }
+    QPainter painter(this);
+    painter.drawImage(QPointF(0, 0), picture_);
 }
 
 void DataZstComponent::showMinute(const std::vector<Minute_Unit>& minutes, const SinHqInfo& info) {
@@ -57,7 +81,7 @@ void DataZstComponent::showMinute(const std::vector<Minute_Unit>& minutes, const
         return;
     }
     calIt();
-    setNeedsDisplay();
+    redraw();
 }
 
 bool DataZstComponent::refreshMinute(const SinHqInfo& info, std::int32_t nowHour, std::int32_t nowMinute) {
@@ -68,7 +92,7 @@ bool DataZstComponent::refreshMinute(const SinHqInfo& info, std::int32_t nowHour
     }
     if (changed) {
         calIt();
-        setNeedsDisplay();
+        redraw();
     }
     return true;
 }

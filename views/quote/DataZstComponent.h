@@ -5,6 +5,8 @@
 // under it. The page hands it each load's series and each refresh's snapshot; between loads the chart
 // extends the series itself.
 
+#include <QImage>
+
 #include <string>
 #include <vector>
 
@@ -28,6 +30,11 @@ public:
 
     void setFrame(const ui::Rect& frame) override;
     void draw(ui::Canvas& canvas, const ui::Rect& dirty) override;
+    // Draws the chart anew on the next paint. Between such calls a paint puts back the picture
+    // drawn last, so that moving the cross-hair redraws only the overlay.
+    void redraw();
+    // How often the chart itself was drawn for the screen.
+    std::uint64_t chartDraws() const { return chartDraws_; }
 
     // A load's series with the stock's snapshot: the cross-hair goes, the chart shows the series.
     void showMinute(const std::vector<Minute_Unit>& minutes, const SinHqInfo& info);
@@ -77,6 +84,9 @@ public:
     // The session table for the local extension; 09:30-11:30 and 13:00-15:00 unless set.
     void setTradingClock(TradingClock clock) { clock_ = std::move(clock); }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void placeCross(std::int32_t cursor, double x);
     // The pointer's x in the chart, held inside the plot.
@@ -102,4 +112,7 @@ private:
     // Owned here while it is not in the view tree.
     std::unique_ptr<DataDetailComponent> detailHeld_;
     DataDetailComponent* detailComponent_ = nullptr;
+    QImage picture_;
+    bool pictureValid_ = false;
+    std::uint64_t chartDraws_ = 0;
 };

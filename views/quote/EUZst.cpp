@@ -110,7 +110,7 @@ void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload
     }
     if (reload && showFlag_ == 1) {
         zst_->setDataFlag(false);
-        zst_->setNeedsDisplay();
+        zst_->redraw();
     }
     if (code != gpcode()) {
         hq_->setShowFlag(false);
@@ -300,10 +300,10 @@ void EUZst::sendInfoTitles() {
         log_printf("minesize is %i", n);
         if (n >= 1 && !zst_->haveMineFlag()) {
             zst_->setHaveMineFlag(true);
-            zst_->setNeedsDisplay();
+            zst_->redraw();
         } else if (n < 1 && zst_->haveMineFlag()) {
             zst_->setHaveMineFlag(false);
-            zst_->setNeedsDisplay();
+            zst_->redraw();
         }
     });
 }
@@ -332,7 +332,7 @@ void EUZst::setFxtInfo(std::int32_t periodIndex, std::int32_t zbIndex) {
 
 void EUZst::clearScreenInInit() {
     zst_->setDataFlag(false);
-    zst_->setNeedsDisplay();
+    zst_->redraw();
     fxt_->model().resetForReload();
     fxt_->setNeedsDisplay();
     hq_->setShowFlag(false);

@@ -225,6 +225,55 @@ TEST_F(StockPage, TheDetailBoxListsTheMinuteUnderTheCrossHair) {
     EXPECT_EQ(std::count(index.begin(), index.end(), "strokeRect 0 40 59 239"), 1);
 }
 
+TEST_F(StockPage, MovingTheCrossHairRedrawsOnlyTheOverlay) {
+    open(stocks(0).at(4));
+    DataZstComponent& zst = page->zst();
+    page->grab();
+    const std::uint64_t drawn = zst.chartDraws();
+    page->dealKeyBoardEvent(key(ui::key::RightArrow));
+    page->mouseMoved(at(zst.geometry().minuteX(5)));
+    page->grab();
+    EXPECT_EQ(zst.chartDraws(), drawn);
+    // A new snapshot draws the chart again.
+    page->getRefreshData();
+    ASSERT_TRUE(waitForRequests(4617, 2));
+    zst.redraw();
+    page->grab();
+    EXPECT_EQ(zst.chartDraws(), drawn + 1);
+}
+
+TEST_F(StockPage, AnIndexShowsItsOwnTableAndTheAdvanceDeclineCounts) {
+    const auto all = market.market(1);
+    const auto index = std::find_if(all.begin(), all.end(), [](auto& s) { return s.index; });
+    ASSERT_NE(index, all.end());
+    open(*index);
+    DataHqComponent& hq = page->hq();
+    ASSERT_TRUE(hq.showFlag());
+    ASSERT_NE(hq.currInfo().zsflag, 0);
+    EXPECT_TRUE(hq.showsIndexTable());
+    EXPECT_TRUE(hq.myTableView().isHidden());
+    ui::TableView& table = hq.myTableViewforZS();
+    EXPECT_EQ(hq.numberOfRows(table), 14);
+    // Without the status bar's quotes the turnover rows stay empty; the index's own rows are filled.
+    EXPECT_EQ(hq.objectValue(table, "zsprice", 0), "");
+    EXPECT_EQ(hq.objectValue(table, "zsname", 4), "最新指数");
+    EXPECT_EQ(hq.objectValue(table, "zsprice", 4), quote_figures::fixedText(hq.currInfo().nowP, 2));
+    EXPECT_EQ(hq.objectValue(table, "zsprice", 6), quote_figures::fixedText(hq.currInfo().closeP, 2));
+    std::vector<SinHqInfo> statusBar(8);
+    statusBar[1].amount = 123456789;
+    hq.setIndexQuotes([&] { return &statusBar; });
+    EXPECT_EQ(hq.objectValue(table, "zsprice", 0), "1.2346亿");
+
+    const auto drawing = ui::recordDrawing(hq);
+    EXPECT_EQ(firstUnsoundCall(drawing), "");
+    EXPECT_EQ(textCalls(drawing, "涨家数").size(), 1u);
+    EXPECT_EQ(textCalls(drawing, "现价").size(), 0u);
+    // No middle lines: the top and bottom ones only.
+    EXPECT_EQ(
+        std::count_if(drawing.begin(), drawing.end(), [](auto& l) { return l.rfind("strokeLine", 0) == 0; }),
+        2);
+}
+
 TEST_F(StockPage, PageKeysOpenTheNeighbouringStocks) {
     const auto list = stocks(1);
     open(list.at(2));
