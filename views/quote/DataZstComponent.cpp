@@ -31,6 +31,7 @@ DataZstComponent::DataZstComponent(const ui::Rect& frame, EGetData& hub, float t
       geometry_(frame.width, frame.height, titleHeight) {
     // The page's black shows through.
     setDrawFlag(false);
+    setAttribute(Qt::WA_OpaquePaintEvent);
     zstCross_ = new CrossView({0, 0, frame.width, frame.height}, geometry_.perSecHeight);
     zstCross_->setTypeFlag(1);
     zstCross_->setTitleHeight(titleHeight_);
@@ -58,9 +59,13 @@ void DataZstComponent::paintEvent(QPaintEvent*) {
     const qreal ratio = devicePixelRatioF();
     const QSize pixels = size() * ratio;
     if (!pictureValid_ || picture_.size() != pixels) {
-        picture_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-        picture_.setDevicePixelRatio(ratio);
-        picture_.fill(Qt::transparent);
+        // The chart stands on the page's black: an opaque picture on black looks the same and is
+        // put back by a plain copy, without painting the page beneath first.
+        if (picture_.size() != pixels) {
+            picture_ = QImage(pixels, QImage::Format_RGB32);
+            picture_.setDevicePixelRatio(ratio);
+        }
+        picture_.fill(Qt::black);
         QPainter painter(&picture_);
         ui::Canvas canvas(&painter, height());
         draw(canvas, bounds());

@@ -68,7 +68,7 @@ public:
     float m_dMinPrice() const { return scale_.m_dMinPrice; }
     float m_dPriceStep() const { return scale_.m_dPriceStep; }
     std::int32_t m_dMaxVol() const { return scale_.m_dMaxVol; }
-    const MinuteGeometry& geometry() const { return geometry_; }
+    const MinuteGeometry& minuteGeometry() const { return geometry_; }
     std::int32_t viewWidth() const { return geometry_.viewWidth; }
     std::int32_t viewHeight() const { return geometry_.viewHeight; }
     float perSecHeight() const { return geometry_.perSecHeight; }

@@ -169,7 +169,7 @@ TEST_F(StockPage, CrossHairFollowsTheArrowKeysAndThePointer) {
     page->dealKeyBoardEvent(key(ui::key::RightArrow));
     EXPECT_EQ(zst.cursor(), 0);
 
-    const MinuteGeometry& g = zst.geometry();
+    const MinuteGeometry& g = zst.minuteGeometry();
     const double x = g.minuteX(10) + g.minuteWidth / 2;
     page->mouseMoved(at(x));
     EXPECT_EQ(zst.cursor(), 10);
@@ -231,7 +231,7 @@ TEST_F(StockPage, MovingTheCrossHairRedrawsOnlyTheOverlay) {
     page->grab();
     const std::uint64_t drawn = zst.chartDraws();
     page->dealKeyBoardEvent(key(ui::key::RightArrow));
-    page->mouseMoved(at(zst.geometry().minuteX(5)));
+    page->mouseMoved(at(zst.minuteGeometry().minuteX(5)));
     page->grab();
     EXPECT_EQ(zst.chartDraws(), drawn);
     // A new snapshot draws the chart again.
