@@ -350,6 +350,33 @@ TEST_F(KLinePage, PagingWithoutAnAnswerEndsAfterTheQuoteTimeOut) {
     EXPECT_EQ(m.m_DrawNum(), 50);
 }
 
+// A load whose answer failed (the connection dropped, and the connection's time-out ended the
+// request) is sent again by the next refresh, and a paging request that failed ends the paging state.
+TEST_F(KLinePage, FailedRequestsAreAskedAgainOrEnded) {
+    const auto& s = plainStock();
+    hub.g_pEComm()->njobtimeout = 1;
+    listener.injectFault(simbroker::QuoteFault::Close);
+    chart->loadStock(s.code, s.setcode);
+    settle();
+    EXPECT_TRUE(chart->feed()->reloadPending());
+    EXPECT_FALSE(chart->model().dataFlag());
+    chart->refreshStock();
+    settle();
+    EXPECT_FALSE(chart->feed()->reloadPending());
+    EXPECT_EQ(asks().back().flags, 13);
+    expectNewestBars(brokerBars(s, kDayPeriod), 280, "reloaded");
+
+    chart->model().setWindow(35, 50);
+    chart->model().calDataEx();
+    listener.injectFault(simbroker::QuoteFault::Close);
+    chart->dealKeyBoardEvent(key(ui::key::DownArrow));
+    EXPECT_TRUE(chart->model().moreFxtFlag());
+    settle();
+    EXPECT_FALSE(chart->model().moreFxtFlag());
+    EXPECT_EQ(chart->model().m_ReadNum(), 280);
+    EXPECT_EQ(clock.pendingTimers(), 0u);
+}
+
 // A change of period ends the paging state at once: the paging reply that comes after it is dropped
 // instead of being put in front of the new period's bars.
 TEST_F(KLinePage, APagingReplyAfterAPeriodChangeIsDropped) {
