@@ -62,6 +62,10 @@ ETradeFuncListView::ETradeFuncListView(const ui::Rect& frame, EGetData& hub, con
     funcList_->setHeaderVisible(false);
     funcList_->setRowHeight(20);
     funcList_->setIndentationPerLevel(5);
+    // Groups open and close by a click on their row (and show their own marks), never by the view's
+    // own disclosure arrows or double click, which would toggle them a second time.
+    funcList_->setRootIsDecorated(false);
+    funcList_->setExpandsOnDoubleClick(false);
     funcList_->setDataSource(this);
     funcList_->setDelegate(this);
     funcList_->setAction([this](ui::OutlineView&) { singleClick(); });

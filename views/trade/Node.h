@@ -2,6 +2,7 @@
 // One row of the trade function tree: its name (the key of the name table), its children, and the
 // bundle image it shows.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>

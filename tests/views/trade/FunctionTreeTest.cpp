@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QMouseEvent>
 #include <QTest>
 
 #include "tests/views/trade/TradePanelHost.h"
@@ -88,8 +90,24 @@ TEST(FunctionTree, StockAccountRowsAndClicksFollowTheNameTable) {
     click(tree, query);
     EXPECT_FALSE(tree.funcList().isItemExpanded(&query));
     EXPECT_EQ(title(tree, "查询"), "＋ 查询");
+    // A double click (press, release, double click, release, as the window system gives it) is a
+    // click and nothing more: the group opens once.
+    const Node& bank = *find(tree.rootNode(), "银证业务");
+    host.tradeCalls.clear();
+    {
+        ui::OutlineView& outline = tree.funcList();
+        const QPoint at = outline.visualRect(outline.model()->index(4, 0, {})).center();
+        QTest::mousePress(outline.viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(outline.viewport(), Qt::LeftButton, {}, at);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(at),
+                          outline.viewport()->mapToGlobal(QPointF(at)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(outline.viewport(), &twice);
+        QTest::mouseRelease(outline.viewport(), Qt::LeftButton, {}, at);
+    }
+    EXPECT_TRUE(tree.funcList().isItemExpanded(&bank));
+    EXPECT_TRUE(host.tradeCalls.empty());
     tree.funcList().expandItem(&query);
-    tree.funcList().expandItem(find(tree.rootNode(), "银证业务"));
 
     struct Case {
         const char* name;
@@ -238,6 +256,17 @@ TEST(FunctionTree, ServicePagesCarryTheEscapedLoginAccount) {
         (std::vector<QuoteCall>{{"http://127.0.0.1:17300/service/adviser.html?khh=88%26x%3D1%202", 6007}}));
     EXPECT_EQ(open(0), (std::vector<QuoteCall>{{"http://127.0.0.1:17300/service/licai.html", 6007}}));
     EXPECT_TRUE(host.tradeCalls.empty());
+}
+
+TEST(FunctionTree, DrawsTheBandBehindTheSegmentHeader) {
+    TradePanelHost host;
+    ASSERT_TRUE(host.login());
+    ETradeFuncListView& tree = host.showPanel().funcList();
+    EXPECT_EQ(ui::recordDrawing(tree),
+              (std::vector<std::string>{"fillColor calibrated 0.823529 0.823529 0.823529 1",
+                                        "fillRect 0 255 200 30"}));
+    EXPECT_EQ(ui::widgetFrame(tree.segment()), (ui::Rect{0, 255, 200, 26}));
+    EXPECT_EQ(ui::widgetFrame(tree.scrollView()), (ui::Rect{0, -40, 200, 285}));
 }
 
 }  // namespace
