@@ -137,17 +137,23 @@ TEST_F(F10Page, ChinesePathsGoBackAsTheyCameAndAnEmptyTextSaysSo) {
         if (r.command == 4211) {
             std::vector<std::uint8_t> body;
             putU16(body, 2);
+            std::int32_t offset = 0;
             for (const std::string& title : {richTitle, std::string("股东研究")}) {
                 putFixed(body, utf8ToGb18030(title), 64);
                 putFixed(body, utf8ToGb18030(chinesePath), 80);
-                putI32(body, 0);
-                putI32(body, 0);
+                putI32(body, offset);
+                putI32(body, 100);
+                offset += 7;
             }
             return simbroker::QuoteReply{4211, body, false};
         }
         if (r.command == 4212) {
+            // The first section's text is empty, the second's looks like markup.
+            const bool second = r.payload.size() >= 96 && r.payload[92] == 7;
+            const std::string text = second ? utf8ToGb18030(richTitle) : std::string();
             std::vector<std::uint8_t> body(10, 0);
-            putU16(body, 0);  // an empty text
+            putU16(body, static_cast<std::uint16_t>(text.size()));
+            body.insert(body.end(), text.begin(), text.end());
             return simbroker::QuoteReply{4212, body, false};
         }
         return market_(r);
@@ -160,6 +166,9 @@ TEST_F(F10Page, ChinesePathsGoBackAsTheyCameAndAnEmptyTextSaysSo) {
     // Server text stays text.
     EXPECT_EQ(page->titleField(0).stringValue(), richTitle);
     EXPECT_EQ(page->textValue(), "");
+    page->dealKeyBoardEvent(key(ui::key::Space));
+    ASSERT_TRUE(waitFor([&] { return page->textView().string() == richTitle; }));
+    EXPECT_EQ(pathOf(requestsOf(4212).back()), chinesePath);
 }
 
 }  // namespace
