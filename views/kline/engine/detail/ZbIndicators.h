@@ -2,14 +2,22 @@
 // One function per indicator, all of the same shape: read the bars, write the records of one run.
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "views/kline/engine/CalcZb.h"
 #include "views/kline/engine/ZbEngine.h"
 
 namespace zb_detail {
+
+// A value that a formula could not give (zero divisor, bad input) becomes the no-value mark.
+inline float meaningful(float v) {
+    return std::isfinite(v) ? v : MEANLESS_DATA;
+}
 
 // One run of the engine over the chart's bars.
 struct ZbRun {
@@ -19,6 +27,31 @@ struct ZbRun {
     const CalcZb& calc;
     std::vector<std::int32_t>& positionArray;
     const ZbSeriesStore& store;
+    // Where the values are kept as they are written (ZbSeriesStore::keepRoom), for an indicator that
+    // writes its records through put() and then calls putAll(): the layout of its fields
+    // in the record, and room for `layout.width` values per record (none: nothing kept here).
+    ZbSeriesStore::Layout layout{};
+    float* kept = nullptr;
+    bool keptAsWritten = false;
+
+    // The values of record k, in the order of the indicator's fields in the record, into the record
+    // and into the kept values; an output that is not finite becomes the no-value mark.
+    template <std::size_t kWidth>
+    void put(std::int32_t k, std::array<float, kWidth> values) const {
+        assert(layout.width == kWidth);
+        for (std::size_t j = 0; j < kWidth; ++j) {
+            if (layout.outputs >> j & 1u) {
+                values[j] = meaningful(values[j]);
+            }
+        }
+        char* at = reinterpret_cast<char*>(&records[static_cast<std::size_t>(k)]) + layout.offset;
+        std::memcpy(at, values.data(), sizeof values);
+        if (kept) {
+            std::memcpy(kept + static_cast<std::size_t>(k) * kWidth, values.data(), sizeof values);
+        }
+    }
+    // After put() has written records [0, written): the values are kept when that is every record.
+    void putAll(std::int32_t written) { keptAsWritten = kept != nullptr && written == n; }
 
     // Records written for a series of `length` entries: never past n, the records or the series.
     std::int32_t written(std::size_t length) const {
@@ -38,13 +71,9 @@ struct ZbRun {
     // The entries of x into one result field of the records.
     void write(const ZbSeries& x, float zb_Unit::*field) const;
     // An indicator line into zb_1 and its simple average over `window` bars into zb_2.
-    void writeWithAverage(const ZbSeries& line, std::int32_t window) const;
+    void writeWithAverage(const ZbSeries& line, std::int32_t window);
 };
 
-// A value that a formula could not give (zero divisor, bad input) becomes the no-value mark.
-inline float meaningful(float v) {
-    return std::isfinite(v) ? v : MEANLESS_DATA;
-}
 inline float entry(float v) {
     return toSixDecimals(meaningful(v));
 }

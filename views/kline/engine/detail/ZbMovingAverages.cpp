@@ -20,13 +20,9 @@ void calcMACD(ZbRun& run) {
             dif = fast - slow;
             dea = (dea * 8 + 2 * dif) / 10;
         }
-        zb_Unit& r = run.records[k];
-        r.macd_Short = fast;
-        r.macd_Long = slow;
-        r.macd_DIF = dif;
-        r.macd_DEF = dea;
-        r.macd_MACD = (dif - dea) * 2;
+        run.put<5>(k, {fast, slow, dif, dea, (dif - dea) * 2});
     }
+    run.putAll(m);
 }
 
 void calcBIAS(ZbRun& run) {
@@ -36,34 +32,30 @@ void calcBIAS(ZbRun& run) {
     // 6- and 12-bar averages, kept here as they are made.
     std::vector<float> six(static_cast<std::size_t>(std::max(m, 0))), twelve(six.size());
     for (std::int32_t k = 0; k < m; ++k) {
-        zb_Unit& r = run.records[k];
         const float c = run.bars[k].closep;
-        float average = 0, value = 0;
+        // The three averages, then the three values, as the fields lie in the record.
+        std::array<float, 6> r{};
         if (k >= 5) {
             float sum = 0;
             for (std::int32_t i = k - 5; i <= k; ++i) {
                 sum += run.bars[i].closep;
             }
-            average = sum / 6;
-            value = bias(c, average);
+            r[0] = sum / 6;
+            r[3] = bias(c, r[0]);
         }
-        six[k] = r.bias_Six = average;
-        r.bias_BIAS1 = value;
-        average = value = 0;
+        six[k] = r[0];
         if (k >= 11) {
-            average = (six[k] + six[k - 6]) * 0.5f;
-            value = bias(c, average);
+            r[1] = (six[k] + six[k - 6]) * 0.5f;
+            r[4] = bias(c, r[1]);
         }
-        twelve[k] = r.bias_Twe = average;
-        r.bias_BIAS2 = value;
-        average = value = 0;
+        twelve[k] = r[1];
         if (k >= 23) {
-            average = (twelve[k] + twelve[k - 12]) * 0.5f;
-            value = bias(c, average);
+            r[2] = (twelve[k] + twelve[k - 12]) * 0.5f;
+            r[5] = bias(c, r[2]);
         }
-        r.bias_Twf = average;
-        r.bias_BIAS3 = value;
+        run.put<6>(k, r);
     }
+    run.putAll(m);
 }
 
 void calcDMA(ZbRun& run) {
@@ -117,10 +109,9 @@ void calcBOLL(ZbRun& run) {
     run.calc.STD(sd, close, 20);
     const std::int32_t m = run.written(close.size());
     for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = mb[k];
-        run.records[k].zb_2 = mb[k] + 2 * sd[k];
-        run.records[k].zb_3 = mb[k] - 2 * sd[k];
+        run.put<3>(k, {mb[k], mb[k] + 2 * sd[k], mb[k] - 2 * sd[k]});
     }
+    run.putAll(m);
 }
 
 }  // namespace zb_detail

@@ -14,7 +14,6 @@ void calcKDJ(ZbRun& run) {
     const std::int32_t m = run.written(hh.size());
     float kk = 0, d = 0;  // K and D of the bar before
     for (std::int32_t k = 0; k < m; ++k) {
-        zb_Unit& r = run.records[k];
         const ZbBar& bar = run.bars[k];
         float rsv = 0;
         if (hh[k] < MEANLESS_DATA && ll[k] < MEANLESS_DATA) {
@@ -22,7 +21,6 @@ void calcKDJ(ZbRun& run) {
         } else if (bar.highp - bar.lowp > 0.0001) {
             rsv = (bar.closep - bar.lowp) * 100 / (bar.highp - bar.lowp);
         }
-        r.kdj_RSV = rsv;
         if (k == 0) {
             kk = rsv;
             d = kk;
@@ -30,10 +28,9 @@ void calcKDJ(ZbRun& run) {
             kk = (2 * kk + rsv) / 3;
             d = (2 * d + kk) / 3;
         }
-        r.kdj_K = kk;
-        r.kdj_D = d;
-        r.kdj_J = 3 * kk - 2 * d;
+        run.put<4>(k, {rsv, kk, d, 3 * kk - 2 * d});
     }
+    run.putAll(m);
 }
 
 namespace {
@@ -123,9 +120,10 @@ void calcWR(ZbRun& run) {
     run.calc.LLV(ll6, low, 6);
     const std::int32_t m = run.written(close.size());
     for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = meaningful((hh10[k] - close[k]) * 100 / (hh10[k] - ll10[k]));
-        run.records[k].zb_2 = meaningful((hh6[k] - close[k]) * 100 / (hh6[k] - ll6[k]));
+        run.put<2>(k, {(hh10[k] - close[k]) * 100 / (hh10[k] - ll10[k]),
+                       (hh6[k] - close[k]) * 100 / (hh6[k] - ll6[k])});
     }
+    run.putAll(m);
 }
 
 void calcCCI(ZbRun& run) {
@@ -142,8 +140,9 @@ void calcCCI(ZbRun& run) {
     const std::int32_t m = run.written(typ.size());
     for (std::int32_t k = 0; k < m; ++k) {
         const double cci = (static_cast<double>(typ[k]) - ma[k]) / (static_cast<double>(ad[k]) * 0.015);
-        run.records[k].zb_1 = meaningful(static_cast<float>(cci));
+        run.put<1>(k, {static_cast<float>(cci)});
     }
+    run.putAll(m);
 }
 
 void calcPSY(ZbRun& run) {

@@ -82,9 +82,9 @@ void calcOBV(ZbRun& run) {
     const ZbSeries maobv = run.sma(obv, 30);
     const std::int32_t m = run.written(obv.size());
     for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = asWholeNumber(obv[k]);
-        run.records[k].zb_2 = asWholeNumber(maobv[k]);
+        run.put<2>(k, {asWholeNumber(obv[k]), asWholeNumber(maobv[k])});
     }
+    run.putAll(m);
 }
 
 void calcCR(ZbRun& run) {
@@ -127,9 +127,9 @@ void calcBRAR(ZbRun& run) {
     const auto [upbSum, dnbSum, hoSum, olSum] = sums<4>(run, {&upb, &dnb, &ho, &ol}, 26);
     const std::int32_t m = run.written(open.size());
     for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = entry(upbSum[k] / dnbSum[k] * 100);
-        run.records[k].zb_2 = entry(hoSum[k] / olSum[k] * 100);
+        run.put<2>(k, {entry(upbSum[k] / dnbSum[k] * 100), entry(hoSum[k] / olSum[k] * 100)});
     }
+    run.putAll(m);
 }
 
 void calcVR(ZbRun& run) {
