@@ -261,8 +261,9 @@ void ZbRun::writeWithAverage(const ZbSeries& line, std::int32_t window) {
     // Both fields in one walk over the records.
     const ZbSeries average = sma(line, window);
     const std::int32_t m = written(line.size());
+    const auto out = writer<2>();
     for (std::int32_t k = 0; k < m; ++k) {
-        put<2>(k, {line[k], average[k]});
+        out.put(k, {line[k], average[k]});
     }
     putAll(m);
 }

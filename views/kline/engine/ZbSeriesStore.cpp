@@ -156,8 +156,9 @@ void ZbSeriesStore::takeBars(std::span<const ZbBar> bars) {
         std::vector<float>& series = prices_[p];
         series.resize(bars.size());
         for (std::size_t k = same; k < bars.size(); ++k) {
-            series[k] = toSixDecimals(bars[k].*kPrices[p]);
+            series[k] = bars[k].*kPrices[p];
         }
+        toSixDecimalsAll(std::span<float>(series).subspan(same));
     }
 }
 

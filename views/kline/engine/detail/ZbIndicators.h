@@ -28,29 +28,47 @@ struct ZbRun {
     std::vector<std::int32_t>& positionArray;
     const ZbSeriesStore& store;
     // Where the values are kept as they are written (ZbSeriesStore::keepRoom), for an indicator that
-    // writes its records through put() and then calls putAll(): the layout of its fields
-    // in the record, and room for `layout.width` values per record (none: nothing kept here).
+    // writes its records through a writer() and then calls putAll(): the layout of its fields in the
+    // record, and room for `layout.width` values per record (none: nothing kept here).
     ZbSeriesStore::Layout layout{};
     float* kept = nullptr;
     bool keptAsWritten = false;
 
-    // The values of record k, in the order of the indicator's fields in the record, into the record
-    // and into the kept values; an output that is not finite becomes the no-value mark.
+    // Puts the values of a record, in the order of the indicator's fields in the record, into the
+    // record and into the kept values; an output that is not finite becomes the no-value mark. A
+    // local copy of what it needs, so that a loop keeps it in registers.
     template <std::size_t kWidth>
-    void put(std::int32_t k, std::array<float, kWidth> values) const {
-        assert(layout.width == kWidth);
-        for (std::size_t j = 0; j < kWidth; ++j) {
-            if (layout.outputs >> j & 1u) {
-                values[j] = meaningful(values[j]);
+    class Writer {
+    public:
+        Writer(std::span<zb_Unit> records, const ZbSeriesStore::Layout& layout, float* kept)
+            : fields_(reinterpret_cast<char*>(records.data()) + layout.offset),
+              kept_(kept),
+              outputs_(layout.outputs) {
+            assert(layout.width == kWidth);
+        }
+        void put(std::int32_t k, std::array<float, kWidth> values) const {
+            for (std::size_t j = 0; j < kWidth; ++j) {
+                if (outputs_ >> j & 1u) {
+                    values[j] = meaningful(values[j]);
+                }
+            }
+            const auto at = static_cast<std::size_t>(k);
+            std::memcpy(fields_ + at * sizeof(zb_Unit), values.data(), sizeof values);
+            if (kept_) {
+                std::memcpy(kept_ + at * kWidth, values.data(), sizeof values);
             }
         }
-        char* at = reinterpret_cast<char*>(&records[static_cast<std::size_t>(k)]) + layout.offset;
-        std::memcpy(at, values.data(), sizeof values);
-        if (kept) {
-            std::memcpy(kept + static_cast<std::size_t>(k) * kWidth, values.data(), sizeof values);
-        }
+
+    private:
+        char* fields_;
+        float* kept_;
+        std::uint32_t outputs_;
+    };
+    template <std::size_t kWidth>
+    Writer<kWidth> writer() const {
+        return Writer<kWidth>(records, layout, kept);
     }
-    // After put() has written records [0, written): the values are kept when that is every record.
+    // After a writer has put records [0, written): the values are kept when that is every record.
     void putAll(std::int32_t written) { keptAsWritten = kept != nullptr && written == n; }
 
     // Records written for a series of `length` entries: never past n, the records or the series.

@@ -12,6 +12,7 @@ void calcMACD(ZbRun& run) {
     // Both averages start from the first close; 0.00001 stands for "no difference yet". The values
     // carried from bar to bar stay in registers rather than being read back from the records.
     float fast = run.bars[0].closep, slow = fast, dif = 0.00001f, dea = 0.00001f;
+    const auto out = run.writer<5>();
     for (std::int32_t k = 0; k < m; ++k) {
         if (k > 0) {
             const float c = run.bars[k].closep;
@@ -20,7 +21,7 @@ void calcMACD(ZbRun& run) {
             dif = fast - slow;
             dea = (dea * 8 + 2 * dif) / 10;
         }
-        run.put<5>(k, {fast, slow, dif, dea, (dif - dea) * 2});
+        out.put(k, {fast, slow, dif, dea, (dif - dea) * 2});
     }
     run.putAll(m);
 }
@@ -31,6 +32,7 @@ void calcBIAS(ZbRun& run) {
     // One pass, each record written once. The 12- and 24-bar averages are the means of two adjacent
     // 6- and 12-bar averages, kept here as they are made.
     std::vector<float> six(static_cast<std::size_t>(std::max(m, 0))), twelve(six.size());
+    const auto out = run.writer<6>();
     for (std::int32_t k = 0; k < m; ++k) {
         const float c = run.bars[k].closep;
         // The three averages, then the three values, as the fields lie in the record.
@@ -53,7 +55,7 @@ void calcBIAS(ZbRun& run) {
             r[2] = (twelve[k] + twelve[k - 12]) * 0.5f;
             r[5] = bias(c, r[2]);
         }
-        run.put<6>(k, r);
+        out.put(k, r);
     }
     run.putAll(m);
 }
@@ -63,8 +65,9 @@ void calcDMA(ZbRun& run) {
     const ZbSeries s10 = run.sma(close, 10), s50 = run.sma(close, 50);
     ZbSeries dif(close.size());
     for (std::size_t k = 0; k < dif.size(); ++k) {
-        dif[k] = entry(s10[k] - s50[k]);
+        dif[k] = meaningful(s10[k] - s50[k]);
     }
+    toSixDecimalsAll(dif);
     run.writeWithAverage(dif, 10);
 }
 
@@ -85,8 +88,9 @@ void calcTRIX(ZbRun& run) {
     const ZbSeries previous = run.ref(tr, 1);
     ZbSeries trix(tr.size());
     for (std::size_t k = 0; k < trix.size(); ++k) {
-        trix[k] = entry((tr[k] - previous[k]) * 100 / previous[k]);
+        trix[k] = meaningful((tr[k] - previous[k]) * 100 / previous[k]);
     }
+    toSixDecimalsAll(trix);
     run.writeWithAverage(trix, 9);
 }
 
@@ -95,8 +99,9 @@ void calcDPO(ZbRun& run) {
     const ZbSeries shifted = run.ref(run.sma(close, 20), 11);
     ZbSeries dpo(close.size());
     for (std::size_t k = 0; k < dpo.size(); ++k) {
-        dpo[k] = entry(close[k] - shifted[k]);
+        dpo[k] = meaningful(close[k] - shifted[k]);
     }
+    toSixDecimalsAll(dpo);
     run.writeWithAverage(dpo, 6);
 }
 
@@ -108,8 +113,9 @@ void calcBOLL(ZbRun& run) {
     ZbSeries sd = close;
     run.calc.STD(sd, close, 20);
     const std::int32_t m = run.written(close.size());
+    const auto out = run.writer<3>();
     for (std::int32_t k = 0; k < m; ++k) {
-        run.put<3>(k, {mb[k], mb[k] + 2 * sd[k], mb[k] - 2 * sd[k]});
+        out.put(k, {mb[k], mb[k] + 2 * sd[k], mb[k] - 2 * sd[k]});
     }
     run.putAll(m);
 }

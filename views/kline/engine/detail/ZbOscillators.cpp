@@ -13,6 +13,7 @@ void calcKDJ(ZbRun& run) {
     run.calc.LLV(ll, low, 9);
     const std::int32_t m = run.written(hh.size());
     float kk = 0, d = 0;  // K and D of the bar before
+    const auto out = run.writer<4>();
     for (std::int32_t k = 0; k < m; ++k) {
         const ZbBar& bar = run.bars[k];
         float rsv = 0;
@@ -28,7 +29,7 @@ void calcKDJ(ZbRun& run) {
             kk = (2 * kk + rsv) / 3;
             d = (2 * d + kk) / 3;
         }
-        run.put<4>(k, {rsv, kk, d, 3 * kk - 2 * d});
+        out.put(k, {rsv, kk, d, 3 * kk - 2 * d});
     }
     run.putAll(m);
 }
@@ -94,8 +95,9 @@ void twelveBarChange(ZbRun& run, Formula formula) {
     const ZbSeries back = run.ref(close, 12);
     ZbSeries value(close.size());
     for (std::size_t k = 0; k < value.size(); ++k) {
-        value[k] = entry(formula(close[k], back[k]));
+        value[k] = meaningful(formula(close[k], back[k]));
     }
+    toSixDecimalsAll(value);
     run.writeWithAverage(value, 6);
 }
 
@@ -119,9 +121,10 @@ void calcWR(ZbRun& run) {
     run.calc.HHV(hh6, high, 6);
     run.calc.LLV(ll6, low, 6);
     const std::int32_t m = run.written(close.size());
+    const auto out = run.writer<2>();
     for (std::int32_t k = 0; k < m; ++k) {
-        run.put<2>(k, {(hh10[k] - close[k]) * 100 / (hh10[k] - ll10[k]),
-                       (hh6[k] - close[k]) * 100 / (hh6[k] - ll6[k])});
+        out.put(k, {(hh10[k] - close[k]) * 100 / (hh10[k] - ll10[k]),
+                    (hh6[k] - close[k]) * 100 / (hh6[k] - ll6[k])});
     }
     run.putAll(m);
 }
@@ -132,15 +135,17 @@ void calcCCI(ZbRun& run) {
     const ZbSeries low = run.series(&ZbBar::lowp);
     ZbSeries typ(close.size());
     for (std::size_t k = 0; k < typ.size(); ++k) {
-        typ[k] = entry((close[k] + low[k] + high[k]) / 3);
+        typ[k] = meaningful((close[k] + low[k] + high[k]) / 3);
     }
+    toSixDecimalsAll(typ);
     const ZbSeries ma = run.sma(typ, 14);
     ZbSeries ad = typ;
     run.calc.AVEDEV(ad, typ, 14);
     const std::int32_t m = run.written(typ.size());
+    const auto out = run.writer<1>();
     for (std::int32_t k = 0; k < m; ++k) {
         const double cci = (static_cast<double>(typ[k]) - ma[k]) / (static_cast<double>(ad[k]) * 0.015);
-        run.put<1>(k, {static_cast<float>(cci)});
+        out.put(k, {static_cast<float>(cci)});
     }
     run.putAll(m);
 }
@@ -156,8 +161,9 @@ void calcPSY(ZbRun& run) {
     run.calc.COUNT(count, up, 12);
     ZbSeries psy(count.size());
     for (std::size_t k = 0; k < psy.size(); ++k) {
-        psy[k] = entry(count[k] / 12 * 100);
+        psy[k] = meaningful(count[k] / 12 * 100);
     }
+    toSixDecimalsAll(psy);
     run.writeWithAverage(psy, 6);
 }
 

@@ -81,8 +81,9 @@ void calcOBV(ZbRun& run) {
     const ZbSeries obv = run.sum(signedVolume, 0);
     const ZbSeries maobv = run.sma(obv, 30);
     const std::int32_t m = run.written(obv.size());
+    const auto out = run.writer<2>();
     for (std::int32_t k = 0; k < m; ++k) {
-        run.put<2>(k, {asWholeNumber(obv[k]), asWholeNumber(maobv[k])});
+        out.put(k, {asWholeNumber(obv[k]), asWholeNumber(maobv[k])});
     }
     run.putAll(m);
 }
@@ -126,8 +127,9 @@ void calcBRAR(ZbRun& run) {
     }
     const auto [upbSum, dnbSum, hoSum, olSum] = sums<4>(run, {&upb, &dnb, &ho, &ol}, 26);
     const std::int32_t m = run.written(open.size());
+    const auto out = run.writer<2>();
     for (std::int32_t k = 0; k < m; ++k) {
-        run.put<2>(k, {entry(upbSum[k] / dnbSum[k] * 100), entry(hoSum[k] / olSum[k] * 100)});
+        out.put(k, {entry(upbSum[k] / dnbSum[k] * 100), entry(hoSum[k] / olSum[k] * 100)});
     }
     run.putAll(m);
 }
