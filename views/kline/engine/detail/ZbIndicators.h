@@ -52,10 +52,17 @@ struct ZbRun {
                     values[j] = meaningful(values[j]);
                 }
             }
+            // Value by value: a block copy would read back the values just stored one by one,
+            // which the processor cannot forward from its store queue.
             const auto at = static_cast<std::size_t>(k);
-            std::memcpy(fields_ + at * sizeof(zb_Unit), values.data(), sizeof values);
+            char* record = fields_ + at * sizeof(zb_Unit);
+            for (std::size_t j = 0; j < kWidth; ++j) {
+                std::memcpy(record + j * sizeof(float), &values[j], sizeof(float));
+            }
             if (kept_) {
-                std::memcpy(kept_ + at * kWidth, values.data(), sizeof values);
+                for (std::size_t j = 0; j < kWidth; ++j) {
+                    kept_[at * kWidth + j] = values[j];
+                }
             }
         }
 
