@@ -9,9 +9,11 @@ namespace {
 
 // The fast path of toSixDecimals over `count` entries, without a branch so that it is vectorised:
 // selects by bit masks, the rounding shift's sign taken from the bits. Returns whether an entry lay
-// too close to a midpoint for it. The AVX2 copy does four entries at a time where the machine has it.
-__attribute__((target_clones("avx2", "default"))) bool roundBlock(const float* __restrict in,
-                                                                  float* __restrict out, std::size_t count) {
+// too close to a midpoint for it. Copies for AVX-512 and AVX2 do eight or four entries at a time where the
+// machine has them.
+__attribute__((target_clones("avx512f", "avx2", "default"))) bool roundBlock(const float* __restrict in,
+                                                                             float* __restrict out,
+                                                                             std::size_t count) {
     std::uint64_t unsure = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const float v = in[i];
@@ -264,13 +266,28 @@ void CalcZb::SUM(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
     const std::int32_t end = clampCount(clampCount(dataNum_, x.size()), out.size());
     float sum = 0;
     std::int32_t i = s;
+    if (&out == &x) {
+        // In place: a later step reads an entry already replaced, so each is rounded as it is written.
+        for (; i < end && i - s < w; ++i) {
+            sum += x[i];
+            out[i] = toSixDecimals(sum);
+        }
+        for (; i < end; ++i) {
+            sum = sum + x[i] - x[i - w];
+            out[i] = toSixDecimals(sum);
+        }
+        return;
+    }
     for (; i < end && i - s < w; ++i) {
         sum += x[i];
-        out[i] = toSixDecimals(sum);
+        out[i] = sum;
     }
     for (; i < end; ++i) {
         sum = sum + x[i] - x[i - w];
-        out[i] = toSixDecimals(sum);
+        out[i] = sum;
+    }
+    if (s < end) {
+        toSixDecimalsAll(std::span<float>(out.data() + s, static_cast<std::size_t>(end - s)));
     }
 }
 
