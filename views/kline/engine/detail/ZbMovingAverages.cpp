@@ -28,34 +28,40 @@ void calcMACD(ZbRun& run) {
 
 void calcBIAS(ZbRun& run) {
     const std::int32_t m = run.written();
-    auto bias = [](float c, float average) { return meaningful((c - average) * 100 / average); };
-    // One pass, each record written once. The 12- and 24-bar averages are the means of two adjacent
-    // 6- and 12-bar averages, kept here as they are made.
-    std::vector<float> six(static_cast<std::size_t>(std::max(m, 0))), twelve(six.size());
+    const auto size = static_cast<std::size_t>(std::max(m, 0));
+    // Series by series, so that each loop runs over bars that do not depend on each other: the
+    // closes, the 6-bar average, the 12- and 24-bar averages as the means of two adjacent 6- and
+    // 12-bar averages, then the three values (each 0 before its first full window).
+    std::vector<float> work(7 * size, 0.0f);
+    float* const close = work.data();
+    std::array<float*, 3> average{close + size, close + 2 * size, close + 3 * size};
+    std::array<float*, 3> value{close + 4 * size, close + 5 * size, close + 6 * size};
+    constexpr std::array<std::int32_t, 3> kFirst{5, 11, 23};
+    for (std::int32_t k = 0; k < m; ++k) {
+        close[k] = run.bars[k].closep;
+    }
+    for (std::int32_t k = kFirst[0]; k < m; ++k) {
+        float sum = 0;
+        for (std::int32_t i = k - 5; i <= k; ++i) {
+            sum += close[i];
+        }
+        average[0][k] = sum / 6;
+    }
+    for (std::int32_t k = kFirst[1]; k < m; ++k) {
+        average[1][k] = (average[0][k] + average[0][k - 6]) * 0.5f;
+    }
+    for (std::int32_t k = kFirst[2]; k < m; ++k) {
+        average[2][k] = (average[1][k] + average[1][k - 12]) * 0.5f;
+    }
+    for (std::size_t j = 0; j < 3; ++j) {
+        for (std::int32_t k = kFirst[j]; k < m; ++k) {
+            value[j][k] = (close[k] - average[j][k]) * 100 / average[j][k];
+        }
+    }
+    // The averages, then the values, as the fields lie in the record (put marks a value that has none).
     const auto out = run.writer<6>();
     for (std::int32_t k = 0; k < m; ++k) {
-        const float c = run.bars[k].closep;
-        // The three averages, then the three values, as the fields lie in the record.
-        std::array<float, 6> r{};
-        if (k >= 5) {
-            float sum = 0;
-            for (std::int32_t i = k - 5; i <= k; ++i) {
-                sum += run.bars[i].closep;
-            }
-            r[0] = sum / 6;
-            r[3] = bias(c, r[0]);
-        }
-        six[k] = r[0];
-        if (k >= 11) {
-            r[1] = (six[k] + six[k - 6]) * 0.5f;
-            r[4] = bias(c, r[1]);
-        }
-        twelve[k] = r[1];
-        if (k >= 23) {
-            r[2] = (twelve[k] + twelve[k - 12]) * 0.5f;
-            r[5] = bias(c, r[2]);
-        }
-        out.put(k, r);
+        out.put(k, {average[0][k], average[1][k], average[2][k], value[0][k], value[1][k], value[2][k]});
     }
     run.putAll(m);
 }
