@@ -41,9 +41,7 @@ struct ZbRun {
     class Writer {
     public:
         Writer(std::span<zb_Unit> records, const ZbSeriesStore::Layout& layout, float* kept)
-            : fields_(reinterpret_cast<char*>(records.data()) + layout.offset),
-              kept_(kept),
-              outputs_(layout.outputs) {
+            : records_(records.data()), offset_(layout.offset), kept_(kept), outputs_(layout.outputs) {
             assert(layout.width == kWidth);
         }
         void put(std::int32_t k, std::array<float, kWidth> values) const {
@@ -55,7 +53,7 @@ struct ZbRun {
             // Value by value: a block copy would read back the values just stored one by one,
             // which the processor cannot forward from its store queue.
             const auto at = static_cast<std::size_t>(k);
-            char* record = fields_ + at * sizeof(zb_Unit);
+            char* record = reinterpret_cast<char*>(records_ + at) + offset_;
             for (std::size_t j = 0; j < kWidth; ++j) {
                 std::memcpy(record + j * sizeof(float), &values[j], sizeof(float));
             }
@@ -67,7 +65,8 @@ struct ZbRun {
         }
 
     private:
-        char* fields_;
+        zb_Unit* records_;
+        std::size_t offset_;
         float* kept_;
         std::uint32_t outputs_;
     };
