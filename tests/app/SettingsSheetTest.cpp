@@ -10,7 +10,9 @@
 
 #include "app/EUSysConfig.h"
 #include "app/SysConfigWindowController.h"
+#include "config/ClientSetup.h"
 #include "config/localCache.h"
+#include "platform/KeyedArchive.h"
 #include "platform/ui/Alert.h"
 #include "quote/QuotePageLink.h"
 #include "tests/app/AppDriver.h"
@@ -248,6 +250,30 @@ TEST_F(SettingsSheetTest, OkWritesTheArchivesWithTheProxyPasswordOnlyInTheCreden
     // The next opening shows it again, masked.
     open();
     EXPECT_EQ(sheet.agentPasswordText->stringValue(), "pw-8c1f-secret");
+}
+
+TEST_F(SettingsSheetTest, AProxyArchiveOfAnEarlierVersionShowsItsClearPasswordMasked) {
+    {
+        // Where a former run of the same broker keeps the proxy settings.
+        std::shared_ptr<ClientInfo> former;
+        std::string logFile;
+        ClientSetup().InitHqInfo(former, logFile);
+        ArchiveEncoder legacy{"HttpProxyInfo"};
+        legacy.encodeBool("HttpProxyUseFlag", true);
+        legacy.encodeString("HttpProxyAddress", "proxy.local");
+        legacy.encodeString("HttpProxyPort", "8080");
+        legacy.encodeString("HttpProxyUsername", "bob");
+        legacy.encodeString("HttpProxyPassword", "old-clear-pw");
+        ASSERT_TRUE(writeKeyedArchive(*former->caches()->httpproxyinfoparamcachefile(), legacy,
+                                      "HttpProxyInfoCache"));
+    }
+    launch();
+    EUSysConfig& sheet = open();
+    EXPECT_EQ(sheet.httpAgentFlag->state(), 1);
+    EXPECT_EQ(sheet.agentAddressText->stringValue(), "proxy.local");
+    EXPECT_EQ(sheet.agentUserText->stringValue(), "bob");
+    EXPECT_EQ(sheet.agentPasswordText->stringValue(), "old-clear-pw");
+    EXPECT_EQ(sheet.agentPasswordText->echoMode(), QLineEdit::Password);
 }
 
 TEST_F(SettingsSheetTest, ProxyChecks) {
