@@ -2,7 +2,10 @@
 
 #include "views/quote/MouseDelegate.h"
 
-EuTableView::EuTableView(const ui::Rect& frame) : ui::TableView(frame) {}
+EuTableView::EuTableView(const ui::Rect& frame) : ui::TableView(frame) {
+    // A page of short figures, redrawn on every refresh.
+    setDrawsCellsDirectly(true);
+}
 
 void EuTableView::scrollWheel(const ui::MouseEvent& event) {
     // The delegate may run a modal loop or reload the table; a step arriving meanwhile is dropped.
