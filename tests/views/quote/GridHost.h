@@ -20,6 +20,7 @@
 #include "config/StockArray.h"
 #include "net/PlatformNetTransport.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/Canvas.h"
 #include "quote/EComm.h"
 #include "quote/EGetData.h"
 #include "tests/config/ConfigTestSupport.h"
@@ -32,7 +33,8 @@
 
 namespace grid_test {
 
-// The widget tests need one QApplication; a test main that made one already is used as it is.
+// The widget tests need one QApplication (a test main that made one already is used as it is) and
+// the bundle's pictures.
 inline void ensureApplication() {
     static int argc = 1;
     static char name[] = "views_quote_tests";
@@ -40,6 +42,11 @@ inline void ensureApplication() {
     if (QCoreApplication::instance() == nullptr) {
         new QApplication(argc, argv);
     }
+    static const bool pictures = [] {
+        ui::Image::addSearchPath(HVMB_SOURCE_DIR "/resources");
+        return true;
+    }();
+    (void)pictures;
 }
 
 // A 4604 request's fields, read from its payload.
