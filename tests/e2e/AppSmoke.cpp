@@ -2,7 +2,8 @@
 // X server shows the login window (title, 500 x 320, centred), captures it into the PNG named on the
 // command line and checks that it shows something drawn, and that the broker received nothing.
 // With xdotool it then clicks "独立行情", waits for the main window, captures it beside the first
-// capture ("_main" before the extension) and checks the broker's log for the quote start-up.
+// capture ("_main" before the extension) and checks the broker's log for the quote start-up; a second
+// run types the demo account's login and waits for the main window after the trade login.
 //
 //   app_smoke HVMB SIMBROKER XWININFO OUTPUT.png [XDOTOOL]      (under xvfb-run)
 //
@@ -222,22 +223,61 @@ int main(int argc, char** argv) {
     std::printf("main window %dx%d at %d,%d\n", main.width, main.height, main.x, main.y);
     QString mainOutput = output;
     mainOutput.insert(mainOutput.lastIndexOf('.'), "_main");
+    // The main view's pages come later: the window may still be empty.
     QImage mainShot;
-    waitFor([&] { return captureDrawn(app, main, mainShot); });
-    if (!mainShot.save(mainOutput)) {
+    captureDrawn(app, main, mainShot);
+    if (mainShot.size() != QSize(main.width, main.height) || !mainShot.save(mainOutput)) {
         stop();
         return fail("could not save the main window's capture");
     }
     std::printf("captured the main window into %s\n", qPrintable(mainOutput));
+    client.terminate();
+    client.waitForFinished(kHangMs);
+
+    // A second run logs in to trading with the demo account: the security mode with a password of
+    // its own (the check-code picture cannot be read from outside), the account, the trade password
+    // and that password, Return.
+    const qint64 quoteEnd = QFile(log).size();
+    client.start(hvmb, {});
+    if (!waitFor([&] { return findWindow(xwininfo, window) || client.state() == QProcess::NotRunning; }) ||
+        client.state() == QProcess::NotRunning) {
+        stop();
+        return fail("the login window was never shown on the second run");
+    }
+    auto xdo = [&](const QStringList& args) {
+        QProcess run;
+        run.start(xdotool, args);
+        return run.waitForFinished(kHangMs) && run.exitCode() == 0;
+    };
+    auto at = [&](int x, int y) {
+        return QStringList{"mousemove", QString::number(window.x + x), QString::number(window.y + y), "click",
+                           "1"};
+    };
+    // Field centres in the panel, counted from its top left.
+    const bool typed = xdo(at(200, 253)) && xdo({"key", "--delay", "100", "Down", "Return"}) &&
+                       xdo(at(260, 173)) && xdo({"type", "--delay", "50", "880012"}) && xdo(at(257, 213)) &&
+                       xdo({"type", "--delay", "50", "123456"}) && xdo(at(297, 253)) &&
+                       xdo({"type", "--delay", "50", "8888"}) && xdo({"key", "Return"});
+    if (!typed) {
+        stop();
+        return fail("xdotool could not type the login");
+    }
+    if (!waitFor([&] { return findMainWindow(xwininfo, main) || client.state() == QProcess::NotRunning; }) ||
+        client.state() == QProcess::NotRunning) {
+        stop();
+        return fail("the main window was never shown after the trade login");
+    }
+    std::printf("logged in to trading; main window %dx%d\n", main.width, main.height);
     stop();
 
     // The quote start-up as the broker saw it: the host base data first, the version check last.
     QFile requests(log);
     if (!requests.open(QIODevice::ReadOnly))
         return fail("the broker's log cannot be read");
+    const QByteArray all = requests.readAll();
     std::vector<int> commands;
     static const QRegularExpression command(R"re("command":(\d+))re");
-    for (const QByteArray& line : requests.readAll().split('\n')) {
+    for (const QByteArray& line : all.left(quoteEnd).split('\n')) {
         const QRegularExpressionMatch m = command.match(QString::fromUtf8(line));
         if (m.hasMatch())
             commands.push_back(m.captured(1).toInt());
@@ -248,5 +288,23 @@ int main(int argc, char** argv) {
         std::find(first, last, 4210) == last)
         return fail("the broker's log does not show 4200, the 4210 pages and 4622 in order");
     std::printf("the broker saw %zu quote requests of the start-up\n", commands.size());
+
+    // The trade login as the broker saw it, with no password in its log.
+    std::vector<int> trade;
+    bool secretLogged = false;
+    static const QRegularExpression tradeRequest(R"re("request":(-?\d+))re");
+    for (const QByteArray& line : all.mid(quoteEnd).split('\n')) {
+        if (!line.contains(R"("side":"trade")"))
+            continue;
+        secretLogged = secretLogged || line.contains("123456");
+        const QRegularExpressionMatch m = tradeRequest.match(QString::fromUtf8(line));
+        if (m.hasMatch())
+            trade.push_back(m.captured(1).toInt());
+    }
+    if (trade.size() < 3 || trade[0] != 98 || trade[1] != 99 || trade[2] != 1)
+        return fail("the broker's log does not show the key exchange and the login");
+    if (secretLogged)
+        return fail("the trade password is in the broker's log");
+    std::printf("the broker saw %zu trade requests of the login\n", trade.size());
     return 0;
 }
