@@ -157,6 +157,15 @@ public:
     bool waitForAlert(std::size_t count = 1) {
         return runMainLoopUntil([&] { return driver.alerts().shown().size() >= count; }, 120);
     }
+    // An attempt on a site where nothing listens ends at once, or its session waits for an answer
+    // that never comes: then the session's time-out on the app clock ends it.
+    void endTheAttempt() {
+        ASSERT_TRUE(
+            runMainLoopUntil([&] { return !panel().m_bbusy || panel().tradeSession().isLoggingIn(); }, 120));
+        if (panel().tradeSession().isLoggingIn()) {
+            driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+        }
+    }
     // "确定" acts a tenth of a second later.
     void afterAlert() {
         driver.clock().advance(0.1);
@@ -483,10 +492,7 @@ TEST_F(TradeLoginTest, ADeadSiteMovesOnToTheNextAndAFullRoundIsTold) {
     auto failOnce = [&] {
         fill("880012", "123456");
         clickLogin();
-        runMainLoopUntil([&] { return !panel().m_bbusy; }, 2);
-        if (panel().m_bbusy) {
-            driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
-        }
+        endTheAttempt();
         ASSERT_TRUE(waitForEnabledPanel());
         AppDriver::settle();
     };
@@ -522,10 +528,7 @@ TEST_F(TradeLoginTest, BrokerDownEndsTheAttempt) {
     driver.tradeBroker().stop();
     fill("880012", "123456");
     clickLogin();
-    runMainLoopUntil([&] { return !panel().m_bbusy; }, 2);
-    if (panel().m_bbusy) {
-        driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
-    }
+    endTheAttempt();
     ASSERT_TRUE(waitForEnabledPanel());
     ASSERT_TRUE(waitForAlert());
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
