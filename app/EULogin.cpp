@@ -619,10 +619,6 @@ void EULogin::checkSoftVersion(const SoftVersion& version) {
     }
 }
 
-void EULogin::doneButtonClick() {
-    // The trade login arrives with its own work.
-}
-
 void EULogin::cancelButtonClick() {
     if (IsCanQueryOther() && showDelegate != nullptr) {
         showDelegate->closeLogin();

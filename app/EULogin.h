@@ -17,6 +17,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Controls.h"
 #include "quote/EGetData.h"
+#include "trade/TradeSession.h"
 #include "views/base/CustomCellBackground.h"
 #include "views/base/CustomSecureTextField.h"
 #include "views/base/CustonComboBox.h"
@@ -89,8 +90,24 @@ public:
     void DoAfterFindHqBest() override;
     // Sends the host base-data request through the hub's start-up.
     void getBaseInfo();
-    // "登 录" and Return in the last field: the trade login, which arrives with its own work.
+    // "登 录" and Return in the last field: the trade login, unless one is running.
     virtual void doneButtonClick();
+    // The trade login: the input checks and the login input (false with an alert when the input is
+    // not complete or the network is down), the site choice, the connection with the key exchange,
+    // the login and the shareholder accounts, then the quote start-up at launch or the application
+    // delegate's afterLogin.
+    bool doLogin();
+    void doasynclogin();
+    // The branch number of the login; may rewrite the account field.
+    std::int32_t SetVirtualYybID();
+    // The fastest trade site first.
+    void doasynclogin4();
+    void DoAfterFindBest() override;
+    // Connects to the attempt's site and runs the key exchange, the login and the shareholder query.
+    void doasynclogin2();
+    void dologinsuccess();
+    // The panel's login: connection, key exchange, login and shareholder accounts as one operation.
+    TradeSession& tradeSession();
     void cancelButtonClick();
     void txSetClick();
     // No login attempt is running.
@@ -188,11 +205,37 @@ private:
     // Runs fn on the application clock after the delay, unless the panel is gone by then.
     void after(double seconds, std::function<void()> fn);
 
+    // The account to send: the raw account of the remembered login chosen in the list, else the text.
+    std::string accountToSend() const;
+    void chooseTradeSite();
+    void startTradeSession();
+    // Inside the login reply: the remembered choices saved, the shareholder accounts from today's
+    // cache when it holds them.
+    TradeSession::AfterLogin afterLoginAccepted();
+    void saveLoginChoices(ClientInfo& client);
+    // The end of an attempt, handled on the next turn of the loop (its alerts must not run inside
+    // the connection's reply handling).
+    void onTradeLoginEnd(const TradeLoginOutcome& outcome);
+    void failTradeLogin(const TradeLoginOutcome& outcome, TradeSession::Step step);
+    // A failed attempt leaves neither the login input nor the login's part of the client state.
+    void forgetFailedLogin();
+    // A new check code after an attempt, in check-code mode.
+    void newCheckCode();
+    std::size_t tradeSiteCount() const;
+    void showTradeProgress(TradeSession::Step step);
+
     EGetData& hub_;
     AppClock& clock_;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
     // The panel waits for the fastest-quote-site search it started.
     bool awaitingHqSearch_ = false;
+    // The same for the fastest trade site.
+    bool awaitingJySearch_ = false;
+    std::unique_ptr<TradeSession> session_;
+    // The step of the login under way, and what its accepted login found.
+    TradeSession::Step loginStep_ = TradeSession::Step::KeyExchange;
+    bool notStockAccount_ = false;
+    bool shareholdersQueried_ = false;
     // The start-up's end is handled on the next turn of the loop: its alerts must not run inside
     // the connection's reply handling.
     MainLoopTarget loop_;

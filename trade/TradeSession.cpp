@@ -30,11 +30,12 @@ void TradeSession::login(Completion done, double timeoutSeconds) {
     ETradeComm& comm = hub_.tradeComm();
     // A new login undoes the mark of the last log-out, which keeps the connection from reconnecting.
     comm.m_blogout = false;
-    if (comm.connect(false, true) != 1) {
+    if (comm.connect(connectAlert, true) != 1) {
         complete(TradeLoginFailure::NoConnection);
         return;
     }
     phase_ = Phase::KeyExchange;
+    tell(Step::KeyExchange);
     timer_ = timers_.performAfterDelay(timeoutSeconds, [this] {
         timerSet_ = false;
         complete(TradeLoginFailure::TimedOut);
@@ -54,6 +55,7 @@ void TradeSession::StartLogin(bool ok) {
         return;
     }
     phase_ = Phase::Login;
+    tell(Step::Login);
     if (!hub_.sendTradeQueryData(TradeRequestIndex::kLogin, window(), 0)) {
         complete(TradeLoginFailure::LoginRefused, kUnbuildableText);
     }
@@ -119,24 +121,35 @@ bool TradeSession::OnReceiveData(int reqIndex, const ParseRecv& reply) {
     }
     const TradeLoginFailure lost = connectionFailure(reply.psErrorSign, reply.psErrorNum);
     if (lost != TradeLoginFailure::None) {
-        complete(lost, reply.psErrorData);
+        completeWith(lost, reply);
         return true;
     }
     if (phase_ == Phase::Login) {
         if (!reply.bsucflag || !hub_.acceptLogin(reply)) {
-            complete(TradeLoginFailure::LoginRefused, reply.psErrorData);
+            completeWith(TradeLoginFailure::LoginRefused, reply);
             return true;
         }
         // The login went through: what follows is no longer a relogin.
         hub_.tradeComm().breloginflag = false;
+        const AfterLogin next = afterLogin ? afterLogin() : AfterLogin::QueryShareholders;
+        if (next == AfterLogin::Succeed) {
+            shareholders_ = hub_.shareholderAccounts();
+            complete(TradeLoginFailure::None);
+            return true;
+        }
+        if (next == AfterLogin::Refuse) {
+            complete(TradeLoginFailure::LoginRefused);
+            return true;
+        }
         phase_ = Phase::Shareholders;
+        tell(Step::Shareholders);
         if (!hub_.sendTradeQueryData(TradeRequestIndex::kShareholders, window(), reply.sessionID)) {
             complete(TradeLoginFailure::Shareholders, kUnbuildableText);
         }
         return true;
     }
     if (!reply.bsucflag || !hub_.acceptShareholders(reply)) {
-        complete(TradeLoginFailure::Shareholders, reply.psErrorData);
+        completeWith(TradeLoginFailure::Shareholders, reply);
         return true;
     }
     shareholders_ = hub_.shareholderAccounts();
@@ -144,7 +157,15 @@ bool TradeSession::OnReceiveData(int reqIndex, const ParseRecv& reply) {
     return true;
 }
 
+void TradeSession::completeWith(TradeLoginFailure failure, const ParseRecv& reply) {
+    finish(TradeLoginOutcome(failure, reply.psErrorData, reply.psErrorNum, reply.btipflag));
+}
+
 void TradeSession::complete(TradeLoginFailure failure, std::string text) {
+    finish(TradeLoginOutcome{failure, std::move(text)});
+}
+
+void TradeSession::finish(TradeLoginOutcome outcome) {
     phase_ = Phase::Idle;
     if (timerSet_) {
         timers_.invalidate(timer_);
@@ -154,7 +175,7 @@ void TradeSession::complete(TradeLoginFailure failure, std::string text) {
     Completion done = std::move(done_);
     done_ = nullptr;
     if (done) {
-        done(TradeLoginOutcome{failure, std::move(text)});
+        done(outcome);
     }
 }
 

@@ -7,12 +7,14 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/AsyncRecver.h"
 #include "trade/TradeSessionHub.h"
 #include "trade/TradeTimers.h"
 
+class ParseRecv;
 class RuvT2EEEx;
 
 enum class TradeLoginFailure {
@@ -26,9 +28,16 @@ enum class TradeLoginFailure {
 };
 
 struct TradeLoginOutcome {
+    TradeLoginOutcome() = default;
+    TradeLoginOutcome(TradeLoginFailure f, std::string t = {}, std::string n = {}, bool showTip = true)
+        : failure(f), text(std::move(t)), number(std::move(n)), tip(showTip) {}
+
     TradeLoginFailure failure = TradeLoginFailure::None;
     std::string text;  // the server's or the connection's message, when there was one
     bool ok() const { return failure == TradeLoginFailure::None; }
+    // The error number of the reply that ended the login, and whether it asks to be shown.
+    std::string number;
+    bool tip = true;
 };
 
 class TradeSession : public AsyncRecvTarget, public SSLDelegate {
@@ -59,12 +68,30 @@ public:
     // The window under which the session's requests go out.
     std::int16_t window() const { return static_cast<std::int16_t>(window_); }
 
+    // The steps of a login, told as each one's request goes out.
+    enum class Step { KeyExchange, Login, Shareholders };
+    std::function<void(Step)> stepped;
+    // What follows an accepted login: the shareholder query, the end of the login (the owner has the
+    // accounts already, or the account holds none), or its refusal (the owner says why).
+    enum class AfterLogin { QueryShareholders, Succeed, Refuse };
+    std::function<AfterLogin()> afterLogin;
+    // The connection shows its own alert when it cannot start the connection.
+    bool connectAlert = false;
+
     void StartLogin(bool ok) override;
     bool OnReceiveData(int reqIndex, const ParseRecv& reply) override;
 
 private:
     enum class Phase { Idle, KeyExchange, Login, Shareholders };
     void complete(TradeLoginFailure failure, std::string text = {});
+    // Ends the login with the failure a reply gave.
+    void completeWith(TradeLoginFailure failure, const ParseRecv& reply);
+    void finish(TradeLoginOutcome outcome);
+    void tell(Step step) {
+        if (stepped) {
+            stepped(step);
+        }
+    }
     void onRefreshed(const ParseRecv& reply);
     void finishRefresh(TradeLoginFailure failure, std::string text = {});
     // The failure a local failure reply of the connection stands for, None for a server's answer.

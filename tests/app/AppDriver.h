@@ -85,6 +85,8 @@ public:
     // The broker: its listeners, and the requests and connections it has seen on both sides.
     simbroker::QuoteListener& quoteBroker() { return quote_; }
     simbroker::TradeListener& tradeBroker() { return trade_; }
+    // The back office behind the trade listener (a test's own responder may pass requests on to it).
+    simbroker::BackOffice& backOffice() { return backOffice_; }
     std::size_t brokerRequests() const;
     std::size_t brokerConnections() const;
     // Runs the main loop until the broker has seen `count` requests in all; false at the time-out,

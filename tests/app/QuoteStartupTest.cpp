@@ -5,11 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -19,6 +17,7 @@
 #include "config/QsConfig.h"
 #include "platform/RunLoop.h"
 #include "tests/app/AppDriver.h"
+#include "tests/app/ReplyGate.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/SimMarket.h"
 
@@ -26,34 +25,6 @@ namespace {
 
 using simbroker::QuoteReply;
 using simbroker::QuoteRequestRecord;
-
-// Holds the broker's start-up replies until the test lets each one go.
-class ReplyGate {
-public:
-    void pass() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return open_ || permits_ > 0; });
-        if (!open_) {
-            --permits_;
-        }
-    }
-    void release() {
-        std::lock_guard lock(mutex_);
-        ++permits_;
-        changed_.notify_all();
-    }
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int permits_ = 0;
-    bool open_ = false;
-};
 
 bool startupCommand(std::uint16_t command) {
     return command == 4200 || command == 4210 || command == 4622;

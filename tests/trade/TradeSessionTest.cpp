@@ -317,3 +317,68 @@ TEST_F(SessionLogin, ANewLoginAbandonsTheOneRunningWithoutCompletingIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// The owner hears each step as its request goes out, decides what follows an accepted login, and
+// gets the number and the tip flag of the reply that refused it.
+TEST_F(SessionLogin, TellsItsStepsAndLetsTheOwnerEndAnAcceptedLogin) {
+    using S = TradeSession::Step;
+    using A = TradeSession::AfterLogin;
+    struct Case {
+        const char* name;
+        A after;
+        std::vector<S> steps;
+        std::vector<int> sent;
+        TradeLoginFailure expected;
+    };
+    const Case cases[] = {
+        {"shareholders asked",
+         A::QueryShareholders,
+         {S::KeyExchange, S::Login, S::Shareholders},
+         {R::kKeyOffer, R::kKeyAgreement, R::kLogin, R::kShareholders},
+         TradeLoginFailure::None},
+        {"shareholders known",
+         A::Succeed,
+         {S::KeyExchange, S::Login},
+         {R::kKeyOffer, R::kKeyAgreement, R::kLogin},
+         TradeLoginFailure::None},
+        {"account refused by the owner",
+         A::Refuse,
+         {S::KeyExchange, S::Login},
+         {R::kKeyOffer, R::kKeyAgreement, R::kLogin},
+         TradeLoginFailure::LoginRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.sent.clear();
+        outcomes.clear();
+        std::vector<S> steps;
+        session.stepped = [&](S step) { steps.push_back(step); };
+        session.afterLogin = [&] { return c.after; };
+        start();
+        answerUntil(c.after == A::QueryShareholders ? Step::Done : Step::Shareholders);
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].failure, c.expected);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(sentIndexes(), c.sent);
+        timers.advance(1000);
+        EXPECT_EQ(outcomes.size(), 1u);
+    }
+
+    hub.sent.clear();
+    outcomes.clear();
+    session.stepped = nullptr;
+    session.afterLogin = nullptr;
+    start();
+    answerUntil(Step::Login);
+    comm.areceiver.OnReceive(lastWindow(), R::kLogin,
+                             ParseRecv::localFailure("F", "1002", "交易密码错误", false));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_EQ(outcomes[0].failure, TradeLoginFailure::LoginRefused);
+    EXPECT_EQ(outcomes[0].number, "1002");
+    EXPECT_EQ(outcomes[0].text, "交易密码错误");
+    EXPECT_FALSE(outcomes[0].tip);
+}
+
+}  // namespace

@@ -186,7 +186,7 @@ std::string BackOffice::answer(const TradeRequestRecord& request) {
         return refusal(-1, "缺少功能号");
     }
     std::lock_guard lock(mutex_);
-    const auto it = accounts_.find(get(request, "F120"));
+    const auto it = findAccount(get(request, "F120"));
     if (it == accounts_.end()) {
         return refusal(1001, "账号不存在");
     }
@@ -202,6 +202,22 @@ std::string BackOffice::answer(const TradeRequestRecord& request) {
         return refusal(1004, "资金账号不属于该客户");
     }
     return dispatch(account, request, function);
+}
+
+std::map<std::string, SimAccount>::iterator BackOffice::findAccount(const std::string& f120) {
+    const auto exact = accounts_.find(f120);
+    constexpr std::size_t kDigits = 8;
+    if (exact != accounts_.end() || f120.size() <= kDigits ||
+        !std::all_of(f120.begin(), f120.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return exact;
+    }
+    const std::string branch = f120.substr(0, f120.size() - kDigits);
+    const std::string digits = f120.substr(f120.size() - kDigits);
+    const auto it = accounts_.find(digits.substr(std::min(digits.find_first_not_of('0'), digits.size())));
+    if (it == accounts_.end() || integer(branch) != integer(it->second.branch)) {
+        return accounts_.end();
+    }
+    return it;
 }
 
 std::string BackOffice::dispatch(SimAccount& account, const TradeRequestRecord& request,

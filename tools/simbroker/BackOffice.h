@@ -104,6 +104,10 @@ public:
     std::vector<std::string> logins() const;
 
 private:
+    // The account an F120 names: a login as it is, or written out in full with its branch in front
+    // (the branch id, then zeros up to eight digits, then the login), as a client writes a short
+    // fund account of a chosen branch. Caller holds mutex_.
+    std::map<std::string, SimAccount>::iterator findAccount(const std::string& f120);
     std::string dispatch(SimAccount& account, const TradeRequestRecord& request, std::int32_t function);
     // The order form's replies: the quote of a code (102) and the maximum or cash-repayment data (110).
     std::string quote(const std::string& code) const;

@@ -447,3 +447,27 @@ TEST(BackOffice, PagesAndRefusals) {
 }
 
 }  // namespace
+
+namespace {
+
+// A client writes a short fund account of a chosen branch out in full: branch id, zeros up to eight
+// digits, the account. The back office knows the account by that name too, but only under its own
+// branch.
+TEST(BackOfficeAccounts, AnAccountWrittenOutWithItsBranchIsTheSameAccount) {
+    simbroker::BackOffice office(1);
+    auto login = [&](const std::string& f120) {
+        simbroker::TradeRequestRecord request;
+        request.reqIndex = 1;
+        request.fields = {{"FuncID", "100"}, {"F120", f120}, {"F134", "123456"}};
+        return office.answer(request);
+    };
+    const std::string unknown = "F|1001|";
+    for (const char* known : {"880012", "000100880012", "100880012"}) {
+        EXPECT_FALSE(login(known).starts_with(unknown)) << known;
+    }
+    for (const char* other : {"000200880012", "0001x0880012", "00880012", "000100880013"}) {
+        EXPECT_TRUE(login(other).starts_with(unknown)) << other;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,36 @@
+#pragma once
+// Holds the simulated broker's answers on its own thread until the test lets each one go, so that a
+// test can read the client between two replies, or keep a request unanswered.
+
+#include <condition_variable>
+#include <mutex>
+
+class ReplyGate {
+public:
+    // Called by the broker's responder: waits for a permit, or passes once the gate is open.
+    void pass() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return open_ || permits_ > 0; });
+        if (!open_) {
+            --permits_;
+        }
+    }
+    // Lets one answer go.
+    void release() {
+        std::lock_guard lock(mutex_);
+        ++permits_;
+        changed_.notify_all();
+    }
+    // Lets every answer go from now on.
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int permits_ = 0;
+    bool open_ = false;
+};
