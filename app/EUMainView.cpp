@@ -222,9 +222,8 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
             }
             EUBase& page = euZst_->view();
             if (currFunc_ != kStockPage) {
-                const bool adopt = code.empty();
                 // The stock of the page shown before the switch.
-                if (adopt) {
+                if (code.empty()) {
                     adoptCurrentPageStock();
                 }
                 switchTo(page, kStockPage);
