@@ -40,6 +40,9 @@ struct Bench {
                 table.push_back(info);
             }
         }
+        // The search walks the announced part of each table.
+        hub->hostBase.szStockNum = static_cast<std::int32_t>(hub->hostBase.szStockArray.size());
+        hub->hostBase.shStockNum = static_cast<std::int32_t>(hub->hostBase.shStockArray.size());
         EUMainView::Settings settings;
         settings.pages = MainViewPages();
         view = std::make_unique<EUMainView>(ui::Rect{0, 0, 1024, 680}, *hub, settings);
@@ -85,14 +88,17 @@ void typeLastKey(benchmark::State& state, const std::string& text) {
     ui::KeyEvent del;
     del.keyCode = ui::key::Delete;
     del.characters = "\x7f";
+    std::size_t matches = 0;
     for (auto _ : state) {
         view.getKeyBoardEvent(keyOf(text.back()));
         view.euKey().repaint();
         state.PauseTiming();
+        matches = view.euKey().m_keyData().size();
         view.getKeyBoardEvent(del);
         state.ResumeTiming();
     }
-    state.counters["matches"] = double(view.euKey().m_keyData().size());
+    state.counters["matches"] = double(matches);
+    state.counters["stocks"] = double(b.hub->hostBase.szStockNum + b.hub->hostBase.shStockNum);
     view.dismissKeyboard();
 }
 
