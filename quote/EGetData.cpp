@@ -308,6 +308,10 @@ bool EGetData::getGDCXInfo(const ParseRecv& reply) {
     return tradeReplies().getGDCXInfo(&reply);
 }
 
+bool EGetData::getYHXXInfo(const ParseRecv& reply) {
+    return tradeReplies().getYHXXInfo(&reply);
+}
+
 bool EGetData::acceptShareholders(const ParseRecv& reply) {
     if (!getGDCXInfo(reply)) {
         return false;

@@ -118,6 +118,9 @@ public:
     // when the client state took them over.
     bool getKHJYInfo(const ParseRecv& reply);
     bool getGDCXInfo(const ParseRecv& reply);
+    // The bank links reply (request 3): true when it was a successful reply, also one without rows,
+    // whose links the client state took over.
+    bool getYHXXInfo(const ParseRecv& reply);
     bool acceptLogin(const ParseRecv& reply) override { return getKHJYInfo(reply); }
     bool acceptShareholders(const ParseRecv& reply) override;
     std::vector<GdmxInfo> shareholderAccounts() override;

@@ -137,6 +137,7 @@ Canvas::Canvas(QPainter* painter, double height, std::vector<std::string>* recor
 
 Canvas::~Canvas() = default;
 
+// Callers make a call's text only while recording: formatting every point costs more than painting it.
 void Canvas::record(const std::string& line) {
     if (record_)
         record_->push_back(line);
@@ -166,52 +167,61 @@ void Canvas::applyPen() {
 }
 
 void Canvas::setFillColor(const Color& c) {
-    record("fillColor " + colorText(c));
+    if (record_)
+        record("fillColor " + colorText(c));
     state_->fill = c;
 }
 
 void Canvas::setStrokeColor(const Color& c) {
-    record("strokeColor " + colorText(c));
+    if (record_)
+        record("strokeColor " + colorText(c));
     state_->stroke = c;
 }
 
 void Canvas::setLineWidth(double width) {
-    record("lineWidth " + num(width));
+    if (record_)
+        record("lineWidth " + num(width));
     state_->lineWidth = width;
 }
 
 void Canvas::setLineCap(LineCap cap) {
-    record(std::string("lineCap ") + (cap == LineCap::Square  ? "square"
-                                      : cap == LineCap::Round ? "round"
-                                                              : "butt"));
+    if (record_)
+        record(std::string("lineCap ") + (cap == LineCap::Square  ? "square"
+                                          : cap == LineCap::Round ? "round"
+                                                                  : "butt"));
     state_->cap = cap;
 }
 
 void Canvas::setLineDash(double phase, const std::vector<double>& lengths) {
-    std::string line = "lineDash " + num(phase);
-    for (double d : lengths)
-        line += " " + num(d);
-    record(line);
+    if (record_) {
+        std::string line = "lineDash " + num(phase);
+        for (double d : lengths)
+            line += " " + num(d);
+        record(line);
+    }
     state_->dashPhase = phase;
     state_->dash = lengths;
 }
 
 void Canvas::setAntialias(bool on) {
-    record(std::string("antialias ") + (on ? "on" : "off"));
+    if (record_)
+        record(std::string("antialias ") + (on ? "on" : "off"));
     state_->antialias = on;
     if (painter_)
         painter_->setRenderHint(QPainter::Antialiasing, on);
 }
 
 void Canvas::saveState() {
-    record("saveState");
+    if (record_)
+        record("saveState");
     saved_.push_back(*state_);
     if (painter_)
         painter_->save();
 }
 
 void Canvas::restoreState() {
-    record("restoreState");
+    if (record_)
+        record("restoreState");
     if (saved_.empty())
         return;
     *state_ = saved_.back();
@@ -221,19 +231,22 @@ void Canvas::restoreState() {
 }
 
 void Canvas::clipToRect(const Rect& r) {
-    record("clipToRect " + rectText(r));
+    if (record_)
+        record("clipToRect " + rectText(r));
     if (painter_)
         painter_->setClipRect(detail::flipRect(r, height_), Qt::IntersectClip);
 }
 
 void Canvas::fillRect(const Rect& r) {
-    record("fillRect " + rectText(r));
+    if (record_)
+        record("fillRect " + rectText(r));
     if (painter_)
         painter_->fillRect(detail::flipRect(r, height_), detail::toQColor(state_->fill));
 }
 
 void Canvas::strokeRect(const Rect& r) {
-    record("strokeRect " + rectText(r));
+    if (record_)
+        record("strokeRect " + rectText(r));
     if (!painter_)
         return;
     applyPen();
@@ -241,7 +254,8 @@ void Canvas::strokeRect(const Rect& r) {
 }
 
 void Canvas::strokeLine(Point from, Point to) {
-    record("strokeLine " + pointsText({from, to}));
+    if (record_)
+        record("strokeLine " + pointsText({from, to}));
     if (!painter_)
         return;
     applyPen();
@@ -249,7 +263,8 @@ void Canvas::strokeLine(Point from, Point to) {
 }
 
 void Canvas::strokePolyline(const std::vector<Point>& points) {
-    record("strokePolyline " + pointsText(points));
+    if (record_)
+        record("strokePolyline " + pointsText(points));
     if (!painter_ || points.size() < 2)
         return;
     applyPen();
@@ -260,7 +275,8 @@ void Canvas::strokePolyline(const std::vector<Point>& points) {
 }
 
 void Canvas::strokeSegments(const std::vector<Point>& points) {
-    record("strokeSegments " + pointsText(points));
+    if (record_)
+        record("strokeSegments " + pointsText(points));
     if (!painter_)
         return;
     applyPen();
@@ -273,7 +289,8 @@ void Canvas::strokeSegments(const std::vector<Point>& points) {
 }
 
 void Canvas::fillEllipse(const Rect& r) {
-    record("fillEllipse " + rectText(r));
+    if (record_)
+        record("fillEllipse " + rectText(r));
     if (!painter_)
         return;
     painter_->setPen(Qt::NoPen);
@@ -282,7 +299,8 @@ void Canvas::fillEllipse(const Rect& r) {
 }
 
 void Canvas::strokeEllipse(const Rect& r) {
-    record("strokeEllipse " + rectText(r));
+    if (record_)
+        record("strokeEllipse " + rectText(r));
     if (!painter_)
         return;
     applyPen();
@@ -291,8 +309,9 @@ void Canvas::strokeEllipse(const Rect& r) {
 
 void Canvas::fillLinearGradient(const Rect& clip, Point from, Point to, const Color& fromColor,
                                 const Color& toColor) {
-    record("fillLinearGradient " + rectText(clip) + ", " + pointsText({from, to}) + ", " +
-           colorText(fromColor) + ", " + colorText(toColor));
+    if (record_)
+        record("fillLinearGradient " + rectText(clip) + ", " + pointsText({from, to}) + ", " +
+               colorText(fromColor) + ", " + colorText(toColor));
     if (!painter_)
         return;
     QLinearGradient gradient(detail::flipPoint(from, height_), detail::flipPoint(to, height_));
@@ -302,8 +321,9 @@ void Canvas::fillLinearGradient(const Rect& clip, Point from, Point to, const Co
 }
 
 void Canvas::drawText(const std::string& text, const Rect& r, const TextStyle& style) {
-    record("drawText \"" + text + "\" " + rectText(r) + ", " + num(style.fontSize) + ", " +
-           colorText(style.color) + ", " + std::to_string(int(style.alignment)));
+    if (record_)
+        record("drawText \"" + text + "\" " + rectText(r) + ", " + num(style.fontSize) + ", " +
+               colorText(style.color) + ", " + std::to_string(int(style.alignment)));
     if (!painter_)
         return;
     QFont font = detail::systemFont(style.fontSize);
@@ -316,7 +336,8 @@ void Canvas::drawText(const std::string& text, const Rect& r, const TextStyle& s
 }
 
 void Canvas::drawImage(const Image& image, const Rect& dest, const Rect& source, double opacity) {
-    record("drawImage " + rectText(dest) + ", " + rectText(source) + ", " + num(opacity));
+    if (record_)
+        record("drawImage " + rectText(dest) + ", " + rectText(source) + ", " + num(opacity));
     if (!painter_ || image.isNull())
         return;
     double previous = painter_->opacity();

@@ -118,7 +118,8 @@ TEST_F(SimMarketAnswers, BarsPageBackThroughHistoryWithPriceAdjustment) {
     ASSERT_EQ(first.FXT->size(), 280u);
     EXPECT_EQ(first.FXT->back().date, 20261214);
     EXPECT_LT(second.FXT->back().date, first.FXT->front().date);
-    EXPECT_EQ(*second.FXTOFFSET, 280);
+    // Each page's offset is its first bar's index from the oldest bar: the pages join end to end.
+    EXPECT_EQ(*first.FXTOFFSET - *second.FXTOFFSET, 280);
     EXPECT_EQ(first.TICK->size(), 30u);
     EXPECT_FLOAT_EQ(first.FXT->back().closep, first.GGHQ->nowP);
 
@@ -146,6 +147,96 @@ TEST_F(SimMarketAnswers, BarsPageBackThroughHistoryWithPriceAdjustment) {
     r.wParam = 0;
     auto minuteRaw = *getCombDataAns(1, ask(getCombDataReqEx(s.code, r))).FXT;
     EXPECT_NEAR(minuteBackward.back().closep, minuteRaw.back().closep * 2, 0.02);
+}
+
+// Pages of 280 asked back from the newest bar, as the chart pages, until an empty page: every page
+// starts at the offset that ends right before the page after it, and the pages together are the
+// whole history from its first bar.
+TEST_F(SimMarketAnswers, PagesBackThroughAWholeHistoryToItsStart) {
+    const auto& s = market.market(0)[7];
+    for (std::int32_t period : {0, 3, 4, 5}) {
+        CombDataRequest r;
+        r.setcode = s.setcode;
+        r.flags = kCombBars;
+        r.period = period;
+        r.recNum = 5000;
+        const std::vector<Analyse_Unit> whole = *getCombDataAns(1, ask(getCombDataReqEx(s.code, r))).FXT;
+        ASSERT_LT(whole.size(), 5000u);
+        EXPECT_EQ(*getCombDataAns(1, ask(getCombDataReqEx(s.code, r))).FXTOFFSET, 0);
+
+        r.recNum = 280;
+        std::vector<Analyse_Unit> held;
+        std::int32_t oldestHeld = static_cast<std::int32_t>(whole.size());
+        for (int page = 0; page < 100; ++page) {
+            r.startxh = static_cast<std::int32_t>(held.size());
+            const CombDataResult reply = getCombDataAns(1, ask(getCombDataReqEx(s.code, r)));
+            if (!reply.FXT) {
+                EXPECT_FALSE(reply.FXTOFFSET) << period;
+                break;
+            }
+            ASSERT_TRUE(reply.FXTOFFSET) << period;
+            EXPECT_EQ(oldestHeld - *reply.FXTOFFSET, static_cast<std::int32_t>(reply.FXT->size())) << period;
+            oldestHeld = *reply.FXTOFFSET;
+            held.insert(held.begin(), reply.FXT->begin(), reply.FXT->end());
+        }
+        EXPECT_EQ(oldestHeld, 0) << period;
+        ASSERT_EQ(held.size(), whole.size()) << period;
+        for (std::size_t k = 0; k < held.size(); ++k) {
+            ASSERT_EQ(held[k].date, whole[k].date) << period << " " << k;
+            ASSERT_EQ(held[k].time, whole[k].time) << period << " " << k;
+            ASSERT_EQ(held[k].closep, whole[k].closep) << period << " " << k;
+        }
+    }
+}
+
+// Minute bars carry the minute of the day at which they end: the morning's first 5-minute bar 575
+// (09:35), its last 690 (11:30), the afternoon's first 785 (13:05); 60-minute bars 630, 690, 840, 900.
+TEST_F(SimMarketAnswers, MinuteBarsEndAtTheirMinuteOfTheDay) {
+    const auto& s = market.market(1)[3];
+    CombDataRequest r;
+    r.setcode = s.setcode;
+    r.flags = kCombBars;
+    r.recNum = 1000;
+    const std::int32_t yesterday = simbroker::previousTradingDay(20261214);
+    const struct {
+        std::int32_t period;
+        std::vector<std::int32_t> yesterdaysTimes;  // the first ones
+        std::vector<std::int32_t> todaysTimes;      // the last ones at 14:00, the newest still open
+    } cases[] = {
+        {0, {575, 580, 585}, {835, 840, 845}},
+        {1, {585, 600, 615}, {825, 840, 855}},
+        {3, {630, 690, 840, 900}, {690, 840, 900}},
+    };
+    for (const auto& c : cases) {
+        r.period = c.period;
+        const std::vector<Analyse_Unit> bars = *getCombDataAns(1, ask(getCombDataReqEx(s.code, r))).FXT;
+        std::vector<std::int32_t> first, last;
+        for (const Analyse_Unit& b : bars) {
+            if (b.date == yesterday && first.size() < c.yesterdaysTimes.size()) {
+                first.push_back(b.time);
+            }
+            if (b.date == 20261214) {
+                last.push_back(b.time);
+            }
+        }
+        EXPECT_EQ(first, c.yesterdaysTimes) << c.period;
+        ASSERT_GE(last.size(), c.todaysTimes.size()) << c.period;
+        last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(c.todaysTimes.size()));
+        EXPECT_EQ(last, c.todaysTimes) << c.period;
+    }
+    // The 5-minute bars of a whole day: 575 to 690, then 785 to 900.
+    r.period = 0;
+    std::vector<std::int32_t> times;
+    const std::vector<Analyse_Unit> day = *getCombDataAns(1, ask(getCombDataReqEx(s.code, r))).FXT;
+    for (const Analyse_Unit& b : day) {
+        if (b.date == yesterday) {
+            times.push_back(b.time);
+        }
+    }
+    ASSERT_EQ(times.size(), 48u);
+    EXPECT_EQ(times[23], 690);
+    EXPECT_EQ(times[24], 785);
+    EXPECT_EQ(times.back(), 900);
 }
 
 TEST_F(SimMarketAnswers, MinutesWeeksAndMonths) {

@@ -403,7 +403,9 @@ std::optional<std::vector<std::uint8_t>> QuoteAnswers::answer(std::span<const st
                 std::size_t end = all.size() - std::min(all.size(), static_cast<std::size_t>(skip));
                 std::size_t begin = end - std::min(end, static_cast<std::size_t>(wanted));
                 w.i16(static_cast<std::int32_t>(end - begin));
-                w.i16(skip);  // the bar offset: where this page starts, counted from the newest
+                // The page's place in the history: the index of its first bar counted from the oldest,
+                // which the client matches against the oldest bar it holds.
+                w.i16(end > begin ? static_cast<std::int32_t>(begin) : 0);
                 for (std::size_t i = begin; i < end; ++i) {
                     const SimBar& b = all[i];
                     w.i32(b.date);

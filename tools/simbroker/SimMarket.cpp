@@ -399,8 +399,8 @@ std::vector<SimBar> SimMarket::bars(const SimStock& s, int period, int multiplie
                 int end = std::min(start + length, upTo);
                 SimBar b;
                 b.date = date;
-                int minute = minuteOfDay(start + length <= 240 ? start + length : 240);
-                b.time = minute / 60 * 100 + minute % 60;
+                // A minute bar carries the minute of the day at which it ends (09:35 is 575).
+                b.time = minuteOfDay(start + length <= 240 ? start + length : 240);
                 b.open = path[static_cast<std::size_t>(start)];
                 b.close = path[static_cast<std::size_t>(end - 1)];
                 b.high = *std::max_element(path.begin() + start, path.begin() + end);

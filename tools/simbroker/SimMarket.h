@@ -55,7 +55,8 @@ struct SimMinute {
 };
 
 struct SimBar {
-    std::int32_t date = 0, time = 0;
+    std::int32_t date = 0;
+    std::int32_t time = 0;  // minute bars: the minute of the day at which the bar ends; 0 otherwise
     float open = 0, high = 0, low = 0, close = 0, amount = 0;
     std::int32_t volume = 0;
 };

@@ -45,8 +45,50 @@ DataFxtComponent::DataFxtComponent(const ui::Rect& frame, float titleHeight, flo
 DataFxtComponent::DataFxtComponent(const ui::Rect& frame, EGetData& hub, float titleHeight, float dateHeight)
     : EUBase(frame, hub),
       layout_(static_cast<float>(frame.width), static_cast<float>(frame.height), titleHeight, dateHeight),
-      model_(static_cast<float>(frame.width), static_cast<float>(frame.height), titleHeight, dateHeight) {
+      model_(static_cast<float>(frame.width), static_cast<float>(frame.height), titleHeight, dateHeight),
+      feed_(std::make_unique<KLineFeed>(*this, hub, quoteLink(), nullptr)) {
+    model_.setDelegate(feed_.get());
     layoutLabel();
+}
+
+DataFxtComponent::DataFxtComponent(const ui::Rect& frame, EGetData& hub, AppClock& clock, float titleHeight,
+                                   float dateHeight)
+    : EUBase(frame, hub),
+      layout_(static_cast<float>(frame.width), static_cast<float>(frame.height), titleHeight, dateHeight),
+      model_(static_cast<float>(frame.width), static_cast<float>(frame.height), titleHeight, dateHeight),
+      feed_(std::make_unique<KLineFeed>(*this, hub, quoteLink(), &clock)) {
+    model_.setDelegate(feed_.get());
+    layoutLabel();
+}
+
+DataFxtComponent::~DataFxtComponent() {
+    // The feed goes first: nothing it still awaits may reach a chart half taken down.
+    model_.setDelegate(nullptr);
+    feed_.reset();
+}
+
+void DataFxtComponent::loadStock(const std::string& gpcode, std::int32_t setcode) {
+    if (feed_) {
+        feed_->loadStock(gpcode, setcode);
+    }
+}
+
+void DataFxtComponent::refreshStock() {
+    if (feed_) {
+        feed_->refresh();
+    }
+}
+
+void DataFxtComponent::setTickCount(std::int32_t count) {
+    if (feed_) {
+        feed_->setTickCount(count);
+    }
+}
+
+void DataFxtComponent::setReplyObserver(KLineFeed::ReplyObserver observer) {
+    if (feed_) {
+        feed_->setReplyObserver(std::move(observer));
+    }
 }
 
 void DataFxtComponent::layoutLabel() {
@@ -334,12 +376,14 @@ void DataFxtComponent::arrowRight() {
 void DataFxtComponent::zoom(bool out) {
     const std::int32_t left = model_.m_LeftNum(), count = model_.m_DrawNum();
     if (out) {
-        // The newest visible bar stays unless the window reaches the oldest bar.
+        // The newest visible bar stays unless the window reaches the oldest bar. The wider window
+        // shows at once with the bars held (its pitch must fit it); older bars join it when they come.
         model_.setWindow(std::max(left - kZoomStep, 0), count + kZoomStep);
+        windowChanged();
         if (model_.m_LeftNum() <= kZoomPagingMargin && !model_.isAllData()) {
             model_.askForOlderBars();
-            return;
         }
+        return;
     } else if (count - kZoomStep < kMinimumBars) {
         model_.setWindow(std::max(left + count - kMinimumBars, 0), kMinimumBars);
     } else {

@@ -1,8 +1,12 @@
 #pragma once
 // The K-line chart view: the chart model with its drawing, the legend and axis labels, the three
 // pop-ups (period, indicator, price adjustment), the cross-hair and the bar detail box, and the keys
-// and mouse that drive them. The single-stock page owns it, routes keys to it and hands it the bars;
-// the chart asks the page for bars through DataFXTDelegate.
+// and mouse that drive them. The single-stock page owns it and routes keys to it.
+//
+// Made with the hub, the chart asks the quote server for its bars itself (KLineFeed): the host opens
+// a stock with loadStock, calls refreshStock on its refresh timer, and hears of each reply's snapshot
+// and ticks through setReplyObserver. Without the hub the host hands it bars (showAnalyse) and answers
+// its DataFXTDelegate questions.
 
 #include <array>
 #include <memory>
@@ -10,9 +14,11 @@
 
 #include "platform/ui/PopUpButton.h"
 #include "platform/ui/TextField.h"
+#include "views/base/AppClock.h"
 #include "views/base/EUBase.h"
 #include "views/kline/DataFxtDetailComponent.h"
 #include "views/kline/KLineDrawing.h"
+#include "views/kline/KLineFeed.h"
 #include "views/kline/KLineLayout.h"
 #include "views/kline/KLineModel.h"
 
@@ -21,11 +27,31 @@ public:
     // The page passes title height 20 and date row 17.
     explicit DataFxtComponent(const ui::Rect& frame, float titleHeight = 20, float dateHeight = 17);
     DataFxtComponent(const ui::Rect& frame, EGetData& hub, float titleHeight = 20, float dateHeight = 17);
+    // With the application clock a paging request that gets no answer ends after the quote time-out;
+    // the clock also gives the server's time for the live update. The clock must outlive the chart.
+    DataFxtComponent(const ui::Rect& frame, EGetData& hub, AppClock& clock, float titleHeight = 20,
+                     float dateHeight = 17);
+    ~DataFxtComponent() override;
 
     KLineModel& model() { return model_; }
     const KLineModel& model() const { return model_; }
     const KLineLayout& layout() const { return layout_; }
+    // Made with the hub the chart answers its own questions; a host delegate takes them over.
     void setDelegate(DataFXTDelegate* delegate) { model_.setDelegate(delegate); }
+
+    // --- The quote server (made with the hub) ------------------------------------------------------
+    // Opens or reloads a stock: the chart empties and asks for its newest bars (request 1 with snapshot
+    // and ticks).
+    void loadStock(const std::string& gpcode, std::int32_t setcode);
+    // The host's refresh timer: snapshot and ticks (request 4), and the newest bar follows them; a load
+    // whose answer failed is asked again instead.
+    void refreshStock();
+    // The tick list's row count, sent with every request.
+    void setTickCount(std::int32_t count);
+    // Each reply of a load and of a refresh for the stock shown, with its snapshot and ticks.
+    void setReplyObserver(KLineFeed::ReplyObserver observer);
+    // The requests; none without the hub.
+    KLineFeed* feed() { return feed_.get(); }
 
     // A page of bars with the stock's snapshot (requests 1 and 2): the cross-hair goes, the detail box
     // takes the snapshot and the period.
@@ -99,6 +125,7 @@ private:
     ui::PopUpButton* fqButton_ = nullptr;
     DataFxtDetailComponent* detailView_ = nullptr;
 
+    std::unique_ptr<KLineFeed> feed_;
     bool crossShown_ = false;
     double crossX_ = 0, crossY_ = 0;
     bool moveFlag_ = false;

@@ -1,0 +1,243 @@
+#include "views/kline/KLineFeed.h"
+
+#include <chrono>
+#include <ctime>
+#include <span>
+
+#include "quote/EGetData.h"
+#include "quote/HqStartup.h"
+#include "views/kline/DataFxtComponent.h"
+
+namespace {
+
+// A price not above this is missing (a stock without a previous close is not charted).
+constexpr double kNoPrice = 0.01;
+
+// The connection keeps one request in flight and one waiting, each given its time-out: a paging
+// request may wait behind another before its own time runs.
+constexpr double kPagingTimeoutFactor = 2;
+
+// The local wall-clock time of a moment of the application clock.
+std::chrono::local_seconds localTimeOf(AppClock::TimePoint moment) {
+    using namespace std::chrono;
+    const std::time_t t = system_clock::to_time_t(moment);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return local_days{year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday} + hours{tm.tm_hour} +
+           minutes{tm.tm_min} + seconds{tm.tm_sec};
+}
+
+std::span<const Analyse_Unit> barsOf(const CombDataResult& reply) {
+    return reply.FXT ? std::span<const Analyse_Unit>(*reply.FXT) : std::span<const Analyse_Unit>();
+}
+
+}  // namespace
+
+KLineFeed::KLineFeed(DataFxtComponent& chart, EGetData& hub, QuotePageLink* link, AppClock* clock)
+    : chart_(chart), hub_(hub), link_(link), clock_(clock) {}
+
+KLineFeed::~KLineFeed() {
+    *alive_ = false;
+    stopPagingTimer();
+}
+
+double KLineFeed::pagingTimeoutSeconds() const {
+    const EComm* comm = hub_.g_pEComm();
+    return kPagingTimeoutFactor * (comm != nullptr ? comm->njobtimeout.load() : 8);
+}
+
+void KLineFeed::send(FxtRequestIndex index, std::function<void(QuoteAnswer<CombDataResult>)> reply) {
+    const CombDataRequest request = fxtRequest(chart_.model(), index, setcode_, tickCount_);
+    // Without a stock (the host handed bars in by hand) or a connection nothing can go out.
+    if (link_ == nullptr || gpcode_.empty()) {
+        QuoteAnswer<CombDataResult> refused;
+        refused.failure = QuoteFailure::Refused;
+        reply(std::move(refused));
+        return;
+    }
+    auto guarded = [alive = alive_, reply = std::move(reply)](QuoteAnswer<CombDataResult> answer) {
+        if (*alive) {
+            reply(std::move(answer));
+        }
+    };
+    if (index == kFxtRefresh) {
+        link_->requestStockRefresh(gpcode_, request, std::move(guarded));
+    } else {
+        link_->requestStockPage(gpcode_, request, std::move(guarded));
+    }
+}
+
+// --- Requests ------------------------------------------------------------------------------------
+
+void KLineFeed::loadStock(const std::string& gpcode, std::int32_t setcode) {
+    gpcode_ = gpcode;
+    setcode_ = setcode;
+    chart_.setGpcode(gpcode);
+    chart_.setSetcode(setcode);
+    reloadPending_ = false;
+    stopPagingTimer();
+    chart_.hideCross();
+    chart_.model().resetForReload();
+    chart_.setNeedsDisplay();
+    const std::uint64_t serial = ++loadSerial_;
+    send(kFxtOpen, [this, serial](QuoteAnswer<CombDataResult> answer) {
+        if (serial == loadSerial_) {
+            takeLoad(kFxtOpen, answer);
+        }
+    });
+}
+
+void KLineFeed::changeFXTPara() {
+    chart_.hideCross();
+    stopPagingTimer();
+    chart_.model().setMoreFxtFlag(false);
+    const std::uint64_t serial = ++loadSerial_;
+    send(kFxtReload, [this, serial](QuoteAnswer<CombDataResult> answer) {
+        if (serial == loadSerial_) {
+            takeLoad(kFxtReload, answer);
+        }
+    });
+}
+
+void KLineFeed::getMoreFXTData() {
+    stopPagingTimer();
+    const std::uint64_t serial = ++pagingSerial_;
+    send(kFxtOlder, [this, serial](QuoteAnswer<CombDataResult> answer) {
+        if (serial == pagingSerial_) {
+            takeOlderBars(answer);
+        }
+    });
+    // The link answers a request that cannot go out at once; only one still on its way needs the timer.
+    if (clock_ != nullptr && serial == pagingSerial_ && chart_.model().moreFxtFlag()) {
+        pagingTimer_ = clock_->performAfterDelay(pagingTimeoutSeconds(), [this, serial] {
+            pagingTimer_ = 0;
+            if (serial == pagingSerial_ && chart_.model().moreFxtFlag()) {
+                // Its answer, should it still come, finds the paging state ended and is dropped.
+                ++pagingSerial_;
+                endPaging();
+            }
+        });
+    }
+}
+
+void KLineFeed::refresh() {
+    if (gpcode_.empty()) {
+        return;
+    }
+    if (reloadPending_) {
+        loadStock(gpcode_, setcode_);
+        return;
+    }
+    const std::uint64_t serial = ++refreshSerial_;
+    const std::string gpcode = gpcode_;
+    const std::int32_t setcode = setcode_;
+    send(kFxtRefresh, [this, serial, gpcode, setcode](QuoteAnswer<CombDataResult> answer) {
+        // A refresh for the stock shown before, or one that a newer refresh's reply overtook.
+        if (gpcode != gpcode_ || setcode != setcode_ || serial <= appliedRefresh_) {
+            return;
+        }
+        appliedRefresh_ = serial;
+        takeRefresh(answer);
+    });
+}
+
+// --- Replies -------------------------------------------------------------------------------------
+
+bool KLineFeed::isChartStock(const CombDataResult& reply) const {
+    return reply.GGHQ && static_cast<double>(reply.GGHQ->closeP) > kNoPrice && reply.GGHQ->gpcode == gpcode_;
+}
+
+void KLineFeed::takeLoad(FxtRequestIndex index, const QuoteAnswer<CombDataResult>& answer) {
+    if (!answer.ok()) {
+        reloadPending_ = true;
+        return;
+    }
+    const CombDataResult& reply = answer.records;
+    KLineModel& model = chart_.model();
+    if (index == kFxtOpen) {
+        if (observer_) {
+            observer_(index, reply);
+        }
+        if (!isChartStock(reply)) {
+            return;
+        }
+    }
+    if ((reply.FLAG & kCombBars) == 0) {
+        return;
+    }
+    model.setTheOffset(reply.FXTOFFSET.value_or(0));
+    // A period or adjustment change keeps the snapshot of the last load.
+    const SinHqInfo info = index == kFxtOpen ? *reply.GGHQ : model.currInfo();
+    chart_.showAnalyse(barsOf(reply), info);
+}
+
+void KLineFeed::takeOlderBars(const QuoteAnswer<CombDataResult>& answer) {
+    stopPagingTimer();
+    KLineModel& model = chart_.model();
+    if (!model.moreFxtFlag()) {
+        return;
+    }
+    if (!answer.ok()) {
+        endPaging();
+        return;
+    }
+    const CombDataResult& reply = answer.records;
+    switch (model.takeMoreBars(barsOf(reply), reply.FXTOFFSET)) {
+        case MoreBarsResult::Stale:
+            return;
+        case MoreBarsResult::AllLoaded:
+            // A zoom that asked for these bars widened the window: it shows now with what is held.
+            endPaging();
+            return;
+        case MoreBarsResult::Prepended:
+        case MoreBarsResult::Dropped:
+            chart_.setNeedsDisplay();
+            return;
+    }
+}
+
+void KLineFeed::takeRefresh(const QuoteAnswer<CombDataResult>& answer) {
+    if (!answer.ok() || !answer.records.GGHQ) {
+        return;
+    }
+    const CombDataResult& reply = answer.records;
+    if (observer_) {
+        observer_(kFxtRefresh, reply);
+    }
+    if (!isChartStock(reply)) {
+        return;
+    }
+    const KLineModel& model = chart_.model();
+    if (model.waitingForBars()) {
+        return;  // a load or change is on its way and brings the snapshot with it
+    }
+    if (model.currInfo().gpcode != reply.GGHQ->gpcode) {
+        reloadPending_ = true;
+        return;
+    }
+    // The server's date and time from the local clock and the server's offset, with every carry
+    // (minute, hour, day, month, year), so that the newest bar follows the server's day.
+    const auto now = clock_ != nullptr ? clock_->now() : std::chrono::system_clock::now();
+    const auto server = serverDateTime(hub_.hostBase, localTimeOf(now));
+    const std::int32_t hhmmss = clockNumber(server);
+    chart_.refreshAnalyse(*reply.GGHQ, dateNumber(server), hhmmss / 10000, hhmmss / 100 % 100);
+}
+
+void KLineFeed::endPaging() {
+    KLineModel& model = chart_.model();
+    model.pagingTimedOut();
+    if (model.waitingForBars()) {
+        return;
+    }
+    model.calDataEx();
+    model.calIt();
+    model.calZB();
+    chart_.setNeedsDisplay();
+}
+
+void KLineFeed::stopPagingTimer() {
+    if (pagingTimer_ != 0 && clock_ != nullptr) {
+        clock_->invalidate(pagingTimer_);
+    }
+    pagingTimer_ = 0;
+}

@@ -1,0 +1,9 @@
+#pragma once
+// What the order form tells the body of the trade panel.
+
+class BodyDelegate {
+public:
+    virtual ~BodyDelegate() = default;
+    // An order was accepted.
+    virtual void OnWtSuccess() = 0;
+};

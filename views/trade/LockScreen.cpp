@@ -1,0 +1,166 @@
+#include "views/trade/LockScreen.h"
+
+#include "platform/ui/Alert.h"
+#include "platform/ui/Window.h"
+#include "quote/EGetData.h"
+#include "trade/InputSave.h"
+#include "views/base/TradeDelegate.h"
+
+namespace {
+
+// Takes as long for every typed text of a given length, whatever it holds, so that the time of an
+// attempt tells nothing about how much of it was right.
+bool sameSecret(const std::string& typed, const std::string& expected) {
+    unsigned char diff = typed.size() == expected.size() ? 0 : 1;
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        const unsigned char e =
+            expected.empty() ? 0 : static_cast<unsigned char>(expected[i % expected.size()]);
+        diff |= static_cast<unsigned char>(static_cast<unsigned char>(typed[i]) ^ e);
+    }
+    // An empty entry matches only an empty password, which no login has.
+    return diff == 0 && !expected.empty();
+}
+
+}  // namespace
+
+LockScreen::LockScreen(const ui::Rect& frame, EGetData& hub, AppClock& clock)
+    : EUBase(frame, hub), hub_(hub), refocus_(clock), logout_(clock) {
+    tipsLabel_ = new ui::Label(ui::Rect{}, kTips);
+    tipsLabel_->setFontSize(16);
+    tipsLabel_->setTextColor(ui::Color::black());
+    tipsLabel_->setAlignment(ui::Alignment::Center);
+    addSubview(tipsLabel_);
+
+    passwordText_ = new CustomSecureTextField(ui::Rect{});
+    passwordText_->setTag(kPasswordTag);
+    passwordText_->setEditable(true);
+    passwordText_->setBordered(true);
+    passwordText_->setBackgroundColor(ui::Color::white());
+    passwordText_->setTextColor(ui::Color::black());
+    passwordText_->focusDelegate = this;
+    addSubview(passwordText_);
+
+    doneButton_ = new ui::Button(ui::Rect{}, "确定");
+    doneButton_->setAction([this](ui::Button&) { doneButtonClick(); });
+    cancelButton_ = new ui::Button(ui::Rect{}, "取消");
+    cancelButton_->setAction([this](ui::Button&) { cancelButtonClick(); });
+    closeButton_ = new ui::Button(ui::Rect{}, "退出");
+    closeButton_->setAction([this](ui::Button&) { closeButtonClick(); });
+    for (ui::Button* button : {doneButton_, cancelButton_, closeButton_}) {
+        addSubview(button);
+    }
+    layout(frame);
+}
+
+LockScreen::~LockScreen() {
+    passwordText_->focusDelegate = nullptr;
+}
+
+void LockScreen::setFrame(const ui::Rect& frame) {
+    EUBase::setFrame(frame);
+    layout(frame);
+}
+
+void LockScreen::layout(const ui::Rect& frame) {
+    const double w = frame.width;
+    const double h = frame.height;
+    const double tipsY = 0.6 * h;
+    ui::setWidgetFrame(*tipsLabel_, {0, tipsY, w, 30});
+    const double y = tipsY - 30;
+    ui::setWidgetFrame(*passwordText_, {w / 2 - 100, y, 200, 30});
+    ui::setWidgetFrame(*doneButton_, {w / 2 - 100, y - 40, 60, 30});
+    ui::setWidgetFrame(*cancelButton_, {w / 2 - 30, y - 40, 60, 30});
+    ui::setWidgetFrame(*closeButton_, {w / 2 + 40, y - 40, 60, 30});
+}
+
+void LockScreen::onviewWillAppear() {
+    if (ui::Window* window = hostWindow()) {
+        window->makeFirstResponder(passwordText_);
+    }
+}
+
+void LockScreen::getEnter(int) {
+    if (ui::Window* window = hostWindow()) {
+        window->makeFirstResponder(doneButton_);
+    }
+    doneButtonClick();
+}
+
+std::string LockScreen::attemptsLeftText(int attemptsLeft) {
+    return "密码输入错误,请重新输入(您还有" + std::to_string(attemptsLeft) + "次尝试机会)!";
+}
+
+void LockScreen::doneButtonClick() {
+    // Every attempt counts as activity: the automatic lock counts again from here.
+    hub_.jyhasoper();
+    std::string typed = passwordText_->stringValue();
+    std::string expected = hub_.inputSave.GetJymmString();
+    const bool right = sameSecret(typed, expected);
+    secureWipe(typed);
+    secureWipe(expected);
+    // Nothing typed stays in the field, right or wrong.
+    passwordText_->setStringValue("");
+    if (right) {
+        nerrornum_ = 0;
+        if (hub_.clientinfos()) {
+            hub_.clientinfos()->setM_blocking(false);
+        }
+        if (tradeDelegate != nullptr) {
+            tradeDelegate->unlockButtonClick();
+        }
+        return;
+    }
+    const int before = nerrornum_;
+    nerrornum_ = before + 1;
+    if (before > 3) {
+        nerrornum_ = 0;
+        handleResult(ui::runAlert(ui::Alert::notice(kTooManyText)), 0);
+        return;
+    }
+    handleResult(ui::runAlert(ui::Alert::notice(attemptsLeftText(4 - before))), kPasswordTag);
+}
+
+void LockScreen::handleResult(int result, int tag) {
+    if (result != ui::AlertDefault) {
+        return;
+    }
+    if (tag == 0) {
+        nerrornum_ = 0;
+        // From the run loop: logging out discards the panel with this overlay.
+        logout_.schedule(0, [this] {
+            if (tradeDelegate != nullptr) {
+                tradeDelegate->closeButtonClick();
+            }
+        });
+        return;
+    }
+    refocus_.schedule(0.1, [this, tag] { dealErrorFocus(std::to_string(tag)); });
+}
+
+void LockScreen::dealErrorFocus(const std::string& tag) {
+    if (tag == std::to_string(kPasswordTag)) {
+        if (ui::Window* window = hostWindow()) {
+            window->makeFirstResponder(passwordText_);
+        }
+    }
+}
+
+void LockScreen::cancelButtonClick() {
+    if (tradeDelegate != nullptr) {
+        tradeDelegate->minButtonClick();
+    }
+}
+
+void LockScreen::closeButtonClick() {
+    handleResult(ui::runAlert(ui::Alert::confirmation(kExitQuestion)), 0);
+}
+
+void LockScreen::draw(ui::Canvas& canvas, const ui::Rect& dirty) {
+    canvas.setFillColor(ui::Color::calibrated(210.0 / 255, 210.0 / 255, 210.0 / 255, 1));
+    canvas.fillRect(dirty);
+    canvas.setAntialias(false);
+    canvas.setStrokeColor(ui::Color::lightGray());
+    canvas.setLineWidth(2);
+    canvas.strokeLine({0, 1}, {dirty.width, 1});
+    canvas.setAntialias(true);
+}
