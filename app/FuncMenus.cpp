@@ -1,19 +1,16 @@
 #include "app/FuncMenus.h"
 
 #include <array>
-#include <fstream>
-#include <sstream>
 #include <utility>
 
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
 #include "app/WebAddress.h"
 #include "app/ruvMacAppDelegate.h"
-#include "config/detail/XmlReader.h"
-#include "platform/UserFolders.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "quote/EGetData.h"
+#include "views/trade/TradeFuncInfo.h"
 
 namespace {
 
@@ -73,29 +70,10 @@ FuncMenus::~FuncMenus() {
 }
 
 std::vector<FuncMenus::Service> FuncMenus::readServiceList() {
-    const auto path = bundleResource("tradeFuncInfo", "plist");
-    if (!path) {
-        return {};
-    }
-    std::ifstream in(*path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string problem;
-    const auto document = config_detail::XmlDocument::parse(text.str(), problem);
-    if (!document) {
-        return {};
-    }
     std::vector<Service> services;
-    for (const auto& entry :
-         document->root().select("/plist/dict/key[.='service']/following-sibling::array[1]/dict")) {
-        Service service;
-        if (auto name = entry.first("key[.='Name']/following-sibling::*[1]")) {
-            service.name = name->text();
-        }
-        if (auto image = entry.first("key[.='Image']/following-sibling::*[1]")) {
-            service.image = image->text();
-        }
-        services.push_back(std::move(service));
+    for (const TradeFuncItem& item : TradeFuncInfo::fromBundle().service) {
+        // Older lists name the page in "Image".
+        services.push_back({item.name, item.address.empty() ? item.image : item.address});
     }
     return services;
 }
@@ -369,7 +347,7 @@ void FuncMenus::menuClick(int tag) {
 
 void FuncMenus::serviceClick(int tag) {
     if (tag >= 0 && static_cast<std::size_t>(tag) < serviceInfoArray_.size()) {
-        page(serviceInfoArray_[static_cast<std::size_t>(tag)].image, -1, EUMainView::kWebPage, -1, -1);
+        page(serviceInfoArray_[static_cast<std::size_t>(tag)].address, -1, EUMainView::kWebPage, -1, -1);
     }
 }
 

@@ -20,7 +20,7 @@ public:
     // One entry of the service list: a menu title (none for a separator) and a web address.
     struct Service {
         std::string name;
-        std::string image;
+        std::string address;
     };
 
     static constexpr const char* kLogoutQuestion = "你确定要退出交易系统吗？";

@@ -649,6 +649,9 @@ TEST(MainViewMenus, ServiceAndHelpMenusFollowTheBroker) {
             ui::Menu& services = *main.itemAt(main.numberOfItems() - 1).submenu();
             EXPECT_EQ(titles(services), (Calls{"晴川理财", "专家在线", "我的投资顾问", "短信汀兰宝", "鸥信宝",
                                                "软件操作向导"}));
+            log.take();
+            services.itemAt(0).trigger();
+            EXPECT_EQ(log.take(), Calls{"web showWeb http://127.0.0.1:17300/service/licai.html"});
         }
         if (c.broker == 16) {
             EXPECT_EQ(main.itemAt(main.numberOfItems() - 1).submenu()->itemAt(0).tag(), 7106);
