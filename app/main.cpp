@@ -6,8 +6,10 @@
 #include "app/ruvMacAppDelegate.h"
 #include "platform/UserFolders.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/web/WebView.h"
 
 int main(int argc, char** argv) {
+    ui::prepareWebEngine();
     QApplication app(argc, argv);
     // Only the delegate ends the application: the login window closes when the main window opens.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -9,6 +9,8 @@
 #include "app/FuncMenus.h"
 #include "app/LoginWindowController.h"
 #include "app/MyWindowController.h"
+#include "app/SysConfigWindowController.h"
+#include "app/SysStatWindowController.h"
 #include "net/PlatformNetTransport.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -104,7 +106,15 @@ void ruvMacAppDelegate::applicationDidFinishLaunching() {
     loginWindowsController_->showDelegate = this;
     EULogin& panel = *loginWindowsController_->mainView();
     panel.showDelegate = this;
-    // The status and settings sheets come with their pages.
+    // The sheets have no close box: a sheet ends through its own buttons and keys only.
+    sysStatWin_ = std::make_unique<ui::Window>(
+        ui::Rect{0, 0, SysStatWindowController::kWidth, SysStatWindowController::kHeight}, ui::Titled);
+    sysStatWindowsController_ = std::make_unique<SysStatWindowController>(*sysStatWin_, *mainGetdata_);
+    sysStatWindowsController_->setShowDelegate(this);
+    sysConfigWin_ =
+        std::make_unique<ui::Window>(ui::Rect{0, 0, EUSysConfig::kWidth, EUSysConfig::kHeight}, ui::Titled);
+    sysConfigWindowsController_ = std::make_unique<SysConfigWindowController>(*sysConfigWin_, *mainGetdata_);
+    sysConfigWindowsController_->setShowDelegate(this);
 
     loginWin_->setTitle(kAppTitle);
     loginWin_->makeKeyAndOrderFront();
@@ -222,8 +232,7 @@ void ruvMacAppDelegate::closeApp() {
     ui::Application::terminate();
 }
 
-// The quick-order window and the sheets come with their pages; until then these do nothing but the
-// main view's part.
+// The quick-order window comes with its page; until then these do nothing but the main view's part.
 void ruvMacAppDelegate::closeFastWTSession() {}
 void ruvMacAppDelegate::closeFastWT() {
     if (EUMainView* mainView = myWindowsController_ ? myWindowsController_->euMainView() : nullptr) {
@@ -241,11 +250,44 @@ void ruvMacAppDelegate::dealSortSelect(std::int32_t domain, std::int32_t sortTyp
         funcMenus_->dealSortSelect(domain, sortType);
     }
 }
-void ruvMacAppDelegate::closeSysStat() {}
-void ruvMacAppDelegate::closeSysConfig() {}
-void ruvMacAppDelegate::onTeleSet() {}
-void ruvMacAppDelegate::sysConfig() {}
-void ruvMacAppDelegate::sysPara() {}
+
+void ruvMacAppDelegate::closeSysStat() {
+    endSheet(*sysStatWin_);
+}
+
+void ruvMacAppDelegate::closeSysConfig() {
+    endSheet(*sysConfigWin_);
+}
+
+void ruvMacAppDelegate::onTeleSet() {
+    beginSheet(*sysConfigWin_, *loginWin_);
+    sysConfigWindowsController_->mainView()->showInfo();
+}
+
+void ruvMacAppDelegate::sysConfig() {
+    beginSheet(*sysConfigWin_, window_ ? *window_ : *loginWin_);
+    sysConfigWindowsController_->mainView()->showInfo();
+}
+
+void ruvMacAppDelegate::sysPara() {
+    beginSheet(*sysStatWin_, window_ ? *window_ : *loginWin_);
+    EUSysStat& view = *sysStatWindowsController_->mainView();
+    view.myTableView->reloadData();
+    // Return, Enter and Esc close the sheet from the start.
+    sysStatWin_->makeFirstResponder(&view);
+}
+
+void ruvMacAppDelegate::beginSheet(ui::Window& sheet, ui::Window& over) {
+    over.beginSheet(sheet, [&sheet](int) { sheet.orderOut(); });
+}
+
+void ruvMacAppDelegate::endSheet(ui::Window& sheet) {
+    for (ui::Window* parent : {window_.get(), loginWin_.get()}) {
+        if (parent != nullptr && parent->attachedSheet() == &sheet) {
+            parent->endSheet(sheet, 1);
+        }
+    }
+}
 
 void ruvMacAppDelegate::logoutTrade() {
     if (myWindowsController_) {

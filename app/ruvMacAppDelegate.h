@@ -23,6 +23,8 @@ class ETradeComm;
 class LoginWindowController;
 class MyWindowController;
 class NetTransport;
+class SysConfigWindowController;
+class SysStatWindowController;
 
 class ruvMacAppDelegate : public showBodyDelegate {
 public:
@@ -94,10 +96,21 @@ public:
     // The function and trade menus, absent until afterInit.
     FuncMenus* funcMenus() const { return funcMenus_.get(); }
     bool inLoginModalSession() const { return modalSession_; }
+    // The settings and status sheets, created at launch and kept for the run.
+    ui::Window* sysConfigWin() const { return sysConfigWin_.get(); }
+    SysConfigWindowController* sysConfigWindowsController() const {
+        return sysConfigWindowsController_.get();
+    }
+    ui::Window* sysStatWin() const { return sysStatWin_.get(); }
+    SysStatWindowController* sysStatWindowsController() const { return sysStatWindowsController_.get(); }
     // The login panel's login type: 0 until the main window is built, 1 afterwards.
     std::int32_t loginType() const;
 
 private:
+    // Shows a sheet over a window; ending it with the return code 1 orders it out.
+    void beginSheet(ui::Window& sheet, ui::Window& over);
+    void endSheet(ui::Window& sheet);
+
     Settings settings_;
     std::shared_ptr<AppClock> clock_;
     std::unique_ptr<NetTransport> ownTransport_;
@@ -111,4 +124,8 @@ private:
     std::unique_ptr<MyWindowController> myWindowsController_;
     std::unique_ptr<FuncMenus> funcMenus_;
     bool modalSession_ = false;
+    std::unique_ptr<ui::Window> sysStatWin_;
+    std::unique_ptr<SysStatWindowController> sysStatWindowsController_;
+    std::unique_ptr<ui::Window> sysConfigWin_;
+    std::unique_ptr<SysConfigWindowController> sysConfigWindowsController_;
 };

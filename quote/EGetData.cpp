@@ -157,6 +157,16 @@ bool EGetData::GetJyLoginSite(bool lastFlag, TradeSiteAddress& site) {
     return clientinfos_ && addressOf(siteInUse(clientinfos_->localjysites(), lastFlag), site);
 }
 
+std::optional<TradeSite> EGetData::hqLoginSiteInfo(bool lastFlag) {
+    const TradeSite* site = clientinfos_ ? siteInUse(clientinfos_->localhqsites(), lastFlag) : nullptr;
+    return site ? std::optional<TradeSite>(*site) : std::nullopt;
+}
+
+std::optional<TradeSite> EGetData::jyLoginSiteInfo(bool lastFlag) {
+    const TradeSite* site = clientinfos_ ? siteInUse(clientinfos_->localjysites(), lastFlag) : nullptr;
+    return site ? std::optional<TradeSite>(*site) : std::nullopt;
+}
+
 bool EGetData::IsJyLocking() {
     return clientinfos_ && clientinfos_->m_blocking();
 }

@@ -20,6 +20,7 @@
 #include "quote/ECommDelegates.h"
 #include "quote/HqStartup.h"
 #include "quote/KeyboardSearch.h"
+#include "quote/QuoteRecords.h"
 #include "trade/DateSave.h"
 #include "trade/ETradeComm.h"
 #include "trade/InputSave.h"
@@ -70,6 +71,10 @@ public:
     bool IsNetWorkOk() override { return netStat_.load() != 0; }
     bool GetHqLoginSite(bool lastFlag, TradeSiteAddress& site) override;
     bool GetJyLoginSite(bool lastFlag, TradeSiteAddress& site) override;
+    // The same servers whole (name, address, port), for the screens that name them; none when
+    // GetHqLoginSite or GetJyLoginSite would answer false.
+    std::optional<TradeSite> hqLoginSiteInfo(bool lastFlag);
+    std::optional<TradeSite> jyLoginSiteInfo(bool lastFlag);
     bool IsJyLocking() override;
     bool IsHttpProxyWork() override;
     std::string getHttpProxyAddress() override;
@@ -235,6 +240,10 @@ public:
     // parsed through their trade link: the hub keeps no parser of its own.)
     InputSave inputSave;
     DateSave saveDate;
+
+    // The status bar's eight index quotes in the order of QuotePageLink::kIndexCodeList, as its
+    // last good reply brought them; the quote panel of an index page reads entries 0 to 5.
+    std::vector<SinHqInfo> codeinfo_data;
 
     bool bexitsysflag = false;
     bool initStockChainFlag = false;

@@ -378,11 +378,9 @@ bool ParseRecv::TableReader::buildHeader() {
 template <bool kGb>
 ParseRecv::TableReader::Outcome ParseRecv::TableReader::read(std::string_view in) {
     const GbPairTable* pairs = kGb ? &GbPairTable::instance() : nullptr;
-    std::string& text = reply_.sData.text();
     // A two-byte character takes at most three bytes in UTF-8; the slack takes the fixed-size copies
     // that may run past the last byte written.
-    text.resize((kGb ? in.size() + in.size() / 2 + 1 : in.size()) + kBlock);
-    char* const out = text.data();
+    char* const out = reply_.sData.textRoom((kGb ? in.size() + in.size() / 2 + 1 : in.size()) + kBlock);
     out_ = out;
     // Real pages hold a cell for every six to ten bytes; counting them first would cost a pass.
     reply_.sData.reserveCells(std::min(in.size() / 6, kMaxReplyCells));
@@ -515,8 +513,7 @@ ParseRecv::TableReader::Outcome ParseRecv::TableReader::read(std::string_view in
             return outcome;
         }
     }
-    text.resize(o);
-    out_ = text.data();
+    reply_.sData.setTextSize(o);
     // Text after the last CR LF is one more data row, whatever its line.
     if (lineStart < n) {
         if (line == 1) {

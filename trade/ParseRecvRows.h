@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +30,11 @@ public:
         std::size_t count_;
     };
 
+    ParseRecvRows() = default;
+    ParseRecvRows(const ParseRecvRows& other);
+    ParseRecvRows(ParseRecvRows&& other) noexcept;
+    ParseRecvRows& operator=(ParseRecvRows other) noexcept;
+
     std::size_t size() const { return rowEnds_.size(); }
     bool empty() const { return rowEnds_.empty(); }
     Row operator[](std::size_t row) const {
@@ -37,9 +43,15 @@ public:
     }
     void clear();
 
-    // Building, for the parser: the text the cells point into, then the cells row by row.
-    std::string& text() { return text_; }
-    const std::string& text() const { return text_; }
+    // The text the cells point into.
+    std::string_view text() const { return {text_.get(), textSize_}; }
+
+    // Building, for the parser: room for at least `size` bytes of text, then the length of the text
+    // written there, then the cells row by row. The room's bytes are left as they are rather than
+    // cleared first (the parser writes every byte it keeps, and a page's room is tens of kilobytes);
+    // getting room drops the text held before.
+    char* textRoom(std::size_t size);
+    void setTextSize(std::size_t size) { textSize_ = size < textRoom_ ? size : textRoom_; }
     void addCell(std::size_t offset, std::size_t length) {
         cells_.push_back({static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)});
     }
@@ -54,11 +66,11 @@ private:
         std::uint32_t offset;
         std::uint32_t length;
     };
-    std::string_view cell(std::size_t i) const {
-        return std::string_view(text_).substr(cells_[i].offset, cells_[i].length);
-    }
+    std::string_view cell(std::size_t i) const { return text().substr(cells_[i].offset, cells_[i].length); }
 
-    std::string text_;
+    std::unique_ptr<char[]> text_;
+    std::size_t textSize_ = 0;
+    std::size_t textRoom_ = 0;
     std::vector<Cell> cells_;
     std::vector<std::uint32_t> rowEnds_;  // one past each row's last cell
 };

@@ -1,10 +1,12 @@
 #include "platform/ui/TableView.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPainter>
 #include <QScrollBar>
 
 #include <cmath>
+#include <map>
 #include <set>
 
 namespace ui {
@@ -88,6 +90,107 @@ protected:
 
 private:
     TableView& table_;
+};
+
+// Paints a cell's text as the cell's attributes say, elided at its tail when it does not fit; the
+// selection as the style's highlight. Shaping a text and blending its glyphs one by one cost far
+// more than copying finished pixels, and a table of figures shows mostly the same texts in the same
+// colours from one redraw to the next: a text seen a second time is drawn into a picture of its
+// own, kept up to a bound, and later redraws copy the picture.
+class TableView::CellPainter : public detail::RowHeightDelegate {
+public:
+    explicit CellPainter(TableView& table) : RowHeightDelegate(&table), table_(table) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const CellAttributes cell = table_.cellAttributes(index.column(), index.row());
+        const bool selected = option.state & QStyle::State_Selected;
+        if (selected)
+            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+        if (cell.text.empty())
+            return;
+        // The style's text margin on either side.
+        const QRect room = option.rect.adjusted(3, 0, -3, 0);
+        const QColor color =
+            selected ? option.palette.color(QPalette::HighlightedText) : detail::toQColor(cell.textColor);
+        const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QString text = detail::toQString(cell.text);
+        const Qt::Alignment align = detail::toQtAlignment(cell.alignment);
+        const QImage* picture = pictureOf({text, cell.fontSize, color.rgba(), room.width(), ratio});
+        if (picture == nullptr) {
+            // Seen for the first time: drawn straight, since most such texts are not seen again.
+            const QFont& font = fontOfSize(cell.fontSize);
+            painter->save();
+            painter->setFont(font);
+            painter->setPen(color);
+            painter->drawText(room, int(align | Qt::AlignVCenter | Qt::TextSingleLine),
+                              QFontMetrics(font).elidedText(text, Qt::ElideRight, room.width()));
+            painter->restore();
+            return;
+        }
+        const QSizeF size = picture->deviceIndependentSize();
+        const double x = align & Qt::AlignHCenter ? room.x() + (room.width() - size.width()) / 2
+                         : align & Qt::AlignRight ? room.right() + 1 - size.width()
+                                                  : room.x();
+        painter->drawImage(QPointF(std::round(x), std::round(room.y() + (room.height() - size.height()) / 2)),
+                           *picture);
+    }
+
+private:
+    static constexpr int kBound = 8192;
+
+    struct Key {
+        QString text;
+        double fontSize;
+        QRgb color;
+        int width;
+        double ratio;
+        bool operator==(const Key&) const = default;
+    };
+    friend size_t qHash(const Key& key, size_t seed = 0) {
+        return qHashMulti(seed, key.text, key.fontSize, key.color, key.width, key.ratio);
+    }
+
+    const QFont& fontOfSize(double size) const {
+        auto it = fonts_.find(size);
+        if (it == fonts_.end())
+            it = fonts_.emplace(size, detail::systemFont(size)).first;
+        return it->second;
+    }
+
+    // The text in its font and colour on a clear picture as high as the font, cut at its tail to
+    // the width; none the first time a text is asked for.
+    const QImage* pictureOf(const Key& key) const {
+        auto it = pictures_.find(key);
+        if (it == pictures_.end()) {
+            if (pictures_.size() >= kBound)
+                pictures_.clear();
+            pictures_.insert(key, QImage());
+            return nullptr;
+        }
+        if (!it->isNull())
+            return &*it;
+        const QFont& font = fontOfSize(key.fontSize);
+        const QFontMetrics metrics(font);
+        const QString shown = metrics.elidedText(key.text, Qt::ElideRight, key.width);
+        const QSize size(std::max(1, metrics.horizontalAdvance(shown)), std::max(1, metrics.height()));
+        QImage picture(size * key.ratio, QImage::Format_ARGB32_Premultiplied);
+        picture.setDevicePixelRatio(key.ratio);
+        picture.fill(Qt::transparent);
+        QPainter p(&picture);
+        p.setFont(font);
+        p.setPen(QColor::fromRgba(key.color));
+        // Plain text: a name from outside is never markup.
+        p.drawText(QRectF(QPointF(0, 0), QSizeF(size)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   shown);
+        p.end();
+        *it = std::move(picture);
+        return &*it;
+    }
+
+    TableView& table_;
+    mutable std::map<double, QFont> fonts_;
+    mutable QHash<Key, QImage> pictures_;
 };
 
 TableView::TableView(const Rect& frame)
@@ -236,6 +339,21 @@ CellAttributes TableView::cellAttributes(int column, int row) {
     if (delegate_)
         delegate_->willDisplayCell(*this, cell, id, row);
     return cell;
+}
+
+void TableView::setDrawsCellsDirectly(bool direct) {
+    if (direct == drawsCellsDirectly())
+        return;
+    if (direct) {
+        cellPainter_ = new CellPainter(*this);
+        cellPainter_->rowHeight = int(std::lround(rowHeight_ + spacing_.height));
+        setItemDelegate(cellPainter_);
+    } else {
+        setItemDelegate(rowHeightDelegate());
+        delete cellPainter_;
+        cellPainter_ = nullptr;
+    }
+    viewport()->update();
 }
 
 bool TableView::userMaySelectRow(int row) {

@@ -93,6 +93,12 @@ public:
     // The cell as the delegate would have it drawn.
     CellAttributes cellAttributes(int column, int row);
 
+    // Draws each cell's text straight in its font, colour and alignment, asking the data source
+    // and the delegate once per cell, instead of through the style's general item layout: for
+    // tables of short texts that redraw many cells often. Off unless set.
+    void setDrawsCellsDirectly(bool direct);
+    bool drawsCellsDirectly() const { return cellPainter_ != nullptr; }
+
 protected:
     QHeaderView* header() const override { return horizontalHeader(); }
     int rowAtPosition(QPoint position) const override { return rowAt(position.y()); }
@@ -107,12 +113,15 @@ private:
     };
     class Model;
     class Header;
+    class CellPainter;
     friend class Model;
     friend class Header;
+    friend class CellPainter;
 
     std::vector<Column> columns_;
     Model* model_;
     Header* header_;
+    CellPainter* cellPainter_ = nullptr;
     TableDataSource* source_ = nullptr;
     TableDelegate* delegate_ = nullptr;
     Size spacing_;

@@ -28,13 +28,6 @@
 
 namespace {
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // The Qt key (and whether it is on the keypad) of a virtual key code.
 std::pair<int, bool> qtKeyOf(int keyCode) {
     for (bool keypad : {false, true}) {
@@ -51,6 +44,13 @@ std::pair<int, bool> qtKeyOf(int keyCode) {
 }
 
 }  // namespace
+
+std::string AppDriver::readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 AppDriver::AppDriver()
     : market_(1, simbroker::clockStartingAt(10 * 3600)),
@@ -218,6 +218,10 @@ std::size_t AppDriver::brokerRequests() const {
 
 std::size_t AppDriver::brokerConnections() const {
     return quote_.connectionsAccepted() + trade_.connectionsAccepted();
+}
+
+bool AppDriver::waitUntil(const std::function<bool()>& done, double timeoutSeconds) {
+    return runMainLoopUntil(done, timeoutSeconds);
 }
 
 bool AppDriver::waitForBrokerRequests(std::size_t count, double timeoutSeconds) {

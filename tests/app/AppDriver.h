@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -78,6 +79,10 @@ public:
     static void click(QWidget* control);
     // Runs every call posted so far.
     static void settle();
+    // Runs the main loop until `done` holds; false at the time-out, which only a hang reaches.
+    static bool waitUntil(const std::function<bool()>& done, double timeoutSeconds = 120);
+    // A file's bytes; empty when it cannot be read.
+    static std::string readFile(const std::filesystem::path& path);
 
     // The broker: its listeners, and the requests and connections it has seen on both sides.
     simbroker::QuoteListener& quoteBroker() { return quote_; }

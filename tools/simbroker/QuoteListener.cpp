@@ -120,6 +120,7 @@ bool QuoteListener::start(const Options& options, std::string& error) {
 }
 
 void QuoteListener::stop() {
+    holdReplies(false);
     core_.stop();
 }
 
@@ -130,6 +131,14 @@ void QuoteListener::injectFault(QuoteFault fault) {
 void QuoteListener::setDelayMs(int delayMs) {
     std::lock_guard lock(mutex_);
     delayMs_ = delayMs;
+}
+
+void QuoteListener::holdReplies(bool hold) {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = hold;
+    }
+    heldChanged_.notify_all();
 }
 
 void QuoteListener::setResponder(Responder responder) {
@@ -185,6 +194,10 @@ void QuoteListener::handle(ListenerCore::Connection& client) {
         }
         if (options_.log) {
             options_.log(request);
+        }
+        {
+            std::unique_lock lock(mutex_);
+            heldChanged_.wait(lock, [this] { return !held_; });
         }
         const QuoteFault fault = nextFault();
         if (fault == QuoteFault::Silence) {

@@ -4,6 +4,7 @@
 // zlib-compressed when asked. It runs on a thread of its own, can inject faults, and records every
 // request.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -81,6 +82,9 @@ public:
     void injectFault(QuoteFault fault);
     void setDelayMs(int delayMs);
     void setResponder(Responder responder);
+    // For tests: while held, requests are read and recorded but not answered; on release the held
+    // ones are answered in order (a reply that arrives late, after the client has asked again).
+    void holdReplies(bool hold);
     std::vector<QuoteRequestRecord> requests() const;
     // Forgets the requests recorded so far, so that a long run's record does not grow without end.
     void clearRequests();
@@ -105,6 +109,8 @@ private:
     FaultSwitch<QuoteFault> faults_;
     Responder responder_;
     int delayMs_ = 0;
+    bool held_ = false;
+    std::condition_variable heldChanged_;
     std::vector<QuoteRequestRecord> requests_;
     // Last, so that it stops serving before the rest goes.
     ListenerCore core_;

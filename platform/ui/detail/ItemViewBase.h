@@ -92,8 +92,12 @@ protected:
 
     void setRowHeightHint(int height) {
         rowHeights_->rowHeight = height;
+        // A view may have put a painting delegate of its own in place of the standard one.
+        if (auto* current = dynamic_cast<RowHeightDelegate*>(this->itemDelegate()))
+            current->rowHeight = height;
         this->doItemsLayout();
     }
+    RowHeightDelegate* rowHeightDelegate() const { return rowHeights_; }
 
     MouseEvent toEvent(const QMouseEvent& e, int clicks) const {
         MouseEvent out;

@@ -136,6 +136,47 @@ TEST_F(TableViewTest, SelectedRowsTakeTheSelectionColour) {
     EXPECT_NE(QColor(image.pixel(104, 10)), QColor(Qt::blue));
 }
 
+// Where the red text of row 0 shows: its first and last column of pixels.
+std::pair<int, int> redTextSpan(TableView& table) {
+    const QImage image = table.viewport()->grab().toImage();
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < 20; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 150 && c.green() < 100 && c.blue() < 100) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+TEST_F(TableViewTest, DirectCellDrawingPlacesAndColoursTextAsTheStandardOne) {
+    const auto standard = redTextSpan(table);
+    table.setDrawsCellsDirectly(true);
+    QApplication::processEvents();
+    const auto direct = redTextSpan(table);
+    ASSERT_GE(standard.first, 100);  // right-aligned in the second column
+    EXPECT_NEAR(direct.first, standard.first, 2);
+    EXPECT_NEAR(direct.second, standard.second, 2);
+
+    // A text too long for its column is cut at its tail, inside the column.
+    quotes.rows[0].first = std::string(40, 'W');
+    table.reloadData();
+    const QImage image = table.viewport()->grab().toImage();
+    for (int y = 0; y < 20; ++y) {
+        EXPECT_EQ(image.pixelColor(99, y), image.pixelColor(99, 45)) << y;
+    }
+
+    // Selected rows still take the selection colour.
+    table.setSelectionHighlightColor(Color::calibrated(0, 0, 1));
+    table.selectRow(2);
+    QApplication::processEvents();
+    EXPECT_EQ(QColor(table.viewport()->grab().toImage().pixel(104, 50)), QColor(Qt::blue));
+}
+
 // Fifty rows in two wide columns: the view scrolls both ways.
 struct ManyRows : TableDataSource {
     int numberOfRows(TableView&) override { return 50; }

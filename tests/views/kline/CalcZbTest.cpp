@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -35,6 +38,33 @@ TEST(CalcZb, EntriesReadBackAsTheirSixDecimalText) {
     }
     EXPECT_TRUE(std::isnan(toSixDecimals(NAN)));
     EXPECT_EQ(toSixDecimals(INFINITY), INFINITY);
+}
+
+TEST(CalcZb, AWholeSeriesRoundsAsEachEntryDoes) {
+    std::vector<float> given = {
+        0.0f,       -0.0f,       1.0f,     10.23f,      -10.23f, 0.0000005f,     0.0078125f,   0.0234375f,
+        1.2345678f, -1.2345675f, M,        16777217.0f, 1e-7f,   3.4e38f,        1e-30f,       0.999999949f,
+        NAN,        -NAN,        INFINITY, -INFINITY,   1e-45f,  -3.4028235e38f, 4503599627.0f};
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> unit(-1, 1);
+    std::uniform_int_distribution<int> exponent(-30, 60);
+    std::uniform_int_distribution<std::uint32_t> anyBits;
+    for (int i = 0; i < 100000; ++i) {
+        given.push_back(std::ldexp(unit(random), exponent(random)));
+        given.push_back(std::bit_cast<float>(anyBits(random)));
+        given.push_back(static_cast<float>(anyBits(random) % 100000000) / 1000);
+    }
+    std::vector<float> rounded = given;
+    toSixDecimalsAll(rounded);
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const float one = toSixDecimals(given[i]);
+        if (std::isnan(one)) {
+            ASSERT_TRUE(std::isnan(rounded[i])) << given[i];
+        } else {
+            ASSERT_EQ(std::bit_cast<std::uint32_t>(rounded[i]), std::bit_cast<std::uint32_t>(one))
+                << given[i];
+        }
+    }
 }
 
 struct SeriesCase {

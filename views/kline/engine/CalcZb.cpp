@@ -1,15 +1,58 @@
 #include "views/kline/engine/CalcZb.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace {
+
+// The fast path of toSixDecimals over `count` entries, without a branch so that it is vectorised:
+// selects by bit masks, the rounding shift's sign taken from the bits. Returns whether an entry lay
+// too close to a midpoint for it. Copies for AVX-512 and AVX2 do eight or four entries at a time where the
+// machine has them.
+__attribute__((target_clones("avx512f", "avx2", "default"))) bool roundBlock(const float* __restrict in,
+                                                                             float* __restrict out,
+                                                                             std::size_t count) {
+    std::uint64_t unsure = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const float v = in[i];
+        const double millionths = static_cast<double>(v) * 1e6;
+        const std::uint64_t bits = std::bit_cast<std::uint64_t>(millionths);
+        const double shift = std::bit_cast<double>((bits & 0x8000000000000000u) | 0x4338000000000000u);
+        const std::uint64_t small = (bits & 0x7FFFFFFFFFFFFFFFu) < 0x4330000000000000u ? ~0ull : 0ull;
+        const std::uint64_t rounded = std::bit_cast<std::uint64_t>((millionths + shift) - shift);
+        const double whole = std::bit_cast<double>((rounded & small) | (bits & ~small));
+        const double approx = whole * 1e-6;
+        unsure |= (std::bit_cast<std::uint64_t>(approx) & 0x1FFFFFFFu) - 0x0FFFFFF0u <= 0x20u;
+        const std::uint32_t given = std::bit_cast<std::uint32_t>(v);
+        const std::uint32_t finite = (given & 0x7F800000u) != 0x7F800000u ? ~0u : 0u;
+        const std::uint32_t result = std::bit_cast<std::uint32_t>(static_cast<float>(approx));
+        out[i] = std::bit_cast<float>((result & finite) | (given & ~finite));
+    }
+    return unsure != 0;
+}
 
 std::int32_t clampCount(std::int32_t count, std::size_t size) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(size)));
 }
 
 }  // namespace
+
+void toSixDecimalsAll(std::span<float> values) {
+    constexpr std::size_t kBlock = 256;
+    float given[kBlock];
+    for (std::size_t at = 0; at < values.size(); at += kBlock) {
+        const std::size_t count = std::min(kBlock, values.size() - at);
+        float* block = values.data() + at;
+        std::memcpy(given, block, count * sizeof(float));
+        if (roundBlock(given, block, count)) {
+            for (std::size_t i = 0; i < count; ++i) {
+                block[i] = toSixDecimals(given[i]);
+            }
+        }
+    }
+}
 
 std::int32_t CalcZb::GetMeanlessNum1(const ZbSeries& x, std::int32_t count) const {
     return GetMeanlessNum(x, count);
@@ -53,7 +96,35 @@ void CalcZb::SMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
     }
     // Newest entry first, so every window reads entries not yet replaced; the window sum is carried
     // in double (adding the entry entering at the low end, taking off the one just replaced). A marked
-    // entry is left out of the sum and of the divisor: a window of marks only has no value.
+    // entry is left out of the sum and of the divisor: a window of marks only has no value. The means
+    // are rounded to six decimals together at the end (a mark reads back as itself).
+    bool marked = false;
+    for (std::int32_t i = 0; i < count; ++i) {
+        marked |= isMeanless(x[i]);
+    }
+    if (!marked) {
+        // The same steps without a mark to leave out: every window is full until the oldest n - 1
+        // entries, whose windows hold one entry less each.
+        double sum = 0;
+        for (std::int32_t i = count - n; i < count; ++i) {
+            sum += x[i];
+        }
+        const double divisor = n;
+        std::int32_t i = count - 1;
+        for (; i >= n; --i) {
+            const float entering = x[i];
+            x[i] = static_cast<float>(sum / divisor);
+            sum -= entering;
+            sum += x[i - n];
+        }
+        for (; i >= 0; --i) {
+            const float entering = x[i];
+            x[i] = static_cast<float>(sum / (i + 1));
+            sum -= entering;
+        }
+        toSixDecimalsAll(std::span<float>(x.data(), static_cast<std::size_t>(count)));
+        return;
+    }
     double sum = 0;
     std::int32_t valid = 0;
     auto enter = [&](float v) {
@@ -68,7 +139,7 @@ void CalcZb::SMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
             --valid;
         }
     };
-    auto mean = [&] { return valid > 0 ? toSixDecimals(static_cast<float>(sum / valid)) : MEANLESS_DATA; };
+    auto mean = [&] { return valid > 0 ? static_cast<float>(sum / valid) : MEANLESS_DATA; };
     for (std::int32_t i = count - n; i < count; ++i) {
         enter(x[i]);
     }
@@ -85,6 +156,7 @@ void CalcZb::SMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
         x[i] = mean();
         leave(entering);
     }
+    toSixDecimalsAll(std::span<float>(x.data(), static_cast<std::size_t>(count)));
 }
 
 void CalcZb::EMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
@@ -194,13 +266,28 @@ void CalcZb::SUM(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
     const std::int32_t end = clampCount(clampCount(dataNum_, x.size()), out.size());
     float sum = 0;
     std::int32_t i = s;
+    if (&out == &x) {
+        // In place: a later step reads an entry already replaced, so each is rounded as it is written.
+        for (; i < end && i - s < w; ++i) {
+            sum += x[i];
+            out[i] = toSixDecimals(sum);
+        }
+        for (; i < end; ++i) {
+            sum = sum + x[i] - x[i - w];
+            out[i] = toSixDecimals(sum);
+        }
+        return;
+    }
     for (; i < end && i - s < w; ++i) {
         sum += x[i];
-        out[i] = toSixDecimals(sum);
+        out[i] = sum;
     }
     for (; i < end; ++i) {
         sum = sum + x[i] - x[i - w];
-        out[i] = toSixDecimals(sum);
+        out[i] = sum;
+    }
+    if (s < end) {
+        toSixDecimalsAll(std::span<float>(out.data() + s, static_cast<std::size_t>(end - s)));
     }
 }
 
@@ -281,7 +368,7 @@ void CalcZb::deviation(ZbSeries& out, const ZbSeries& x, std::int32_t n, bool ro
         means[static_cast<std::size_t>(i - first)] = sum / n;
     }
     auto store = [&](std::int32_t i, double total) {
-        out[i] = toSixDecimals(static_cast<float>(rootOfMean ? std::sqrt(total / n) : total / n));
+        out[i] = static_cast<float>(rootOfMean ? std::sqrt(total / n) : total / n);
     };
     const float* window = x.data() + (first - n + 1);  // the window of entry `first`
     std::int32_t i = first;
@@ -308,6 +395,7 @@ void CalcZb::deviation(ZbSeries& out, const ZbSeries& x, std::int32_t n, bool ro
         }
         store(i, total);
     }
+    toSixDecimalsAll(std::span<float>(out.data() + first, static_cast<std::size_t>(end - first)));
 }
 
 void CalcZb::AVEDEV(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {

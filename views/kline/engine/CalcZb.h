@@ -58,6 +58,11 @@ inline float toSixDecimals(float v) {
     return f;
 }
 
+// toSixDecimals of every entry, in place: the same values, most of them in a loop that the compiler
+// vectorises (a block holding an entry too close to a midpoint for the fast path is redone entry by
+// entry). For series rounded as a whole rather than inside a recurrence.
+void toSixDecimalsAll(std::span<float> values);
+
 inline bool isMeanless(float v) {
     return v == MEANLESS_DATA;
 }

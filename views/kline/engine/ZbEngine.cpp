@@ -257,14 +257,15 @@ void ZbRun::write(const ZbSeries& x, float zb_Unit::*field) const {
     }
 }
 
-void ZbRun::writeWithAverage(const ZbSeries& line, std::int32_t window) const {
+void ZbRun::writeWithAverage(const ZbSeries& line, std::int32_t window) {
     // Both fields in one walk over the records.
     const ZbSeries average = sma(line, window);
     const std::int32_t m = written(line.size());
+    const auto out = writer<2>();
     for (std::int32_t k = 0; k < m; ++k) {
-        records[k].zb_1 = line[k];
-        records[k].zb_2 = average[k];
+        out.put(k, {line[k], average[k]});
     }
+    putAll(m);
 }
 
 }  // namespace zb_detail
@@ -294,10 +295,16 @@ void calZB(std::span<const ZbBar> bars, ZbChartState& chart) {
         end = store.restore(index, chart.m_ZbData, columns, flags);
     } else {
         ZbRun run{bars, n, chart.m_ZbData, chart.myCalcZb, chart.positionArray, store};
+        run.layout = ZbSeriesStore::layoutOf(columns);
+        if (index != kSAR && run.layout.width > 0) {
+            run.kept = store.keepRoom(index, readNum, run.layout.width, n);
+        }
         kCalculations[index](run);
         end = index == kSAR && n < 4 ? 0 : n;
         // Bad input (a non-finite price) must not reach the panes: checked as the values are kept.
-        store.keep(index, readNum, chart.m_ZbData, columns, end, flags);
+        if (!run.keptAsWritten) {
+            store.keep(index, readNum, chart.m_ZbData, columns, end, flags);
+        }
     }
     // Records the indicator left alone (SAR before its fourth bar) are checked the same way.
     const ZbInfo& info = kTable[index];

@@ -156,14 +156,34 @@ void ZbSeriesStore::takeBars(std::span<const ZbBar> bars) {
         std::vector<float>& series = prices_[p];
         series.resize(bars.size());
         for (std::size_t k = same; k < bars.size(); ++k) {
-            series[k] = toSixDecimals(bars[k].*kPrices[p]);
+            series[k] = bars[k].*kPrices[p];
         }
+        toSixDecimalsAll(std::span<float>(series).subspan(same));
     }
 }
 
 const std::vector<float>& ZbSeriesStore::prices(float ZbBar::*field) const {
     const auto at = std::find(kPrices.begin(), kPrices.end(), field);
     return prices_[static_cast<std::size_t>(at - kPrices.begin())];
+}
+
+ZbSeriesStore::Layout ZbSeriesStore::layoutOf(std::span<const Column> columns) {
+    const Block block = blockOf(columns);
+    Layout layout{block.offset, block.width, 0};
+    for (std::size_t j = 0; j < block.width; ++j) {
+        layout.outputs |= block.output[j] ? 1u << j : 0u;
+    }
+    return layout;
+}
+
+float* ZbSeriesStore::keepRoom(std::int32_t index, std::int32_t readNum, std::size_t width,
+                               std::int32_t end) {
+    Kept& kept = kept_[static_cast<std::size_t>(index)];
+    kept.generation = generation_;
+    kept.readNum = readNum;
+    kept.end = end;
+    kept.values.resize(width * static_cast<std::size_t>(std::max(end, 0)));
+    return kept.values.data();
 }
 
 bool ZbSeriesStore::holds(std::int32_t index, std::int32_t readNum) const {

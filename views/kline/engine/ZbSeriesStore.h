@@ -33,12 +33,25 @@ public:
     // The most columns an indicator writes.
     static constexpr std::size_t kMaxBlock = 12;
 
+    // The columns as one run of adjacent fields of the record: the byte offset of the first, their
+    // count (0 when they are not adjacent) and which of them are outputs (bit j for the j-th field).
+    struct Layout {
+        std::size_t offset = 0;
+        std::size_t width = 0;
+        std::uint32_t outputs = 0;
+    };
+    static Layout layoutOf(std::span<const Column> columns);
+
     // Whether the values of indicator `index` for these bars and this length are held.
     bool holds(std::int32_t index, std::int32_t readNum) const;
     // Keeps what indicator `index` left in records [0, end) of these columns, and the side flags when
     // it writes them (SAR).
     void keep(std::int32_t index, std::int32_t readNum, std::span<zb_Unit> records,
               std::span<const Column> columns, std::int32_t end, const std::vector<std::int32_t>* flags);
+    // Room for the values of indicator `index` in records [0, end), `width` per record in the order
+    // of their fields in the record, for an indicator that keeps its values as it writes them (so
+    // that the records need not be read back); they count as kept once written.
+    float* keepRoom(std::int32_t index, std::int32_t readNum, std::size_t width, std::int32_t end);
     // Writes the kept values back; returns the end of the records written.
     std::int32_t restore(std::int32_t index, std::span<zb_Unit> records, std::span<const Column> columns,
                          std::vector<std::int32_t>* flags) const;

@@ -13,16 +13,17 @@ void calcDMI(ZbRun& run) {
     run.calc.REF(shifted, close, 1);
     ZbSeries tr(size);
     for (std::size_t k = 0; k < size; ++k) {
-        tr[k] = toSixDecimals(
-            std::max({high[k] - low[k], std::fabs(high[k] - shifted[k]), std::fabs(shifted[k] - low[k])}));
+        tr[k] = std::max({high[k] - low[k], std::fabs(high[k] - shifted[k]), std::fabs(shifted[k] - low[k])});
     }
+    toSixDecimalsAll(tr);
     // The previous high and low are shifted into the series that held the previous close, so bar 0
     // compares with its own close.
     run.calc.REF(shifted, high, 1);
     ZbSeries hd(size);
     for (std::size_t k = 0; k < size; ++k) {
-        hd[k] = toSixDecimals(high[k] - shifted[k]);
+        hd[k] = high[k] - shifted[k];
     }
+    toSixDecimalsAll(hd);
     run.calc.REF(shifted, low, 1);
     ZbSeries dmp(size), dmm(size);
     for (std::size_t k = 0; k < size; ++k) {

@@ -2,14 +2,22 @@
 // One function per indicator, all of the same shape: read the bars, write the records of one run.
 
 #include <algorithm>
+#include <array>
+#include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "views/kline/engine/CalcZb.h"
 #include "views/kline/engine/ZbEngine.h"
 
 namespace zb_detail {
+
+// A value that a formula could not give (zero divisor, bad input) becomes the no-value mark.
+inline float meaningful(float v) {
+    return std::isfinite(v) ? v : MEANLESS_DATA;
+}
 
 // One run of the engine over the chart's bars.
 struct ZbRun {
@@ -19,6 +27,55 @@ struct ZbRun {
     const CalcZb& calc;
     std::vector<std::int32_t>& positionArray;
     const ZbSeriesStore& store;
+    // Where the values are kept as they are written (ZbSeriesStore::keepRoom), for an indicator that
+    // writes its records through a writer() and then calls putAll(): the layout of its fields in the
+    // record, and room for `layout.width` values per record (none: nothing kept here).
+    ZbSeriesStore::Layout layout{};
+    float* kept = nullptr;
+    bool keptAsWritten = false;
+
+    // Puts the values of a record, in the order of the indicator's fields in the record, into the
+    // record and into the kept values; an output that is not finite becomes the no-value mark. A
+    // local copy of what it needs, so that a loop keeps it in registers.
+    template <std::size_t kWidth>
+    class Writer {
+    public:
+        Writer(std::span<zb_Unit> records, const ZbSeriesStore::Layout& layout, float* kept)
+            : records_(records.data()), offset_(layout.offset), kept_(kept), outputs_(layout.outputs) {
+            assert(layout.width == kWidth);
+        }
+        void put(std::int32_t k, std::array<float, kWidth> values) const {
+            for (std::size_t j = 0; j < kWidth; ++j) {
+                if (outputs_ >> j & 1u) {
+                    values[j] = meaningful(values[j]);
+                }
+            }
+            // Value by value: a block copy would read back the values just stored one by one,
+            // which the processor cannot forward from its store queue.
+            const auto at = static_cast<std::size_t>(k);
+            char* record = reinterpret_cast<char*>(records_ + at) + offset_;
+            for (std::size_t j = 0; j < kWidth; ++j) {
+                std::memcpy(record + j * sizeof(float), &values[j], sizeof(float));
+            }
+            if (kept_) {
+                for (std::size_t j = 0; j < kWidth; ++j) {
+                    kept_[at * kWidth + j] = values[j];
+                }
+            }
+        }
+
+    private:
+        zb_Unit* records_;
+        std::size_t offset_;
+        float* kept_;
+        std::uint32_t outputs_;
+    };
+    template <std::size_t kWidth>
+    Writer<kWidth> writer() const {
+        return Writer<kWidth>(records, layout, kept);
+    }
+    // After a writer has put records [0, written): the values are kept when that is every record.
+    void putAll(std::int32_t written) { keptAsWritten = kept != nullptr && written == n; }
 
     // Records written for a series of `length` entries: never past n, the records or the series.
     std::int32_t written(std::size_t length) const {
@@ -38,13 +95,9 @@ struct ZbRun {
     // The entries of x into one result field of the records.
     void write(const ZbSeries& x, float zb_Unit::*field) const;
     // An indicator line into zb_1 and its simple average over `window` bars into zb_2.
-    void writeWithAverage(const ZbSeries& line, std::int32_t window) const;
+    void writeWithAverage(const ZbSeries& line, std::int32_t window);
 };
 
-// A value that a formula could not give (zero divisor, bad input) becomes the no-value mark.
-inline float meaningful(float v) {
-    return std::isfinite(v) ? v : MEANLESS_DATA;
-}
 inline float entry(float v) {
     return toSixDecimals(meaningful(v));
 }

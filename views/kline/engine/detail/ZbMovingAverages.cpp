@@ -12,6 +12,7 @@ void calcMACD(ZbRun& run) {
     // Both averages start from the first close; 0.00001 stands for "no difference yet". The values
     // carried from bar to bar stay in registers rather than being read back from the records.
     float fast = run.bars[0].closep, slow = fast, dif = 0.00001f, dea = 0.00001f;
+    const auto out = run.writer<5>();
     for (std::int32_t k = 0; k < m; ++k) {
         if (k > 0) {
             const float c = run.bars[k].closep;
@@ -20,50 +21,49 @@ void calcMACD(ZbRun& run) {
             dif = fast - slow;
             dea = (dea * 8 + 2 * dif) / 10;
         }
-        zb_Unit& r = run.records[k];
-        r.macd_Short = fast;
-        r.macd_Long = slow;
-        r.macd_DIF = dif;
-        r.macd_DEF = dea;
-        r.macd_MACD = (dif - dea) * 2;
+        out.put(k, {fast, slow, dif, dea, (dif - dea) * 2});
     }
+    run.putAll(m);
 }
 
 void calcBIAS(ZbRun& run) {
     const std::int32_t m = run.written();
-    auto bias = [](float c, float average) { return meaningful((c - average) * 100 / average); };
-    // One pass, each record written once. The 12- and 24-bar averages are the means of two adjacent
-    // 6- and 12-bar averages, kept here as they are made.
-    std::vector<float> six(static_cast<std::size_t>(std::max(m, 0))), twelve(six.size());
+    const auto size = static_cast<std::size_t>(std::max(m, 0));
+    // Series by series, so that each loop runs over bars that do not depend on each other: the
+    // closes, the 6-bar average, the 12- and 24-bar averages as the means of two adjacent 6- and
+    // 12-bar averages, then the three values (each 0 before its first full window).
+    std::vector<float> work(7 * size, 0.0f);
+    float* const close = work.data();
+    std::array<float*, 3> average{close + size, close + 2 * size, close + 3 * size};
+    std::array<float*, 3> value{close + 4 * size, close + 5 * size, close + 6 * size};
+    constexpr std::array<std::int32_t, 3> kFirst{5, 11, 23};
     for (std::int32_t k = 0; k < m; ++k) {
-        zb_Unit& r = run.records[k];
-        const float c = run.bars[k].closep;
-        float average = 0, value = 0;
-        if (k >= 5) {
-            float sum = 0;
-            for (std::int32_t i = k - 5; i <= k; ++i) {
-                sum += run.bars[i].closep;
-            }
-            average = sum / 6;
-            value = bias(c, average);
-        }
-        six[k] = r.bias_Six = average;
-        r.bias_BIAS1 = value;
-        average = value = 0;
-        if (k >= 11) {
-            average = (six[k] + six[k - 6]) * 0.5f;
-            value = bias(c, average);
-        }
-        twelve[k] = r.bias_Twe = average;
-        r.bias_BIAS2 = value;
-        average = value = 0;
-        if (k >= 23) {
-            average = (twelve[k] + twelve[k - 12]) * 0.5f;
-            value = bias(c, average);
-        }
-        r.bias_Twf = average;
-        r.bias_BIAS3 = value;
+        close[k] = run.bars[k].closep;
     }
+    for (std::int32_t k = kFirst[0]; k < m; ++k) {
+        float sum = 0;
+        for (std::int32_t i = k - 5; i <= k; ++i) {
+            sum += close[i];
+        }
+        average[0][k] = sum / 6;
+    }
+    for (std::int32_t k = kFirst[1]; k < m; ++k) {
+        average[1][k] = (average[0][k] + average[0][k - 6]) * 0.5f;
+    }
+    for (std::int32_t k = kFirst[2]; k < m; ++k) {
+        average[2][k] = (average[1][k] + average[1][k - 12]) * 0.5f;
+    }
+    for (std::size_t j = 0; j < 3; ++j) {
+        for (std::int32_t k = kFirst[j]; k < m; ++k) {
+            value[j][k] = (close[k] - average[j][k]) * 100 / average[j][k];
+        }
+    }
+    // The averages, then the values, as the fields lie in the record (put marks a value that has none).
+    const auto out = run.writer<6>();
+    for (std::int32_t k = 0; k < m; ++k) {
+        out.put(k, {average[0][k], average[1][k], average[2][k], value[0][k], value[1][k], value[2][k]});
+    }
+    run.putAll(m);
 }
 
 void calcDMA(ZbRun& run) {
@@ -71,8 +71,9 @@ void calcDMA(ZbRun& run) {
     const ZbSeries s10 = run.sma(close, 10), s50 = run.sma(close, 50);
     ZbSeries dif(close.size());
     for (std::size_t k = 0; k < dif.size(); ++k) {
-        dif[k] = entry(s10[k] - s50[k]);
+        dif[k] = meaningful(s10[k] - s50[k]);
     }
+    toSixDecimalsAll(dif);
     run.writeWithAverage(dif, 10);
 }
 
@@ -93,8 +94,9 @@ void calcTRIX(ZbRun& run) {
     const ZbSeries previous = run.ref(tr, 1);
     ZbSeries trix(tr.size());
     for (std::size_t k = 0; k < trix.size(); ++k) {
-        trix[k] = entry((tr[k] - previous[k]) * 100 / previous[k]);
+        trix[k] = meaningful((tr[k] - previous[k]) * 100 / previous[k]);
     }
+    toSixDecimalsAll(trix);
     run.writeWithAverage(trix, 9);
 }
 
@@ -103,8 +105,9 @@ void calcDPO(ZbRun& run) {
     const ZbSeries shifted = run.ref(run.sma(close, 20), 11);
     ZbSeries dpo(close.size());
     for (std::size_t k = 0; k < dpo.size(); ++k) {
-        dpo[k] = entry(close[k] - shifted[k]);
+        dpo[k] = meaningful(close[k] - shifted[k]);
     }
+    toSixDecimalsAll(dpo);
     run.writeWithAverage(dpo, 6);
 }
 
@@ -116,11 +119,11 @@ void calcBOLL(ZbRun& run) {
     ZbSeries sd = close;
     run.calc.STD(sd, close, 20);
     const std::int32_t m = run.written(close.size());
+    const auto out = run.writer<3>();
     for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = mb[k];
-        run.records[k].zb_2 = mb[k] + 2 * sd[k];
-        run.records[k].zb_3 = mb[k] - 2 * sd[k];
+        out.put(k, {mb[k], mb[k] + 2 * sd[k], mb[k] - 2 * sd[k]});
     }
+    run.putAll(m);
 }
 
 }  // namespace zb_detail

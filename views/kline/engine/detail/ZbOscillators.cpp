@@ -13,8 +13,8 @@ void calcKDJ(ZbRun& run) {
     run.calc.LLV(ll, low, 9);
     const std::int32_t m = run.written(hh.size());
     float kk = 0, d = 0;  // K and D of the bar before
+    const auto out = run.writer<4>();
     for (std::int32_t k = 0; k < m; ++k) {
-        zb_Unit& r = run.records[k];
         const ZbBar& bar = run.bars[k];
         float rsv = 0;
         if (hh[k] < MEANLESS_DATA && ll[k] < MEANLESS_DATA) {
@@ -22,7 +22,6 @@ void calcKDJ(ZbRun& run) {
         } else if (bar.highp - bar.lowp > 0.0001) {
             rsv = (bar.closep - bar.lowp) * 100 / (bar.highp - bar.lowp);
         }
-        r.kdj_RSV = rsv;
         if (k == 0) {
             kk = rsv;
             d = kk;
@@ -30,10 +29,9 @@ void calcKDJ(ZbRun& run) {
             kk = (2 * kk + rsv) / 3;
             d = (2 * d + kk) / 3;
         }
-        r.kdj_K = kk;
-        r.kdj_D = d;
-        r.kdj_J = 3 * kk - 2 * d;
+        out.put(k, {rsv, kk, d, 3 * kk - 2 * d});
     }
+    run.putAll(m);
 }
 
 namespace {
@@ -97,8 +95,9 @@ void twelveBarChange(ZbRun& run, Formula formula) {
     const ZbSeries back = run.ref(close, 12);
     ZbSeries value(close.size());
     for (std::size_t k = 0; k < value.size(); ++k) {
-        value[k] = entry(formula(close[k], back[k]));
+        value[k] = meaningful(formula(close[k], back[k]));
     }
+    toSixDecimalsAll(value);
     run.writeWithAverage(value, 6);
 }
 
@@ -122,10 +121,12 @@ void calcWR(ZbRun& run) {
     run.calc.HHV(hh6, high, 6);
     run.calc.LLV(ll6, low, 6);
     const std::int32_t m = run.written(close.size());
+    const auto out = run.writer<2>();
     for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = meaningful((hh10[k] - close[k]) * 100 / (hh10[k] - ll10[k]));
-        run.records[k].zb_2 = meaningful((hh6[k] - close[k]) * 100 / (hh6[k] - ll6[k]));
+        out.put(k, {(hh10[k] - close[k]) * 100 / (hh10[k] - ll10[k]),
+                    (hh6[k] - close[k]) * 100 / (hh6[k] - ll6[k])});
     }
+    run.putAll(m);
 }
 
 void calcCCI(ZbRun& run) {
@@ -134,16 +135,19 @@ void calcCCI(ZbRun& run) {
     const ZbSeries low = run.series(&ZbBar::lowp);
     ZbSeries typ(close.size());
     for (std::size_t k = 0; k < typ.size(); ++k) {
-        typ[k] = entry((close[k] + low[k] + high[k]) / 3);
+        typ[k] = meaningful((close[k] + low[k] + high[k]) / 3);
     }
+    toSixDecimalsAll(typ);
     const ZbSeries ma = run.sma(typ, 14);
     ZbSeries ad = typ;
     run.calc.AVEDEV(ad, typ, 14);
     const std::int32_t m = run.written(typ.size());
+    const auto out = run.writer<1>();
     for (std::int32_t k = 0; k < m; ++k) {
         const double cci = (static_cast<double>(typ[k]) - ma[k]) / (static_cast<double>(ad[k]) * 0.015);
-        run.records[k].zb_1 = meaningful(static_cast<float>(cci));
+        out.put(k, {static_cast<float>(cci)});
     }
+    run.putAll(m);
 }
 
 void calcPSY(ZbRun& run) {
@@ -157,8 +161,9 @@ void calcPSY(ZbRun& run) {
     run.calc.COUNT(count, up, 12);
     ZbSeries psy(count.size());
     for (std::size_t k = 0; k < psy.size(); ++k) {
-        psy[k] = entry(count[k] / 12 * 100);
+        psy[k] = meaningful(count[k] / 12 * 100);
     }
+    toSixDecimalsAll(psy);
     run.writeWithAverage(psy, 6);
 }
 

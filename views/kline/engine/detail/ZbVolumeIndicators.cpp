@@ -54,13 +54,19 @@ std::array<ZbSeries, kCount> sums(const ZbRun& run, const std::array<const ZbSer
     for (; i < end && i - s < w; ++i) {
         for (std::size_t j = 0; j < kCount; ++j) {
             sum[j] += (*xs[j])[i];
-            out[j][i] = toSixDecimals(sum[j]);
+            out[j][i] = sum[j];
         }
     }
     for (; i < end; ++i) {
         for (std::size_t j = 0; j < kCount; ++j) {
             sum[j] = sum[j] + (*xs[j])[i] - (*xs[j])[i - w];
-            out[j][i] = toSixDecimals(sum[j]);
+            out[j][i] = sum[j];
+        }
+    }
+    // The sums are rounded once they are all made (the running sums carry the unrounded values).
+    for (ZbSeries& o : out) {
+        if (s < end) {
+            toSixDecimalsAll(std::span<float>(o.data() + s, static_cast<std::size_t>(end - s)));
         }
     }
     return out;
@@ -81,10 +87,11 @@ void calcOBV(ZbRun& run) {
     const ZbSeries obv = run.sum(signedVolume, 0);
     const ZbSeries maobv = run.sma(obv, 30);
     const std::int32_t m = run.written(obv.size());
+    const auto out = run.writer<2>();
     for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = asWholeNumber(obv[k]);
-        run.records[k].zb_2 = asWholeNumber(maobv[k]);
+        out.put(k, {asWholeNumber(obv[k]), asWholeNumber(maobv[k])});
     }
+    run.putAll(m);
 }
 
 void calcCR(ZbRun& run) {
@@ -92,20 +99,24 @@ void calcCR(ZbRun& run) {
     const ZbSeries low = run.series(&ZbBar::lowp, true);
     ZbSeries hl(high.size());
     for (std::size_t k = 0; k < hl.size(); ++k) {
-        hl[k] = toSixDecimals(high[k] + low[k]);
+        hl[k] = high[k] + low[k];
     }
+    toSixDecimalsAll(hl);
     const ZbSeries previousHl = run.ref(hl, 1);
     ZbSeries up(hl.size()), down(hl.size());
     for (std::size_t k = 0; k < hl.size(); ++k) {
         const float mid = previousHl[k] * 0.5f;
-        up[k] = toSixDecimals(std::max(high[k] - mid, 0.0f));
-        down[k] = toSixDecimals(std::max(mid - low[k], 0.0f));
+        up[k] = std::max(high[k] - mid, 0.0f);
+        down[k] = std::max(mid - low[k], 0.0f);
     }
+    toSixDecimalsAll(up);
+    toSixDecimalsAll(down);
     const auto [upSum, downSum] = sums<2>(run, {&up, &down}, 26);
     ZbSeries cr(hl.size());
     for (std::size_t k = 0; k < cr.size(); ++k) {
-        cr[k] = entry(upSum[k] / downSum[k] * 100);
+        cr[k] = meaningful(upSum[k] / downSum[k] * 100);
     }
+    toSixDecimalsAll(cr);
     // Each average is shifted within a copy of itself, so the first bars show their own average.
     run.write(cr, &zb_Unit::zb_1);
     run.write(run.ref(run.sma(cr, 10), 5), &zb_Unit::zb_2);
@@ -119,17 +130,21 @@ void calcBRAR(ZbRun& run) {
     const ZbSeries lc = run.ref(run.series(&ZbBar::closep), 1);
     ZbSeries upb(open.size()), dnb(open.size()), ho(open.size()), ol(open.size());
     for (std::size_t k = 0; k < open.size(); ++k) {
-        upb[k] = toSixDecimals(std::max(high[k] - lc[k], 0.0f));
-        dnb[k] = toSixDecimals(std::max(lc[k] - low[k], 0.0f));
-        ho[k] = toSixDecimals(high[k] - open[k]);
-        ol[k] = toSixDecimals(open[k] - low[k]);
+        upb[k] = std::max(high[k] - lc[k], 0.0f);
+        dnb[k] = std::max(lc[k] - low[k], 0.0f);
+        ho[k] = high[k] - open[k];
+        ol[k] = open[k] - low[k];
+    }
+    for (ZbSeries* x : {&upb, &dnb, &ho, &ol}) {
+        toSixDecimalsAll(*x);
     }
     const auto [upbSum, dnbSum, hoSum, olSum] = sums<4>(run, {&upb, &dnb, &ho, &ol}, 26);
     const std::int32_t m = run.written(open.size());
+    const auto out = run.writer<2>();
     for (std::int32_t k = 0; k < m; ++k) {
-        run.records[k].zb_1 = entry(upbSum[k] / dnbSum[k] * 100);
-        run.records[k].zb_2 = entry(hoSum[k] / olSum[k] * 100);
+        out.put(k, {entry(upbSum[k] / dnbSum[k] * 100), entry(hoSum[k] / olSum[k] * 100)});
     }
+    run.putAll(m);
 }
 
 void calcVR(ZbRun& run) {
@@ -145,8 +160,9 @@ void calcVR(ZbRun& run) {
     const auto [upSum, downSum, equalSum] = sums<3>(run, {&upv, &dnv, &eqv}, 26);
     ZbSeries vr(close.size());
     for (std::size_t k = 0; k < vr.size(); ++k) {
-        vr[k] = entry((2 * upSum[k] + equalSum[k]) * 100 / (2 * downSum[k] + equalSum[k]));
+        vr[k] = meaningful((2 * upSum[k] + equalSum[k]) * 100 / (2 * downSum[k] + equalSum[k]));
     }
+    toSixDecimalsAll(vr);
     run.writeWithAverage(vr, 6);
 }
 
@@ -157,9 +173,11 @@ void calcEMV(ZbRun& run) {
     const ZbSeries volumeAverage = run.sma(volume, 14);
     ZbSeries hl(high.size()), range(high.size());
     for (std::size_t k = 0; k < hl.size(); ++k) {
-        hl[k] = toSixDecimals(high[k] + low[k]);
-        range[k] = toSixDecimals(high[k] - low[k]);
+        hl[k] = high[k] + low[k];
+        range[k] = high[k] - low[k];
     }
+    toSixDecimalsAll(hl);
+    toSixDecimalsAll(range);
     const ZbSeries previousHl = run.ref(hl, 1);
     const ZbSeries rangeAverage = run.sma(range, 14);
     // A bar without volume or a window without range has no value; the averages leave it out.
@@ -167,8 +185,9 @@ void calcEMV(ZbRun& run) {
     for (std::size_t k = 0; k < x.size(); ++k) {
         const float vm = volumeAverage[k] / static_cast<float>(run.bars[k].volumn);
         const float midr = (hl[k] - previousHl[k]) * 100 / hl[k];
-        x[k] = entry(midr * vm * range[k] / rangeAverage[k]);
+        x[k] = meaningful(midr * vm * range[k] / rangeAverage[k]);
     }
+    toSixDecimalsAll(x);
     run.writeWithAverage(run.sma(x, 14), 9);
 }
 

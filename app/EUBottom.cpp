@@ -1,0 +1,155 @@
+#include "app/EUBottom.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "quote/EGetData.h"
+#include "views/base/OperProcessDelegate.h"
+
+namespace {
+
+constexpr double kFontSize = 12;
+constexpr double kLabelWidth = 30;
+constexpr double kValueWidth = 170;
+// One index takes a label and its value; the four follow each other from the left edge.
+constexpr double kIndexWidth = kLabelWidth + kValueWidth;
+constexpr double kTipX = 820;
+constexpr double kTipWidth = 300;
+// Clicks between these reconnect.
+constexpr double kReconnectFrom = 800;
+constexpr double kReconnectTo = 1100;
+
+// The four indexes shown: label, entry of the hub's list, and the code and market a double click
+// opens.
+struct ShownIndex {
+    const char* label;
+    std::size_t entry;
+    const char* gpcode;
+    std::int32_t setcode;
+};
+constexpr ShownIndex kShown[] = {
+    {"上证", 0, "999999", 1},
+    {"深证", 3, "399001", 0},
+    {"中小", 6, "399005", 0},
+    {"创业", 7, "399006", 0},
+};
+
+// The minute chart of the stock page.
+constexpr std::int32_t kMinuteChartFunc = 6001;
+
+}  // namespace
+
+EUBottom::EUBottom(const ui::Rect& frame, EGetData& hub) : EUBase(frame, hub) {
+    tipField = new ui::Label({kTipX, 0, kTipWidth, kHeight});
+    tipField->setTextFormat(Qt::PlainText);
+    tipField->setFontSize(kFontSize);
+    tipField->setTextColor(ui::Color::black());
+    addSubview(tipField);
+}
+
+void EUBottom::getDpData() {
+    QuotePageLink* link = quoteLink();
+    if (link == nullptr) {
+        return;
+    }
+    link->requestIndexQuotes([this](QuoteAnswer<QuoteRows> answer) {
+        // A failed request keeps the last good values on screen.
+        if (!answer.ok()) {
+            return;
+        }
+        eGetData()->codeinfo_data = std::move(answer.records.rows);
+        dataFlag_ = true;
+        setNeedsDisplay();
+    });
+}
+
+void EUBottom::showTips() {
+    EComm* comm = eGetData()->g_pEComm();
+    if (comm != nullptr && comm->connFlag) {
+        connFlag_ = true;
+        if (const auto site = eGetData()->hqLoginSiteInfo(true)) {
+            setTips("行情主站_" + site->sname().value_or(""));
+        }
+        return;
+    }
+    connFlag_ = false;
+    if (!initFlag_) {
+        setTips(kNotConnectedTip);
+    }
+}
+
+void EUBottom::showInitTips() {
+    initFlag_ = true;
+    theRepeatCount_ = kInitSeconds;
+    showRefreshTips();
+}
+
+void EUBottom::showRefreshTips() {
+    setTips("行情主站正在初始化，请耐心等待" + std::to_string(theRepeatCount_) + "秒......");
+}
+
+void EUBottom::showAfterInitTips() {
+    initFlag_ = false;
+    setTips(kReconnectingTip);
+}
+
+void EUBottom::setTips(const std::string& text) {
+    tipField->setStringValue(text);
+}
+
+std::string EUBottom::valueText(const SinHqInfo& hq) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.2f   %.2f   %.2f%%", static_cast<double>(hq.nowP),
+                  static_cast<double>(hq.zad), static_cast<double>(hq.zaf));
+    return text;
+}
+
+ui::Color EUBottom::valueColor(const SinHqInfo& hq) {
+    if (hq.nowP > hq.closeP) {
+        return ui::Color::red();
+    }
+    if (hq.nowP < hq.closeP) {
+        return ui::Color::calibrated(0, 192.0 / 255, 0);
+    }
+    return ui::Color::black();
+}
+
+void EUBottom::draw(ui::Canvas& canvas, const ui::Rect& dirty) {
+    canvas.setFillColor(ui::Color::calibrated(210.0 / 255, 210.0 / 255, 210.0 / 255));
+    canvas.fillRect(dirty);
+    for (std::size_t i = 0; i < std::size(kShown); ++i) {
+        canvas.drawText(kShown[i].label, {kIndexWidth * static_cast<double>(i), 0, kLabelWidth, kHeight},
+                        ui::TextStyle{kFontSize, ui::Color::black(), ui::Alignment::Left});
+    }
+    const auto& list = eGetData()->codeinfo_data;
+    if (!dataFlag_) {
+        return;
+    }
+    // A short list shows its entries up to the first one missing.
+    for (std::size_t i = 0; i < std::size(kShown) && kShown[i].entry < list.size(); ++i) {
+        const SinHqInfo& hq = list[kShown[i].entry];
+        canvas.drawText(valueText(hq),
+                        {kIndexWidth * static_cast<double>(i) + kLabelWidth, 0, kValueWidth, kHeight},
+                        ui::TextStyle{kFontSize, valueColor(hq), ui::Alignment::Left});
+    }
+}
+
+void EUBottom::mouseUp(const ui::MouseEvent& event) {
+    const double x = convertFromWindow(event.locationInWindow).x;
+    EComm* comm = eGetData()->g_pEComm();
+    OperProcessDelegate* mainView = operProcessDelegate();
+    if (x > kReconnectFrom && x < kReconnectTo && !connFlag_ && comm != nullptr && !comm->bconnflag &&
+        !initFlag_) {
+        setTips(kClickReconnectTip);
+        comm->setNtimeoutnum(1);
+        if (mainView != nullptr) {
+            mainView->startReconnect();
+        }
+    }
+    if (event.clickCount == 2 && x <= kReconnectFrom && mainView != nullptr) {
+        const auto k = static_cast<std::size_t>(x / kIndexWidth);
+        if (x >= 0 && k < std::size(kShown)) {
+            mainView->getHQProcess(kShown[k].gpcode, kShown[k].setcode, kMinuteChartFunc, 1, -1);
+        }
+    }
+}

@@ -1,0 +1,64 @@
+#pragma once
+// The status bar along the bottom of the main window: four market indexes with last price, change
+// and change rate, and a tip line about the quote connection (server in use, not connected, the
+// server's initialisation count-down, reconnecting). A click on the tips while disconnected
+// reconnects; a double click on an index opens its minute chart.
+//
+// The main view owns it, asks for the index quotes (getDpData) and tells it of connection events;
+// the count-down is counted by the main view once a second.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/ui/Controls.h"
+#include "views/base/EUBase.h"
+
+class EGetData;
+
+class EUBottom : public EUBase {
+public:
+    static constexpr double kHeight = 20;
+    // The count-down's start, in seconds.
+    static constexpr std::int32_t kInitSeconds = 300;
+    // Its texts.
+    static constexpr const char* kNotConnectedTip = "未连接到行情主站";
+    static constexpr const char* kReconnectingTip = "正在尝试重新连接.....";
+    static constexpr const char* kClickReconnectTip = "正在尝试重新连接......";
+
+    // The hub must outlive the bar.
+    EUBottom(const ui::Rect& frame, EGetData& hub);
+
+    // One request for the eight index quotes; the answer replaces the hub's codeinfo_data.
+    void getDpData();
+    // The tip line from the quote connection's state.
+    void showTips();
+    // The server's initialisation count-down: start at 300 s, show the current count, end it.
+    void showInitTips();
+    void showRefreshTips();
+    void showAfterInitTips();
+    void setTips(const std::string& text);
+    std::string tips() const { return tipField->stringValue(); }
+
+    std::int32_t theRepeatCount() const { return theRepeatCount_; }
+    void setTheRepeatCount(std::int32_t count) { theRepeatCount_ = count; }
+    bool initFlag() const { return initFlag_; }
+    void setInitFlag(bool flag) { initFlag_ = flag; }
+    bool dataFlag() const { return dataFlag_; }
+    bool connFlag() const { return connFlag_; }
+
+    void draw(ui::Canvas& canvas, const ui::Rect& dirty) override;
+    void mouseUp(const ui::MouseEvent& event) override;
+
+    // The text of one index value: last price, change and change rate.
+    static std::string valueText(const SinHqInfo& hq);
+    // Red above the previous close, green below, black level with it.
+    static ui::Color valueColor(const SinHqInfo& hq);
+
+    ui::Label* tipField = nullptr;
+
+private:
+    bool dataFlag_ = false;
+    bool initFlag_ = false;
+    bool connFlag_ = false;
+    std::int32_t theRepeatCount_ = 0;
+};

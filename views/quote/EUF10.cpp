@@ -1,0 +1,178 @@
+#include "views/quote/EUF10.h"
+
+#include <cmath>
+
+#include "quote/EGetData.h"
+#include "quote/TradingClock.h"
+#include "views/base/OperProcessDelegate.h"
+#include "views/quote/SafeDrawing.h"
+
+EUF10::EUF10(const ui::Rect& frame, EGetData& hub) : EUBase(frame, hub) {
+    for (std::size_t i = 0; i < kTitleFields; ++i) {
+        auto* field = new ui::TextField({});
+        field->setTag(static_cast<int>(i));
+        field->setEditable(false);
+        field->setBordered(false);
+        field->setBackgroundColor(ui::Color::black());
+        field->setFontSize(15);
+        field->setFocusPolicy(Qt::NoFocus);
+        // A press on a title is the page's: it picks the section by position.
+        field->setAttribute(Qt::WA_TransparentForMouseEvents);
+        addSubview(field);
+        titleArray_[i] = field;
+    }
+    textView_ = new CustonTextView({0, 0, frame.width, std::max(0.0, frame.height - kTitleStrip)});
+    textView_->setEditable(false);
+    textView_->setBackgroundColor(ui::Color::black());
+    textView_->setFontSize(15);
+    textView_->setTextColor(CustonTextView::normalTextColor());
+    textView_->focusDelegate = this;
+    addSubview(textView_);
+    layoutTitle();
+}
+
+ui::Rect EUF10::titleFrame(std::size_t i) const {
+    const double W = width(), H = height();
+    const double column = static_cast<double>(i % 8);
+    return {W / 2 - 279 + kTitlePitch * column, i < 8 ? H - 31 : H - 61, kTitleWidth, 28};
+}
+
+void EUF10::setFrame(const ui::Rect& frame) {
+    EUBase::setFrame(frame);
+    setOffset_X(static_cast<float>(frame.x));
+    setOffset_Y(static_cast<float>(frame.y));
+    ui::setWidgetFrame(*textView_, {0, 0, frame.width, std::max(0.0, frame.height - kTitleStrip)});
+    layoutTitle();
+}
+
+void EUF10::colourTitles() {
+    for (std::size_t i = 0; i < kTitleFields; ++i) {
+        titleArray_[i]->setTextColor(static_cast<std::int32_t>(i) == selectIndex_ ? selectedColor()
+                                                                                  : normalColor());
+    }
+}
+
+void EUF10::layoutTitle() {
+    for (std::size_t i = 0; i < kTitleFields; ++i) {
+        ui::TextField* field = titleArray_[i];
+        if (i < titleValue_.size()) {
+            ui::setWidgetFrame(*field, titleFrame(i));
+            field->setStringValue(titleValue_[i].sTitle);
+            field->setHidden(false);
+        } else {
+            ui::setWidgetFrame(*field, {});
+            field->setHidden(true);
+        }
+    }
+    colourTitles();
+    setNeedsDisplay();
+}
+
+void EUF10::draw(ui::Canvas& canvas, const ui::Rect& dirty) {
+    EUBase::draw(canvas, dirty);
+    canvas.setAntialias(false);
+    canvas.setStrokeColor(normalColor());
+    canvas.setLineWidth(1);
+    for (std::size_t i = 0; i < std::min(kTitleFields, titleValue_.size()); ++i) {
+        const ui::Rect f = titleFrame(i);
+        safe_draw::strokeRect(canvas, {f.x - 1, f.y - 1, f.width + 2, f.height + 2});
+    }
+    canvas.setAntialias(true);
+}
+
+void EUF10::getF10Data(const std::string& code, std::int32_t setcode, bool) {
+    setGpcode(code);
+    setSetcode(setcode);
+    selectIndex_ = 0;
+    EGetData* hub = eGetData();
+    if (OperProcessDelegate* main = operProcessDelegate(); main != nullptr && hub != nullptr) {
+        main->getTheTitleName(searchStockName(hub->hostBase, code, setcode));
+    }
+    QuotePageLink* link = quoteLink();
+    if (link == nullptr) {
+        return;
+    }
+    link->requestF10Sections(code, setcode,
+                             [this, code, setcode](QuoteAnswer<std::vector<F10Title_Unit>> answer) {
+                                 // A list for a stock the page has left since is not this stock's.
+                                 if (!answer.ok() || code != gpcode() || setcode != this->setcode()) {
+                                     return;
+                                 }
+                                 titleValue_ = std::move(answer.records);
+                                 if (titleValue_.empty()) {
+                                     return;
+                                 }
+                                 selectIndex_ = 0;
+                                 layoutTitle();
+                                 requestText(0);
+                             });
+}
+
+void EUF10::requestText(std::size_t section) {
+    QuotePageLink* link = quoteLink();
+    if (link == nullptr || section >= titleValue_.size()) {
+        return;
+    }
+    const std::string code = gpcode();
+    const std::int32_t market = setcode();
+    link->requestF10Text(code, market, titleValue_[section],
+                         [this, code, market](QuoteAnswer<std::string> answer) {
+                             if (!answer.ok() || code != gpcode() || market != setcode()) {
+                                 return;
+                             }
+                             textValue_ = std::move(answer.records);
+                             textView_->setString(textValue_.empty() ? std::string(kNoData) : textValue_);
+                         });
+}
+
+void EUF10::dealSelectedTitleChange(std::int32_t index) {
+    if (index == selectIndex_) {
+        return;
+    }
+    selectIndex_ = index;
+    colourTitles();
+    if (index >= 0 && static_cast<std::size_t>(index) < titleValue_.size()) {
+        requestText(static_cast<std::size_t>(index));
+    }
+}
+
+void EUF10::mouseDown(const ui::MouseEvent& event) {
+    const ui::Point p = convertFromWindow(event.locationInWindow);
+    const double W = width(), H = height(), half = W / 2;
+    if (!(p.x > half - 279 && p.x < half + 281 && p.y > H - kTitleStrip && p.y < H)) {
+        return;
+    }
+    const double d = p.x - half;
+    const std::int32_t first = p.y > H - 35 ? 0 : 8;
+    const std::int32_t k = d < 0
+                               ? first + 3 - static_cast<std::int32_t>(std::trunc((half - p.x) / kTitlePitch))
+                               : first + 4 + static_cast<std::int32_t>(std::trunc(d / kTitlePitch));
+    if (k >= 0 && static_cast<std::size_t>(k) < titleValue_.size()) {
+        dealSelectedTitleChange(k);
+    }
+}
+
+void EUF10::dealKeyBoardEvent(const ui::KeyEvent& event) {
+    const auto count = static_cast<std::int32_t>(titleValue_.size());
+    OperProcessDelegate* main = operProcessDelegate();
+    switch (event.keyCode) {
+        case ui::key::Space:
+            dealSelectedTitleChange(selectIndex_ + 1 >= count ? 0 : selectIndex_ + 1);
+            break;
+        case ui::key::Delete:
+            dealSelectedTitleChange(selectIndex_ <= 0 ? count - 1 : selectIndex_ - 1);
+            break;
+        case ui::key::Escape:
+            if (main != nullptr && eGetData() != nullptr) {
+                main->getHQProcess(gpcode(), setcode(), eGetData()->bakFunc, -1, -1);
+            }
+            break;
+        case ui::key::F5:
+            if (main != nullptr) {
+                main->getHQProcess(gpcode(), setcode(), 6001, -1, -1);
+            }
+            break;
+        default:
+            break;
+    }
+}

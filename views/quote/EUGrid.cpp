@@ -1,0 +1,736 @@
+#include "views/quote/EUGrid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/ui/Alert.h"
+#include "quote/EGetData.h"
+#include "views/base/OperProcessDelegate.h"
+#include "views/base/OperZXGDelegate.h"
+#include "views/quote/SortMarkHeaderCell.h"
+
+namespace {
+
+struct Column {
+    const char* key;
+    const char* title;
+    double width;
+    std::optional<std::int32_t> sortCode;
+};
+
+// Columns 0 to 2 are the fixed part, 3 to 23 the main part. "总股本" and "流通股本" share the server's
+// capital sort.
+const Column kColumns[kQuoteListColumnCount] = {
+    {"index", "序号", 50, std::nullopt}, {"code", "代码", 72, 0},        {"name", "名称", 77, 1},
+    {"zhangfu", "涨幅", 72, 14},         {"nowprice", "现价", 72, 6},    {"zhangdie", "涨跌", 72, 12},
+    {"buyPrice", "买入价", 72, 7},       {"sellPrice", "卖出价", 72, 8}, {"closeprice", "昨收", 72, 2},
+    {"totlevol", "总量", 92, 9},         {"nowvol", "量比", 72, 35},     {"huanshou", "换手", 72, 36},
+    {"openprice", "今开", 72, 3},        {"highprice", "最高", 72, 4},   {"lowprice", "最低", 72, 5},
+    {"amount", "总金额", 82, 10},        {"zhenfu", "振幅", 72, 15},     {"zgb", "总股本", 92, 37},
+    {"ltgb", "流通股本", 92, 37},        {"zsz", "总市值", 92, 39},      {"syl", "市盈(动)", 92, 17},
+    {"neipan", "内盘", 72, 18},          {"waipan", "外盘", 72, 19},     {"reverse", "", 50, std::nullopt},
+};
+constexpr int kFixedColumns = 3;
+
+// The domains in the pop-up's order: an item's index is its place here, its tag the domain code.
+struct Domain {
+    std::int32_t code;
+    const char* title;
+};
+constexpr Domain kDomains[] = {
+    {0, "上证A股"},   {1, "上证B股"},   {2, "深证A股"},   {3, "深证B股"},
+    {4, "上证债券"},  {5, "深证债券"},  {6, "沪深A股"},   {7, "沪深B股"},
+    {8, "沪深债券"},  {9, "沪深基金"},  {10, "所有股票"}, {11, "所有指数"},
+    {12, "中小企业"}, {13, "沪深权证"}, {14, "创业板"},   {EUGrid::kZxgDomain, "自选股"},
+};
+
+int popUpItemOf(std::int32_t domain) {
+    for (std::size_t i = 0; i < std::size(kDomains); ++i) {
+        if (kDomains[i].code == domain) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+int columnNumber(const std::string& identifier) {
+    int n = -1;
+    for (char c : identifier) {
+        if (c < '0' || c > '9') {
+            return -1;
+        }
+        n = (n < 0 ? 0 : n * 10) + (c - '0');
+    }
+    return n < kQuoteListColumnCount ? n : -1;
+}
+
+// A refused deletion names the stock as not listed.
+constexpr const char* kNotListed = "不在自选股中";
+
+std::string withCode(const std::string& name, const std::string& code) {
+    return name + "(" + code + ")";
+}
+
+}  // namespace
+
+EUGrid::EUGrid(const ui::Rect& frame, EGetData& hub) : EUBase(frame, hub), viewRect_(frame) {
+    gridInfo_.extype = 0;
+    gridInfo_.grid_domain = 6;
+    gridInfo_.coltype = 14;
+    gridInfo_.sorttype = 1;
+    gridInfo_.startxh = 0;
+    // At least one row, however short the window: paging divides by it.
+    gridInfo_.wantnum = std::max<std::int32_t>(1, static_cast<std::int32_t>((frame.height - 26) / kRowPitch));
+    buildTables();
+    buildButtonBar();
+    layoutParts();
+    dealRightMenu();
+}
+
+EUGrid::~EUGrid() {
+    // The tables ask their data source to the end: they go before the list they ask does.
+    delete scrollView_;
+    delete fixScrollView_;
+}
+
+void EUGrid::buildTables() {
+    auto makePart = [this](ui::ScrollView*& scroll, EuTableView*& table, int firstColumn, int endColumn) {
+        scroll = new ui::ScrollView({});
+        scroll->setHasVerticalScroller(false);
+        scroll->setHasHorizontalScroller(false);
+        scroll->setDrawsBackground(false);
+        table = new EuTableView({});
+        for (int c = firstColumn; c < endColumn; ++c) {
+            const std::string id = std::to_string(c);
+            table->addColumn(id, kColumns[c].title, kColumns[c].width);
+            headerCells_[static_cast<std::size_t>(c)] = std::make_shared<SortMarkHeaderCell>();
+            table->setHeaderCell(id, headerCells_[static_cast<std::size_t>(c)]);
+        }
+        table->setHeaderHeight(kHeaderHeight);
+        table->setBackgroundColor(ui::Color::clear());
+        table->setGridColor(ui::Color::lightGray());
+        table->setRowHeight(kRowHeight);
+        table->setIntercellSpacing({3, kRowPitch - kRowHeight});
+        // The list takes the keys; the tables neither select nor scroll by themselves.
+        table->setFocusPolicy(Qt::NoFocus);
+        table->setDataSource(this);
+        table->setDelegate(this);
+        table->setM_delegate(this);
+        table->setAction([this, table](ui::TableView&) { singleClick(*table); });
+        table->setDoubleAction([this, table](ui::TableView&) { doubleClick(*table); });
+        scroll->setDocumentView(table);
+        addSubview(scroll);
+    };
+    makePart(fixScrollView_, fixTableView_, 0, kFixedColumns);
+    makePart(scrollView_, tableView_, kFixedColumns, kQuoteListColumnCount);
+}
+
+void EUGrid::buildButtonBar() {
+    sortButton_ = new ui::PopUpButton({0, 0, 90, kButtonBarHeight});
+    for (const Domain& d : kDomains) {
+        sortButton_->addItem(d.title, d.code, [this](ui::MenuItem& item) { domainMenu(item.tag()); });
+    }
+    sortButton_->selectItemAtIndex(popUpItemOf(gridInfo_.grid_domain));
+    addSubview(sortButton_);
+
+    const struct {
+        ui::Button*& button;
+        std::int32_t domain;
+        const char* title;
+        double x;
+    } buttons[] = {{AGButton_, 6, "A股", 90},
+                   {ZXButton_, 12, "中小", 140},
+                   {CYButton_, 14, "创业", 190},
+                   {BGButton_, 7, "B股", 240},
+                   {ZXGButton_, kZxgDomain, "自选", 290}};
+    for (const auto& b : buttons) {
+        b.button = new ui::Button({b.x, 0, 50, kButtonBarHeight}, b.title, ui::Button::Type::PushOnPushOff);
+        b.button->setTag(b.domain);
+        b.button->setFocusPolicy(Qt::NoFocus);
+        b.button->setAction([this](ui::Button& sender) { domainMenu(sender.tag()); });
+        addSubview(b.button);
+    }
+}
+
+void EUGrid::layoutParts() {
+    const double w = viewRect_.width, h = viewRect_.height;
+    const double partHeight = std::max(0.0, h - kButtonBarHeight);
+    ui::setWidgetFrame(*fixScrollView_, {2, kButtonBarHeight, 209, partHeight});
+    ui::setWidgetFrame(*scrollView_, {209, kButtonBarHeight, std::max(0.0, w - 211), partHeight});
+}
+
+void EUGrid::setFrame(const ui::Rect& frame) {
+    EUBase::setFrame(frame);
+    viewRect_ = frame;
+    layoutParts();
+    const auto rows = std::max<std::int32_t>(1, static_cast<std::int32_t>((frame.height - 38) / kRowPitch));
+    if (rows != gridInfo_.wantnum) {
+        gridInfo_.wantnum = rows;
+        getTheData(-1, -1);
+    }
+    selectIndex_ = 0;
+    setNeedsDisplay();
+}
+
+// Switching.
+
+void EUGrid::getTheData(std::int32_t domain, std::int32_t coltype) {
+    gridArray_.clear();
+    reloadTables();
+    if (domain >= 0) {
+        gridInfo_.grid_domain = domain;
+        gridInfo_.startxh = 0;
+        totalNum_ = 0;
+        selectIndex_ = 0;
+    }
+    if (coltype >= 0) {
+        gridInfo_.coltype = coltype;
+        gridInfo_.sorttype = coltype > 0 ? 1 : 0;
+        gridInfo_.startxh = 0;
+        totalNum_ = 0;
+        selectIndex_ = 0;
+    }
+    startGeneration();
+    if (OperProcessDelegate* main = operProcessDelegate()) {
+        main->getTheGridType();
+    }
+    if (const int item = popUpItemOf(gridInfo_.grid_domain); item >= 0) {
+        if (OperProcessDelegate* main = operProcessDelegate()) {
+            main->getTheTitleName(kDomains[item].title);
+        }
+        sortButton_->selectItemAtIndex(item);
+    }
+    dealRightMenu();
+    refreshTheData();
+}
+
+void EUGrid::refreshTheData() {
+    QuotePageLink* link = quoteLink();
+    if (link == nullptr) {
+        return;
+    }
+    const std::uint64_t generation = generation_;
+    if (gridInfo_.grid_domain == kZxgDomain) {
+        OperZXGDelegate* zxg = operZXGDelegate();
+        if (zxg == nullptr || zxg->GetZxgNum2() == 0) {
+            return;
+        }
+        const std::string codes = zxg->getCurrStock2(gridInfo_.startxh, gridInfo_.wantnum);
+        link->requestQuotes(codes, [this, generation](QuoteAnswer<QuoteRows> answer) {
+            if (generation == generation_) {
+                OnReceiveQuotes(4603, answer);
+            }
+        });
+        return;
+    }
+    link->requestQuotePage(gridInfo_, [this, generation](QuoteAnswer<QuoteRows> answer) {
+        if (generation == generation_) {
+            OnReceiveQuotes(4604, answer);
+        }
+    });
+}
+
+void EUGrid::OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>& answer) {
+    if (!answer.ok()) {
+        return;
+    }
+    clearAllButton();
+    if (ui::Button* lit = domainButton(gridInfo_.grid_domain)) {
+        lit->setState(1);
+    }
+    if (command == 4604) {
+        gridArray_ = answer.records.rows;
+        totalNum_ = answer.records.totalNum;
+    } else if (command == 4603 || command == 4618) {
+        gridArray_ = answer.records.rows;
+    } else {
+        return;
+    }
+    if (gridArray_.empty()) {
+        selectIndex_ = -1;
+    } else {
+        if (selectIndex_ < 0 || selectIndex_ >= static_cast<std::int32_t>(gridArray_.size())) {
+            selectIndex_ = 0;
+        }
+        const SinHqInfo& row = gridArray_[static_cast<std::size_t>(selectIndex_)];
+        setGpcode(row.gpcode);
+        setSetcode(row.setcode);
+    }
+    reloadTables();
+    if (command != 4604) {
+        setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void EUGrid::reloadTables() {
+    lastCell_ = {};
+    tableView_->reloadData();
+    fixTableView_->reloadData();
+    setNeedsDisplay();
+}
+
+// Rows.
+
+bool EUGrid::isInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const {
+    return std::any_of(gridArray_.begin(), gridArray_.end(),
+                       [&](const SinHqInfo& r) { return r.gpcode == gpcode && r.setcode == gpSetcode; });
+}
+
+std::optional<SinHqInfo> EUGrid::nextInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const {
+    for (std::size_t i = 0; i < gridArray_.size(); ++i) {
+        if (gridArray_[i].gpcode == gpcode && gridArray_[i].setcode == gpSetcode) {
+            return gridArray_[(i + 1) % gridArray_.size()];
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<SinHqInfo> EUGrid::preInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const {
+    for (std::size_t i = 0; i < gridArray_.size(); ++i) {
+        if (gridArray_[i].gpcode == gpcode && gridArray_[i].setcode == gpSetcode) {
+            return gridArray_[(i + gridArray_.size() - 1) % gridArray_.size()];
+        }
+    }
+    return std::nullopt;
+}
+
+const SinHqInfo* EUGrid::selectedRow() const {
+    if (selectIndex_ < 0 || selectIndex_ >= static_cast<std::int32_t>(gridArray_.size())) {
+        return nullptr;
+    }
+    return &gridArray_[static_cast<std::size_t>(selectIndex_)];
+}
+
+void EUGrid::selectRow(std::int32_t row) {
+    selectIndex_ = row;
+    if (const SinHqInfo* info = selectedRow()) {
+        setGpcode(info->gpcode);
+        setSetcode(info->setcode);
+    }
+    setNeedsDisplay();
+}
+
+void EUGrid::openSelected(std::int32_t typeID) {
+    const SinHqInfo* info = selectedRow();
+    if (info != nullptr && operProcessDelegate() != nullptr) {
+        operProcessDelegate()->getHQProcess(info->gpcode, info->setcode, typeID, -1, -1);
+    }
+}
+
+// Cells.
+
+int EUGrid::numberOfRows(ui::TableView&) {
+    return std::min(static_cast<std::int32_t>(gridArray_.size()), gridInfo_.wantnum);
+}
+
+std::string EUGrid::entryAtRow(int row) {
+    OperZXGDelegate* zxg = operZXGDelegate();
+    return zxg != nullptr ? zxg->getStockCode(gridInfo_.startxh, gridInfo_.wantnum, row) : std::string();
+}
+
+QuoteListCell EUGrid::cellAt(int column, int row) {
+    const SinHqInfo& info = gridArray_[static_cast<std::size_t>(row)];
+    QuoteListRowContext context;
+    context.startxh = gridInfo_.startxh;
+    context.row = row;
+    std::string entry;
+    if (!isStockNumber(info.gpcode)) {
+        if (column == 1) {
+            entry = entryAtRow(row);
+            context.selfSelectedEntry = entry;
+        }
+    } else if (column == 2 && operZXGDelegate() != nullptr) {
+        context.inSelfSelected = operZXGDelegate()->stockIsIn(info.gpcode, info.setcode);
+    }
+    return quoteListCell(info, column, context);
+}
+
+std::string EUGrid::objectValue(ui::TableView& table, const std::string& column, int row) {
+    const int n = columnNumber(column);
+    if (row < 0 || row >= static_cast<int>(gridArray_.size()) || n < 0) {
+        return {};
+    }
+    lastCell_ = {&table, n, row, cellAt(n, row)};
+    return lastCell_.cell.text;
+}
+
+void EUGrid::willDisplayCell(ui::TableView& table, ui::CellAttributes& cell, const std::string& column,
+                             int row) {
+    cell.fontSize = kQuoteListCellFontSize;
+    cell.alignment = ui::Alignment::Center;
+    const int n = columnNumber(column);
+    if (row < 0 || row >= static_cast<int>(gridArray_.size()) || n < 0) {
+        return;
+    }
+    if (lastCell_.table != &table || lastCell_.column != n || lastCell_.row != row) {
+        lastCell_ = {&table, n, row, cellAt(n, row)};
+    }
+    if (lastCell_.cell.textColor) {
+        cell.textColor = *lastCell_.cell.textColor;
+    }
+}
+
+// Sorting.
+
+std::optional<std::int32_t> EUGrid::sortCodeOfColumn(int column) {
+    if (column < 0 || column >= kQuoteListColumnCount) {
+        return std::nullopt;
+    }
+    return kColumns[column].sortCode;
+}
+
+std::string EUGrid::domainTitle(std::int32_t domain) {
+    const int item = popUpItemOf(domain);
+    return item < 0 ? std::string() : kDomains[item].title;
+}
+
+void EUGrid::didClickTableColumn(ui::TableView&, const std::string& column) {
+    setFocus(Qt::MouseFocusReason);
+    if (gridInfo_.grid_domain == kZxgDomain) {
+        return;
+    }
+    const int n = columnNumber(column);
+    if (n < 0) {
+        return;
+    }
+    if (const std::optional<std::int32_t> code = sortCodeOfColumn(n)) {
+        if (*code != gridInfo_.coltype) {
+            gridInfo_.sorttype = 0;
+            gridInfo_.startxh = 0;
+        }
+        gridInfo_.coltype = *code;
+    }
+    gridInfo_.sorttype = gridInfo_.sorttype == 1 ? 2 : 1;
+    dealTheColSort(n);
+    getTheData(-1, -1);
+}
+
+void EUGrid::dealTheColSort(int column) {
+    if (lastColumn_ >= 0) {
+        headerCells_[static_cast<std::size_t>(lastColumn_)]->setSortOrder(0);
+    }
+    if (column < 0 || column >= kQuoteListColumnCount) {
+        lastColumn_ = -1;
+    } else {
+        headerCells_[static_cast<std::size_t>(column)]->setSortOrder(gridInfo_.sorttype);
+        lastColumn_ = column;
+    }
+    tableView_->horizontalHeader()->viewport()->update();
+    fixTableView_->horizontalHeader()->viewport()->update();
+}
+
+std::int32_t EUGrid::markedOrder() const {
+    return lastColumn_ < 0 ? 0 : headerCells_[static_cast<std::size_t>(lastColumn_)]->sortOrder();
+}
+
+// Paging.
+
+void EUGrid::showNextPage() {
+    const std::int32_t want = gridInfo_.wantnum;
+    if (gridInfo_.grid_domain == kZxgDomain) {
+        OperZXGDelegate* zxg = operZXGDelegate();
+        if (zxg == nullptr) {
+            return;
+        }
+        const std::int32_t count = zxg->GetZxgNum();
+        gridInfo_.startxh += want;
+        if (gridInfo_.startxh >= count) {
+            gridInfo_.startxh = 0;
+        }
+        if (selectIndex_ + gridInfo_.startxh >= count) {
+            selectIndex_ = 0;
+        }
+        startGeneration();
+        zxg->refreshZxgData();
+        return;
+    }
+    gridInfo_.startxh = gridInfo_.startxh + want < totalNum_ ? gridInfo_.startxh + want : 0;
+    getTheData(-1, -1);
+}
+
+void EUGrid::showPrePage() {
+    const std::int32_t want = gridInfo_.wantnum;
+    std::int32_t& start = gridInfo_.startxh;
+    if (start - want >= 0) {
+        start -= want;
+    } else if (start != 0) {
+        start = 0;
+    } else if (gridInfo_.grid_domain == kZxgDomain || totalNum_ <= want) {
+        return;
+    } else {
+        // Back from the first page to the last one, which is never empty.
+        start = totalNum_ - totalNum_ % want;
+        if (start == totalNum_) {
+            start -= want;
+        }
+    }
+    if (gridInfo_.grid_domain == kZxgDomain) {
+        if (OperZXGDelegate* zxg = operZXGDelegate()) {
+            startGeneration();
+            zxg->refreshZxgData();
+        }
+        return;
+    }
+    getTheData(-1, -1);
+}
+
+void EUGrid::OnMouseWheel(std::uint8_t flag) {
+    if (flag == 0) {
+        showNextPage();
+    } else if (flag == 1) {
+        showPrePage();
+    }
+}
+
+// Keys and clicks.
+
+void EUGrid::dealKeyBoardEvent(const ui::KeyEvent& event) {
+    const auto rows = static_cast<std::int32_t>(gridArray_.size());
+    switch (event.keyCode) {
+        case ui::key::Return:
+        case ui::key::KeypadEnter:
+        case ui::key::F5:
+            openSelected(kStockPage);
+            break;
+        case ui::key::PageUp:
+        case ui::key::LeftBracket:
+            showPrePage();
+            break;
+        case ui::key::PageDown:
+        case ui::key::RightBracket:
+            showNextPage();
+            break;
+        case ui::key::DownArrow:
+            if (rows == 0) {
+                break;
+            }
+            if (event.has(ui::CommandKey)) {
+                showNextPage();
+            } else {
+                selectRow(selectIndex_ + 1 >= rows || selectIndex_ < 0 ? 0 : selectIndex_ + 1);
+            }
+            break;
+        case ui::key::UpArrow:
+            if (rows == 0) {
+                break;
+            }
+            if (event.has(ui::CommandKey)) {
+                showPrePage();
+            } else {
+                selectRow(selectIndex_ <= 0 || selectIndex_ >= rows ? rows - 1 : selectIndex_ - 1);
+            }
+            break;
+        case ui::key::Delete:
+        case ui::key::ForwardDelete:
+            if (gridInfo_.grid_domain == kZxgDomain) {
+                delZixuan();
+            }
+            break;
+        case ui::key::Z:
+            addZixuan();
+            break;
+        default:
+            break;
+    }
+}
+
+void EUGrid::singleClick(EuTableView& table) {
+    const int row = table.clickedRow();
+    if (row < 0) {
+        return;
+    }
+    selectRow(row);
+    setFocus(Qt::MouseFocusReason);
+}
+
+void EUGrid::doubleClick(EuTableView& table) {
+    const int row = table.clickedRow();
+    if (row < 0 || row >= static_cast<int>(gridArray_.size())) {
+        return;
+    }
+    const SinHqInfo& info = gridArray_[static_cast<std::size_t>(row)];
+    if (operProcessDelegate() != nullptr) {
+        operProcessDelegate()->getHQProcess(info.gpcode, info.setcode, kStockPage, -1, -1);
+    }
+}
+
+// Right-click menu.
+
+std::shared_ptr<ui::Menu> EUGrid::buildRightMenu(EuTableView& table, bool selfSelected) {
+    auto menu = ui::Menu::create();
+    auto act = [this, &table](ui::MenuItem& item) { rightMenu(table, item.tag()); };
+    menu->addItem("打开\t\tF5", 1, act);
+    menu->addItem("基本资料", 2, act);
+    menu->addSeparator();
+    menu->addItem("上一页\t\t[", 3, act);
+    menu->addItem("下一页\t\t]", 4, act);
+    menu->addSeparator();
+    if (selfSelected) {
+        menu->addItem("删除自选\tDel", 6, act);
+    } else {
+        menu->addItem("加入自选\tCtrl+Z", 5, act);
+    }
+    return menu;
+}
+
+void EUGrid::dealRightMenu() {
+    // Both forms are kept: an item's action may switch the list, which must not end the menu that
+    // is running it.
+    if (!rightMenus_[0]) {
+        for (int selfSelected = 0; selfSelected < 2; ++selfSelected) {
+            rightMenus_[static_cast<std::size_t>(selfSelected)] = buildRightMenu(*tableView_, selfSelected);
+            fixRightMenus_[static_cast<std::size_t>(selfSelected)] =
+                buildRightMenu(*fixTableView_, selfSelected);
+        }
+    }
+    const std::size_t form = gridInfo_.grid_domain == kZxgDomain ? 1 : 0;
+    rightMenu_ = rightMenus_[form];
+    fixRightMenu_ = fixRightMenus_[form];
+    tableView_->setMenu(rightMenu_);
+    fixTableView_->setMenu(fixRightMenu_);
+}
+
+const std::shared_ptr<ui::Menu>& EUGrid::rightMenuOf(const EuTableView& table) const {
+    return &table == fixTableView_ ? fixRightMenu_ : rightMenu_;
+}
+
+void EUGrid::rightMenu(EuTableView& table, int tag) {
+    const int row = table.clickedRow();
+    if (row < 0) {
+        return;
+    }
+    selectRow(row);
+    switch (tag) {
+        case 1:
+            openSelected(kStockPage);
+            break;
+        case 2:
+            openSelected(kF10Page);
+            break;
+        case 3:
+            showPrePage();
+            break;
+        case 4:
+            showNextPage();
+            break;
+        case 5:
+            addZixuan();
+            break;
+        case 6:
+            delZixuan();
+            break;
+        default:
+            break;
+    }
+}
+
+// Domains.
+
+ui::Button* EUGrid::domainButton(std::int32_t domain) {
+    switch (domain) {
+        case 6:
+            return AGButton_;
+        case 7:
+            return BGButton_;
+        case 12:
+            return ZXButton_;
+        case 14:
+            return CYButton_;
+        case kZxgDomain:
+            return ZXGButton_;
+        default:
+            return nullptr;
+    }
+}
+
+void EUGrid::clearAllButton() {
+    for (ui::Button* b : {AGButton_, BGButton_, ZXButton_, CYButton_, ZXGButton_}) {
+        b->setState(0);
+    }
+}
+
+void EUGrid::domainMenu(std::int32_t domain) {
+    clearAllButton();
+    if (ui::Button* sender = domainButton(domain)) {
+        sender->setState(1);
+    }
+    if (OperProcessDelegate* main = operProcessDelegate()) {
+        main->getHQProcess("", 1, kQuoteList, domain, domain == kZxgDomain ? 0 : -1);
+    }
+}
+
+// The self-selected list.
+
+void EUGrid::addZixuan() {
+    const SinHqInfo* info = selectedRow();
+    OperZXGDelegate* zxg = operZXGDelegate();
+    if (info == nullptr || zxg == nullptr) {
+        return;
+    }
+    const SinHqInfo row = *info;
+    if (zxg->addStock(row.gpcode, row.setcode)) {
+        ui::runAlert(ui::Alert::notice(withCode(row.gpname, row.gpcode) + "已成功加入自选股"));
+        reloadTables();
+    } else {
+        ui::runAlert(ui::Alert::notice(withCode(row.gpname, row.gpcode) + "已存在自选股中"));
+    }
+}
+
+void EUGrid::delZixuan() {
+    const SinHqInfo* info = selectedRow();
+    if (info == nullptr) {
+        return;
+    }
+    std::string message;
+    if (isStockNumber(info->gpcode)) {
+        message = "是否删除自选股" + withCode(info->gpname, info->gpcode);
+    } else {
+        const std::string entry = entryAtRow(selectIndex_);
+        message = "是否删除自选股" + (entry.empty() ? std::string() : entry.substr(1));
+    }
+    handleResult(ui::runAlert(ui::Alert::confirmation(message)));
+}
+
+void EUGrid::handleResult(int answer) {
+    const SinHqInfo* info = selectedRow();
+    OperZXGDelegate* zxg = operZXGDelegate();
+    if (answer != ui::AlertDefault || info == nullptr || zxg == nullptr) {
+        return;
+    }
+    bool deleted = false;
+    std::string message;
+    if (isStockNumber(info->gpcode)) {
+        const std::string shown = withCode(info->gpname, info->gpcode);
+        deleted = zxg->deleteStock(info->gpcode, info->setcode);
+        message = deleted ? "自选股" + shown + "已成功删除" : shown + kNotListed;
+    } else {
+        const std::string entry = entryAtRow(selectIndex_);
+        const std::string code = entry.empty() ? std::string() : entry.substr(1);
+        const std::int32_t market = entry.empty() ? 0 : entry[0] - '0';
+        deleted = zxg->deleteStock(code, market);
+        message = deleted ? "自选股" + code + "已成功删除" : code + kNotListed;
+    }
+    ui::runAlert(ui::Alert::notice(message));
+    if (deleted) {
+        getTheData(-1, -1);
+    }
+}
+
+// Drawing.
+
+void EUGrid::draw(ui::Canvas& canvas, const ui::Rect& dirty) {
+    EUBase::draw(canvas, dirty);
+    const double w = viewRect_.width, h = viewRect_.height;
+    canvas.saveState();
+    canvas.setAntialias(false);
+    canvas.setStrokeColor(ui::Color::red());
+    canvas.setLineWidth(1.1);
+    canvas.strokeRect({viewRect_.x, 0, w, h});
+    if (selectIndex_ >= 0) {
+        // Under the transparent tables: the selected row's bar.
+        canvas.setFillColor(ui::Color::blue());
+        canvas.fillRect({2, h - kHeaderHeight - static_cast<double>(kRowPitch) * (selectIndex_ + 1),
+                         std::max(0.0, w - 4), kRowPitch});
+    }
+    canvas.restoreState();
+}

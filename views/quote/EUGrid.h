@@ -1,0 +1,163 @@
+#pragma once
+// The quote list: one row per stock of a market domain, a page at a time, sorted by the server on a
+// chosen column, or the user's self-selected stocks. Two tables share the rows: the fixed part
+// (number, code, name) and the main part (the figures). The tables never select or scroll: the list
+// keeps the selected row, draws it as a bar under its transparent tables, and pages instead.
+//
+// Every switch (domain, column, order, page, rows a page) starts a new request generation: a reply
+// to a request of an earlier one is dropped, so that a slow answer for the domain just left never
+// replaces the page asked for after it.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Controls.h"
+#include "platform/ui/Menu.h"
+#include "platform/ui/PopUpButton.h"
+#include "platform/ui/ScrollView.h"
+#include "quote/QuotePageLink.h"
+#include "quote/QuoteRecords.h"
+#include "views/base/EUBase.h"
+#include "views/quote/EuTableView.h"
+#include "views/quote/MouseDelegate.h"
+#include "views/quote/QuoteListCells.h"
+
+class SortMarkHeaderCell;
+
+class EUGrid : public EUBase, private ui::TableDataSource, private ui::TableDelegate, private MouseDelegate {
+public:
+    // The self-selected list's domain, quoted with 4603; the server's domains are 0 to 14 (4604).
+    static constexpr std::int32_t kZxgDomain = 100;
+    static constexpr std::int32_t kHeaderHeight = 18;
+    static constexpr std::int32_t kRowHeight = 25;
+    static constexpr std::int32_t kRowPitch = 27;  // row height and the tables' row spacing
+    static constexpr std::int32_t kButtonBarHeight = 20;
+    // Function numbers of the main view the list asks for.
+    static constexpr std::int32_t kStockPage = 6001;
+    static constexpr std::int32_t kQuoteList = 6004;
+    static constexpr std::int32_t kF10Page = 6006;
+
+    // Domain 6 sorted by change rate, first order, first row. Nothing is requested until the main
+    // view switches the list (getTheData).
+    EUGrid(const ui::Rect& frame, EGetData& hub);
+    ~EUGrid() override;
+
+    // The main view's calls.
+    void setFrame(const ui::Rect& frame) override;
+    // Empties the page and requests it again; -1 keeps the domain or the column.
+    void getTheData(std::int32_t domain, std::int32_t coltype);
+    // Requests the shown page again; the rows stay until the reply replaces them.
+    void refreshTheData();
+    const GridInfo& gridInfo() const { return gridInfo_; }
+    bool isInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const;
+    // The row after (before) the first row of that stock, wrapping; none when no row is that stock.
+    std::optional<SinHqInfo> nextInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const;
+    std::optional<SinHqInfo> preInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const;
+    void dealKeyBoardEvent(const ui::KeyEvent& event) override;
+
+    // A page's answer, 4604 or 4603 (4618 is taken as 4603); a failed one changes nothing.
+    void OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>& answer);
+
+    // Interaction.
+    void dealTheColSort(int column);
+    void showNextPage();
+    void showPrePage();
+    void OnMouseWheel(std::uint8_t flag) override;
+    void singleClick(EuTableView& table);
+    void doubleClick(EuTableView& table);
+    void dealRightMenu();
+    // A right-click menu item of `table`, acting on the row right-clicked there.
+    void rightMenu(EuTableView& table, int tag);
+    // A domain button or pop-up item.
+    void domainMenu(std::int32_t domain);
+    void clearAllButton();
+    void addZixuan();
+    void delZixuan();
+    // The answer to the delete question.
+    void handleResult(int answer);
+
+    // The page's parts, for the main view's layout and for tests.
+    const std::vector<SinHqInfo>& gridArray() const { return gridArray_; }
+    std::int32_t selectIndex() const { return selectIndex_; }
+    std::int32_t totalNum() const { return totalNum_; }
+    const ui::Rect& viewRect() const { return viewRect_; }
+    EuTableView& tableView() { return *tableView_; }
+    EuTableView& fixTableView() { return *fixTableView_; }
+    ui::PopUpButton& sortButton() { return *sortButton_; }
+    // The button of a domain that has one (6, 7, 12, 14, 100), else none.
+    ui::Button* domainButton(std::int32_t domain);
+    const std::shared_ptr<ui::Menu>& rightMenuOf(const EuTableView& table) const;
+    // The column that carries the sort mark and its order; -1 and 0 when none does.
+    int markedColumn() const { return lastColumn_; }
+    std::int32_t markedOrder() const;
+    // The title of a domain of the pop-up; empty for another code.
+    static std::string domainTitle(std::int32_t domain);
+    // The server's sort code of a column; none for the number and the blank last column.
+    static std::optional<std::int32_t> sortCodeOfColumn(int column);
+
+    void draw(ui::Canvas& canvas, const ui::Rect& dirty) override;
+    void mouseDown(const ui::MouseEvent&) override {}
+    void scrollWheel(const ui::MouseEvent&) override {}
+
+private:
+    // Table data source and delegate of both parts.
+    int numberOfRows(ui::TableView& table) override;
+    std::string objectValue(ui::TableView& table, const std::string& column, int row) override;
+    void willDisplayCell(ui::TableView& table, ui::CellAttributes& cell, const std::string& column,
+                         int row) override;
+    bool shouldSelectRow(ui::TableView&, int) override { return false; }
+    void didClickTableColumn(ui::TableView& table, const std::string& column) override;
+
+    std::shared_ptr<ui::Menu> buildRightMenu(EuTableView& table, bool selfSelected);
+    void layoutParts();
+    void buildTables();
+    void buildButtonBar();
+    void reloadTables();
+    // The selected row as held, or none.
+    const SinHqInfo* selectedRow() const;
+    void selectRow(std::int32_t row);
+    // Opens a page of the main view for the selected row's stock.
+    void openSelected(std::int32_t typeID);
+    QuoteListCell cellAt(int column, int row);
+    // The self-selected list's entry shown at a row of the page.
+    std::string entryAtRow(int row);
+    void startGeneration() { ++generation_; }
+
+    GridInfo gridInfo_;
+    std::vector<SinHqInfo> gridArray_;
+    // Subviews are owned by the view tree.
+    ui::ScrollView* scrollView_ = nullptr;
+    EuTableView* tableView_ = nullptr;
+    int lastColumn_ = -1;
+    std::int32_t selectIndex_ = 0;
+    std::int32_t totalNum_ = 0;
+    ui::ScrollView* fixScrollView_ = nullptr;
+    EuTableView* fixTableView_ = nullptr;
+    ui::Rect viewRect_;
+    ui::Button* AGButton_ = nullptr;
+    ui::Button* BGButton_ = nullptr;
+    ui::Button* ZXButton_ = nullptr;
+    ui::Button* CYButton_ = nullptr;
+    ui::Button* ZXGButton_ = nullptr;
+    ui::PopUpButton* sortButton_ = nullptr;
+    std::array<std::shared_ptr<SortMarkHeaderCell>, kQuoteListColumnCount> headerCells_;
+    // One menu for each part, so that an item acts on the row right-clicked in the part it was
+    // opened from.
+    std::shared_ptr<ui::Menu> rightMenu_;
+    std::shared_ptr<ui::Menu> fixRightMenu_;
+    // The menus of both parts for a server domain [0] and the self-selected list [1].
+    std::array<std::shared_ptr<ui::Menu>, 2> rightMenus_;
+    std::array<std::shared_ptr<ui::Menu>, 2> fixRightMenus_;
+    std::uint64_t generation_ = 0;
+    // The last cell computed: the table asks for a cell's text and then its look.
+    struct CachedCell {
+        const ui::TableView* table = nullptr;
+        int column = -1;
+        int row = -1;
+        QuoteListCell cell;
+    } lastCell_;
+};

@@ -1,0 +1,491 @@
+#include "views/quote/EUZst.h"
+
+#include <ctime>
+
+#include "platform/ui/Alert.h"
+#include "quote/EGetData.h"
+#include "quote/HqStartup.h"
+#include "runtime/Diagnostics.h"
+#include "views/base/OperProcessDelegate.h"
+#include "views/base/OperZXGDelegate.h"
+#include "views/kline/KLineRequests.h"
+
+namespace {
+
+std::chrono::local_seconds localTime(AppClock::TimePoint now) {
+    using namespace std::chrono;
+    const std::time_t t = system_clock::to_time_t(now);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return local_days{year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday} + hours{tm.tm_hour} +
+           minutes{tm.tm_min} + seconds{tm.tm_sec};
+}
+
+}  // namespace
+
+const std::vector<std::string>& EUZst::industryNames() {
+    static const std::vector<std::string> names{
+        "金融行业", "其它类一", "钢铁行业", "家具行业", "石油行业", "公路桥梁", "汽车类",   "交通运输",
+        "医疗器械", "酒店旅游", "房地产",   "商业百货", "物资外贸", "食品行业", "纺织行业", "电力行业",
+        "农林牧渔", "传媒娱乐", "化工行业", "煤炭行业", "建筑建材", "水泥行业", "家电行业", "电子信息",
+        "综合行业", "机械行业", "化纤行业", "农药化肥", "电器行业", "摩托车",   "开发区",   "自行车",
+        "船舶制造", "生物制药", "电子器件", "有色金属", "酿酒行业", "造纸行业", "环保行业", "陶瓷行业",
+        "服装鞋类", "供水供气", "发电设备", "其它类二", "纺织机械", "印刷包装", "塑料制品", "玻璃行业",
+        "飞机制造", "其它制造", "仪器仪表", "非金属品"};
+    return names;
+}
+
+EUZst::EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock) : EUBase(frame, hub), clock_(clock) {
+    const double W = frame.width, H = frame.height;
+    const ui::Rect chart{frame.x, 0, W - kRightWidth, H};
+    zst_ = new DataZstComponent(chart, hub, 40, 15, 15);
+    zst_->setHyTitleArray(industryNames());
+    zst_->setMineDelegate(this);
+    addSubview(zst_);
+    fxt_ = new DataFxtComponent(chart, hub, 20, 17);
+    fxt_->setDelegate(this);
+    addSubview(fxt_);
+    fxt_->setHidden(true);
+    hq_ = new DataHqComponent({W - kRightWidth, H - kPanelHeight, kRightWidth, kPanelHeight}, hub, clock);
+    hq_->setTitleArray({"卖五", "卖四", "卖三", "卖二", "卖一", "买一", "买二", "买三", "买四", "买五"});
+    hq_->setZsTitleArray({"A股成交", "B股成交", "国债成交", "基金成交", "最新指数", "今日开盘", "昨日收盘",
+                          "指数涨跌", "指数涨幅", "指数振幅", "总成交量", "总成交额", "最高指数",
+                          "最低指数"});
+    addSubview(hq_);
+    tick_ = new DataTickComponent({W - kRightWidth, 0, kRightWidth, H - kPanelHeight}, hub);
+    addSubview(tick_);
+
+    menu_ = ui::Menu::create();
+    const std::pair<const char*, int> items[] = {{"返回\t\tESC", 0}, {"切换\t\tF5", 1},
+                                                 {"基本资料", 2},    {"上一支股票", 3},
+                                                 {"下一支股票", 4},  {"加入自选\tCtrl+Z", 5}};
+    for (const auto& [title, tag] : items) {
+        menu_->addItem(title, tag, [this](ui::MenuItem& item) { rightMenu(item.tag()); });
+        if (tag == 2 || tag == 4) {
+            menu_->addSeparator();
+        }
+    }
+    setMenu(menu_);
+    zst_->setMenu(menu_);
+    zst_->zstCross().setMenu(menu_);
+}
+
+EUZst::~EUZst() = default;
+
+void EUZst::setDelegates(OperProcessDelegate* process, OperZXGDelegate* zxg) {
+    setOperProcessDelegate(process);
+    setOperZXGDelegate(zxg);
+    hq_->setOperProcessDelegate(process);
+    hq_->setOperZXGDelegate(zxg);
+    zst_->setOperProcessDelegate(process);
+    fxt_->setOperProcessDelegate(process);
+}
+
+void EUZst::setFrame(const ui::Rect& frame) {
+    EUBase::setFrame(frame);
+    const double W = frame.width, H = frame.height;
+    const ui::Rect chart{0, 0, std::max(0.0, W - kRightWidth), std::max(kPanelHeight, H)};
+    zst_->setFrame(chart);
+    fxt_->setFrame(chart);
+    hq_->setFrame({W - kRightWidth, H - kPanelHeight, kRightWidth, kPanelHeight});
+    tick_->setFrame({W - kRightWidth, 0, kRightWidth, std::max(0.0, H - kPanelHeight)});
+    for (EUBase* chartView : {static_cast<EUBase*>(zst_), static_cast<EUBase*>(fxt_)}) {
+        chartView->setOffset_X(static_cast<float>(frame.x));
+        chartView->setOffset_Y(static_cast<float>(frame.y));
+    }
+}
+
+void EUZst::hideCrosses() {
+    zst_->hideCross();
+    if (fxt_->crossShown()) {
+        fxt_->hideCross();
+    }
+}
+
+void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload) {
+    hideCrosses();
+    if (showFlag_ == 2) {
+        fxt_->model().resetForReload();
+        fxt_->setNeedsDisplay();
+    }
+    if (reload && showFlag_ == 1) {
+        zst_->setDataFlag(false);
+        zst_->redraw();
+    }
+    if (code != gpcode()) {
+        hq_->setShowFlag(false);
+        hq_->setNeedsDisplay();
+        hq_->myTableView().reloadData();
+        hq_->myTableViewforZS().reloadData();
+        tick_->setShowFlag(false);
+        tick_->myTableView().reloadData();
+    }
+    setGpcode(code);
+    setSetcode(setcode);
+    if (showFlag_ == 2) {
+        fxt_->model().setMoreFxtFlag(false);
+    } else {
+        zst_->setHaveMineFlag(false);
+        zst_->m_MinuteData().clear();
+    }
+    sendStockPage(kLoad);
+}
+
+void EUZst::sendStockPage(RequestIndex index) {
+    QuotePageLink* link = quoteLink();
+    if (link == nullptr) {
+        return;
+    }
+    CombDataRequest request =
+        fxtRequest(fxt_->model(), static_cast<FxtRequestIndex>(index), setcode(), tick_->showNum());
+    if (index == kLoad) {
+        request.flags = kCombSnapshot | kCombTicks | (showFlag_ == 2 ? kCombBars : kCombMinutes);
+        if (financeShowFlag_) {
+            request.flags |= kCombFinance;
+        }
+    }
+    const std::string code = gpcode();
+    const std::int32_t market = setcode();
+    auto reply = [this, index, code, market](QuoteAnswer<CombDataResult> answer) {
+        onStockPage(index, code, market, answer);
+    };
+    if (index == kRefresh) {
+        link->requestStockRefresh(code, request, std::move(reply));
+    } else {
+        link->requestStockPage(code, request, std::move(reply));
+    }
+}
+
+void EUZst::onStockPage(RequestIndex index, const std::string& code, std::int32_t market,
+                        const QuoteAnswer<CombDataResult>& answer) {
+    // Asked for a stock the page has left since: whatever it carries belongs to that stock.
+    if (code != gpcode() || market != setcode()) {
+        return;
+    }
+    if (!answer.ok() || answer.records.RESULTSTAT < 1) {
+        if (index == kMoreFxt && answer.failure == QuoteFailure::TimedOut) {
+            fxt_->model().pagingTimedOut();
+        }
+        return;
+    }
+    const CombDataResult& reply = answer.records;
+    if (reply.GGHQ && (reply.GGHQ->gpcode != code || reply.GGHQ->setcode != market)) {
+        return;
+    }
+    switch (index) {
+        case kLoad:
+            takeLoad(reply);
+            break;
+        case kFxtPara:
+            if (showFlag_ == 2 && reply.FXT) {
+                fxt_->model().setTheOffset(reply.FXTOFFSET.value_or(0));
+                fxt_->showAnalyse(*reply.FXT, currInfo_);
+            }
+            break;
+        case kMoreFxt: {
+            static const std::vector<Analyse_Unit> none;
+            fxt_->model().takeMoreBars(reply.FXT ? *reply.FXT : none, reply.FXTOFFSET);
+            fxt_->setNeedsDisplay();
+            break;
+        }
+        case kRefresh:
+            takeRefresh(reply);
+            break;
+    }
+}
+
+void EUZst::showTicks(const SinHqInfo& info, const CombDataResult& reply) {
+    if ((reply.FLAG & kCombTicks) != 0 && reply.TICK) {
+        tick_->setZsFlag(info.zsflag != 0);
+        tick_->setClosep(info.closeP);
+        tick_->setDataPre(info.dataPre);
+        tick_->showTable(*reply.TICK);
+    }
+}
+
+void EUZst::takeLoad(const CombDataResult& reply) {
+    if (reply.GGHQ) {
+        const SinHqInfo& info = *reply.GGHQ;
+        currInfo_ = info.deepCopy();
+        setSetcode(info.setcode);
+        gpname_ = info.gpname;
+        if (OperProcessDelegate* main = operProcessDelegate()) {
+            main->getTheTitleName(gpname_);
+        }
+        if (info.closeP > 0.01f && info.gpcode == gpcode()) {
+            hq_->showBase(info);
+            if ((reply.FLAG & kCombMinutes) != 0 && reply.ZST) {
+                zst_->showMinute(*reply.ZST, info);
+            }
+            if ((reply.FLAG & kCombBars) != 0 && reply.FXT) {
+                fxt_->model().setTheOffset(reply.FXTOFFSET.value_or(0));
+                fxt_->showAnalyse(*reply.FXT, info);
+            }
+            showTicks(info, reply);
+        }
+    }
+    sendInfoTitles();
+}
+
+std::optional<EUZst::ServerClock> EUZst::serverClock() const {
+    const EGetData* hub = eGetData();
+    if (hub == nullptr) {
+        return std::nullopt;
+    }
+    const std::chrono::local_seconds server = serverDateTime(hub->hostBase, localTime(clock_.now()));
+    const std::int32_t date = dateNumber(server);
+    if (date != hub->hostBase.sysYMD) {
+        return std::nullopt;
+    }
+    const std::int32_t hms = clockNumber(server);
+    return ServerClock{date, hms / 10000, hms / 100 % 100};
+}
+
+void EUZst::takeRefresh(const CombDataResult& reply) {
+    if (!reply.GGHQ) {
+        return;
+    }
+    const SinHqInfo& info = *reply.GGHQ;
+    currInfo_ = info.deepCopy();
+    if (!(info.closeP > 0.01f) || info.gpcode != gpcode()) {
+        return;
+    }
+    if (info.gpcode != hq_->currInfo().gpcode) {
+        reloadFlag_ = true;
+    } else {
+        hq_->showBase(info);
+        showTicks(info, reply);
+    }
+    const std::optional<ServerClock> now = serverClock();
+    if (!now) {
+        return;
+    }
+    if (showFlag_ == 2) {
+        if (info.gpcode != fxt_->model().currInfo().gpcode) {
+            reloadFlag_ = true;
+        } else {
+            reloadFlag_ = !fxt_->refreshAnalyse(info, now->date, now->hour, now->minute);
+        }
+        return;
+    }
+    const std::int32_t t = now->hour * 60 + now->minute;
+    // A complete day of points stays as it is until the open.
+    if (t >= 511 && t <= 569 && zst_->m_MinuteData().size() == 240) {
+        return;
+    }
+    if (info.gpcode != zst_->currInfo().gpcode) {
+        reloadFlag_ = true;
+    } else {
+        reloadFlag_ = !zst_->refreshMinute(info, now->hour, now->minute);
+    }
+}
+
+void EUZst::sendInfoTitles() {
+    QuotePageLink* link = quoteLink();
+    if (link == nullptr) {
+        return;
+    }
+    InfoTitleQuery query;
+    query.type = 3;
+    query.startx = 0;
+    query.wantnum = 1;
+    query.gpcode = gpcode();
+    query.setcode = setcode();
+    const std::string code = gpcode();
+    link->requestInfoTitles(query, [this, code](QuoteAnswer<InfoTitleResult> answer) {
+        if (!answer.ok() || answer.records.RESULTSTAT < 1 || code != gpcode()) {
+            return;
+        }
+        const std::int32_t n = answer.records.TITLENUM;
+        log_printf("minesize is %i", n);
+        if (n >= 1 && !zst_->haveMineFlag()) {
+            zst_->setHaveMineFlag(true);
+            zst_->redraw();
+        } else if (n < 1 && zst_->haveMineFlag()) {
+            zst_->setHaveMineFlag(false);
+            zst_->redraw();
+        }
+    });
+}
+
+void EUZst::showChart(std::int32_t which) {
+    if (which != 1 && which != 2) {
+        return;
+    }
+    zst_->setHidden(which != 1);
+    fxt_->setHidden(which != 2);
+    showFlag_ = which;
+}
+
+void EUZst::setSwitchInfo(std::int32_t which) {
+    showChart(which);
+}
+
+void EUZst::showSwitchInfo(std::int32_t which) {
+    showChart(which);
+    getHqData(std::string(gpcode()), setcode(), true);
+}
+
+void EUZst::setFxtInfo(std::int32_t periodIndex, std::int32_t zbIndex) {
+    fxt_->model().setFxtInfo(periodIndex, zbIndex);
+}
+
+void EUZst::clearScreenInInit() {
+    zst_->setDataFlag(false);
+    zst_->redraw();
+    fxt_->model().resetForReload();
+    fxt_->setNeedsDisplay();
+    hq_->setShowFlag(false);
+    hq_->setNeedsDisplay();
+    hq_->myTableView().reloadData();
+    tick_->setShowFlag(false);
+    tick_->myTableView().reloadData();
+}
+
+void EUZst::getRefreshData() {
+    if (reloadFlag_) {
+        reloadFlag_ = false;
+        getHqData(std::string(gpcode()), setcode(), true);
+        return;
+    }
+    sendStockPage(kRefresh);
+}
+
+void EUZst::changeFXTPara() {
+    if (fxt_->crossShown()) {
+        fxt_->hideCross();
+    }
+    fxt_->model().setMoreFxtFlag(false);
+    sendStockPage(kFxtPara);
+}
+
+void EUZst::getMoreFXTData() {
+    fxt_->model().setMoreFxtFlag(true);
+    sendStockPage(kMoreFxt);
+}
+
+void EUZst::toNeighbour(bool next) {
+    OperProcessDelegate* main = operProcessDelegate();
+    if (main == nullptr) {
+        return;
+    }
+    const std::optional<StockInfo> stock =
+        next ? main->getNextStockInfo(gpcode(), setcode()) : main->getPreStockInfo(gpcode(), setcode());
+    if (stock && stock->gpcode()) {
+        getHqData(*stock->gpcode(), stock->setcode(), true);
+    }
+}
+
+void EUZst::backToList() {
+    if (OperProcessDelegate* main = operProcessDelegate()) {
+        main->getHQProcess("", -1, 6004, -1, -1);
+    }
+}
+
+void EUZst::dealKeyBoardEvent(const ui::KeyEvent& event) {
+    const bool kline = showFlag_ == 2;
+    switch (event.keyCode) {
+        case ui::key::PageUp:
+            toNeighbour(false);
+            break;
+        case ui::key::PageDown:
+            toNeighbour(true);
+            break;
+        case ui::key::LeftBracket:
+        case ui::key::RightBracket:
+        case ui::key::F8:
+            if (kline) {
+                fxt_->dealKeyBoardEvent(event);
+            } else {
+                toNeighbour(event.keyCode != ui::key::LeftBracket);
+            }
+            break;
+        case ui::key::Return:
+        case ui::key::KeypadEnter:
+        case ui::key::F5:
+            hideCrosses();
+            showSwitchInfo(kline ? 1 : 2);
+            break;
+        case ui::key::Escape:
+            if (!kline && zst_->zstCross().showFlag()) {
+                zst_->hideCross();
+            } else if (kline && fxt_->crossShown()) {
+                fxt_->hideCross();
+            } else {
+                backToList();
+            }
+            break;
+        case ui::key::Z:
+            if (event.has(ui::ControlKey)) {
+                addZixuan(true);
+            }
+            break;
+        case ui::key::DownArrow:
+        case ui::key::UpArrow:
+            log_printf("%s", event.keyCode == ui::key::DownArrow ? "方向键下" : "方向键上");
+            [[fallthrough]];
+        case ui::key::LeftArrow:
+        case ui::key::RightArrow:
+            if (kline) {
+                fxt_->dealKeyBoardEvent(event);
+            } else {
+                zst_->dealKeyBoardEvent(event);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void EUZst::mouseMoved(const ui::MouseEvent& event) {
+    if (showFlag_ == 2) {
+        fxt_->mouseMoved(event);
+    } else {
+        zst_->mouseMoved(event);
+    }
+}
+
+void EUZst::rightMenu(int tag) {
+    switch (tag) {
+        case 0:
+            zst_->hideCross();
+            backToList();
+            break;
+        case 1:
+            zst_->hideCross();
+            showSwitchInfo(showFlag_ == 1 ? 2 : 1);
+            break;
+        case 2:
+            if (OperProcessDelegate* main = operProcessDelegate()) {
+                main->getHQProcess(gpcode(), setcode(), 6006, -1, -1);
+            }
+            break;
+        case 3:
+            toNeighbour(false);
+            break;
+        case 4:
+            toNeighbour(true);
+            break;
+        case 5:
+            addZixuan();
+            break;
+        default:
+            break;
+    }
+}
+
+void EUZst::addZixuan(bool redrawAlways) {
+    OperZXGDelegate* zxg = operZXGDelegate();
+    if (zxg == nullptr) {
+        return;
+    }
+    const std::string stock = currInfo_.gpname + "(" + currInfo_.gpcode + ")";
+    if (zxg->addStock(gpcode(), setcode())) {
+        const int answer = ui::runAlert(ui::Alert::notice(stock + "已成功加入自选股"));
+        if (redrawAlways || answer == ui::AlertDefault) {
+            hq_->setNeedsDisplay();
+        }
+    } else {
+        ui::runAlert(ui::Alert::notice(stock + "已存在自选股中"));
+    }
+}

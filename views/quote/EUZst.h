@@ -1,0 +1,102 @@
+#pragma once
+// The single-stock page: the minute chart or the K-line chart on the left, the quote panel above the
+// tick list on the right. It sends every request for its stock (the combined stock-page request in
+// its load, K-line, older-bars and refresh forms, then the information titles) and hands each part of
+// a reply to the component that shows it; between loads it extends the charts from the snapshot and
+// the server clock. A reply for a stock the user has already left is dropped.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Menu.h"
+#include "views/base/AppClock.h"
+#include "views/base/EUBase.h"
+#include "views/kline/DataFxtComponent.h"
+#include "views/quote/DataHqComponent.h"
+#include "views/quote/DataTickComponent.h"
+#include "views/quote/DataZstComponent.h"
+
+class EUZst : public EUBase, public DataFXTDelegate, public MineDelegate {
+public:
+    static constexpr double kRightWidth = 210;
+    static constexpr double kPanelHeight = 397;
+
+    EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock);
+    ~EUZst() override;
+
+    // The main view as the page's, the panel's and both charts' delegates.
+    void setDelegates(OperProcessDelegate* process, OperZXGDelegate* zxg);
+
+    void setFrame(const ui::Rect& frame) override;
+
+    // Opens or reloads a stock.
+    void getHqData(const std::string& code, std::int32_t setcode, bool reloadFlag);
+    // 1 the minute chart, 2 the K-line chart; showSwitchInfo also reloads the stock.
+    void setSwitchInfo(std::int32_t which);
+    void showSwitchInfo(std::int32_t which);
+    void setFxtInfo(std::int32_t periodIndex, std::int32_t zbIndex);
+    void clearScreenInInit();
+    void getRefreshData();
+    bool reloadFlag() const { return reloadFlag_; }
+    void setReloadFlag(bool reload) { reloadFlag_ = reload; }
+
+    void dealKeyBoardEvent(const ui::KeyEvent& event) override;
+    void mouseMoved(const ui::MouseEvent& event) override;
+    void rightMenu(int tag);
+    void addZixuan(bool redrawAlways = false);
+
+    // DataFXTDelegate and MineDelegate.
+    void changeFXTPara() override;
+    void getMoreFXTData() override;
+    void showMineInfo() override {}
+
+    std::int32_t showFlag() const { return showFlag_; }
+    bool financeShowFlag() const { return financeShowFlag_; }
+    void setFinanceShowFlag(bool flag) { financeShowFlag_ = flag; }
+    const std::string& gpname() const { return gpname_; }
+    const SinHqInfo& currInfo() const { return currInfo_; }
+    DataZstComponent& zst() { return *zst_; }
+    DataFxtComponent& fxt() { return *fxt_; }
+    DataHqComponent& hq() { return *hq_; }
+    DataTickComponent& tick() { return *tick_; }
+    const std::shared_ptr<ui::Menu>& pageMenu() const { return menu_; }
+    // The industry names by the snapshot's industry code (1 the first).
+    static const std::vector<std::string>& industryNames();
+
+    // The server's date (yyyymmdd), hour and minute now; none when the server date is not the one the
+    // quote server announced for the day.
+    struct ServerClock {
+        std::int32_t date = 0, hour = 0, minute = 0;
+    };
+    std::optional<ServerClock> serverClock() const;
+
+private:
+    enum RequestIndex : std::int32_t { kLoad = 1, kFxtPara = 2, kMoreFxt = 3, kRefresh = 4 };
+    void sendStockPage(RequestIndex index);
+    void onStockPage(RequestIndex index, const std::string& code, std::int32_t setcode,
+                     const QuoteAnswer<CombDataResult>& answer);
+    void takeLoad(const CombDataResult& reply);
+    void takeRefresh(const CombDataResult& reply);
+    void showTicks(const SinHqInfo& info, const CombDataResult& reply);
+    void sendInfoTitles();
+    void showChart(std::int32_t which);
+    void hideCrosses();
+    void toNeighbour(bool next);
+    void backToList();
+
+    AppClock& clock_;
+    std::int32_t showFlag_ = 1;
+    bool financeShowFlag_ = false;
+    bool reloadFlag_ = false;
+    std::string gpname_;
+    SinHqInfo currInfo_;
+    DataZstComponent* zst_ = nullptr;
+    DataFxtComponent* fxt_ = nullptr;
+    DataHqComponent* hq_ = nullptr;
+    DataTickComponent* tick_ = nullptr;
+    std::shared_ptr<ui::Menu> menu_;
+};
