@@ -1,5 +1,7 @@
 #include "app/MyWindowController.h"
 
+#include <utility>
+
 #include "platform/ui/Application.h"
 #include "platform/ui/Events.h"
 #include "quote/EGetData.h"
@@ -12,31 +14,12 @@ namespace {
 // 20 points.
 constexpr float kFrameToContent = 20;
 
-// The main view's frame until the main view and its pages are built: it draws nothing and keeps
-// only the main window's own keys, full screen on F7 and off again with Esc.
-class MainViewFrame : public EUBase {
-public:
-    MainViewFrame(const ui::Rect& frame, MyWindowController& controller)
-        : EUBase(frame), controller_(controller) {
-        setAcceptsFirstResponder(true);
-    }
-    void keyDown(const ui::KeyEvent& event) override {
-        if (event.keyCode == ui::key::F7 ||
-            (event.keyCode == ui::key::Escape && controller_.getFullScreenFlag())) {
-            controller_.dealFullScreen();
-        }
-    }
-
-private:
-    MyWindowController& controller_;
-};
-
 }  // namespace
 
-MyWindowController::MyWindowController(ui::Window& window, EGetData& hub)
+MyWindowController::MyWindowController(ui::Window& window, EGetData& hub, EUMainView::Settings settings)
     : window_(window), mainGetdata_(&hub) {
     window_.setDelegate(this);
-    initPara();
+    initPara(std::move(settings));
 }
 
 MyWindowController::~MyWindowController() {
@@ -45,9 +28,18 @@ MyWindowController::~MyWindowController() {
     }
 }
 
-void MyWindowController::initPara() {
-    setMainView(new MainViewFrame({0, 0, 1024, 680}, *this));
+void MyWindowController::initPara(EUMainView::Settings settings) {
+    auto* view = new EUMainView({0, 0, 1024, 680}, *mainGetdata_, std::move(settings));
+    view->setControllerDelegate(this);
+    setMainView(view);
     window_.setAcceptsMouseMovedEvents(true);
+}
+
+void MyWindowController::setShowDelegate(showBodyDelegate* delegate) {
+    showDelegate_ = delegate;
+    if (EUMainView* view = euMainView()) {
+        view->setShowDelegate(delegate);
+    }
 }
 
 void MyWindowController::setMainView(EUBase* view) {
@@ -63,6 +55,8 @@ void MyWindowController::windowDidResize(ui::Window& window) {
 
 void MyWindowController::windowWillClose(ui::Window&) {
     if (mainGetdata_->tradeLoginFlag()) {
+        // The application ends: the hub does not set its client state up again.
+        mainGetdata_->bexitsysflag = true;
         logOutOfTrading();
     }
     if (showDelegate_) {
@@ -72,10 +66,12 @@ void MyWindowController::windowWillClose(ui::Window&) {
     }
 }
 
-// The hub's part of closing the trade panel; the panel's own part comes with the main view.
 void MyWindowController::logOutOfTrading() {
-    mainGetdata_->bexitsysflag = true;
-    mainGetdata_->logoutTrade();
+    if (EUMainView* view = euMainView()) {
+        view->closeButtonClick();
+    } else {
+        mainGetdata_->logoutTrade();
+    }
 }
 
 void MyWindowController::windowMouseMoved(ui::Window&, const ui::MouseEvent&) {

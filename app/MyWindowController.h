@@ -3,6 +3,7 @@
 // size on to it, switches full screen, logs out of trading and ends the application when the window
 // closes, and stamps the last trade activity when the mouse moves over the window.
 
+#include "app/EUMainView.h"
 #include "platform/ui/Window.h"
 
 class EGetData;
@@ -12,7 +13,8 @@ class showBodyDelegate;
 class MyWindowController : public ui::WindowDelegate {
 public:
     // The window and the hub must outlive the controller.
-    MyWindowController(ui::Window& window, EGetData& hub);
+    MyWindowController(ui::Window& window, EGetData& hub,
+                       EUMainView::Settings settings = EUMainView::Settings());
     ~MyWindowController() override;
     MyWindowController(const MyWindowController&) = delete;
     MyWindowController& operator=(const MyWindowController&) = delete;
@@ -20,12 +22,15 @@ public:
     ui::Window& window() const { return window_; }
     EGetData* mainGetdata() const { return mainGetdata_; }
     EUBase* mainView() const { return mainView_; }
+    // The main view, unless a test replaced it.
+    EUMainView* euMainView() const { return dynamic_cast<EUMainView*>(mainView_); }
     // Replaces the main view (the window takes it over); for tests that watch what it is told.
     void setMainView(EUBase* view);
     showBodyDelegate* showDelegate() const { return showDelegate_; }
-    void setShowDelegate(showBodyDelegate* delegate) { showDelegate_ = delegate; }
+    // Also the main view's.
+    void setShowDelegate(showBodyDelegate* delegate);
 
-    // Logs out of trading for good (the exit mark keeps the client state from being set up again).
+    // Logs out of trading through the main view, which drops the trade panel.
     void logOutOfTrading();
     void dealFullScreen();
     bool getFullScreenFlag() const { return fullScreenFlag_; }
@@ -35,7 +40,7 @@ public:
     void windowMouseMoved(ui::Window&, const ui::MouseEvent&) override;
 
 private:
-    void initPara();
+    void initPara(EUMainView::Settings settings);
 
     ui::Window& window_;
     EGetData* mainGetdata_;

@@ -5,6 +5,8 @@
 
 #include "app/AppTitle.h"
 #include "app/EULogin.h"
+#include "app/EUMainView.h"
+#include "app/FuncMenus.h"
 #include "app/LoginWindowController.h"
 #include "app/MyWindowController.h"
 #include "app/SysConfigWindowController.h"
@@ -153,22 +155,47 @@ void ruvMacAppDelegate::afterInit() {
     }
     window_ =
         std::make_unique<ui::Window>(screen, ui::Titled | ui::Closable | ui::Miniaturizable | ui::Resizable);
-    myWindowsController_ = std::make_unique<MyWindowController>(*window_, *mainGetdata_);
+    myWindowsController_ = std::make_unique<MyWindowController>(
+        *window_, *mainGetdata_, EUMainView::Settings{settings_.mainViewPages, settings_.webPages});
     myWindowsController_->setShowDelegate(this);
 
     // No longer the launch: closing the login window now leaves the application running.
     loginWindowsController_->mainView()->loginType = true;
     loginWin_->closeWindow();
 
+    funcMenus_ = std::make_unique<FuncMenus>(*this);
+    funcMenus_->initFuncMenu();
+    window_->setShowsMainMenu(true);
+
     window_->setTitle(kAppTitle);
     window_->makeKeyAndOrderFront();
-    // The function menus, the trade panel and the first pages (quote list, first trade query) come
-    // with the main view.
+    EUMainView& mainView = *myWindowsController_->euMainView();
+    const bool loggedIn = mainGetdata_->tradeLoginFlag();
+    if (loggedIn) {
+        mainView.setTradeShowFlag(true);
+    }
+    mainView.dealTradeViewShow();
+    mainView.getHQProcess("", 1, EUMainView::kQuoteList, -1, -1);
+    if (loggedIn) {
+        mainView.getTradeProcess("", -1, EUMainView::kTradeQuery, 6, -1, "");
+    }
 }
 
 void ruvMacAppDelegate::afterLogin() {
     loginWin_->closeWindow();
-    // The trade menu and the trade panel come with the main view.
+    dealTradeMenu();
+    EUMainView* mainView = myWindowsController_ ? myWindowsController_->euMainView() : nullptr;
+    if (!mainView) {
+        return;
+    }
+    const bool loggedIn = mainGetdata_->tradeLoginFlag();
+    if (loggedIn) {
+        mainView->setTradeShowFlag(true);
+    }
+    mainView->dealTradeViewShow();
+    if (loggedIn) {
+        mainView->getTradeProcess("", -1, EUMainView::kTradeQuery, 6, -1, "");
+    }
 }
 
 void ruvMacAppDelegate::showLogin() {
@@ -205,12 +232,24 @@ void ruvMacAppDelegate::closeApp() {
     ui::Application::terminate();
 }
 
-// The quick-order window and the menus come with their pages; until then these do nothing.
+// The quick-order window comes with its page; until then these do nothing but the main view's part.
 void ruvMacAppDelegate::closeFastWTSession() {}
-void ruvMacAppDelegate::closeFastWT() {}
+void ruvMacAppDelegate::closeFastWT() {
+    if (EUMainView* mainView = myWindowsController_ ? myWindowsController_->euMainView() : nullptr) {
+        mainView->setFastWTShowFlag(false);
+    }
+}
 void ruvMacAppDelegate::showFastWT(const std::string&, std::int32_t, const std::string&) {}
-void ruvMacAppDelegate::dealTradeMenu() {}
-void ruvMacAppDelegate::dealSortSelect(std::int32_t, std::int32_t) {}
+void ruvMacAppDelegate::dealTradeMenu() {
+    if (funcMenus_) {
+        funcMenus_->dealTradeMenu();
+    }
+}
+void ruvMacAppDelegate::dealSortSelect(std::int32_t domain, std::int32_t sortType) {
+    if (funcMenus_) {
+        funcMenus_->dealSortSelect(domain, sortType);
+    }
+}
 
 void ruvMacAppDelegate::closeSysStat() {
     endSheet(*sysStatWin_);

@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "app/MainViewPages.h"
+#include "app/WebAddress.h"
 #include "platform/Reachability.h"
 #include "platform/ui/Window.h"
 #include "quote/EGetData.h"
@@ -16,6 +18,7 @@
 #include "views/base/showBodyDelegate.h"
 
 class EComm;
+class FuncMenus;
 class ETradeComm;
 class LoginWindowController;
 class MyWindowController;
@@ -44,6 +47,9 @@ public:
         Reachability::Probe netStatusProbe = hostIsReachable;
         // The rest of the hub's settings (its timers and clock come from `clock`).
         EGetData::Settings hub;
+        // The main view's pages and the broker's web pages.
+        MainViewPages mainViewPages = MainViewPages::standard();
+        BrokerWebPages webPages;
     };
 
     ruvMacAppDelegate();
@@ -87,6 +93,8 @@ public:
     MyWindowController* myWindowsController() const { return myWindowsController_.get(); }
     ui::Window* loginWin() const { return loginWin_.get(); }
     LoginWindowController* loginWindowsController() const { return loginWindowsController_.get(); }
+    // The function and trade menus, absent until afterInit.
+    FuncMenus* funcMenus() const { return funcMenus_.get(); }
     bool inLoginModalSession() const { return modalSession_; }
     // The settings and status sheets, created at launch and kept for the run.
     ui::Window* sysConfigWin() const { return sysConfigWin_.get(); }
@@ -114,6 +122,7 @@ private:
     // The main window is deleted after its controller, which is its delegate.
     std::unique_ptr<ui::Window> window_;
     std::unique_ptr<MyWindowController> myWindowsController_;
+    std::unique_ptr<FuncMenus> funcMenus_;
     bool modalSession_ = false;
     std::unique_ptr<ui::Window> sysStatWin_;
     std::unique_ptr<SysStatWindowController> sysStatWindowsController_;

@@ -114,6 +114,9 @@ void AppDriver::launch(const Options& options) {
     settings.startWatchdogs = false;
     settings.netStatusInterval = 0.05;
     settings.netStatusProbe = [reachable = reachable_](const std::string&) { return reachable->load(); };
+    if (options.mainViewPages) {
+        settings.mainViewPages = *options.mainViewPages;
+    }
     app_ = std::make_unique<ruvMacAppDelegate>(std::move(settings));
     app_->applicationDidFinishLaunching();
     settle();

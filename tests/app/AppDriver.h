@@ -36,6 +36,8 @@ public:
         bool hostReachable = true;
         // Quote parameters saved in the local cache before the launch, as a former run leaves them.
         std::optional<HqParamInfo> savedHqParams;
+        // The main view's pages; the application's when absent.
+        std::optional<MainViewPages> mainViewPages;
     };
 
     // Starts the broker and prepares the data folder and the bundle; the application starts with

@@ -1,0 +1,808 @@
+#include "app/EUMainView.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "app/EUKey.h"
+#include "app/MyWindowController.h"
+#include "platform/ui/Alert.h"
+#include "platform/ui/Window.h"
+#include "quote/EGetData.h"
+#include "quote/HqSnapshot.h"
+#include "quote/TradingClock.h"
+#include "views/base/showBodyDelegate.h"
+
+namespace {
+
+constexpr double kKeyWidth = 180;
+constexpr double kKeyHeight = 220;
+// The wizard's left edge, from the view's right edge.
+constexpr double kKeyFromRight = 390;
+constexpr std::size_t kMaxTyped = 6;
+
+enum class KeyRole { Letter, Digit, Delete, Escape, F5, F6, F7, F3, F10, F4, F2, Other };
+
+namespace k = ui::key;
+// The keys that type letters and digits (the keypad's included), which feed the wizard.
+constexpr std::array<int, 26> kLetterKeys = {k::A, k::S, k::D, k::F, k::H, k::G, k::Z, k::X, k::C,
+                                             k::V, k::B, k::Q, k::W, k::E, k::R, k::Y, k::T, k::O,
+                                             k::U, k::I, k::P, k::L, k::J, k::K, k::N, k::M};
+constexpr std::array<int, 20> kDigitKeys = {k::Digit1,  k::Digit2,  k::Digit3,  k::Digit4,  k::Digit6,
+                                            k::Digit5,  k::Digit9,  k::Digit7,  k::Digit8,  k::Digit0,
+                                            k::Keypad0, k::Keypad1, k::Keypad2, k::Keypad3, k::Keypad4,
+                                            k::Keypad5, k::Keypad6, k::Keypad7, k::Keypad8, k::Keypad9};
+
+KeyRole roleOf(int keyCode) {
+    if (std::find(kLetterKeys.begin(), kLetterKeys.end(), keyCode) != kLetterKeys.end()) {
+        return KeyRole::Letter;
+    }
+    if (std::find(kDigitKeys.begin(), kDigitKeys.end(), keyCode) != kDigitKeys.end()) {
+        return KeyRole::Digit;
+    }
+    switch (keyCode) {
+        case k::Delete:
+            return KeyRole::Delete;
+        case k::Escape:
+            return KeyRole::Escape;
+        case k::F5:
+            return KeyRole::F5;
+        case k::F6:
+            return KeyRole::F6;
+        case k::F7:
+            return KeyRole::F7;
+        case k::F3:
+            return KeyRole::F3;
+        case k::F10:
+            return KeyRole::F10;
+        case k::F4:
+            return KeyRole::F4;
+        case k::F2:
+            return KeyRole::F2;
+        default:
+            return KeyRole::Other;
+    }
+}
+
+void alert(const char* text) {
+    ui::runAlert(ui::Alert::notice(text));
+}
+
+bool isWebFunc(std::int32_t func) {
+    return func == EUMainView::kWebPage || func == EUMainView::kResearchPage;
+}
+
+}  // namespace
+
+EUMainView::EUMainView(const ui::Rect& frame, EGetData& hub, Settings settings)
+    : EUBase(frame, hub), settings_(std::move(settings)), hub_(hub) {
+    const double w = frame.width;
+    const double h = frame.height;
+    viewRect_ = {0, 0, w, h};
+    stockArray_.readData();
+
+    PageDelegates delegates;
+    delegates.process = this;
+    delegates.zxg = this;
+    delegates.trade = this;
+    delegates.system = this;
+    const MainViewPages& pages = settings_.pages;
+    if (pages.statusBar) {
+        euBottom_ = pages.statusBar({0, 0, w, kStatusBarHeight}, hub_, delegates);
+    }
+    if (euBottom_) {
+        addSubview(&euBottom_->view());
+        euBottom_->getDpData();
+        euBottom_->showTips();
+    }
+    const ui::Rect pageFrame{0, kStatusBarHeight, w, h - kStatusBarHeight};
+    if (pages.quoteList) {
+        euGrid_ = pages.quoteList(pageFrame, hub_, delegates);
+    }
+    if (pages.stockPage) {
+        euZst_ = pages.stockPage(pageFrame, hub_, delegates);
+    }
+    if (pages.webPage) {
+        webView_ = pages.webPage(pageFrame, hub_, delegates);
+    }
+    if (pages.f10Page) {
+        euF10_ = pages.f10Page(pageFrame, hub_, delegates);
+    }
+    euKey_ =
+        std::make_unique<EUKey>(ui::Rect{w - kKeyFromRight, kStatusBarHeight, kKeyWidth, kKeyHeight}, hub_);
+    euKey_->setOperProcessDelegate(this);
+
+    if (EComm* comm = hub_.g_pEComm()) {
+        comm->menuDelegate = this;
+    }
+}
+
+EUMainView::~EUMainView() {
+    if (EComm* comm = hub_.g_pEComm(); comm && comm->menuDelegate == this) {
+        comm->menuDelegate = nullptr;
+    }
+    // The pages belong to their holders here, not to the view tree.
+    for (EUBase* page : pageViews()) {
+        page->removeFromSuperview();
+    }
+    euKey_->removeFromSuperview();
+    if (euBottom_) {
+        euBottom_->view().removeFromSuperview();
+    }
+    if (tradeView_) {
+        tradeView_->view().removeFromSuperview();
+    }
+}
+
+bool EUMainView::loggedIn() const {
+    return hub_.tradeLoginFlag();
+}
+
+bool EUMainView::locked() const {
+    return hub_.clientinfos() && hub_.clientinfos()->m_blocking();
+}
+
+std::int32_t EUMainView::getTradeCurrFunc() {
+    return tradeView_ ? tradeView_->currFunc() : -1;
+}
+
+// --- Page switching ---
+
+std::vector<EUBase*> EUMainView::pageViews() const {
+    std::vector<EUBase*> views;
+    if (euGrid_) {
+        views.push_back(&euGrid_->view());
+    }
+    if (euZst_) {
+        views.push_back(&euZst_->view());
+    }
+    if (euF10_) {
+        views.push_back(&euF10_->view());
+    }
+    if (webView_) {
+        views.push_back(&webView_->view());
+    }
+    return views;
+}
+
+void EUMainView::removeAllPages() {
+    for (EUBase* page : pageViews()) {
+        if (page->superview() == this) {
+            page->removeFromSuperview();
+        }
+    }
+}
+
+void EUMainView::makeFirstResponder(QWidget* view) {
+    if (ui::Window* window = hostWindow(); window && view) {
+        window->makeFirstResponder(view);
+    }
+}
+
+void EUMainView::switchTo(EUBase& page, std::int32_t func) {
+    removeAllPages();
+    addSubview(&page);
+    currFunc_ = func;
+    currView_ = &page;
+    makeFirstResponder(&page);
+}
+
+void EUMainView::adoptCurrentPageStock() {
+    if (currView_) {
+        setGpcode(currView_->gpcode());
+        setSetcode(currView_->setcode());
+    }
+}
+
+void EUMainView::takeStock(const std::string& gpcode, std::int32_t setcode) {
+    if (gpcode.empty()) {
+        adoptCurrentPageStock();
+    } else {
+        setGpcode(gpcode);
+        setSetcode(setcode);
+    }
+}
+
+void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcode, std::int32_t typeID,
+                              std::int32_t pareOne, std::int32_t paraTwo) {
+    if (hub_.initStockChainFlag) {
+        return;
+    }
+    // The page may hand its own fields, which a switch changes.
+    const std::string code = gpcodeIn;
+    if (keyShowFlag_) {
+        dismissKeyboard();
+    }
+    hub_.bakFunc = static_cast<std::int16_t>(currFunc_);
+
+    switch (typeID) {
+        case kStockPage: {
+            if (!euZst_) {
+                return;
+            }
+            EUBase& page = euZst_->view();
+            if (currFunc_ != kStockPage) {
+                // The stock of the page shown before the switch.
+                if (code.empty()) {
+                    adoptCurrentPageStock();
+                }
+                switchTo(page, kStockPage);
+            } else if (code.empty()) {
+                setGpcode(page.gpcode());
+                setSetcode(page.setcode());
+            }
+            if (pareOne == 1 || pareOne == 2) {
+                euZst_->setSwitchInfo(pareOne);
+            }
+            const std::string loadCode = code.empty() ? gpcode() : code;
+            const std::int32_t loadMarket = code.empty() ? setcode() : gpSetcode;
+            if (paraTwo == 1 && !code.empty() && page.gpcode() == code) {
+                return;
+            }
+            euZst_->getHqData(loadCode, loadMarket, paraTwo != 2);
+            return;
+        }
+        case kFxtInfo: {
+            if (!euZst_) {
+                return;
+            }
+            euZst_->setFxtInfo(pareOne, paraTwo);
+            takeStock(code, gpSetcode);
+            if (currFunc_ == kStockPage && euZst_->showFlag() == 2 && pareOne < 0) {
+                euZst_->redrawFxt();
+            } else {
+                getHQProcess(gpcode(), setcode(), kStockPage, 2, 2);
+            }
+            return;
+        }
+        case kQuoteList:
+            if (!euGrid_) {
+                return;
+            }
+            if (currFunc_ != kQuoteList) {
+                switchTo(euGrid_->view(), kQuoteList);
+            }
+            euGrid_->getTheData(pareOne, paraTwo);
+            return;
+        case kF10: {
+            if (!euF10_) {
+                return;
+            }
+            if (currFunc_ != kF10) {
+                if (code.empty()) {
+                    adoptCurrentPageStock();
+                }
+                switchTo(euF10_->view(), kF10);
+            }
+            euF10_->getF10Data(code.empty() ? gpcode() : code, code.empty() ? setcode() : gpSetcode, true);
+            return;
+        }
+        case kWebPage:
+            openWebPage(code, kWebPage, true);
+            return;
+        case kResearchPage:
+            openWebPage(settings_.webPages.researchPage(code), kResearchPage, false);
+            return;
+        case kWebBack:
+            // Only a web page has a page to go back to.
+            if (!isWebFunc(currFunc_)) {
+                return;
+            }
+            removeAllPages();
+            if (currView_) {
+                addSubview(currView_);
+                makeFirstResponder(currView_);
+            }
+            currFunc_ = bakFunc_;
+            return;
+        case kChartToggle:
+            takeStock(code, gpSetcode);
+            if (currFunc_ == kStockPage && euZst_) {
+                getHQProcess(gpcode(), setcode(), kStockPage, euZst_->showFlag() == 1 ? 2 : 1, -1);
+            } else if (currFunc_ == kQuoteList || currFunc_ == kF10) {
+                getHQProcess(gpcode(), setcode(), kStockPage, 1, -1);
+            }
+            return;
+        default:
+            return;
+    }
+}
+
+void EUMainView::openWebPage(const std::string& address, std::int32_t func, bool retitle) {
+    if (!webView_ || !isWebAddress(address)) {
+        return;
+    }
+    // A second web page keeps the page to go back to.
+    if (!isWebFunc(currFunc_)) {
+        removeAllPages();
+        addSubview(&webView_->view());
+        bakFunc_ = currFunc_;
+    }
+    currFunc_ = func;
+    if (retitle && showDelegate_) {
+        showDelegate_->dealTitleName("");
+    }
+    webView_->showWeb(address);
+}
+
+// --- Trade functions ---
+
+void EUMainView::showLockedPanel() {
+    tradeShowFlag_ = true;
+    dealTradeViewShow();
+    if (tradeView_) {
+        tradeView_->showlockscreen();
+    }
+}
+
+void EUMainView::getTradeProcess(const std::string& gpcodeIn, std::int32_t gpSetcode, std::int32_t typeID,
+                                 std::int32_t pareOne, std::int32_t paraTwo, const std::string& pareThreeIn) {
+    const std::string code = gpcodeIn;
+    const std::string pareThree = pareThreeIn;
+    if (keyShowFlag_) {
+        dismissKeyboard();
+    }
+    if (typeID == kTradePanelToggle) {
+        if (loggedIn()) {
+            tradeShowFlag_ = !tradeShowFlag_;
+            dealTradeViewShow();
+        } else if (showDelegate_) {
+            showDelegate_->showLogin();
+        }
+        return;
+    }
+    // Every route to a trade function passes here: menus, keys, the wizard, the quote panel.
+    if (!loggedIn()) {
+        alert(kNotLoggedInText);
+        return;
+    }
+    if (locked()) {
+        showLockedPanel();
+        return;
+    }
+
+    if (typeID == kOrderForCurrentStock) {
+        if (!tradeView_) {
+            return;
+        }
+        tradeView_->dealSelect(kOrderForm, pareOne);
+        tradeView_->dealTitleAndButton(kOrderForm, pareOne);
+        if (!code.empty()) {
+            return;
+        }
+        adoptCurrentPageStock();
+        if (testZS(gpcode(), setcode())) {
+            alert(kRefusedText);
+            return;
+        }
+        tradeView_->dealTradeProcess(gpcode(), setcode(), kOrderForm, pareOne % 2, paraTwo, pareThree);
+        return;
+    }
+    if (typeID == kQuickOrder) {
+        fastWTShowFlag_ = true;
+        takeStock(code, gpSetcode);
+        const std::string orderCode = code.empty() ? gpcode() : code;
+        const std::int32_t orderMarket = code.empty() ? setcode() : gpSetcode;
+        if (testZS(orderCode, orderMarket)) {
+            alert(kRefusedText);
+            return;
+        }
+        if (showDelegate_) {
+            showDelegate_->showFastWT(orderCode, pareOne % 2, pareThree);
+        }
+        return;
+    }
+    if (!tradeView_) {
+        return;
+    }
+    std::int32_t kind = pareOne;
+    if (typeID == kOrderForm && pareOne == -1) {
+        kind = tradeView_->orderKind() == -1 ? 1 : tradeView_->orderKind();
+    }
+    tradeView_->dealSelect(typeID, kind);
+    tradeView_->dealTitleAndButton(typeID, kind);
+    tradeView_->dealTradeProcess(code, gpSetcode, typeID, pareOne, paraTwo, pareThree);
+}
+
+// --- Trade panel ---
+
+void EUMainView::dealTradeViewShow() {
+    if (!tradeView_ && loggedIn() && settings_.pages.tradePanel) {
+        PageDelegates delegates;
+        delegates.process = this;
+        delegates.zxg = this;
+        delegates.trade = this;
+        delegates.system = this;
+        delegates.show = showDelegate_;
+        tradeView_ = settings_.pages.tradePanel({0, kStatusBarHeight, viewRect_.width, kTradePanelHeight},
+                                                hub_, delegates);
+        if (tradeView_) {
+            tradeView_->view().registerForTradeReplies();
+        }
+    }
+    dealResizeViewShow();
+    if ((currFunc_ == kStockPage || currFunc_ == kFxtInfo) && euZst_) {
+        // Its height has changed.
+        EUBase& page = euZst_->view();
+        euZst_->getHqData(page.gpcode(), page.setcode(), false);
+    }
+}
+
+void EUMainView::dealResizeViewShow() {
+    layOut(loggedIn() && tradeShowFlag_ ? Layout::Docked : Layout::Plain);
+}
+
+void EUMainView::layOut(Layout layout) {
+    const double w = viewRect_.width;
+    const double h = viewRect_.height;
+    // Without a panel there is nothing to dock.
+    if (!tradeView_) {
+        layout = Layout::Plain;
+    }
+    const double dockedTop = kStatusBarHeight + kTradePanelHeight;
+    ui::Rect pages{0, kStatusBarHeight, w, h - kStatusBarHeight};
+    ui::Rect key{w - kKeyFromRight, kStatusBarHeight, kKeyWidth, kKeyHeight};
+    ui::Rect panel{0, kStatusBarHeight, w, kTradePanelHeight};
+    switch (layout) {
+        case Layout::Docked:
+            pages = {0, dockedTop, w, h - dockedTop};
+            key.y = dockedTop;
+            break;
+        case Layout::Enlarged:
+            // Above the visible area: the panel covers the page area.
+            pages = {0, h, w, kStatusBarHeight};
+            key.y = dockedTop;
+            panel.height = h - kStatusBarHeight;
+            break;
+        case Layout::Plain:
+            break;
+    }
+    if (tradeView_) {
+        EUBase& panelView = tradeView_->view();
+        if (layout == Layout::Plain) {
+            panelView.removeFromSuperview();
+        } else if (panelView.superview() != this) {
+            addSubview(&panelView);
+        }
+        panelView.setFrame(panel);
+    }
+    for (EUBase* page : pageViews()) {
+        page->setFrame(pages);
+    }
+    euKey_->setFrame(key);
+    if (euBottom_) {
+        euBottom_->view().setFrame({0, 0, w, kStatusBarHeight});
+    }
+}
+
+void EUMainView::OnScreenSizeChange(float width, float height) {
+    EUBase::OnScreenSizeChange(width, height);
+    viewRect_ = {0, 0, width, height};
+    dealResizeViewShow();
+}
+
+void EUMainView::minButtonClick() {
+    tradeShowFlag_ = false;
+    makeFirstResponder(currView_);
+    dealTradeViewShow();
+}
+
+void EUMainView::changeSizeButtonClick(std::int32_t size) {
+    if (!loggedIn()) {
+        return;
+    }
+    tradeShowFlag_ = true;
+    makeFirstResponder(currView_);
+    if (size == 0) {
+        layOut(Layout::Enlarged);
+    } else if (size == 1) {
+        layOut(Layout::Docked);
+    }
+}
+
+void EUMainView::lockButtonClick() {
+    if (!loggedIn()) {
+        return;
+    }
+    if (hub_.clientinfos()) {
+        hub_.clientinfos()->setM_blocking(true);
+    }
+    if (tradeView_) {
+        tradeView_->showlockscreen();
+    }
+}
+
+void EUMainView::unlockButtonClick() {
+    if (tradeView_) {
+        tradeView_->unlockscreen();
+    }
+}
+
+void EUMainView::lockScreen() {
+    if (tradeView_) {
+        tradeView_->showlockscreen();
+    }
+}
+
+void EUMainView::closeButtonClick() {
+    logout();
+}
+
+void EUMainView::closeButtonClick2() {
+    logout();
+}
+
+void EUMainView::logout() {
+    if (tradeView_) {
+        tradeView_->cleandata();
+    }
+    if (locked()) {
+        unlockButtonClick();
+    }
+    hub_.logoutTrade();
+    dealTradeViewShow();
+    if (showDelegate_) {
+        showDelegate_->dealTradeMenu();
+    }
+    releaseTradePanel();
+}
+
+void EUMainView::releaseTradePanel() {
+    if (!tradeView_) {
+        return;
+    }
+    tradeView_->view().removeFromSuperview();
+    // The panel may be on the stack (its own close button), so it goes once this turn of the loop is
+    // over; going, it leaves the trade reply receiver with its reconnection controller.
+    released_.push_back(std::move(tradeView_));
+    releasing_.post([this] { released_.clear(); });
+}
+
+void EUMainView::showSystemFunc(int func) {
+    if (func == 2) {
+        closeButtonClick();
+    } else if (func == 1) {
+        closeButtonClick();
+        if (showDelegate_) {
+            showDelegate_->showLogin();
+        }
+    }
+}
+
+// --- Reloading and the quote list's marks ---
+
+void EUMainView::startReconnect() {
+    if (euBottom_) {
+        euBottom_->getDpData();
+    }
+    if ((currFunc_ == kStockPage || currFunc_ == kFxtInfo) && euZst_) {
+        EUBase& page = euZst_->view();
+        euZst_->getHqData(page.gpcode(), page.setcode(), true);
+    } else if (currFunc_ == kQuoteList && euGrid_) {
+        euGrid_->getTheData(-1, -1);
+    }
+}
+
+void EUMainView::afterReconnRefresh() {
+    startReconnect();
+}
+
+void EUMainView::getTheTitleName(const std::string& title) {
+    if (showDelegate_) {
+        showDelegate_->dealTitleName(title);
+    }
+}
+
+void EUMainView::getTheGridType() {
+    if (showDelegate_ && euGrid_) {
+        showDelegate_->dealSortSelect(euGrid_->gridDomain(), euGrid_->coltype());
+    }
+}
+
+std::optional<StockInfo> EUMainView::getNextStockInfo(const std::string& gpcode, std::int32_t gpSetcode) {
+    if (euGrid_ && euGrid_->isInGridArray(gpcode, gpSetcode)) {
+        return euGrid_->nextInGridArray(gpcode, gpSetcode);
+    }
+    return searchNextStockInfo(hub_.hostBase, gpcode, gpSetcode);
+}
+
+std::optional<StockInfo> EUMainView::getPreStockInfo(const std::string& gpcode, std::int32_t gpSetcode) {
+    if (euGrid_ && euGrid_->isInGridArray(gpcode, gpSetcode)) {
+        return euGrid_->preInGridArray(gpcode, gpSetcode);
+    }
+    return searchPreStockInfo(hub_.hostBase, gpcode, gpSetcode);
+}
+
+// --- Self-selected list ---
+
+bool EUMainView::addStock(const std::string& gpcode, std::int32_t setcode) {
+    if (!stockArray_.addStockCode(gpcode, setcode)) {
+        return false;
+    }
+    stockArray_.saveData();
+    stockArray_.readData();
+    return true;
+}
+
+bool EUMainView::stockIsIn(const std::string& gpcode, std::int32_t setcode) {
+    return stockArray_.stockInArray(setcode, gpcode);
+}
+
+bool EUMainView::deleteStock(const std::string& gpcode, std::int32_t setcode) {
+    if (!stockArray_.deleteObject(std::to_string(setcode) + gpcode)) {
+        return false;
+    }
+    stockArray_.saveData();
+    return true;
+}
+
+std::string EUMainView::getCurrStock() {
+    stockArray_.readData();
+    return stockArray_.getStockCodeString().codes;
+}
+
+std::string EUMainView::getCurrStock2(std::int32_t first, std::int32_t num) {
+    return stockArray_.getStockCodeString2(first, num).codes;
+}
+
+std::int32_t EUMainView::GetZxgNum() {
+    return stockArray_.nCount();
+}
+
+std::int32_t EUMainView::GetZxgNum2() {
+    stockArray_.readData();
+    return stockArray_.nCount();
+}
+
+void EUMainView::refreshZxgData() {
+    if (euGrid_) {
+        euGrid_->refreshTheData();
+    }
+}
+
+std::string EUMainView::getStockCode(std::int32_t first, std::int32_t num, std::int32_t index) {
+    return stockArray_.getStockCode(first, num, index);
+}
+
+// --- Keys ---
+
+void EUMainView::passKeyOn(const ui::KeyEvent& event) {
+    if (keyShowFlag_) {
+        euKey_->dealKeyBoardEvent(event);
+    } else if (currView_) {
+        currView_->dealKeyBoardEvent(event);
+    }
+}
+
+void EUMainView::getKeyBoardEvent(const ui::KeyEvent& event) {
+    if (hub_.initStockChainFlag || event.characters.empty()) {
+        return;
+    }
+    const char typed = event.characters.front();
+    const bool asciiLetter = (typed >= 'a' && typed <= 'z') || (typed >= 'A' && typed <= 'Z');
+    bool passOn = true;
+    switch (roleOf(event.keyCode)) {
+        case KeyRole::Letter:
+            if (event.keyCode == ui::key::Z && event.has(ui::ControlKey)) {
+                break;
+            }
+            passOn = false;
+            // A letter key that types no letter (another layout, a control combination) adds nothing.
+            if (asciiLetter) {
+                appendKey(std::string(1, static_cast<char>(typed & ~0x20)));
+            }
+            break;
+        case KeyRole::Digit:
+            passOn = false;
+            if (typed >= '0' && typed <= '9') {
+                appendKey(std::string(1, typed));
+            }
+            break;
+        case KeyRole::Delete:
+            if (keyShowFlag_) {
+                delKey();
+                passOn = false;
+            }
+            break;
+        case KeyRole::Escape:
+            if (controllerDelegate_ && controllerDelegate_->getFullScreenFlag()) {
+                controllerDelegate_->dealFullScreen();
+                passOn = false;
+            } else if (fastWTShowFlag_) {
+                if (showDelegate_) {
+                    showDelegate_->closeFastWT();
+                }
+                passOn = false;
+            } else if (keyShowFlag_) {
+                dismissKeyboard();
+                passOn = false;
+            }
+            break;
+        case KeyRole::F5:
+            getHQProcess("", -1, kChartToggle, -1, -1);
+            passOn = false;
+            break;
+        case KeyRole::F6:
+            getHQProcess("", 1, kQuoteList, 100, 0);
+            passOn = false;
+            break;
+        case KeyRole::F7:
+            if (controllerDelegate_) {
+                controllerDelegate_->dealFullScreen();
+            }
+            passOn = false;
+            break;
+        case KeyRole::F3:
+            getHQProcess("999999", 1, kStockPage, 1, -1);
+            break;
+        case KeyRole::F10:
+            getHQProcess("", -1, kF10, -1, -1);
+            break;
+        case KeyRole::F4:
+            getHQProcess("399001", 0, kStockPage, 1, -1);
+            break;
+        case KeyRole::F2:
+            if (loggedIn()) {
+                tradeShowFlag_ = !tradeShowFlag_;
+                dealTradeViewShow();
+            } else if (showDelegate_) {
+                showDelegate_->showLogin();
+            }
+            break;
+        case KeyRole::Other:
+            break;
+    }
+    if (passOn) {
+        passKeyOn(event);
+    }
+}
+
+void EUMainView::appendKey(const std::string& character) {
+    const std::string text = euKey_->myTextField().stringValue();
+    if (text.empty()) {
+        showKeyBoard();
+    } else if (text.size() >= kMaxTyped) {
+        return;
+    }
+    euKey_->myTextField().setStringValue(text + character);
+    checkTheSearch();
+}
+
+void EUMainView::showKeyBoard() {
+    if (currView_ && currView_->superview() == this) {
+        addSubview(euKey_.get(), Place::Above, currView_);
+    } else {
+        addSubview(euKey_.get());
+    }
+    keyShowFlag_ = true;
+    makeFirstResponder(euKey_.get());
+}
+
+void EUMainView::checkTheSearch() {
+    const std::string text = euKey_->myTextField().stringValue();
+    if (text.empty() || text == searchString_) {
+        return;
+    }
+    searchString_ = text;
+    euKey_->searchTheStock();
+}
+
+void EUMainView::delKey() {
+    const std::string text = euKey_->myTextField().stringValue();
+    if (text.size() < 2) {
+        dismissKeyboard();
+        return;
+    }
+    euKey_->myTextField().setStringValue(text.substr(0, text.size() - 1));
+    checkTheSearch();
+}
+
+void EUMainView::dismissKeyboard() {
+    euKey_->removeFromSuperview();
+    euKey_->myTextField().setStringValue("");
+    euKey_->clearMatches();
+    searchString_.clear();
+    keyShowFlag_ = false;
+    setNeedsDisplay();
+    makeFirstResponder(currView_ ? static_cast<QWidget*>(currView_) : this);
+}

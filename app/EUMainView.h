@@ -1,0 +1,184 @@
+#pragma once
+// The main window's content: it owns the quote pages, the status bar, the keyboard wizard and the
+// docked trade panel, shows one page at a time by function number, routes the keys of the main
+// window, lays the trade panel out docked, hidden or enlarged, logs out of trading and keeps the
+// self-selected list for the pages.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/MainViewPages.h"
+#include "app/WebAddress.h"
+#include "config/StockArray.h"
+#include "platform/RunLoop.h"
+#include "views/base/EUBase.h"
+#include "views/base/OperProcessDelegate.h"
+#include "views/base/OperZXGDelegate.h"
+#include "views/base/SystemMenuDelegate.h"
+#include "views/base/TradeDelegate.h"
+
+class EUKey;
+class MyWindowController;
+class showBodyDelegate;
+
+// The main view's pages and the broker's web pages it opens.
+struct MainViewSettings {
+    MainViewPages pages = MainViewPages::standard();
+    BrokerWebPages webPages;
+};
+
+class EUMainView : public EUBase,
+                   public OperProcessDelegate,
+                   public OperZXGDelegate,
+                   public TradeDelegate,
+                   public SystemMenuDelegate {
+public:
+    // Function numbers.
+    static constexpr std::int32_t kStockPage = 6001, kFxtInfo = 6002, kQuoteList = 6004, kF10 = 6006,
+                                  kWebPage = 6007, kWebBack = 6008, kResearchPage = 6009, kChartToggle = 6010;
+    static constexpr std::int32_t kQuickOrder = 6100, kOrderForm = 6101, kTradeQuery = 6102,
+                                  kOrderForCurrentStock = 6106, kTradePanelToggle = 6108;
+    static constexpr const char* kNotLoggedInText = "交易系统尚未登录!不能使用此功能";
+    static constexpr const char* kRefusedText = "该品种不能进行此操作";
+    static constexpr double kStatusBarHeight = 20;
+    static constexpr double kTradePanelHeight = 285;
+
+    using Settings = MainViewSettings;
+
+    // The hub must outlive the view.
+    EUMainView(const ui::Rect& frame, EGetData& hub, Settings settings = Settings());
+    ~EUMainView() override;
+
+    // OperProcessDelegate.
+    std::int32_t getHQCurrFunc() override { return currFunc_; }
+    std::int32_t getTradeCurrFunc() override;
+    void getHQProcess(const std::string& gpcode, std::int32_t gpSetcode, std::int32_t typeID,
+                      std::int32_t pareOne, std::int32_t paraTwo) override;
+    void getKeyBoardEvent(const ui::KeyEvent& event) override;
+    void getTradeProcess(const std::string& gpcode, std::int32_t gpSetcode, std::int32_t typeID,
+                         std::int32_t pareOne, std::int32_t paraTwo, const std::string& pareThree) override;
+    void getTheTitleName(const std::string& title) override;
+    void getTheGridType() override;
+    std::optional<StockInfo> getNextStockInfo(const std::string& gpcode, std::int32_t gpSetcode) override;
+    std::optional<StockInfo> getPreStockInfo(const std::string& gpcode, std::int32_t gpSetcode) override;
+    void closeKeyBoard() override { dismissKeyboard(); }
+    void startReconnect() override;
+
+    // OperZXGDelegate.
+    bool addStock(const std::string& gpcode, std::int32_t setcode) override;
+    bool stockIsIn(const std::string& gpcode, std::int32_t setcode) override;
+    bool deleteStock(const std::string& gpcode, std::int32_t setcode) override;
+    std::string getCurrStock() override;
+    std::string getCurrStock2(std::int32_t first, std::int32_t num) override;
+    std::int32_t GetZxgNum() override;
+    std::int32_t GetZxgNum2() override;
+    void refreshZxgData() override;
+    std::string getStockCode(std::int32_t first, std::int32_t num, std::int32_t index) override;
+
+    // TradeDelegate.
+    void minButtonClick() override;
+    void closeButtonClick() override;
+    void lockButtonClick() override;
+    void unlockButtonClick() override;
+    void changeSizeButtonClick(std::int32_t size) override;
+    // The menu's confirmed logout; the same as closeButtonClick.
+    void closeButtonClick2();
+
+    // SystemMenuDelegate.
+    void showSystemFunc(int func) override;
+    void changeSortRefreshTimer() override {}
+    void lockScreen() override;
+    void afterReconnRefresh() override;
+    void showConnTips() override {}
+    void showInitConnTips() override {}
+
+    // Creates the trade panel after a login, shows or hides it and lays the views out.
+    void dealTradeViewShow();
+    void OnScreenSizeChange(float width, float height) override;
+
+    // The keyboard wizard's text (Part of the key routing).
+    void appendKey(const std::string& character);
+    void delKey();
+    void showKeyBoard();
+    void dismissKeyboard();
+    void checkTheSearch();
+
+    void keyDown(const ui::KeyEvent& event) override { getKeyBoardEvent(event); }
+
+    // Pages, for the menus and for tests; null while a kind has no page.
+    QuoteListPage* euGrid() const { return euGrid_.get(); }
+    StockPage* euZst() const { return euZst_.get(); }
+    F10Page* euF10() const { return euF10_.get(); }
+    WebPage* webView() const { return webView_.get(); }
+    StatusBarPage* euBottom() const { return euBottom_.get(); }
+    TradePanel* tradeView() const { return tradeView_.get(); }
+    EUKey& euKey() const { return *euKey_; }
+    StockArray& stockArray() { return stockArray_; }
+    // The page shown by 6001, 6004 or 6006; null before the first.
+    EUBase* currView() const { return currView_; }
+    std::int32_t bakFunc() const { return bakFunc_; }
+    const std::string& searchString() const { return searchString_; }
+    bool keyShowFlag() const { return keyShowFlag_; }
+    ui::Rect viewRect() const { return viewRect_; }
+
+    bool tradeShowFlag() const { return tradeShowFlag_; }
+    void setTradeShowFlag(bool flag) { tradeShowFlag_ = flag; }
+    bool fastWTShowFlag() const { return fastWTShowFlag_; }
+    void setFastWTShowFlag(bool flag) { fastWTShowFlag_ = flag; }
+    showBodyDelegate* showDelegate() const { return showDelegate_; }
+    void setShowDelegate(showBodyDelegate* delegate) { showDelegate_ = delegate; }
+    MyWindowController* controllerDelegate() const { return controllerDelegate_; }
+    void setControllerDelegate(MyWindowController* controller) { controllerDelegate_ = controller; }
+    const BrokerWebPages& webPages() const { return settings_.webPages; }
+
+private:
+    enum class Layout { Plain, Docked, Enlarged };
+
+    bool loggedIn() const;
+    bool locked() const;
+    // Steps shared by the logouts; the exit mark is the application's to set, at its end.
+    void logout();
+    void releaseTradePanel();
+    // Shows the panel with its lock view instead of opening a trade function.
+    void showLockedPanel();
+    void layOut(Layout layout);
+    void dealResizeViewShow();
+    // Every page view of the switchboard that exists.
+    std::vector<EUBase*> pageViews() const;
+    void removeAllPages();
+    void switchTo(EUBase& page, std::int32_t func);
+    void adoptCurrentPageStock();
+    void makeFirstResponder(QWidget* view);
+    void passKeyOn(const ui::KeyEvent& event);
+    void openWebPage(const std::string& address, std::int32_t func, bool retitle);
+    // The current stock, or (code, market) when a code is given.
+    void takeStock(const std::string& gpcode, std::int32_t setcode);
+
+    Settings settings_;
+    EGetData& hub_;
+    StockArray stockArray_;
+    std::unique_ptr<StatusBarPage> euBottom_;
+    std::unique_ptr<QuoteListPage> euGrid_;
+    std::unique_ptr<StockPage> euZst_;
+    std::unique_ptr<WebPage> webView_;
+    std::unique_ptr<F10Page> euF10_;
+    std::unique_ptr<EUKey> euKey_;
+    std::unique_ptr<TradePanel> tradeView_;
+
+    std::int32_t currFunc_ = -1;
+    std::int32_t bakFunc_ = -1;
+    EUBase* currView_ = nullptr;
+    bool keyShowFlag_ = false;
+    bool tradeShowFlag_ = false;
+    bool fastWTShowFlag_ = false;
+    std::string searchString_;
+    ui::Rect viewRect_;
+    showBodyDelegate* showDelegate_ = nullptr;
+    MyWindowController* controllerDelegate_ = nullptr;
+    // Released trade panels wait here for the end of the loop turn that released them.
+    std::vector<std::unique_ptr<TradePanel>> released_;
+    MainLoopTarget releasing_;
+};
