@@ -86,6 +86,7 @@ EUMainView::EUMainView(const ui::Rect& frame, EGetData& hub, Settings settings)
     delegates.zxg = this;
     delegates.trade = this;
     delegates.system = this;
+    delegates.clock = settings_.clock;
     const MainViewPages& pages = settings_.pages;
     if (pages.statusBar) {
         euBottom_ = pages.statusBar({0, 0, w, kStatusBarHeight}, hub_, delegates);
@@ -413,6 +414,7 @@ void EUMainView::dealTradeViewShow() {
         delegates.zxg = this;
         delegates.trade = this;
         delegates.system = this;
+        delegates.clock = settings_.clock;
         delegates.show = showDelegate_;
         tradeView_ = settings_.pages.tradePanel({0, kStatusBarHeight, viewRect_.width, kTradePanelHeight},
                                                 hub_, delegates);

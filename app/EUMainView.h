@@ -28,6 +28,8 @@ class showBodyDelegate;
 struct MainViewSettings {
     MainViewPages pages = MainViewPages::standard();
     BrokerWebPages webPages;
+    // Handed to the pages; not owned.
+    AppClock* clock = nullptr;
 };
 
 class EUMainView : public EUBase,

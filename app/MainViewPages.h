@@ -16,6 +16,7 @@
 #include "config/StockInfo.h"
 #include "platform/ui/Geometry.h"
 
+class AppClock;
 class EGetData;
 class EUBase;
 class OperProcessDelegate;
@@ -31,6 +32,8 @@ struct PageDelegates {
     TradeDelegate* trade = nullptr;
     SystemMenuDelegate* system = nullptr;
     showBodyDelegate* show = nullptr;
+    // The application's clock, for the pages' timers; a page that needs one is not made without it.
+    AppClock* clock = nullptr;
 };
 
 // The main view's gate to every page: the page's view.

@@ -156,7 +156,8 @@ void ruvMacAppDelegate::afterInit() {
     window_ =
         std::make_unique<ui::Window>(screen, ui::Titled | ui::Closable | ui::Miniaturizable | ui::Resizable);
     myWindowsController_ = std::make_unique<MyWindowController>(
-        *window_, *mainGetdata_, EUMainView::Settings{settings_.mainViewPages, settings_.webPages});
+        *window_, *mainGetdata_,
+        EUMainView::Settings{settings_.mainViewPages, settings_.webPages, clock_.get()});
     myWindowsController_->setShowDelegate(this);
 
     // No longer the launch: closing the login window now leaves the application running.

@@ -159,7 +159,8 @@ TEST_F(AppShellTest, AfterInitOpensTheMainWindowOnceAndClosesTheLoginWindow) {
     ui::Window* main = driver.app().window();
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(AppDriver::visibleWindows(), std::vector<ui::Window*>{main});
-    EXPECT_EQ(main->title(), kAppTitle);
+    // The quote list opens first and names its market domain after the fixed title.
+    EXPECT_EQ(main->title(), std::string(kAppTitle) + " 沪深A股");
     EXPECT_EQ(main->style(), ui::Titled | ui::Closable | ui::Miniaturizable | ui::Resizable);
     EXPECT_EQ(driver.app().loginType(), 1);
     EXPECT_EQ(driver.quits(), 0);

@@ -195,6 +195,8 @@ TEST_F(QuoteStartupTest, SecondClickAfterTheStartUpDoesNothing) {
     launch(false);
     clickQuotesAlone();
     ASSERT_TRUE(waitForMainWindow());
+    // The main window's pages ask for their first data.
+    AppDriver::settle();
     const std::size_t seen = driver.quoteBroker().requests().size();
     panel().initHQPara();
     AppDriver::settle();

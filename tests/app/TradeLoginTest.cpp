@@ -543,6 +543,8 @@ TEST_F(TradeLoginTest, ALoginFromTheMainWindowClosesTheLoginWindow) {
     launch();
     AppDriver::click(AppDriver::control(loginWindow(), "独立行情"));
     ASSERT_TRUE(waitForMainWindow());
+    // The main window's pages ask for their first data.
+    AppDriver::settle();
     const std::size_t quoteRequests = driver.quoteBroker().requests().size();
     driver.app().showLogin();
     AppDriver::settle();
@@ -554,7 +556,11 @@ TEST_F(TradeLoginTest, ALoginFromTheMainWindowClosesTheLoginWindow) {
     EXPECT_TRUE(driver.hub().tradeLoginFlag());
     EXPECT_EQ(tradeRequestIndexes(), (std::vector<int>{98, 99, 1, 2}));
     AppDriver::settle();
-    EXPECT_EQ(driver.quoteBroker().requests().size(), quoteRequests);
+    // No second quote start-up: the quote pages may only refresh what they show.
+    const std::vector<simbroker::QuoteRequestRecord> requests = driver.quoteBroker().requests();
+    for (std::size_t i = quoteRequests; i < requests.size(); ++i) {
+        EXPECT_TRUE(requests[i].command == 4603 || requests[i].command == 4604) << requests[i].command;
+    }
     EXPECT_FALSE(driver.app().inLoginModalSession());
     EXPECT_EQ(driver.quits(), 0);
 }

@@ -61,8 +61,9 @@ std::vector<Geometry> listWindows(const QString& xwininfo) {
     if (!list.waitForFinished(kHangMs))
         return {};
     const QString tree = QString::fromUtf8(list.readAllStandardOutput());
+    // The main window's title goes on with the page shown ("<title> 沪深A股").
     static const QRegularExpression line("\"" + QRegularExpression::escape(kTitle) +
-                                         "\":.*\\s(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)\\s");
+                                         "[^\"]*\":.*\\s(\\d+)x(\\d+)\\+(-?\\d+)\\+(-?\\d+)\\s");
     std::vector<Geometry> found;
     for (auto it = line.globalMatch(tree); it.hasNext();) {
         const QRegularExpressionMatch m = it.next();
@@ -223,9 +224,16 @@ int main(int argc, char** argv) {
     std::printf("main window %dx%d at %d,%d\n", main.width, main.height, main.x, main.y);
     QString mainOutput = output;
     mainOutput.insert(mainOutput.lastIndexOf('.'), "_main");
-    // The main view's pages come later: the window may still be empty.
+    // The quote list and the status bar draw once their first replies are in.
     QImage mainShot;
-    captureDrawn(app, main, mainShot);
+    if (!waitFor([&] { return captureDrawn(app, main, mainShot); })) {
+        mainShot.save(mainOutput);
+        stop();
+        return fail("the main window never drew its quote list");
+    }
+    // The list's rows come with the reply after the first drawing; the picture is better with them.
+    const QImage firstDrawn = mainShot;
+    waitFor([&] { return captureDrawn(app, main, mainShot) && mainShot != firstDrawn; });
     if (mainShot.size() != QSize(main.width, main.height) || !mainShot.save(mainOutput)) {
         stop();
         return fail("could not save the main window's capture");
