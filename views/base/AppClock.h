@@ -5,6 +5,7 @@
 // clock and run loop; tests drive a fake by hand.
 
 #include <chrono>
+#include <ctime>
 
 #include "trade/TradeTimers.h"
 
@@ -13,3 +14,13 @@ public:
     using TimePoint = std::chrono::system_clock::time_point;
     virtual TimePoint now() const = 0;
 };
+
+// A moment of the clock as local wall-clock time, the form the server's clock offset applies to.
+inline std::chrono::local_seconds localTimeOf(AppClock::TimePoint moment) {
+    using namespace std::chrono;
+    const std::time_t t = system_clock::to_time_t(moment);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return local_days{year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday} + hours{tm.tm_hour} +
+           minutes{tm.tm_min} + seconds{tm.tm_sec};
+}

@@ -1,7 +1,6 @@
 #include "views/kline/KLineFeed.h"
 
 #include <chrono>
-#include <ctime>
 #include <span>
 
 #include "quote/EGetData.h"
@@ -16,16 +15,6 @@ constexpr double kNoPrice = 0.01;
 // The connection keeps one request in flight and one waiting, each given its time-out: a paging
 // request may wait behind another before its own time runs.
 constexpr double kPagingTimeoutFactor = 2;
-
-// The local wall-clock time of a moment of the application clock.
-std::chrono::local_seconds localTimeOf(AppClock::TimePoint moment) {
-    using namespace std::chrono;
-    const std::time_t t = system_clock::to_time_t(moment);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return local_days{year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday} + hours{tm.tm_hour} +
-           minutes{tm.tm_min} + seconds{tm.tm_sec};
-}
 
 std::span<const Analyse_Unit> barsOf(const CombDataResult& reply) {
     return reply.FXT ? std::span<const Analyse_Unit>(*reply.FXT) : std::span<const Analyse_Unit>();

@@ -1,7 +1,5 @@
 #include "views/quote/EUZst.h"
 
-#include <ctime>
-
 #include "platform/ui/Alert.h"
 #include "quote/EGetData.h"
 #include "quote/HqStartup.h"
@@ -9,19 +7,6 @@
 #include "views/base/OperProcessDelegate.h"
 #include "views/base/OperZXGDelegate.h"
 #include "views/kline/KLineRequests.h"
-
-namespace {
-
-std::chrono::local_seconds localTime(AppClock::TimePoint now) {
-    using namespace std::chrono;
-    const std::time_t t = system_clock::to_time_t(now);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return local_days{year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday} + hours{tm.tm_hour} +
-           minutes{tm.tm_min} + seconds{tm.tm_sec};
-}
-
-}  // namespace
 
 const std::vector<std::string>& EUZst::industryNames() {
     static const std::vector<std::string> names{
@@ -232,7 +217,7 @@ std::optional<EUZst::ServerClock> EUZst::serverClock() const {
     if (hub == nullptr) {
         return std::nullopt;
     }
-    const std::chrono::local_seconds server = serverDateTime(hub->hostBase, localTime(clock_.now()));
+    const std::chrono::local_seconds server = serverDateTime(hub->hostBase, localTimeOf(clock_.now()));
     const std::int32_t date = dateNumber(server);
     if (date != hub->hostBase.sysYMD) {
         return std::nullopt;

@@ -4,15 +4,11 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
 #include "quote/EGetData.h"
+#include "views/trade/TradeFunctionTable.h"
 
 namespace {
 
-constexpr std::int32_t kOrderForm = 6101;
-constexpr std::int32_t kQuery = 6102;
-constexpr std::int32_t kBank = 6103;
-constexpr std::int32_t kCancel = 6104;
-constexpr std::int32_t kRefresh = 6105;
-constexpr std::int32_t kPassword = 6107;
+using namespace tradefunc;
 
 constexpr std::int32_t kCashRepayment = 22;  // the hub's trade type
 constexpr std::int32_t kSell = 1;

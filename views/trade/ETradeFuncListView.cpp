@@ -9,8 +9,9 @@
 
 namespace {
 
+using tradefunc::kOrderForm;
+
 constexpr double kSegmentHeight = 30;
-constexpr std::int32_t kOrderForm = 6101;
 constexpr std::int32_t kWebPage = 6007;
 
 const Node* nodeOf(ui::OutlineItem item) {

@@ -8,21 +8,17 @@
 #include "quote/EGetData.h"
 #include "views/base/OperProcessDelegate.h"
 #include "views/base/TradeDelegate.h"
+#include "views/trade/TradeFunctionTable.h"
 
 namespace {
+
+using namespace tradefunc;
 
 constexpr double kTreeWidth = 200;
 constexpr double kStripHeight = 40;
 constexpr double kButtonHeight = 20;
 // The right edge of the transfer button and a gap: the right-hand items show only beyond it.
 constexpr double kStripEnd = 719 + 40 + 10;
-
-constexpr std::int32_t kOrderForm = 6101;
-constexpr std::int32_t kQuery = 6102;
-constexpr std::int32_t kBank = 6103;
-constexpr std::int32_t kCancel = 6104;
-constexpr std::int32_t kRefresh = 6105;
-constexpr std::int32_t kPassword = 6107;
 
 struct StripRequest {
     std::int32_t tag;

@@ -53,8 +53,6 @@ constexpr std::array kFunctions = {
     TradeFunction{"修改密码", kNoType, 6107, 2, 1},
 };
 
-constexpr std::int32_t kPasswordChange = 6107;
-
 }  // namespace
 
 std::optional<TradeFunction> tradeFunctionNamed(std::string_view name) {
@@ -69,7 +67,7 @@ std::optional<TradeFunction> tradeFunctionNamed(std::string_view name) {
 std::vector<std::string_view> tradeFunctionNames(std::int32_t typeID, std::int32_t pareOne) {
     std::vector<std::string_view> names;
     for (const TradeFunction& f : kFunctions) {
-        if (f.typeID == typeID && (f.pareOne == pareOne || typeID == kPasswordChange)) {
+        if (f.typeID == typeID && (f.pareOne == pareOne || typeID == tradefunc::kPassword)) {
             names.push_back(f.name);
         }
     }

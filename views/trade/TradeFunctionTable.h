@@ -8,6 +8,16 @@
 #include <string_view>
 #include <vector>
 
+// The trade panel's functions by number.
+namespace tradefunc {
+inline constexpr std::int32_t kOrderForm = 6101;
+inline constexpr std::int32_t kQuery = 6102;
+inline constexpr std::int32_t kBank = 6103;
+inline constexpr std::int32_t kCancel = 6104;
+inline constexpr std::int32_t kRefresh = 6105;
+inline constexpr std::int32_t kPassword = 6107;
+}  // namespace tradefunc
+
 struct TradeFunction {
     std::string_view name;
     // The hub's trade type set before asking; none for -1.
