@@ -49,8 +49,9 @@ public:
             pid_ = 0;
         }
         posix_spawn_file_actions_destroy(&actions);
-        // Ready once it accepts.
-        for (int i = 0; pid_ > 0 && i < 100 && !ready_; ++i) {
+        // Ready once it accepts. A loaded machine may take long to start it: wait while it runs, up to a
+        // bound that only a hung proxy reaches.
+        for (int i = 0; pid_ > 0 && i < 1200 && !ready_ && running(); ++i) {
             const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
             sockaddr_in a{};
             a.sin_family = AF_INET;
@@ -84,6 +85,15 @@ public:
     }
 
 private:
+    // Reaps a proxy that has ended, so that the destructor signals no other process.
+    bool running() {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == 0) {
+            return true;
+        }
+        pid_ = 0;
+        return false;
+    }
     std::string logPath() const { return (folder_.path() / "tinyproxy.log").string(); }
 
     TempFolder folder_;
