@@ -11,8 +11,8 @@
 #include "quote/EGetData.h"
 #include "tests/quote/QuoteFakes.h"
 #include "tests/trade/FakeTransport.h"
+#include "tests/views/base/QuietMainView.h"
 #include "views/base/EUBase.h"
-#include "views/base/OperProcessDelegate.h"
 
 namespace {
 
@@ -166,20 +166,9 @@ TEST(EUBase, APageThatIsGoneGetsNothing) {
     EXPECT_EQ(later.trades, std::vector<std::string>{"6 -103"});
 }
 
-class KeyRecorder : public OperProcessDelegate {
+class KeyRecorder : public QuietMainView {
 public:
-    std::int32_t getHQCurrFunc() override { return -1; }
-    std::int32_t getTradeCurrFunc() override { return 0; }
-    void getHQProcess(const std::string&, std::int32_t, std::int32_t, std::int32_t, std::int32_t) override {}
     void getKeyBoardEvent(const ui::KeyEvent& event) override { keys.push_back(event); }
-    void getTradeProcess(const std::string&, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                         const std::string&) override {}
-    void getTheTitleName(const std::string&) override {}
-    void getTheGridType() override {}
-    std::optional<StockInfo> getNextStockInfo(const std::string&, std::int32_t) override { return {}; }
-    std::optional<StockInfo> getPreStockInfo(const std::string&, std::int32_t) override { return {}; }
-    void closeKeyBoard() override {}
-    void startReconnect() override {}
     std::vector<ui::KeyEvent> keys;
 };
 

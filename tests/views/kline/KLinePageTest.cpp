@@ -17,10 +17,10 @@
 #include "platform/ui/Alert.h"
 #include "quote/EGetData.h"
 #include "tests/views/base/FakeAppClock.h"
+#include "tests/views/base/QuietMainView.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/QuoteListener.h"
 #include "tools/simbroker/SimMarket.h"
-#include "views/base/OperProcessDelegate.h"
 #include "views/kline/DataFxtComponent.h"
 #include "views/kline/KLinePeriod.h"
 
@@ -52,7 +52,7 @@ public:
 };
 
 // The main view as far as the chart asks it.
-class Host : public OperProcessDelegate {
+class Host : public QuietMainView {
 public:
     std::int32_t getHQCurrFunc() override { return 6001; }
     std::int32_t getTradeCurrFunc() override { return -1; }
@@ -61,15 +61,6 @@ public:
         functions.push_back(gpcode + " " + std::to_string(setcode) + " " + std::to_string(typeID) + " " +
                             std::to_string(one) + " " + std::to_string(two));
     }
-    void getKeyBoardEvent(const ui::KeyEvent&) override {}
-    void getTradeProcess(const std::string&, std::int32_t, std::int32_t, std::int32_t, std::int32_t,
-                         const std::string&) override {}
-    void getTheTitleName(const std::string&) override {}
-    void getTheGridType() override {}
-    std::optional<StockInfo> getNextStockInfo(const std::string&, std::int32_t) override { return {}; }
-    std::optional<StockInfo> getPreStockInfo(const std::string&, std::int32_t) override { return {}; }
-    void closeKeyBoard() override {}
-    void startReconnect() override {}
     std::vector<std::string> functions;
 };
 
