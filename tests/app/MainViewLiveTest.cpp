@@ -195,6 +195,11 @@ TEST_F(MainViewLiveTest, TradeFunctionsRouteToThePanel) {
         EXPECT_EQ(view().getTradeCurrFunc(), c.currFunc);
         EXPECT_EQ(panel().titleText().stringValue(), c.title);
     }
+    // The wizard's trade commands are trade functions too.
+    type("22");
+    key(ui::key::Return, "\r");
+    EXPECT_EQ(view().getTradeCurrFunc(), 6104);
+    EXPECT_EQ(panel().titleText().stringValue(), "撤单");
     EXPECT_TRUE(alertTexts().empty());
     // The strip asks through the main view as well.
     clickPanel("持仓");
