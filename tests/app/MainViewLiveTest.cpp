@@ -141,6 +141,8 @@ TEST_F(MainViewLiveTest, TheTradePanelDocksAfterTheLoginAndItsButtonsSizeIt) {
     EXPECT_EQ(panel().m_lockscreen().tradeDelegate, &view());
     EXPECT_EQ(panel().reconObject().systemDelegate, &view());
     EXPECT_EQ(panel().reconObject().showDelegate, &driver.app());
+    // The main window draws with the panel in it.
+    EXPECT_FALSE(driver.app().window()->grab().isNull());
     // The login opens the positions.
     EXPECT_EQ(view().getTradeCurrFunc(), 6102);
     EXPECT_EQ(panel().titleText().stringValue(), "资金股份");
