@@ -4,6 +4,7 @@
 // and is handed to every view. Main thread only, except IsNetWorkOk.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,9 @@ public:
         std::shared_ptr<TradeTimers> tradeTimers;
         // Seconds since the epoch for the last trade activity's stamp; the system clock when absent.
         std::function<std::int64_t()> secondsNow;
+        // The local wall-clock time the quote start-up sets the server's clock offset against, so
+        // that it agrees with the clock the views read the server's time from; the system's when absent.
+        std::function<std::chrono::local_seconds()> localNow;
         // Where the terminal information comes from; this machine's when absent.
         std::shared_ptr<TerminalSources> terminalSources;
         TerminalInfoSettings terminalInfo;
@@ -257,6 +261,9 @@ public:
     bool theRefreshFLag = true;
     bool showMineFlag = true;
     std::int64_t m_nlastopertime = 0;
+    // Told at every stamp of m_nlastopertime by jyhasoper: the auto-lock counts its span on a clock of
+    // its own from here, since the stamp is wall-clock time that setting the clock moves.
+    std::function<void()> tradeActivityListener;
     std::string logcachefile;
     // <Application Support>/hvmb_macosx/log.rtf
     std::string logpath;
@@ -298,6 +305,7 @@ private:
     std::string machinInfo_;
     std::shared_ptr<TradeTimers> tradeTimers_;
     std::function<std::int64_t()> secondsNow_;
+    std::function<std::chrono::local_seconds()> localNow_;
     std::shared_ptr<TerminalSources> terminalSources_;
     TerminalInfoSettings terminalInfo_;
     std::unique_ptr<TerminalInfoRequest> machinInfoRequest_;
