@@ -114,6 +114,10 @@ public:
     [[nodiscard]] TradeStateNotifier::Watch watchTradeState(TradeStateNotifier::Listener listener) {
         return tradeState_.watch(std::move(listener));
     }
+    // Told at every stamp of the last trade activity (jyhasoper while logged in): the auto-lock
+    // counts its span on a steady clock from here, since the stamp is wall-clock time that setting
+    // the clock moves.
+    std::function<void()> tradeActivityListener;
     std::uint64_t heartbeatSessionID() override { return inputSave.sessionID(); }
     std::int32_t netStat() override { return netStat_.load(); }
     // 0 no network, 1 Wi-Fi, 2 cellular; also read by the watchdog threads.
@@ -261,9 +265,6 @@ public:
     bool theRefreshFLag = true;
     bool showMineFlag = true;
     std::int64_t m_nlastopertime = 0;
-    // Told at every stamp of m_nlastopertime by jyhasoper: the auto-lock counts its span on a clock of
-    // its own from here, since the stamp is wall-clock time that setting the clock moves.
-    std::function<void()> tradeActivityListener;
     std::string logcachefile;
     // <Application Support>/hvmb_macosx/log.rtf
     std::string logpath;
