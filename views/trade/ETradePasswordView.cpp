@@ -43,8 +43,6 @@ ETradePasswordView::ETradePasswordView(const ui::Rect& frame, EGetData& hub, App
     oldPasswordText_ = makeField(kOldTag, this);
     newPasswordText_ = makeField(kNewTag, this);
     newPasswordConfirmText_ = makeField(kConfirmTag, this);
-    oldPasswordText_->setNextKeyView(newPasswordText_);
-    newPasswordText_->setNextKeyView(newPasswordConfirmText_);
     doneButton_ = new ui::Button(ui::Rect{}, "确定更改");
     doneButton_->setAction([this](ui::Button&) { doneButtonClick(); });
     for (QWidget* w : std::initializer_list<QWidget*>{
@@ -52,6 +50,9 @@ ETradePasswordView::ETradePasswordView(const ui::Rect& frame, EGetData& hub, App
              newPasswordText_, newPasswordConfirmText_, doneButton_}) {
         addSubview(w);
     }
+    // Key-view order: current, new, confirmation.
+    oldPasswordText_->setNextKeyView(newPasswordText_);
+    newPasswordText_->setNextKeyView(newPasswordConfirmText_);
     dealOutLook();
 }
 
