@@ -30,8 +30,9 @@ public:
     HVMB_PROPERTY(OptionalText, zjzh, setZjzh)
     // Currency: 0 RMB, 1 USD, 2 HKD.
     HVMB_PROPERTY(std::int32_t, nbz, setNbz, 0)
-    // Passwords a transfer or query asks for, as the bank reply gives them: 0 none, 1 the bank
-    // password, 2 the fund password. Securities to bank; bank to securities; balance query.
+    // Passwords a transfer or query asks for, as the bank reply gives them: 0 none, 1 the fund
+    // password, 2 the bank password, any other value both. Securities to bank; bank to securities;
+    // balance query.
     HVMB_PROPERTY(std::int32_t, nzcmmflag, setNzcmmflag, 0)
     HVMB_PROPERTY(std::int32_t, nzrmmflag, setNzrmmflag, 0)
     HVMB_PROPERTY(std::int32_t, nyemmflag, setNyemmflag, 0)

@@ -75,6 +75,27 @@ void TradePageLink::send(std::int16_t reqIndex, const Build& build, Answer answe
     refuse(built == TradeBuild::Refused ? builder_.lastError() : std::string("该请求无法发送"), call);
 }
 
+void TradePageLink::sendBank(std::int16_t reqIndex, const TradeRequestBuilder::BankArgs& bank,
+                             Answer answer) {
+    send(
+        reqIndex,
+        [reqIndex, &bank](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
+            return builder.sendTradeBankData(reqIndex, window, session, bank);
+        },
+        std::move(answer));
+}
+
+void TradePageLink::sendPasswordChange(std::int16_t reqIndex, std::string_view oldPassword,
+                                       std::string_view newPassword, Answer answer) {
+    send(
+        reqIndex,
+        [reqIndex, oldPassword, newPassword](TradeRequestBuilder& builder, std::int16_t window,
+                                             std::uint64_t session) {
+            return builder.sendTradePasswordData(reqIndex, window, session, oldPassword, newPassword);
+        },
+        std::move(answer));
+}
+
 bool TradePageLink::OnReceiveData(int reqIndex, const ParseRecv& reply) {
     // A reply that is not the answer to the request in flight (a late one, a duplicate) comes as an
     // unreadable reply not to be shown: the request it names still waits for its own answer.

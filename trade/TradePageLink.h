@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "net/AsyncRecver.h"
 #include "net/ReplyRegistration.h"
@@ -57,6 +58,12 @@ public:
     // before send returns (a request that cannot go out fails at once). The answer may send again or
     // destroy the link.
     void send(std::int16_t reqIndex, const Build& build, Answer answer);
+    // Bank-securities transfer (14), bank balance (16), collection into one fund account (117) and
+    // transfer between fund accounts (118); the builder serves no other index.
+    void sendBank(std::int16_t reqIndex, const TradeRequestBuilder::BankArgs& bank, Answer answer);
+    // The trade password change, answered under reqIndex.
+    void sendPasswordChange(std::int16_t reqIndex, std::string_view oldPassword, std::string_view newPassword,
+                            Answer answer);
     std::size_t waiting() const { return waiting_.size(); }
     bool isWaiting(std::int16_t reqIndex) const { return waiting_.contains(reqIndex); }
     std::int16_t windowIndex() const { return registration_.wireIndex(); }

@@ -103,7 +103,7 @@ SimAccount makeNormalAccount() {
     };
     a.banks = {
         {"B03", "工商银行", "6222000000000001", 0, "880012", "1111"},
-        {"B05", "招商银行", "6225000000000002", 1, "880012", "2222"},
+        {"B05", "招商银行", "6225000000000002", 1, "880012", "2222", 0, 3, 1},
     };
     a.funds["880012"] = {100000.0, 5000.0, 8000.0};
     a.funds["880013"] = {20000.0, 0.0, 0.0};
@@ -175,6 +175,22 @@ std::vector<std::string> BackOffice::logins() const {
         out.push_back(login);
     }
     return out;
+}
+
+void BackOffice::setBankLink(const std::string& login, const SimBankLink& link) {
+    std::lock_guard lock(mutex_);
+    const auto it = accounts_.find(login);
+    if (it == accounts_.end()) {
+        return;
+    }
+    auto& banks = it->second.banks;
+    const auto same =
+        std::find_if(banks.begin(), banks.end(), [&](const SimBankLink& b) { return b.yhdm == link.yhdm; });
+    if (same != banks.end()) {
+        *same = link;
+    } else {
+        banks.push_back(link);
+    }
 }
 
 std::string BackOffice::answer(const TradeRequestRecord& request) {
@@ -473,24 +489,39 @@ std::string BackOffice::bankTransfer(SimAccount& account, const TradeRequestReco
     if (function == "948") {
         return message("成功", {{1106, get(request, "F1106")}}).text();
     }
-    if (get(request, "F1104") != bank->password) {
+    // F1108: 0 bank to securities, 1 securities to bank.
+    const std::string direction = get(request, "F1108");
+    if (function != "904" && direction != "0" && direction != "1") {
+        return refusal(3003, "转账参数错误");
+    }
+    const std::int32_t flag = function == "904" ? bank->yemm : direction == "0" ? bank->zrmm : bank->zcmm;
+    if (flag != 0 && flag != 1 && get(request, "F1104") != bank->password) {
         return refusal(3002, "银行密码错误");
     }
+    if (flag != 0 && flag != 2 && get(request, "F135") != account.password) {
+        return refusal(3005, "资金密码错误");
+    }
     if (function == "904") {
-        return message("成功", {{1101, bank->yhdm}, {1107, money(50000.0)}, {1106, get(request, "F1106")}})
+        // The message's line breaks travel escaped, as the four characters backslash r backslash n.
+        return message("查询成功\\r\\n余额以银行为准", {{1101, bank->yhdm}, {1109, money(bank->balance)}})
             .text();
     }
-    const std::int32_t type = static_cast<std::int32_t>(integer(get(request, "F1108")));
-    const double amount = number(get(request, "F1107"));
+    const std::int32_t type = direction == "0" ? 1 : 2;
+    const std::string amountText = get(request, "F1107");
+    const double amount = number(amountText);
     const std::int32_t bz = static_cast<std::int32_t>(integer(get(request, "F132")));
-    if (amount <= 0 || (type != 1 && type != 2) || bz < 0 || bz > 2) {
+    if (amount <= 0 || bz < 0 || bz > 2) {
         return refusal(3003, "转账参数错误");
     }
     auto& funds = account.funds[zjzh];
     if (type == 2 && amount > funds[static_cast<std::size_t>(bz)]) {
         return refusal(2003, "可用资金不足");
     }
+    if (type == 1 && amount > bank->balance) {
+        return refusal(3006, "银行余额不足");
+    }
     funds[static_cast<std::size_t>(bz)] += type == 1 ? amount : -amount;
+    bank->balance += type == 1 ? -amount : amount;
     SimTransfer t{"LS" + std::to_string(nextNumber_++), zjzh, code, type, amount, bz};
     account.transfers.push_back(t);
     return message("转账成功", {{1106, t.serial}}).text();
@@ -498,21 +529,24 @@ std::string BackOffice::bankTransfer(SimAccount& account, const TradeRequestReco
 
 std::string BackOffice::fundTransfer(SimAccount& account, const TradeRequestRecord& request,
                                      bool withAmount) {
-    const std::string from = get(request, "F121");
-    const std::string to = get(request, "F228");
-    if (std::find(account.fundAccounts.begin(), account.fundAccounts.end(), to) ==
-            account.fundAccounts.end() ||
-        to == from) {
-        return refusal(3004, "转入资金账号错误");
+    if (!withAmount) {
+        return collectFunds(account, request);
     }
-    if (get(request, "F229") != account.password) {
-        return refusal(1002, "交易密码错误");
+    // F228 the source, F229 the destination fund account.
+    const std::string from = get(request, "F228");
+    const std::string to = get(request, "F229");
+    const auto owned = [&](const std::string& zjzh) {
+        return std::find(account.fundAccounts.begin(), account.fundAccounts.end(), zjzh) !=
+               account.fundAccounts.end();
+    };
+    if (!owned(from)) {
+        return refusal(3007, "转出资金账号错误");
+    }
+    if (!owned(to) || to == from) {
+        return refusal(3004, "转入资金账号错误");
     }
     const std::size_t bz =
         static_cast<std::size_t>(std::clamp<std::int64_t>(integer(get(request, "F132")), 0, 2));
-    if (!withAmount) {
-        return message("成功", {{301, money(account.funds[from][bz])}}).text();
-    }
     const double amount = number(get(request, "F1107"));
     if (amount <= 0 || amount > account.funds[from][bz]) {
         return refusal(2003, "可用资金不足");
@@ -521,7 +555,33 @@ std::string BackOffice::fundTransfer(SimAccount& account, const TradeRequestReco
     account.funds[to][bz] += amount;
     SimTransfer t{"ZZ" + std::to_string(nextNumber_++), from, to, 3, amount, static_cast<std::int32_t>(bz)};
     account.transfers.push_back(t);
-    return message("转账成功", {{1106, t.serial}}).text();
+    return message("转账成功\\r\\n流水号:" + t.serial).text();
+}
+
+std::string BackOffice::collectFunds(SimAccount& account, const TradeRequestRecord& request) {
+    // Everything of the currency in the other fund accounts goes into F228.
+    const std::string into = get(request, "F228");
+    if (std::find(account.fundAccounts.begin(), account.fundAccounts.end(), into) ==
+        account.fundAccounts.end()) {
+        return refusal(3007, "归集资金账号错误");
+    }
+    const std::size_t bz =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(integer(get(request, "F132")), 0, 2));
+    double moved = 0;
+    for (const std::string& other : account.fundAccounts) {
+        if (other == into) {
+            continue;
+        }
+        const double amount = account.funds[other][bz];
+        if (amount > 0) {
+            account.funds[other][bz] = 0;
+            account.funds[into][bz] += amount;
+            account.transfers.push_back({"ZZ" + std::to_string(nextNumber_++), other, into, 3, amount,
+                                         static_cast<std::int32_t>(bz)});
+            moved += amount;
+        }
+    }
+    return message("归集成功\\r\\n归集金额:" + money(moved)).text();
 }
 
 std::string BackOffice::passwordChange(SimAccount& account, const TradeRequestRecord& request) {
@@ -549,7 +609,8 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
             t.columns = {{1101, "银行代码"}, {1102, "银行名称"}, {1103, "银行账号"}, {132, "币种"},
                          {121, "资金账号"},  {1120, ""},         {1121, ""},         {1123, ""}};
             for (const auto& b : account.banks) {
-                t.rows.push_back({b.yhdm, b.yhmc, b.yhzh, std::to_string(b.bz), b.zjzh, "1", "0", "1"});
+                t.rows.push_back({b.yhdm, b.yhmc, b.yhzh, std::to_string(b.bz), b.zjzh,
+                                  std::to_string(b.zrmm), std::to_string(b.zcmm), std::to_string(b.yemm)});
             }
             return t.text();
         case 502:

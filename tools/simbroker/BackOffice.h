@@ -33,6 +33,12 @@ struct SimBankLink {
     std::int32_t bz = 0;
     std::string zjzh;
     std::string password;
+    // The passwords each action asks for: 0 none, 1 the fund password (the account's trade
+    // password here), 2 the bank password, any other value both.
+    std::int32_t zrmm = 2;     // bank to securities
+    std::int32_t zcmm = 1;     // securities to bank
+    std::int32_t yemm = 2;     // bank balance
+    double balance = 50000.0;  // the bank account's money, in the link's currency
 };
 
 struct SimPosition {
@@ -63,7 +69,7 @@ struct SimTransfer {
     std::string serial;
     std::string zjzh;
     std::string bank;       // bank code, or the other fund account
-    std::int32_t type = 0;  // 1 bank to securities, 2 securities to bank
+    std::int32_t type = 0;  // 1 bank to securities, 2 securities to bank, 3 between fund accounts
     double amount = 0;
     std::int32_t bz = 0;
 };
@@ -102,6 +108,8 @@ public:
     // Copies for tests and the demo.
     SimAccount account(const std::string& login) const;
     std::vector<std::string> logins() const;
+    // Puts a bank link in place of the account's link of the same bank code, or adds it.
+    void setBankLink(const std::string& login, const SimBankLink& link);
 
 private:
     // The account an F120 names: a login as it is, or written out in full with its branch in front
@@ -117,6 +125,7 @@ private:
     std::string cancel(SimAccount& account, const TradeRequestRecord& request);
     std::string bankTransfer(SimAccount& account, const TradeRequestRecord& request);
     std::string fundTransfer(SimAccount& account, const TradeRequestRecord& request, bool withAmount);
+    std::string collectFunds(SimAccount& account, const TradeRequestRecord& request);
     std::string passwordChange(SimAccount& account, const TradeRequestRecord& request);
     std::string query(SimAccount& account, const TradeRequestRecord& request, std::int32_t function);
 

@@ -10,8 +10,8 @@ namespace simbroker {
 
 namespace {
 
-// Trade, bank and new passwords and the authentication password: never written to the log.
-constexpr std::array<std::string_view, 6> kSecretFields = {"F134", "F135", "F136", "F229", "F1104", "F1211"};
+// Trade, fund, bank and new passwords and the authentication password: never written to the log.
+constexpr std::array<std::string_view, 5> kSecretFields = {"F134", "F135", "F136", "F1104", "F1211"};
 
 bool isSecret(std::string_view key) {
     return std::find(kSecretFields.begin(), kSecretFields.end(), key) != kSecretFields.end();

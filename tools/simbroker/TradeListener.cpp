@@ -362,6 +362,9 @@ bool TradeListener::answer(ListenerCore::Connection& client, const TradeRequestR
                              : exchange  ? keyExchange(client.peer, request)
                              : responder ? responder(request)
                                          : defaultReply(request);
+    if (text == kNoReply) {
+        return true;
+    }
     std::vector<std::uint8_t> frame =
         replyFrame(client.peer, key, request, text, fault == TradeFault::BadZlib);
 

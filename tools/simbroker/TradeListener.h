@@ -58,6 +58,8 @@ struct TradeFaultList {
 class TradeListener {
 public:
     using Responder = std::function<std::string(const TradeRequestRecord&)>;
+    // What a responder answers for a request that is to go unanswered.
+    static constexpr const char* kNoReply = "(no reply)";
 
     struct Options {
         std::string host = "127.0.0.1";

@@ -42,6 +42,9 @@ ETradeBodyView::ETradeBodyView(const ui::Rect& frame, EGetData& hub, AppClock& c
         cancel->setFrame({kFormWidth, 0, w - kFormWidth, h});
         cancel->setTag(0);
     }
+    if (TradePage* bank = bankView()) {
+        bank->setBDelegates(this);
+    }
     for (TradePage* page : {wtView(), userInfo(), wtCancel(), bankView(), passwordView()}) {
         if (page != nullptr) {
             page->setFrame(kHidden);
@@ -140,6 +143,13 @@ void ETradeBodyView::pauseForLock() {
 void ETradeBodyView::OnWtSuccess() {
     if (userInfo() != nullptr) {
         userInfo()->refreshpage();
+    }
+}
+
+void ETradeBodyView::OnFundsMoved() {
+    // Only the fund-account list (query 116) stands beside the money page.
+    if (currFunc_ == kBank && userInfo() != nullptr && userInfo()->tag() == 116) {
+        userInfo()->refreshpage2();
     }
 }
 

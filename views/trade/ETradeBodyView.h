@@ -45,6 +45,7 @@ public:
     // Locking stops the quote repeat; the next routing after the unlock starts it again.
     void pauseForLock();
     void OnWtSuccess() override;
+    void OnFundsMoved() override;
 
     std::int32_t currFunc() const { return currFunc_; }
     // The window index of the body's own requests (the bank links).

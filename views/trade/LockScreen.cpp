@@ -5,23 +5,9 @@
 #include "quote/EGetData.h"
 #include "trade/InputSave.h"
 #include "views/base/TradeDelegate.h"
+#include "views/trade/detail/SameSecret.h"
 
-namespace {
-
-// Takes as long for every typed text of a given length, whatever it holds, so that the time of an
-// attempt tells nothing about how much of it was right.
-bool sameSecret(const std::string& typed, const std::string& expected) {
-    unsigned char diff = typed.size() == expected.size() ? 0 : 1;
-    for (std::size_t i = 0; i < typed.size(); ++i) {
-        const unsigned char e =
-            expected.empty() ? 0 : static_cast<unsigned char>(expected[i % expected.size()]);
-        diff |= static_cast<unsigned char>(static_cast<unsigned char>(typed[i]) ^ e);
-    }
-    // An empty entry matches only an empty password, which no login has.
-    return diff == 0 && !expected.empty();
-}
-
-}  // namespace
+using views_trade_detail::sameSecret;
 
 LockScreen::LockScreen(const ui::Rect& frame, EGetData& hub, AppClock& clock)
     : EUBase(frame, hub), hub_(hub), refocus_(clock), logout_(clock) {

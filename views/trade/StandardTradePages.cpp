@@ -1,7 +1,12 @@
 #include "views/trade/StandardTradePages.h"
 
-TradePages standardTradePages(EGetData&, AppClock&) {
+#include "views/trade/ETradeBankView.h"
+#include "views/trade/ETradePasswordView.h"
+
+TradePages standardTradePages(EGetData& hub, AppClock& clock) {
     TradePages pages;
+    pages.bankView = std::make_unique<ETradeBankView>(ui::Rect{}, hub, clock);
+    pages.passwordView = std::make_unique<ETradePasswordView>(ui::Rect{}, hub, clock);
     return pages;
 }
 

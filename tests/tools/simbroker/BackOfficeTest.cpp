@@ -351,15 +351,15 @@ TEST_F(BackOfficeLink, FundStatementFilterByCurrency) {
 TEST_F(BackOfficeLink, BankTransfersAndPasswordChange) {
     login("880012", "123456");
     ASSERT_EQ(
-        builder.sendTradeBankData(14, win, input.sessionID(), {"", 1, "B03", "1111", "2500.00", "6222", 0}),
+        builder.sendTradeBankData(14, win, input.sessionID(), {"", 0, "B03", "1111", "2500.00", "6222", 0}),
         TradeBuild::Sent);
     ASSERT_TRUE(next().bsucflag);
     ASSERT_EQ(
-        builder.sendTradeBankData(14, win, input.sessionID(), {"", 1, "B03", "0000", "1.00", "6222", 0}),
+        builder.sendTradeBankData(14, win, input.sessionID(), {"", 0, "B03", "0000", "1.00", "6222", 0}),
         TradeBuild::Sent);
     EXPECT_EQ(next().psErrorNum, "3002");
     ASSERT_EQ(
-        builder.sendTradeBankData(118, win, input.sessionID(), {"", 1, "880013", "123456", "500.00", "", 0}),
+        builder.sendTradeBankData(118, win, input.sessionID(), {"", 1, "880012", "880013", "500.00", "", 0}),
         TradeBuild::Sent);
     ASSERT_TRUE(next().bsucflag);
     ASSERT_EQ(builder.sendTradeQueryData(15, 1017, win, input.sessionID(), 1, 300, 0, ""), TradeBuild::Sent);
@@ -385,6 +385,47 @@ TEST_F(BackOfficeLink, BankTransfersAndPasswordChange) {
     EXPECT_EQ(account.transfers[1].bank, "880013");
     EXPECT_NEAR(account.funds.at("880012")[0], 100000.0 + 2500.0 - 500.0, 1e-9);
     EXPECT_NEAR(account.funds.at("880013")[0], 20500.0, 1e-9);
+}
+
+struct BankFlagCase {
+    std::int32_t flag;
+    const char* fund;
+    const char* bank;
+    const char* refusal;  // empty: accepted
+};
+
+// The password flags as the client's money page reads them: 0 none, 1 the fund password, 2 the bank
+// password, any other value both; the back office asks for exactly those, for every action.
+TEST_F(BackOfficeLink, BankActionsAskForThePasswordsTheirFlagNames) {
+    login("880012", "123456");
+    const BankFlagCase cases[] = {
+        {0, "", "", ""},           {1, "123456", "", ""},     {1, "", "1111", "3005"},
+        {2, "", "1111", ""},       {2, "123456", "", "3002"}, {3, "123456", "1111", ""},
+        {3, "123456", "", "3002"}, {5, "", "1111", "3005"},
+    };
+    for (const BankFlagCase& c : cases) {
+        for (const int action : {0, 1, 2}) {  // bank to securities, securities to bank, balance
+            SCOPED_TRACE(testing::Message() << "flag " << c.flag << " action " << action);
+            simbroker::SimBankLink link{"B03", "工商银行", "6222000000000001", 0, "880012", "1111", 0, 0, 0};
+            (action == 0 ? link.zrmm : action == 1 ? link.zcmm : link.yemm) = c.flag;
+            office.setBankLink("880012", link);
+            const TradeRequestBuilder::BankArgs args{c.fund, action == 1 ? 1 : 0, "B03", c.bank,
+                                                     "1.00", "6222000000000001",  0};
+            ASSERT_EQ(builder.sendTradeBankData(action == 2 ? 16 : 14, win, input.sessionID(), args),
+                      TradeBuild::Sent);
+            const ParseRecv& reply = next();
+            EXPECT_EQ(reply.bsucflag, *c.refusal == 0);
+            EXPECT_EQ(reply.psErrorNum, *c.refusal == 0 ? "" : c.refusal);
+            if (action == 2 && reply.bsucflag) {
+                EXPECT_FALSE(reply.getFieldData(0, 1109).empty());
+                EXPECT_NE(reply.getFieldData(0, 149).find("\\r\\n"), std::string::npos);
+            }
+        }
+    }
+    // The transfer type is 0 or 1; anything else is refused.
+    ASSERT_EQ(builder.sendTradeBankData(14, win, input.sessionID(), {"", 2, "B03", "1111", "1.00", "", 0}),
+              TradeBuild::Sent);
+    EXPECT_EQ(next().psErrorNum, "3003");
 }
 
 TEST_F(BackOfficeLink, ReloginWithTheHeldToken) {
