@@ -1,10 +1,13 @@
 #include "views/trade/StandardTradePages.h"
 
-TradePages standardTradePages(EGetData&, AppClock&) {
+#include "views/trade/ETradeWTView.h"
+
+TradePages standardTradePages(EGetData& hub, AppClock& clock) {
     TradePages pages;
+    pages.wtView = std::make_unique<ETradeWTView>(ui::Rect{0, 0, 400, 0}, hub, clock, ETradeWTView::kPanel);
     return pages;
 }
 
-std::unique_ptr<TradePage> makeQuickOrderForm(EGetData&, AppClock&) {
-    return nullptr;
+std::unique_ptr<TradePage> makeQuickOrderForm(EGetData& hub, AppClock& clock) {
+    return std::make_unique<ETradeWTView>(ui::Rect{0, 0, 258, 215}, hub, clock, ETradeWTView::kQuickOrder);
 }
