@@ -450,6 +450,20 @@ TEST_F(OrderForm, AnswersForAnEarlierCodeDoNotOverwriteTheNewOne) {
     EXPECT_EQ(form.market(), 0);
     EXPECT_EQ(form.gppriceText().stringValue(), money(marketPrice("000001") + 0.01));
     EXPECT_EQ(field(*lastRequest(5), "F140"), "000001");
+
+    // A quote refresh of the first code is on its way when the next code is typed: its answer
+    // fills nothing of the new code.
+    form.refreshHqData();
+    form.gpcodeText().setStringValue("");
+    form.maxbuysellLabel().setStringValue("");
+    type(form.gpcodeText(), "600000");
+    ASSERT_TRUE(host.runUntil([&] {
+        return form.gpnameLabel().stringValue() == "证券600000" &&
+               !form.maxbuysellLabel().stringValue().empty();
+    }));
+    EXPECT_EQ(form.market(), 1);
+    EXPECT_EQ(form.gppriceText().stringValue(), money(marketPrice("600000") + 0.01));
+    EXPECT_EQ(field(*lastRequest(5), "F949"), money(marketPrice("600000") + 0.01));
 }
 
 TEST_F(OrderForm, AFailedMaximumKeepsZero) {
