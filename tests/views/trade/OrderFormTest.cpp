@@ -508,6 +508,15 @@ TEST_F(OrderForm, TheQuickOrderWindowPlacesAnOrderTheSameWay) {
     EXPECT_FALSE(controller.window().inModalSession());
     ASSERT_FALSE(host.tradeCalls.empty());
     EXPECT_EQ(host.tradeCalls.back(), (TradeCall{"", 6104, 12, 1}));
+
+    // Esc in a field closes the window; in the panel it does nothing.
+    ASSERT_TRUE(controller.showFastWT("600000", 0, ""));
+    ASSERT_TRUE(controller.window().inModalSession());
+    QTest::keyClick(&form->gpcodeText(), Qt::Key_Escape);
+    EXPECT_FALSE(controller.window().inModalSession());
+    ETradeWTView& docked = showForm(0);
+    QTest::keyClick(&docked.gpcodeText(), Qt::Key_Escape);
+    EXPECT_TRUE(host.panel() != nullptr && docked.superview() != nullptr);
 }
 
 class MarginOrderForm : public OrderForm {
