@@ -32,7 +32,7 @@ public:
 
     // The order form.
     virtual void setBDelegates(BodyDelegate*) {}
-    // The application delegate, which owns the quick-order window.
+    // The application delegate, which the quick-order window's form asks to close the window.
     virtual void setShowDelegate(showBodyDelegate*) {}
     virtual void setM_brefreshflag(bool) {}
     virtual void setGpcodeText(const std::string&) {}
