@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/EUKey.h"
+#include "app/MainViewTimers.h"
 #include "app/MyWindowController.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
@@ -116,6 +117,9 @@ EUMainView::EUMainView(const ui::Rect& frame, EGetData& hub, Settings settings)
     if (EComm* comm = hub_.g_pEComm()) {
         comm->menuDelegate = this;
     }
+    if (settings_.clock) {
+        timers_ = std::make_unique<MainViewTimers>(*this, hub_, *settings_.clock, [this] { lockScreen(); });
+    }
 }
 
 EUMainView::~EUMainView() {
@@ -208,6 +212,9 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
                               std::int32_t pareOne, std::int32_t paraTwo) {
     if (hub_.initStockChainFlag) {
         return;
+    }
+    if (timers_) {
+        timers_->scheduleRefresh();
     }
     // The page may hand its own fields, which a switch changes.
     const std::string code = gpcodeIn;
@@ -587,6 +594,10 @@ void EUMainView::showSystemFunc(int func) {
 // --- Reloading and the quote list's marks ---
 
 void EUMainView::startReconnect() {
+    if (timers_) {
+        timers_->startReconnect();
+        return;
+    }
     if (euBottom_) {
         euBottom_->getDpData();
     }
@@ -600,6 +611,18 @@ void EUMainView::startReconnect() {
 
 void EUMainView::afterReconnRefresh() {
     startReconnect();
+}
+
+void EUMainView::showConnTips() {
+    if (euBottom_) {
+        euBottom_->showTips();
+    }
+}
+
+void EUMainView::showInitConnTips() {
+    if (timers_) {
+        timers_->showInitConnTips();
+    }
 }
 
 void EUMainView::getTheTitleName(const std::string& title) {
@@ -670,6 +693,9 @@ std::int32_t EUMainView::GetZxgNum2() {
 }
 
 void EUMainView::refreshZxgData() {
+    if (timers_) {
+        timers_->scheduleRefresh();
+    }
     if (euGrid_) {
         euGrid_->refreshTheData();
     }

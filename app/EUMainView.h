@@ -21,6 +21,7 @@
 #include "views/base/TradeDelegate.h"
 
 class EUKey;
+class MainViewTimers;
 class MyWindowController;
 class showBodyDelegate;
 
@@ -94,8 +95,8 @@ public:
     void changeSortRefreshTimer() override {}
     void lockScreen() override;
     void afterReconnRefresh() override;
-    void showConnTips() override {}
-    void showInitConnTips() override {}
+    void showConnTips() override;
+    void showInitConnTips() override;
 
     // Creates the trade panel after a login, shows or hides it and lays the views out.
     void dealTradeViewShow();
@@ -118,6 +119,8 @@ public:
     StatusBarPage* euBottom() const { return euBottom_.get(); }
     TradePanel* tradeView() const { return tradeView_.get(); }
     EUKey& euKey() const { return *euKey_; }
+    // The refresh loop, the count-down and the auto-lock; none without the app clock.
+    MainViewTimers* timers() const { return timers_.get(); }
     StockArray& stockArray() { return stockArray_; }
     // The page shown by 6001, 6004 or 6006; null before the first.
     EUBase* currView() const { return currView_; }
@@ -184,4 +187,6 @@ private:
     // Released trade panels wait here for the end of the loop turn that released them.
     std::vector<std::unique_ptr<TradePanel>> released_;
     MainLoopTarget releasing_;
+    // Last, so that it goes first: its timers drive the pages.
+    std::unique_ptr<MainViewTimers> timers_;
 };

@@ -40,6 +40,11 @@ public:
     EUBase& view() override { return page_; }
     void getDpData() override { page_.getDpData(); }
     void showTips() override { page_.showTips(); }
+    void setTips(const std::string& text) override { page_.setTips(text); }
+    void showInitTips() override { page_.showInitTips(); }
+    void setTheRepeatCount(std::int32_t seconds) override { page_.setTheRepeatCount(seconds); }
+    void showRefreshTips() override { page_.showRefreshTips(); }
+    void showAfterInitTips() override { page_.showAfterInitTips(); }
 
 private:
     EUBottom page_;
@@ -84,6 +89,8 @@ public:
     }
     void setFxtInfo(std::int32_t period, std::int32_t zbIndex) override { page_.setFxtInfo(period, zbIndex); }
     void redrawFxt() override { page_.fxt().setNeedsDisplay(); }
+    void getRefreshData() override { page_.getRefreshData(); }
+    void clearScreenInInit() override { page_.clearScreenInInit(); }
 
 private:
     EUZst page_;

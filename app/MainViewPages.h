@@ -69,6 +69,10 @@ public:
     virtual void setFxtInfo(std::int32_t period, std::int32_t zbIndex) = 0;
     // Redraws the K-line chart without asking for data.
     virtual void redrawFxt() = 0;
+    // The refresh loop's request for the shown stock (a reload when the page owes one), and the blank
+    // page while the quote server initialises; a page without them ignores them.
+    virtual void getRefreshData() {}
+    virtual void clearScreenInInit() {}
 };
 
 // The F10 pages (function 6006).
@@ -89,6 +93,13 @@ public:
     // Requests the index quotes.
     virtual void getDpData() = 0;
     virtual void showTips() = 0;
+    // The tip line and the quote server's initialisation count-down, which the main view's timers
+    // drive; a bar without them shows nothing of it.
+    virtual void setTips(const std::string& /*text*/) {}
+    virtual void showInitTips() {}
+    virtual void setTheRepeatCount(std::int32_t /*seconds*/) {}
+    virtual void showRefreshTips() {}
+    virtual void showAfterInitTips() {}
 };
 
 // The docked trade panel, built at a trade login and released at the logout. It is signed up with

@@ -66,6 +66,7 @@ void ruvMacAppDelegate::applicationDidFinishLaunching() {
     hubSettings.secondsNow = [clock = clock_] {
         return static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(clock->now()));
     };
+    hubSettings.localNow = [clock = clock_] { return localTimeOf(clock->now()); };
     mainGetdata_ = std::make_unique<EGetData>(
         std::make_unique<EComm>(*transport, settings_.startWatchdogs),
         std::make_unique<ETradeComm>(*transport, settings_.startWatchdogs), std::move(hubSettings));

@@ -63,6 +63,7 @@ EGetData::EGetData(std::unique_ptr<EComm> comm, std::unique_ptr<ETradeComm> trad
     tradeTimers_ = settings.tradeTimers ? settings.tradeTimers : std::make_shared<PlatformTradeTimers>();
     secondsNow_ = settings.secondsNow ? settings.secondsNow
                                       : [] { return static_cast<std::int64_t>(std::time(nullptr)); };
+    localNow_ = settings.localNow;
     terminalSources_ =
         settings.terminalSources ? settings.terminalSources : std::shared_ptr(makeSystemTerminalSources());
     terminalInfo_ = settings.terminalInfo;
@@ -90,6 +91,9 @@ EGetData::~EGetData() {
 
 HqStartupSequence::Hooks EGetData::hqStartupHooks() {
     HqStartupSequence::Hooks hooks;
+    if (localNow_) {
+        hooks.now = localNow_;
+    }
     hooks.loadCached = [this]() -> std::optional<HqStartupSequence::CachedTables> {
         const auto cache = clientinfos_ ? clientinfos_->caches() : nullptr;
         GpdmlInfo cached;
@@ -456,6 +460,9 @@ int EGetData::GetStartIndex() const {
 void EGetData::jyhasoper() {
     if (tradeLoginFlag_) {
         m_nlastopertime = secondsNow_();
+        if (tradeActivityListener) {
+            tradeActivityListener();
+        }
     }
 }
 

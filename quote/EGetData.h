@@ -4,6 +4,7 @@
 // and is handed to every view. Main thread only, except IsNetWorkOk.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -56,6 +57,9 @@ public:
         std::shared_ptr<TradeTimers> tradeTimers;
         // Seconds since the epoch for the last trade activity's stamp; the system clock when absent.
         std::function<std::int64_t()> secondsNow;
+        // The local wall-clock time the quote start-up sets the server's clock offset against, so
+        // that it agrees with the clock the views read the server's time from; the system's when absent.
+        std::function<std::chrono::local_seconds()> localNow;
         // Where the terminal information comes from; this machine's when absent.
         std::shared_ptr<TerminalSources> terminalSources;
         TerminalInfoSettings terminalInfo;
@@ -110,6 +114,10 @@ public:
     [[nodiscard]] TradeStateNotifier::Watch watchTradeState(TradeStateNotifier::Listener listener) {
         return tradeState_.watch(std::move(listener));
     }
+    // Told at every stamp of the last trade activity (jyhasoper while logged in): the auto-lock
+    // counts its span on a steady clock from here, since the stamp is wall-clock time that setting
+    // the clock moves.
+    std::function<void()> tradeActivityListener;
     std::uint64_t heartbeatSessionID() override { return inputSave.sessionID(); }
     std::int32_t netStat() override { return netStat_.load(); }
     // 0 no network, 1 Wi-Fi, 2 cellular; also read by the watchdog threads.
@@ -298,6 +306,7 @@ private:
     std::string machinInfo_;
     std::shared_ptr<TradeTimers> tradeTimers_;
     std::function<std::int64_t()> secondsNow_;
+    std::function<std::chrono::local_seconds()> localNow_;
     std::shared_ptr<TerminalSources> terminalSources_;
     TerminalInfoSettings terminalInfo_;
     std::unique_ptr<TerminalInfoRequest> machinInfoRequest_;

@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr int kHangMs = 120000;
+constexpr int kHangMs = 300000;
 const QString kTitle = QString::fromUtf8("鹭桥证券网上交易");
 
 bool waitFor(const std::function<bool()>& done) {

@@ -12,7 +12,11 @@
 class AppClock : public TradeTimers {
 public:
     using TimePoint = std::chrono::system_clock::time_point;
+    using SteadyPoint = std::chrono::steady_clock::time_point;
     virtual TimePoint now() const = 0;
+    // A reading that only moves forward with the passing of time, whatever is done to the wall
+    // clock: for spans that setting the clock must neither stretch nor cut (the auto-lock).
+    virtual SteadyPoint steadyNow() const = 0;
 };
 
 // A moment of the clock as local wall-clock time, the form the server's clock offset applies to.

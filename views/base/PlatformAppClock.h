@@ -8,6 +8,7 @@
 class PlatformAppClock : public AppClock {
 public:
     TimePoint now() const override { return std::chrono::system_clock::now(); }
+    SteadyPoint steadyNow() const override { return std::chrono::steady_clock::now(); }
     TimerId performAfterDelay(double seconds, std::function<void()> fn) override {
         return timers_.performAfterDelay(seconds, std::move(fn));
     }

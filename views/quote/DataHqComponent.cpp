@@ -54,6 +54,8 @@ DataHqComponent::DataHqComponent(const ui::Rect& frame, EGetData& hub, AppClock&
         addSubview(table);
     }
     myTableViewforZS_->setHidden(true);
+    // Read at every drawing: the status bar replaces the list with each of its replies.
+    indexQuotes_ = [&hub] { return &hub.codeinfo_data; };
 
     const auto& client = hub.clientinfos();
     if (!client || !client->m_bxyjyflag()) {

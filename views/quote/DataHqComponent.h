@@ -25,7 +25,8 @@ public:
     const std::vector<std::string>& titleArray() const { return titleArray_; }
     void setZsTitleArray(std::vector<std::string> titles) { zsTitleArray_ = std::move(titles); }
     const std::vector<std::string>& zsTitleArray() const { return zsTitleArray_; }
-    // The status bar's eight index quotes, in their request order; none until it is set.
+    // The status bar's eight index quotes, in their request order: the hub's codeinfo_data, as the
+    // status bar's last good reply left it, unless another source is set.
     void setIndexQuotes(std::function<const std::vector<SinHqInfo>*()> source) {
         indexQuotes_ = std::move(source);
     }

@@ -36,6 +36,26 @@ TEST(FakeAppClock, StandsStillUntilMovedAndFiresInOrderOfDueTime) {
     EXPECT_EQ(fired.size(), 5u);
 }
 
+TEST(FakeAppClock, SettingTheWallClockMovesNeitherTheSteadyReadingNorTheTimers) {
+    const sys_seconds morning = sys_days{year{2026} / 12 / 14} + hours{9};
+    FakeAppClock clock(morning);
+    AppClock& app = clock;
+    int fired = 0;
+    app.performAfterDelay(10, [&] { ++fired; });
+    const AppClock::SteadyPoint start = app.steadyNow();
+
+    clock.advance(4);
+    clock.setWallClock(morning - hours{3});
+    EXPECT_EQ(app.now(), morning - hours{3});
+    EXPECT_EQ(app.steadyNow() - start, seconds{4});
+    clock.advance(5.5);
+    EXPECT_EQ(fired, 0);
+    EXPECT_EQ(app.now(), morning - hours{3} + milliseconds{5500});
+    clock.advance(0.5);
+    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(app.steadyNow() - start, seconds{10});
+}
+
 TEST(PlatformAppClock, RunsOnTheSystemClockAndTheMainLoop) {
     const auto before = system_clock::now();
     std::vector<std::string> fired;
@@ -44,6 +64,10 @@ TEST(PlatformAppClock, RunsOnTheSystemClockAndTheMainLoop) {
         const auto reading = clock.now();
         EXPECT_LE(before, reading);
         EXPECT_LE(reading, system_clock::now());
+        const auto steadyBefore = steady_clock::now();
+        const auto steady = clock.steadyNow();
+        EXPECT_LE(steadyBefore, steady);
+        EXPECT_LE(steady, steady_clock::now());
 
         const auto cancelled = clock.performAfterDelay(0, [&] { fired.push_back("cancelled"); });
         clock.performAfterDelay(0, [&] { fired.push_back("first"); });

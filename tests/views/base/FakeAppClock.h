@@ -1,6 +1,7 @@
 #pragma once
 // The application clock on a hand-driven time: it stands still until advance() moves it, firing
-// the timers that fall due in order of due time.
+// the timers that fall due in order of due time. setWallClock moves the wall clock alone, as a user
+// or a time service setting the clock does; the steady reading and the timers do not notice.
 
 #include <chrono>
 
@@ -15,6 +16,11 @@ public:
         return start_ +
                std::chrono::duration_cast<TimePoint::duration>(std::chrono::duration<double>(timers_.now));
     }
+    SteadyPoint steadyNow() const override {
+        return SteadyPoint(
+            std::chrono::duration_cast<SteadyPoint::duration>(std::chrono::duration<double>(timers_.now)));
+    }
+    void setWallClock(TimePoint moment) { start_ += moment - now(); }
     TimerId performAfterDelay(double seconds, std::function<void()> fn) override {
         return timers_.performAfterDelay(seconds, std::move(fn));
     }
