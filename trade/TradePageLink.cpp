@@ -115,3 +115,46 @@ bool TradePageLink::OnReceiveData(int reqIndex, const ParseRecv& reply) {
     }
     return true;
 }
+
+void TradePageLink::sendSecurityInfo(std::int16_t reqIndex, const std::string& code, std::int32_t bsFlag,
+                                     Answer answer) {
+    send(
+        reqIndex,
+        [reqIndex, code, bsFlag](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
+            return builder.sendTradeWTData(reqIndex, window, session, code, "", 0, bsFlag);
+        },
+        std::move(answer));
+}
+
+void TradePageLink::sendMaximum(std::int16_t reqIndex, const std::string& code, const std::string& price,
+                                std::int32_t gpNum, std::int32_t bsFlag, const std::string& funds,
+                                Answer answer) {
+    send(
+        reqIndex,
+        [=](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
+            return builder.sendTradeMaxData(reqIndex, window, session, code, price, gpNum, bsFlag, funds);
+        },
+        std::move(answer));
+}
+
+void TradePageLink::sendHoldings(Answer answer) {
+    constexpr std::int16_t kHoldings = 6;
+    send(
+        kHoldings,
+        [](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
+            return builder.sendTradeQueryData(kHoldings, window, session);
+        },
+        std::move(answer));
+}
+
+void TradePageLink::sendOrder(std::int16_t reqIndex, const std::string& code, const std::string& price,
+                              std::int32_t quantity, std::int32_t bsFlag, bool bond, std::int32_t orderType,
+                              Answer answer) {
+    send(
+        reqIndex,
+        [=](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
+            return builder.sendTradeWTData(reqIndex, window, session, code, price, quantity, bsFlag, bond,
+                                           orderType);
+        },
+        std::move(answer));
+}

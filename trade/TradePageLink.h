@@ -64,6 +64,21 @@ public:
     // The trade password change, answered under reqIndex.
     void sendPasswordChange(std::int16_t reqIndex, std::string_view oldPassword, std::string_view newPassword,
                             Answer answer);
+
+    // The order form's requests, each answered as by send().
+    // Security information: the code lookup (62), the stock information (51), the quote (4) and the
+    // cash-repayment data (113).
+    void sendSecurityInfo(std::int16_t reqIndex, const std::string& code, std::int32_t bsFlag, Answer answer);
+    // The maximum quantity (5) or the collateral maximum (112); the funds go as the server's text.
+    void sendMaximum(std::int16_t reqIndex, const std::string& code, const std::string& price,
+                     std::int32_t gpNum, std::int32_t bsFlag, const std::string& funds, Answer answer);
+    // The holdings (6), for the quantity a sell may take.
+    void sendHoldings(Answer answer);
+    // A stock order (9), a collateral transfer (111) or a cash repayment (114).
+    void sendOrder(std::int16_t reqIndex, const std::string& code, const std::string& price,
+                   std::int32_t quantity, std::int32_t bsFlag, bool bond, std::int32_t orderType,
+                   Answer answer);
+
     std::size_t waiting() const { return waiting_.size(); }
     bool isWaiting(std::int16_t reqIndex) const { return waiting_.contains(reqIndex); }
     std::int16_t windowIndex() const { return registration_.wireIndex(); }

@@ -264,6 +264,15 @@ TradeBuild TradeRequestBuilder::sendTradeWTData(std::int16_t reqIndex, std::int1
                                                 std::uint64_t session, std::string_view gpCode,
                                                 std::string_view gpPrice, std::int32_t gpNum,
                                                 std::int32_t bsFlag, float kyzj) {
+    char funds[64];
+    std::snprintf(funds, sizeof funds, "%.3f", static_cast<double>(kyzj));
+    return sendTradeMaxData(reqIndex, objIndex, session, gpCode, gpPrice, gpNum, bsFlag, funds);
+}
+
+TradeBuild TradeRequestBuilder::sendTradeMaxData(std::int16_t reqIndex, std::int16_t objIndex,
+                                                 std::uint64_t session, std::string_view gpCode,
+                                                 std::string_view gpPrice, std::int32_t gpNum,
+                                                 std::int32_t bsFlag, std::string_view kyzj) {
     Body body;
     switch (reqIndex) {
         case 5: {
@@ -274,9 +283,7 @@ TradeBuild TradeRequestBuilder::sendTradeWTData(std::int16_t reqIndex, std::int1
             body.field("F123", inputSave_.gddm);
             body.field("F110", inputSave_.wtfs);
             body.field("F949", gpPrice);
-            char funds[64];
-            std::snprintf(funds, sizeof funds, "%.3f", static_cast<double>(kyzj));
-            body.field("F301", funds);
+            body.field("F301", kyzj);
             body.field("F166", gpNum);
             const bool credit = env_.creditAccount();
             const std::int32_t kind = env_.tradeType();

@@ -86,6 +86,11 @@ public:
     TradeBuild sendTradeWTData(std::int16_t reqIndex, std::int16_t objIndex, std::uint64_t session,
                                std::string_view gpCode, std::string_view gpPrice, std::int32_t gpNum,
                                std::int32_t bsFlag, float kyzj);
+    // The same with the available funds as the decimal text the server gave: a float keeps only
+    // about seven digits, so larger sums would lose their cents.
+    TradeBuild sendTradeMaxData(std::int16_t reqIndex, std::int16_t objIndex, std::uint64_t session,
+                                std::string_view gpCode, std::string_view gpPrice, std::int32_t gpNum,
+                                std::int32_t bsFlag, std::string_view kyzj);
     // Stock order (9), collateral transfer (111), cash repayment (114).
     TradeBuild sendTradeWTData(std::int16_t reqIndex, std::int16_t objIndex, std::uint64_t session,
                                std::string_view gpCode, std::string_view gpPrice, std::int32_t gpNum,

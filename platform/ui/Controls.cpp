@@ -164,6 +164,7 @@ void Stepper::setValue(double value) {
 }
 
 void Stepper::step(int direction) {
+    lastDirection_ = direction > 0 ? 1 : -1;
     double next = value_ + direction * increment_;
     if (next > max_)
         next = wraps_ ? min_ : max_;

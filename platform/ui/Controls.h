@@ -122,9 +122,13 @@ public:
     void setAction(std::function<void(Stepper&)> action) { action_ = std::move(action); }
     // As if the user clicked the upper (+1) or lower (-1) arrow.
     void step(int direction);
+    // The arrow of the last click: +1 upper, -1 lower, 0 before any. A value held at its limit
+    // does not tell the direction, this does.
+    int lastDirection() const { return lastDirection_; }
 
 private:
     double value_ = 0, min_ = 0, max_ = 59, increment_ = 1;
+    int lastDirection_ = 0;
     bool wraps_ = false;
     QToolButton* up_;
     QToolButton* down_;

@@ -176,6 +176,11 @@ const Golden kGolden[] = {
      [](auto& b) { return b.sendTradeWTData(5, 5, 77, "000001", "12.50", 0, 0, 1234.5f); },
      kCommon +
          "FuncID=110&F140=000001&F130=0&F123=A100&F110=32&F949=12.50&F301=1234.500&F166=0&F110=0&F213='G'&"},
+    {"maximum quantity, funds as the exact text",
+     {},
+     [](auto& b) { return b.sendTradeMaxData(5, 5, 77, "000001", "12.50", 0, 0, "16777217.01"); },
+     kCommon + "FuncID=110&F140=000001&F130=0&F123=A100&F110=32&F949=12.50&F301=16777217.01&F166=0&F110=0&"
+               "F213='G'&"},
     {"maximum quantity, credit short sell",
      [](Builders& t) {
          t.env.credit = true;

@@ -85,6 +85,13 @@ std::int32_t marketOf(const std::string& code) {
     return !code.empty() && (code[0] == '5' || code[0] == '6' || code[0] == '9') ? 1 : 0;
 }
 
+// The codes the market lists: six digits, not of the third board (4, 8) nor a subscription code (7).
+bool listedCode(const std::string& code) {
+    return code.size() == 6 &&
+           std::all_of(code.begin(), code.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           code[0] != '4' && code[0] != '7' && code[0] != '8';
+}
+
 bool creditMode(const std::string& mode) {
     return mode == "6" || mode == "N" || mode == "'N'" || mode == "7";
 }
@@ -246,6 +253,9 @@ std::string BackOffice::dispatch(SimAccount& account, const TradeRequestRecord& 
         case 100:
             return login(account, request);
         case 102:
+            if (!listedCode(get(request, "F140"))) {
+                return refusal(2010, "证券代码不存在");
+            }
             return quote(get(request, "F140"));
         case 1124: {
             // The order form's stock information: the name and the funds available.
@@ -413,7 +423,13 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
         account.orders.push_back(o);
         return message("划转成功", {{146, o.number}}).text();
     }
-    if (o.bsFlag == 0) {
+    // 67 and 68 buy and sell at the market's price, whatever price the body carries; 69 (margin buy)
+    // buys too.
+    const bool marketOrder = o.bsFlag == 67 || o.bsFlag == 68;
+    if (marketOrder) {
+        o.price = market;
+    }
+    if (o.bsFlag == 0 || o.bsFlag == 67 || o.bsFlag == 69) {
         if (o.price <= 0) {
             return refusal(2007, "委托价格错误");
         }

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +141,23 @@ TEST(Controls, PopUpSegmentedStepperAndDatePicker) {
     date.setDateValue(20270101);  // past the latest date
     EXPECT_EQ(date.dateValue(), 20261214);
     EXPECT_EQ(actions, 0);
+}
+
+TEST(Controls, StepperTellsWhichArrowWasPressedAtItsLimit) {
+    Stepper stepper({0, 0, 19, 27});
+    stepper.setMaxValue(1);
+    EXPECT_EQ(stepper.lastDirection(), 0);
+    std::vector<int> directions;
+    stepper.setAction([&](Stepper& s) { directions.push_back(s.lastDirection()); });
+    // The arrows themselves, as a click reaches them; the second upper click leaves the value at
+    // its limit.
+    auto arrows = stepper.findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    for (int i : {0, 0, 1}) {
+        arrows[i]->click();
+    }
+    EXPECT_EQ(stepper.value(), 0);
+    EXPECT_EQ(directions, (std::vector<int>{1, 1, -1}));
 }
 
 TEST(Controls, TemporaryColoursLeaveTheTextAlone) {

@@ -512,3 +512,65 @@ TEST(BackOfficeAccounts, AnAccountWrittenOutWithItsBranchIsTheSameAccount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Flags 67 and 68 are a buy and a sell at the market's price: the body's price does not count (the
+// form sends "1.000"), so they fill where a limit order at the same price would wait.
+TEST(BackOfficeOrders, MarketPriceFlagsBuyAndSellAtTheMarket) {
+    const struct {
+        const char* flag;
+        const char* price;
+        std::int64_t holdingChange;
+        double fundsChangePerShare;  // in units of the market price
+    } cases[] = {
+        {"0", "1.000", 0, 0}, {"67", "1.000", 100, -1}, {"1", "999.00", 0, 0}, {"68", "999.00", -100, 1}};
+    for (const auto& c : cases) {
+        simbroker::BackOffice office(1);
+        const double market = office.price("600000");
+        const auto held = [&] {
+            std::int64_t sum = 0;
+            for (const auto& p : office.account("880012").positions) {
+                sum += p.code == "600000" ? p.quantity : 0;
+            }
+            return sum;
+        };
+        const std::int64_t before = held();
+        const double fundsBefore = office.account("880012").funds["880012"][0];
+        simbroker::TradeRequestRecord request;
+        request.reqIndex = 9;
+        request.fields = {{"F120", "880012"},     {"F134", "123456"}, {"F121", "880012"}, {"FuncID", "202"},
+                          {"F123", "A100000001"}, {"F130", c.flag},   {"F140", "600000"}, {"F145", c.price},
+                          {"F144", "100"},        {"F166", "4"},      {"F110", "0"}};
+        const std::string reply = office.answer(request);
+        EXPECT_FALSE(reply.starts_with("F|")) << c.flag << ": " << reply;
+        EXPECT_EQ(held() - before, c.holdingChange) << c.flag;
+        EXPECT_NEAR(office.account("880012").funds["880012"][0] - fundsBefore,
+                    c.fundsChangePerShare * market * 100, 1e-6)
+            << c.flag;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The order form's code lookup (function 102) knows only listed codes: six digits, not of the
+// third board nor a subscription code.
+TEST(BackOfficeOrders, LookupRefusesCodesTheMarketDoesNotList) {
+    simbroker::BackOffice office(1);
+    const struct {
+        const char* code;
+        bool listed;
+    } cases[] = {{"600000", true},  {"000001", true},  {"300001", true},  {"123456", true},
+                 {"830001", false}, {"430001", false}, {"730001", false}, {"60000", false}};
+    for (const auto& c : cases) {
+        simbroker::TradeRequestRecord request;
+        request.reqIndex = 62;
+        request.fields = {{"F120", "880012"}, {"F134", "123456"}, {"FuncID", "102"}, {"F140", c.code}};
+        const std::string reply = office.answer(request);
+        EXPECT_EQ(reply.starts_with("F|2010|证券代码不存在|"), !c.listed) << c.code << ": " << reply;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,569 @@
+// The order form in the trade panel and in the quick-order window, logged in to the simulated broker:
+// the lookup chain, the checks with the field each puts the focus back to, the confirmation and the
+// order as the broker receives it, the result texts, the layouts of the kinds, and the faults the
+// form must not have (stepper past its maximum, late replies, seat of an earlier page, a failed
+// maximum's empty label).
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "tests/views/trade/RecordingPage.h"
+#include "tests/views/trade/TradePanelHost.h"
+#include "views/trade/ETradeWTView.h"
+#include "views/trade/FastTradeWTWindowController.h"
+#include "views/trade/StandardTradePages.h"
+
+namespace {
+
+std::string money(double value) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.2f", value);
+    return buffer;
+}
+
+std::string field(const simbroker::TradeRequestRecord& r, const std::string& key) {
+    // The last one: the order's own fields come after the common ones.
+    std::string value;
+    for (const auto& [k, v] : r.fields) {
+        if (k == key) {
+            value = v;
+        }
+    }
+    return value;
+}
+
+class OrderForm : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(host.login(account, password)); }
+
+    // The panel with the order form and a recording grid beside it, showing order kind `kind`.
+    ETradeWTView& showForm(std::int32_t kind) {
+        auto form = std::make_unique<ETradeWTView>(ui::Rect{0, 0, 400, 0}, *host.hub, *host.clock,
+                                                   ETradeWTView::kPanel);
+        form_ = form.get();
+        TradePages pages;
+        pages.wtView = std::move(form);
+        auto grid = std::make_unique<RecordingPage>("grid", log);
+        grid_ = grid.get();
+        pages.userInfo = std::move(grid);
+        host.showPanel(std::move(pages));
+        route(kind);
+        return *form_;
+    }
+    void route(std::int32_t kind, const std::string& code = "") {
+        host.getTradeProcess(code, -1, 6101, kind, -1, "");
+    }
+    // The indices of the broker's requests from `from` on, among those the form sends.
+    std::vector<int> formRequests(std::size_t from = 0) const {
+        std::vector<int> out;
+        const auto all = host.requests();
+        for (std::size_t i = from; i < all.size(); ++i) {
+            const int index = all[i].reqIndex;
+            if (index == 62 || index == 51 || index == 4 || index == 5 || index == 6 || index == 9 ||
+                index == 111 || index == 112 || index == 113 || index == 114) {
+                out.push_back(index);
+            }
+        }
+        return out;
+    }
+    const simbroker::TradeRequestRecord* lastRequest(int index) const {
+        static simbroker::TradeRequestRecord found;
+        const auto all = host.requests();
+        for (auto it = all.rbegin(); it != all.rend(); ++it) {
+            if (it->reqIndex == index) {
+                found = *it;
+                return &found;
+            }
+        }
+        return nullptr;
+    }
+    static void pick(ui::ComboBox& box, int index) {
+        box.selectItemAtIndex(index);
+        emit box.activated(index);
+    }
+    void type(QWidget& widget, const std::string& text) {
+        QTest::keyClicks(&widget, QString::fromStdString(text));
+    }
+    // Types a code and waits for the chain to end with the maximum.
+    bool lookUp(const std::string& code) {
+        form_->maxbuysellLabel().setStringValue("");
+        type(form_->gpcodeText(), code);
+        return host.runUntil([&] { return !form_->maxbuysellLabel().stringValue().empty(); });
+    }
+    // Presses the order button and lets the confirmed order and its result alert run.
+    bool order() {
+        form_->doneButton().performClick();
+        return host.runUntil([&] {
+            host.clock->advance(0);
+            return !form_->busy();
+        });
+    }
+    std::string lastAlert() const {
+        return host.alerts.shown().empty() ? std::string() : host.alerts.shown().back().message;
+    }
+    // The broker's words for an order it took: filled at once, or waiting in the market.
+    static bool accepted(const std::string& text) { return text == "委托已成交" || text == "委托已受理"; }
+    double marketPrice(const std::string& code) const { return host.backOffice.price(code); }
+
+    std::string account = "880012";
+    std::string password = "123456";
+    TradePanelHost host;
+    std::shared_ptr<RecordingPage::Log> log = std::make_shared<RecordingPage::Log>();
+    ETradeWTView* form_ = nullptr;
+    RecordingPage* grid_ = nullptr;
+};
+
+TEST_F(OrderForm, TypingACodeRunsTheLookupChainAndFillsTheForm) {
+    ETradeWTView& form = showForm(0);
+    const std::size_t before = host.requests().size();
+    ASSERT_TRUE(lookUp("600000"));
+    EXPECT_EQ(formRequests(before), (std::vector<int>{62, 51, 4, 5}));
+    // The main view was asked for the stock's quote page.
+    ASSERT_FALSE(host.quoteCalls.empty());
+    EXPECT_EQ(host.quoteCalls.back(), (QuoteCall{"600000", 6001}));
+
+    const double p = marketPrice("600000");
+    EXPECT_EQ(form.market(), 1);
+    EXPECT_EQ(form.gpnameLabel().stringValue(), "证券600000");
+    EXPECT_EQ(form.moneynumText().stringValue(), "100000.00");
+    EXPECT_EQ(form.gppriceText().stringValue(), money(p + 0.01));  // the best ask for a buy
+    EXPECT_GT(form.limitUp(), form.limitDown());
+    EXPECT_GT(form.limitDown(), 0);
+    ASSERT_EQ(form.quoteTable().numberOfRows(), 10);
+    EXPECT_EQ(form.objectValue(form.quoteTable(), "name", 0), "卖五");
+    EXPECT_EQ(form.objectValue(form.quoteTable(), "price", 4), money(p + 0.01));
+    EXPECT_EQ(form.objectValue(form.quoteTable(), "name", 5), "买一");
+    EXPECT_EQ(form.objectValue(form.quoteTable(), "price", 5), money(p));
+    const double asked = std::strtod(money(p + 0.01).c_str(), nullptr);
+    EXPECT_EQ(form.maxbuysellLabel().stringValue(),
+              std::to_string(static_cast<long long>(100000.0 / asked) / 100 * 100));
+    // The maximum query carried the funds as the server wrote them.
+    EXPECT_EQ(field(*lastRequest(5), "F301"), "100000.00");
+    EXPECT_EQ(form.account()->gddm().value_or(""), "A100000001");
+    // Price types of Shanghai.
+    EXPECT_EQ(form.bjfsCombobox().numberOfItems(), 3);
+    // A click on a level copies its price.
+    form.singleClick(6);
+    EXPECT_EQ(form.gppriceText().stringValue(), money(p - 0.01));
+}
+
+TEST_F(OrderForm, ASellLooksUpThePositionsForItsMaximum) {
+    ETradeWTView& form = showForm(1);
+    const std::size_t before = host.requests().size();
+    ASSERT_TRUE(lookUp("600000"));
+    EXPECT_EQ(formRequests(before), (std::vector<int>{62, 51, 4, 6}));
+    EXPECT_EQ(form.gppriceText().stringValue(), money(marketPrice("600000")));  // the best bid for a sell
+    EXPECT_EQ(form.maxbuysellLabel().stringValue(), "1000");
+    EXPECT_EQ(form.caption(ETradeWTView::kMaximumCaption).stringValue(), "最大可卖:");
+    EXPECT_EQ(form.doneButton().title(), "卖出下单");
+}
+
+TEST_F(OrderForm, ChecksRefuseAndPutTheFocusBack) {
+    ETradeWTView& form = showForm(0);
+    const struct {
+        const char* what;
+        const char* code;  // typed, so that six digits run the lookup
+        const char* price;
+        const char* quantity;
+        const char* message;
+        int focus;  // 1 code, 2 price, 3 quantity
+    } cases[] = {
+        {"no code", "", "10.00", "100", "请输入股票代码", 1},
+        {"five characters", "60000", "10.00", "100", "输入完整的股票代码", 1},
+        {"unknown code", "830001", "10.00", "100", "证券代码不存在,请重新输入", 1},
+        {"no price", "600000", "", "100", "请输入委托价格", 2},
+        {"quantity 0", "600000", "10.00", "0", "请输入委托数量", 3},
+        {"past the request's 32 bits", "600000", "10.00", "9999999999", "委托数量超出范围,请重新输入", 3},
+    };
+    for (const auto& c : cases) {
+        form.cleanscreen();
+        type(form.gpcodeText(), c.code);
+        if (std::string(c.code).size() == 6) {
+            // An unknown code ends its lookup with the broker's word in the name's place.
+            const bool known = std::string(c.code) != "830001";
+            ASSERT_TRUE(host.runUntil([&] {
+                return !form.gpnameLabel().stringValue().empty() &&
+                       (!known || !form.maxbuysellLabel().stringValue().empty());
+            })) << c.what;
+            EXPECT_EQ(form.gpnameLabel().stringValue(),
+                      known ? "证券" + std::string(c.code) : "证券代码不存在");
+        }
+        form.gppriceText().setStringValue(c.price);
+        form.gpnumText().setStringValue(c.quantity);
+        host.alerts.clear();
+        const std::size_t before = host.requests().size();
+        form.doneButton().performClick();
+        ASSERT_EQ(host.alerts.shown().size(), 1u) << c.what;
+        EXPECT_EQ(host.alerts.shown()[0].message, c.message) << c.what;
+        EXPECT_EQ(host.alerts.shown()[0].title, "提示");
+        host.clock->advance(0.1);
+        QWidget* expected = c.focus == 1   ? static_cast<QWidget*>(&form.gpcodeText())
+                            : c.focus == 2 ? static_cast<QWidget*>(&form.gppriceText())
+                                           : static_cast<QWidget*>(&form.gpnumText());
+        EXPECT_EQ(host.window->firstResponder(), expected) << c.what;
+        EXPECT_EQ(formRequests(before), std::vector<int>{}) << c.what;
+    }
+}
+
+TEST_F(OrderForm, ConfirmationThenTheOrderWithTheChosenAccountsSeat) {
+    ETradeWTView& form = showForm(0);
+    ASSERT_TRUE(lookUp("600000"));
+    // A seat left behind by another page does not travel with this order.
+    host.hub->saveDate.xwdm = "999999";
+    const std::string price = form.gppriceText().stringValue();
+    form.gpnumText().setStringValue("0200");
+    host.alerts.clear();
+    ASSERT_TRUE(order());
+    ASSERT_EQ(host.alerts.shown().size(), 2u);
+    EXPECT_EQ(host.alerts.shown()[0].title, "交易确认");
+    EXPECT_EQ(host.alerts.shown()[0].buttons, (std::vector<std::string>{"确定", "取消"}));
+    EXPECT_EQ(host.alerts.shown()[0].message,
+              "请确认以下信息:\r\r操作类别:   买入\r股票代码:   600000 证券600000\r报价方式:   "
+              "限价委托\r委托价格:   " +
+                  price + "\r委托数量:   200股\r股东代码:   " + form.account()->GetGdDescribe() +
+                  "\r\r(如果股东代码有误，请选择正确的股东代码.)\r\r\r\r\r\r");
+    const auto* sent = lastRequest(9);
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(field(*sent, "F130"), "0");
+    EXPECT_EQ(field(*sent, "F140"), "600000");
+    EXPECT_EQ(field(*sent, "F145"), price);
+    EXPECT_EQ(field(*sent, "F144"), "200");
+    EXPECT_EQ(field(*sent, "F166"), "0");
+    EXPECT_EQ(field(*sent, "F123"), "A100000001");
+    EXPECT_EQ(field(*sent, "F173"), "12345");
+    // Accepted: the broker's message, a cleared form, and a buy does not refresh the grid.
+    EXPECT_EQ(host.alerts.shown()[1].message, "委托已成交");
+    EXPECT_EQ(form.gpcodeText().stringValue(), "");
+    EXPECT_EQ(std::count(log->begin(), log->end(), "grid:refreshpage"), 0);
+}
+
+TEST_F(OrderForm, CancellingTheConfirmationSendsNothing) {
+    ETradeWTView& form = showForm(0);
+    ASSERT_TRUE(lookUp("600000"));
+    form.gpnumText().setStringValue("100");
+    host.alerts.answerNext(ui::AlertAlternate);
+    const std::size_t before = host.requests().size();
+    form.doneButton().performClick();
+    host.clock->advance(1);
+    EXPECT_FALSE(form.busy());
+    EXPECT_EQ(formRequests(before), std::vector<int>{});
+    EXPECT_EQ(form.gpcodeText().stringValue(), "600000");
+}
+
+TEST_F(OrderForm, MarketPriceOrdersSendTheirFlagsAndOrderTypes) {
+    const struct {
+        std::int32_t kind;
+        int priceType;
+        const char* flag;
+        const char* orderType;
+        const char* typeName;
+    } cases[] = {{0, 1, "67", "4", "五档即成剩撤"}, {1, 2, "68", "6", "五档即成转限价"}};
+    ETradeWTView& form = showForm(0);
+    for (const auto& c : cases) {
+        route(c.kind);
+        ASSERT_TRUE(lookUp("600000"));
+        pick(form.bjfsCombobox(), c.priceType);
+        EXPECT_FALSE(form.xjwtLabel().isHidden());
+        EXPECT_EQ(ui::widgetFrame(form.gppriceText()).width, 0);
+        form.gpnumText().setStringValue("100");
+        host.alerts.clear();
+        ASSERT_TRUE(order());
+        ASSERT_FALSE(host.alerts.shown().empty());
+        EXPECT_NE(host.alerts.shown()[0].message.find(std::string("报价方式:   ") + c.typeName),
+                  std::string::npos);
+        const auto* sent = lastRequest(9);
+        ASSERT_NE(sent, nullptr);
+        EXPECT_EQ(field(*sent, "F130"), c.flag);
+        EXPECT_EQ(field(*sent, "F166"), c.orderType);
+        EXPECT_EQ(field(*sent, "F145"), "1.000");
+        // The broker fills them at its price.
+        EXPECT_EQ(lastAlert(), "委托已成交") << c.flag;
+    }
+}
+
+TEST_F(OrderForm, ResultTextsOfAcceptedRefusedAndUnknownOrders) {
+    const struct {
+        const char* what;
+        int broker;
+        std::int32_t kind;
+        const char* quantity;
+        bool noReply;
+        std::string expected;
+        bool cleared;
+        int gridRefreshes;
+    } cases[] = {
+        {"accepted sell", 0, 1, "100", false, "accepted", true, 1},
+        {"refused sell", 0, 1, "5000", false, "委托失败,证券系统返回的原因:\r可卖数量不足", false, 0},
+        {"refused sell, broker 40", 40, 1, "5000", false, "委托失败,证券系统返回的原因:\r可卖数量不足", false,
+         0},
+        {"refused buy, broker 16", 16, 0, "99900", false, "您的申请处理失败,原因是:\r可用资金不足", false, 0},
+        {"no answer", 0, 0, "100", true,
+         "委托结果未知(未收到证券系统的应答),请查询当日委托,确认后再决定是否重新下单!", false, 0},
+    };
+    ETradeWTView& form = showForm(0);
+    for (const auto& c : cases) {
+        host.hub->clientinfos()->setM_nQsbs(static_cast<std::int16_t>(c.broker));
+        route(c.kind);
+        ASSERT_TRUE(lookUp("600000")) << c.what;
+        form.gpnumText().setStringValue(c.quantity);
+        log->clear();
+        host.alerts.clear();
+        if (c.noReply) {
+            host.listener.injectFault(simbroker::TradeFault::NoReply);
+            form.doneButton().performClick();
+            host.clock->advance(0);
+            ASSERT_TRUE(host.runUntil([&] { return lastRequest(9) != nullptr && form.busy(); }));
+            ASSERT_TRUE(host.runUntil([&] {
+                host.transport.clock += 30;
+                host.hub->tradeComm().watchdogTick();
+                host.clock->advance(0);
+                return !form.busy();
+            }));
+        } else {
+            ASSERT_TRUE(order()) << c.what;
+        }
+        if (c.expected == "accepted") {
+            EXPECT_TRUE(accepted(lastAlert())) << c.what << ": " << lastAlert();
+        } else {
+            EXPECT_EQ(lastAlert(), c.expected) << c.what;
+        }
+        EXPECT_EQ(form.gpcodeText().stringValue().empty(), c.cleared) << c.what;
+        EXPECT_EQ(std::count(log->begin(), log->end(), "grid:refreshpage"), c.gridRefreshes) << c.what;
+        form.cleanscreen();
+        if (c.noReply) {
+            break;  // the connection is gone after the time-out
+        }
+    }
+}
+
+TEST_F(OrderForm, LayoutsOfTheKindsAndBack) {
+    ETradeWTView& form = showForm(0);
+    const double h = form.frame().height;
+    EXPECT_FALSE(form.moneynumText().isHidden());
+    EXPECT_EQ(ui::widgetFrame(form.doneButton()).y, h - 215);
+    EXPECT_EQ(form.caption(ETradeWTView::kPriceCaption).stringValue(), "买入价格:");
+    route(1);
+    // A sell hides the funds row; the button moves up a row.
+    EXPECT_TRUE(form.moneynumText().isHidden());
+    EXPECT_EQ(ui::widgetFrame(form.doneButton()).y, h - 189);
+    EXPECT_EQ(form.caption(ETradeWTView::kQuantityCaption).stringValue(), "卖出数量:");
+    const struct {
+        std::int32_t kind;
+        ui::View* panel;
+    } panels[] = {{8, &form.transferPanel()}, {23, &form.returnPanel()}, {22, &form.repaymentPanel()}};
+    for (const auto& p : panels) {
+        route(p.kind);
+        EXPECT_EQ(form.layoutKind(), p.kind);
+        EXPECT_FALSE(p.panel->isHidden()) << p.kind;
+        EXPECT_EQ(form.quoteScroll().isHidden(), p.kind == 22) << p.kind;
+    }
+    // After the cash repayment the quote table comes back.
+    route(0);
+    EXPECT_EQ(form.layoutKind(), 0);
+    EXPECT_FALSE(form.quoteScroll().isHidden());
+    EXPECT_TRUE(form.repaymentPanel().isHidden());
+    EXPECT_EQ(form.gpcodeText().parentWidget(), &form);
+}
+
+TEST_F(OrderForm, PriceTypesAndUnitsFollowTheMarket) {
+    ETradeWTView& form = showForm(0);
+    const struct {
+        const char* code;
+        int market;
+        int priceTypes;
+        const char* unit;
+    } cases[] = {{"000001", 0, 6, "股"}, {"600000", 1, 3, "股"}};
+    for (const auto& c : cases) {
+        form.cleanscreen();
+        ASSERT_TRUE(lookUp(c.code));
+        EXPECT_EQ(form.market(), c.market) << c.code;
+        EXPECT_EQ(form.bjfsCombobox().numberOfItems(), c.priceTypes) << c.code;
+        EXPECT_EQ(form.gpnumdwLabel().stringValue(), c.unit) << c.code;
+        EXPECT_EQ(form.gpnumdwLabel2().stringValue(), c.unit) << c.code;
+    }
+    // With a market price type chosen for Shanghai, a Shenzhen code switches to Shenzhen's first.
+    pick(form.bjfsCombobox(), 1);
+    EXPECT_EQ(form.bjfsCombobox().stringValue(), "五档即成剩撤");
+    form.gpcodeText().setStringValue("");
+    ASSERT_TRUE(lookUp("000001"));
+    EXPECT_EQ(form.bjfsCombobox().stringValue(), "对方最优价格");
+}
+
+TEST_F(OrderForm, InputFiltersAndTheStepperPastItsMaximum) {
+    ETradeWTView& form = showForm(0);
+    type(form.gpcodeText(), "60a00b00x0");
+    EXPECT_EQ(form.gpcodeText().stringValue(), "600000");
+    ASSERT_TRUE(host.runUntil([&] { return !form.maxbuysellLabel().stringValue().empty(); }));
+    form.gppriceText().setStringValue("");
+    type(form.gppriceText(), "10.1234");
+    EXPECT_EQ(form.gppriceText().stringValue(), "10.12");
+    type(form.gpnumText(), "1x2");
+    EXPECT_EQ(form.gpnumText().stringValue(), "12");
+
+    // Twelve clicks on the upper arrow: every one goes up, also past the stepper's own maximum.
+    form.gpnumText().setStringValue("");
+    form.maxbuysellLabel().setStringValue("0");
+    const auto arrows = form.numStepper().findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    for (int i = 0; i < 12; ++i) {
+        arrows[0]->click();
+    }
+    EXPECT_EQ(form.gpnumText().stringValue(), "1200");
+    arrows[1]->click();
+    EXPECT_EQ(form.gpnumText().stringValue(), "1100");
+    // A positive maximum caps it.
+    form.maxbuysellLabel().setStringValue("1150");
+    arrows[0]->click();
+    EXPECT_EQ(form.gpnumText().stringValue(), "1150");
+}
+
+TEST_F(OrderForm, TheRepaymentAmountIsNoPriceEdit) {
+    ETradeWTView& form = showForm(0);
+    ASSERT_TRUE(lookUp("600000"));
+    const std::string price = form.gppriceText().stringValue();
+    EXPECT_NE(form.xjhkpriceText().tag(), ETradeWTView::kPriceTag);
+    const std::size_t before = host.requests().size();
+    type(form.xjhkpriceText(), "12.345");
+    emit form.xjhkpriceText().editingFinished();
+    host.clock->advance(1);
+    EXPECT_EQ(form.gppriceText().stringValue(), price);
+    EXPECT_EQ(form.xjhkpriceText().stringValue(), "12.345");
+    EXPECT_EQ(formRequests(before), std::vector<int>{});
+}
+
+TEST_F(OrderForm, AnswersForAnEarlierCodeDoNotOverwriteTheNewOne) {
+    ETradeWTView& form = showForm(0);
+    type(form.gpcodeText(), "600000");
+    // The second code is typed before any answer of the first has come.
+    form.gpcodeText().setStringValue("");
+    type(form.gpcodeText(), "000001");
+    ASSERT_TRUE(host.runUntil([&] {
+        return form.gpnameLabel().stringValue() == "证券000001" &&
+               !form.maxbuysellLabel().stringValue().empty();
+    }));
+    EXPECT_EQ(form.market(), 0);
+    EXPECT_EQ(form.gppriceText().stringValue(), money(marketPrice("000001") + 0.01));
+    EXPECT_EQ(field(*lastRequest(5), "F140"), "000001");
+
+    // A quote refresh of the first code is on its way when the next code is typed: its answer
+    // fills nothing of the new code.
+    form.refreshHqData();
+    form.gpcodeText().setStringValue("");
+    form.maxbuysellLabel().setStringValue("");
+    type(form.gpcodeText(), "600000");
+    ASSERT_TRUE(host.runUntil([&] {
+        return form.gpnameLabel().stringValue() == "证券600000" &&
+               !form.maxbuysellLabel().stringValue().empty();
+    }));
+    EXPECT_EQ(form.market(), 1);
+    EXPECT_EQ(form.gppriceText().stringValue(), money(marketPrice("600000") + 0.01));
+    EXPECT_EQ(field(*lastRequest(5), "F949"), money(marketPrice("600000") + 0.01));
+}
+
+TEST_F(OrderForm, AFailedMaximumKeepsZero) {
+    ETradeWTView& form = showForm(0);
+    ASSERT_TRUE(lookUp("600000"));
+    form.maxbuysellLabel().setStringValue("");
+    host.listener.setResponder([this](const simbroker::TradeRequestRecord& r) {
+        return field(r, "FuncID") == "110" ? std::string("F|3005|查询失败|") : host.backOffice.answer(r);
+    });
+    form.gppriceText().setStringValue("12.34");
+    emit form.gppriceText().editingFinished();
+    ASSERT_TRUE(host.runUntil([&] { return !form.maxbuysellLabel().stringValue().empty(); }));
+    EXPECT_EQ(form.maxbuysellLabel().stringValue(), "0");
+    host.backOffice.attach(host.listener);
+}
+
+TEST_F(OrderForm, TheQuickOrderWindowPlacesAnOrderTheSameWay) {
+    FastTradeWTWindowController controller(FastTradeWTWindowController::makeWindow(), *host.hub,
+                                           makeQuickOrderForm(*host.hub, *host.clock));
+    auto* form = dynamic_cast<ETradeWTView*>(controller.fastWTView());
+    ASSERT_NE(form, nullptr);
+    form_ = form;
+    form->setOperProcessDelegate(&host);
+    EXPECT_EQ(form->showType(), ETradeWTView::kQuickOrder);
+    EXPECT_EQ(form->frame().size(), (ui::Size{236, 210}));
+    // Whatever kind the panel's hub holds, the window's form lays out its own.
+    host.hub->setTradeType(22);
+    const std::size_t before = host.requests().size();
+    ASSERT_TRUE(controller.showFastWT("600000", 1, ""));
+    EXPECT_EQ(form->layoutKind(), 0);
+    EXPECT_EQ(form->doneButton().title(), "卖出下单");
+    ASSERT_TRUE(host.runUntil([&] { return !form->maxbuysellLabel().stringValue().empty(); }));
+    EXPECT_EQ(formRequests(before), (std::vector<int>{62, 51, 4, 6}));
+    EXPECT_EQ(form->maxbuysellLabel().stringValue(), "1000");
+    form->gpnumText().setStringValue("100");
+    host.alerts.clear();
+    ASSERT_TRUE(order());
+    EXPECT_EQ(field(*lastRequest(9), "F130"), "1");
+    EXPECT_TRUE(accepted(lastAlert())) << lastAlert();
+    // After the result the window closes and the day's orders open.
+    host.clock->advance(0.1);
+    EXPECT_FALSE(controller.window().inModalSession());
+    ASSERT_FALSE(host.tradeCalls.empty());
+    EXPECT_EQ(host.tradeCalls.back(), (TradeCall{"", 6104, 12, 1}));
+
+    // Esc in a field closes the window; in the panel it does nothing.
+    ASSERT_TRUE(controller.showFastWT("600000", 0, ""));
+    ASSERT_TRUE(controller.window().inModalSession());
+    QTest::keyClick(&form->gpcodeText(), Qt::Key_Escape);
+    EXPECT_FALSE(controller.window().inModalSession());
+    ETradeWTView& docked = showForm(0);
+    QTest::keyClick(&docked.gpcodeText(), Qt::Key_Escape);
+    EXPECT_TRUE(host.panel() != nullptr && docked.superview() != nullptr);
+}
+
+class MarginOrderForm : public OrderForm {
+protected:
+    MarginOrderForm() {
+        account = "990001";
+        password = "654321";
+    }
+};
+
+TEST_F(MarginOrderForm, TransferAndRepaymentSendTheirRequestsAndKinds21And23AreRefused) {
+    ETradeWTView& form = showForm(8);
+    EXPECT_FALSE(form.transferPanel().isHidden());
+    ASSERT_TRUE(lookUp("000002"));
+    form.gpnumText().setStringValue("100");
+    host.alerts.clear();
+    ASSERT_TRUE(order());
+    ASSERT_EQ(host.alerts.shown().size(), 2u);
+    EXPECT_NE(host.alerts.shown()[0].message.find("操作类别:   担保品划转"), std::string::npos);
+    const auto* transfer = lastRequest(111);
+    ASSERT_NE(transfer, nullptr);
+    EXPECT_EQ(field(*transfer, "F130"), "74");
+    EXPECT_EQ(field(*transfer, "F144"), "100");
+
+    route(22);
+    EXPECT_FALSE(form.repaymentPanel().isHidden());
+    form.xjhkpriceText().setStringValue("100.00");
+    host.alerts.clear();
+    ASSERT_TRUE(order());
+    ASSERT_EQ(host.alerts.shown().size(), 2u);
+    EXPECT_EQ(host.alerts.shown()[0].message,
+              "请确认以下信息:\r\r操作类别:   现金还款\r还款金额:   100.00 元");
+    const auto* repayment = lastRequest(114);
+    ASSERT_NE(repayment, nullptr);
+    EXPECT_EQ(field(*repayment, "F144"), "100.00");
+    EXPECT_EQ(lastAlert(), "还款成功");
+
+    for (std::int32_t kind : {21, 23}) {
+        route(kind);
+        host.alerts.clear();
+        const std::size_t before = host.requests().size();
+        form.doneButtonClick();
+        ASSERT_EQ(host.alerts.shown().size(), 1u) << kind;
+        EXPECT_EQ(host.alerts.shown()[0].message, orderform::kUnsupportedKindText);
+        host.clock->advance(1);
+        EXPECT_EQ(formRequests(before), std::vector<int>{}) << kind;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,1267 @@
+#include "views/trade/ETradeWTView.h"
+
+#include <QColor>
+#include <QLineEdit>
+#include <QPalette>
+
+#include <cstdlib>
+#include <initializer_list>
+
+#include "platform/ui/Alert.h"
+#include "platform/ui/Window.h"
+#include "quote/EGetData.h"
+#include "trade/TradeReplies.h"
+#include "views/base/OperProcessDelegate.h"
+#include "views/base/showBodyDelegate.h"
+#include "views/trade/BodyDelegate.h"
+
+namespace {
+
+using namespace orderform;
+
+constexpr double kRowHeight = 26;
+constexpr double kPanelWidth = 230;
+constexpr double kQuoteLeft = 232;
+constexpr int kCodeLength = 6;
+constexpr std::int16_t kLookupRequest = 62;
+constexpr std::int16_t kStockInfoRequest = 51;
+constexpr std::int16_t kQuoteRequest = 4;
+constexpr std::int16_t kMaximumRequest = 5;
+constexpr std::int16_t kHoldingsRequest = 6;
+constexpr std::int16_t kOrderRequest = 9;
+constexpr std::int16_t kTransferRequest = 111;
+constexpr std::int16_t kTransferMaximumRequest = 112;
+constexpr std::int16_t kRepaymentDataRequest = 113;
+constexpr std::int16_t kRepaymentRequest = 114;
+// Alert tags: 0 the confirmation, 4 an order's result.
+constexpr int kConfirmTag = 0;
+constexpr int kResultTag = 4;
+
+const ui::Color kFieldGrey = ui::Color::calibrated(218.0 / 255, 218.0 / 255, 218.0 / 255);
+const ui::Color kPanelGrey = ui::Color::calibrated(231.0 / 255, 231.0 / 255, 231.0 / 255);
+const ui::Color kSellGreen = ui::Color::calibrated(0, 192.0 / 255, 0);
+
+const char* const kLevelNames[] = {"卖五", "卖四", "卖三", "卖二", "卖一",
+                                   "买一", "买二", "买三", "买四", "买五"};
+
+double number(const std::string& text) {
+    return std::strtod(text.c_str(), nullptr);
+}
+
+std::int64_t whole(const std::string& text) {
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+void setShown(QWidget* widget, bool visible) {
+    widget->setVisible(visible);
+}
+
+void moveInto(ui::View* parent, QWidget* widget) {
+    if (widget->parentWidget() != parent) {
+        parent->addSubview(widget);
+    }
+    widget->setVisible(true);
+}
+
+void colourButton(ui::Button& button, const std::string& title, bool buy) {
+    button.setTitle(title);
+    button.setStyleSheet(buy ? "color: rgb(255, 0, 0);" : "color: rgb(0, 192, 0);");
+}
+
+bool timedOut(const TradeAnswer& answer) {
+    return answer.reply.IsTimeOut();
+}
+
+}  // namespace
+
+ETradeWTView::ETradeWTView(const ui::Rect& frame, EGetData& hub, AppClock& clock, int showType)
+    : TradePage(frame, hub),
+      hub_(hub),
+      showType_(showType),
+      leftBlankWidth_(showType == kPanel ? 2 : 5),
+      viewRect_(frame),
+      refocus_(clock),
+      submit_(clock) {
+    if (ETradeComm* comm = hub.g_TradeComm()) {
+        link_.emplace(*comm, hub.tradeBuilder(), hub.inputSave);
+    }
+    TradePage::setTag(-1);
+    if (const auto& state = hub.clientinfos()) {
+        m_bolhg_ = state->m_bxyjyflag();
+    }
+    buildControls();
+    setFrame(frame);
+}
+
+ETradeWTView::~ETradeWTView() {
+    for (CustonTextField* field : {gpcodeText_, gppriceText_, gpnumText_, xjhkpriceText_}) {
+        field->focusDelegate = nullptr;
+    }
+}
+
+// ---- building and layout
+
+ui::Rect ETradeWTView::band(int k, double x, double width) const {
+    return {x, viewRect_.height - kRowHeight * k - 5, width, kRowHeight};
+}
+
+ui::Rect ETradeWTView::row(int k, double x, double width, double height) const {
+    return {x, viewRect_.height - kRowHeight * k - 5 + 2, width, height};
+}
+
+ui::Label* ETradeWTView::makeCaption(ui::View* parent, const std::string& text, int) {
+    auto* label = new ui::Label(ui::Rect{}, text);
+    label->setFontSize(14);
+    label->setTextColor(ui::Color::black());
+    parent->addSubview(label);
+    return label;
+}
+
+ui::Label& ETradeWTView::caption(int tag) const {
+    return *captions_[tag - 564];
+}
+
+void ETradeWTView::buildControls() {
+    const char* const names[] = {
+        "股东代码:", "证券代码:", "报价方式:", "买入价格:", "可用资金:", "最大可买:", "买入数量:"};
+    for (int i = 0; i < 7; ++i) {
+        captions_[i] = makeCaption(this, names[i], 564 + i);
+    }
+    const auto makeBox = [this](int tag) {
+        auto* box = new CustonComboBox(ui::Rect{}, false);
+        box->setTag(tag);
+        box->setDataSource(this);
+        return box;
+    };
+    const auto makeField = [this](int tag, const customTextFieldFormatter& formatter) {
+        auto* field = new CustonTextField(ui::Rect{});
+        field->setTag(tag);
+        field->setEditable(true);
+        field->setBordered(true);
+        field->setBackgroundColor(ui::Color::white());
+        field->setTextColor(ui::Color::black());
+        field->setFormatter(formatter);
+        field->focusDelegate = this;
+        return field;
+    };
+    const auto makeValue = [](double fontSize) {
+        auto* field = new ui::TextField(ui::Rect{});
+        field->setEditable(false);
+        field->setBordered(false);
+        field->setBackgroundColor(kFieldGrey);
+        field->setFontSize(fontSize);
+        return field;
+    };
+    const auto makeUnit = [this](const std::string& text) {
+        auto* label = new ui::Label(ui::Rect{}, text);
+        label->setFontSize(14);
+        addSubview(label);
+        return label;
+    };
+
+    gddmCombobox_ = makeBox(kAccountTag);
+    gddmCombobox_->setSelectionHandler(
+        [this](ui::ComboBox& box) { chooseAccount(box.indexOfSelectedItem()); });
+    gpcodeText_ = makeField(kCodeTag, {.maxLength = kCodeLength});
+    QObject::connect(gpcodeText_, &QLineEdit::textEdited, gpcodeText_, [this] { codeEdited(); });
+    gpnameLabel_ = new ui::Label(ui::Rect{});
+    gpnameLabel_->setFontSize(15);
+    bjfsCombobox_ = makeBox(kPriceTypeTag);
+    bjfsCombobox_->setSelectionHandler(
+        [this](ui::ComboBox& box) { choosePriceType(box.indexOfSelectedItem()); });
+    gppriceText_ = makeField(kPriceTag, {.maxLength = 9, .showDot = true});
+    QObject::connect(gppriceText_, &QLineEdit::textEdited, gppriceText_, [this] { priceEdited(); });
+    QObject::connect(gppriceText_, &QLineEdit::editingFinished, gppriceText_, [this] { OnGpMaxBuySell(); });
+    priceStepper_ = new ui::Stepper(ui::Rect{});
+    priceStepper_->setValue(50);
+    priceStepper_->setAction([this](ui::Stepper&) { priceChange(); });
+    priceUnit_ = makeUnit("元");
+    xjwtLabel_ = new ui::Label(ui::Rect{}, "市价委托");
+    xjwtLabel_->setBackgroundColor(kFieldGrey);
+    moneynumText_ = makeValue(13);
+    maxbuysellLabel_ = makeValue(13);
+    allnumButton_ = new ui::Button(ui::Rect{}, "全部");
+    allnumButton_->setAction([this](ui::Button&) { allNumClick(); });
+    gpnumdwLabel_ = makeUnit("股");
+    gpnumText_ = makeField(kQuantityTag, {.maxLength = 9});
+    numStepper_ = new ui::Stepper(ui::Rect{});
+    numStepper_->setValue(50);
+    numStepper_->setAction([this](ui::Stepper&) { numChange(); });
+    gpnumdwLabel2_ = makeUnit("股");
+    doneButton_ = new ui::Button(ui::Rect{}, "买入下单");
+    doneButton_->setAction([this](ui::Button&) { doneButtonClick(); });
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             gddmCombobox_, gpcodeText_, gpnameLabel_, bjfsCombobox_, gppriceText_, priceStepper_, xjwtLabel_,
+             moneynumText_, maxbuysellLabel_, allnumButton_, gpnumText_, numStepper_, doneButton_}) {
+        addSubview(w);
+    }
+    gpcodeText_->setNextKeyView(gppriceText_);
+    gppriceText_->setNextKeyView(gpnumText_);
+
+    quoteScroll_ = new ui::ScrollView(ui::Rect{});
+    quoteScroll_->setHasVerticalScroller(false);
+    quoteScroll_->setHasHorizontalScroller(false);
+    quoteScroll_->setDrawsBackground(false);
+    quoteTable_ = new myTableView2(ui::Rect{});
+    quoteTable_->addColumn("name", "", 40);
+    quoteTable_->addColumn("price", "", 70);
+    quoteTable_->addColumn("vol", "", 70);
+    quoteTable_->setHeaderVisible(false);
+    quoteTable_->setGridColor(ui::Color::lightGray());
+    quoteTable_->setBackgroundColor(ui::Color::clear());
+    quoteTable_->setRowHeight(22);
+    quoteTable_->setDataSource(this);
+    quoteTable_->setDelegate(this);
+    quoteTable_->setAction([this](ui::TableView& table) { singleClick(table.clickedRow()); });
+    quoteScroll_->setDocumentView(quoteTable_);
+    addSubview(quoteScroll_);
+
+    const auto makePanel = [this] {
+        auto* panel = new ui::View(ui::Rect{});
+        panel->setAutoFillBackground(true);
+        QPalette palette = panel->palette();
+        palette.setColor(QPalette::Window,
+                         QColor::fromRgbF(float(kPanelGrey.r), float(kPanelGrey.g), float(kPanelGrey.b)));
+        panel->setPalette(palette);
+        panel->setVisible(false);
+        addSubview(panel);
+        return panel;
+    };
+    const auto panelButton = [this](ui::View* panel, const std::string& title) {
+        auto* button = new ui::Button(ui::Rect{}, title);
+        button->setAction([this](ui::Button&) { doneButtonClick(); });
+        panel->addSubview(button);
+        return button;
+    };
+
+    dbphzView_ = makePanel();
+    for (const char* text : {"划转方向:", "信用股东:", "普通股东:", "证券代码:", "最大可划:", "划转数量:"}) {
+        makeCaption(dbphzView_, text, 0);
+    }
+    HZFXCombobox_ = makeBox(0);
+    HZFXCombobox_->setSelectionHandler([this](ui::ComboBox& box) { HZFXChange(box.indexOfSelectedItem()); });
+    PTgddmCombobox_ = makeBox(0);
+    dbphzView_->addSubview(HZFXCombobox_);
+    dbphzView_->addSubview(PTgddmCombobox_);
+    panelButton(dbphzView_, "下  单");
+
+    xqhqView_ = makePanel();
+    for (const char* text : {"股东代码:", "证券代码:", "最大可还:", "还券数量:"}) {
+        makeCaption(xqhqView_, text, 0);
+    }
+    panelButton(xqhqView_, "下  单");
+
+    xjhkView_ = makePanel();
+    for (const char* text : {"币    种:", "可用金额:", "需还款额:", "还款金额:"}) {
+        makeCaption(xjhkView_, text, 0);
+    }
+    BZCombobox_ = makeBox(0);
+    xjhkView_->addSubview(BZCombobox_);
+    kyjeLabel_ = makeValue(15);
+    xhkeLabel_ = makeValue(13);
+    xjhkView_->addSubview(kyjeLabel_);
+    xjhkView_->addSubview(xhkeLabel_);
+    auto* allMoney = new ui::Button(ui::Rect{}, "全部");
+    allMoney->setAction([this](ui::Button&) { xjhkAllMoneyButton(); });
+    xjhkView_->addSubview(allMoney);
+    // Its own tag: edits of the amount are no price edits.
+    xjhkpriceText_ = makeField(kRepaymentTag, {.maxLength = 9, .showDot = true});
+    xjhkView_->addSubview(xjhkpriceText_);
+    xjhkpriceStepper_ = new ui::Stepper(ui::Rect{});
+    xjhkpriceStepper_->setValue(50);
+    xjhkpriceStepper_->setAction([this](ui::Stepper&) { xjhkpriceChange(); });
+    xjhkView_->addSubview(xjhkpriceStepper_);
+    for (int i = 0; i < 2; ++i) {
+        auto* yuan = new ui::Label(ui::Rect{}, "元");
+        yuan->setFontSize(14);
+        xjhkView_->addSubview(yuan);
+    }
+    panelButton(xjhkView_, "确定");
+    for (ui::ComboBox* box :
+         {static_cast<ui::ComboBox*>(HZFXCombobox_), static_cast<ui::ComboBox*>(BZCombobox_)}) {
+        box->reloadData();
+        box->selectItemAtIndex(0);
+    }
+    bjfsCombobox_->setStringValue("限价委托");
+}
+
+void ETradeWTView::setFrame(const ui::Rect& frame) {
+    TradePage::setFrame(frame);
+    viewRect_ = frame;
+    dealBarView();
+    setNeedsDisplay();
+    quoteTable_->reloadData();
+}
+
+// Places the panels' own controls; the stock rows follow the kind (dealBorS).
+void ETradeWTView::dealBarView() {
+    const double h = viewRect_.height;
+    for (ui::View* panel : {dbphzView_, xqhqView_, xjhkView_}) {
+        ui::setWidgetFrame(*panel, {0, 0, kPanelWidth, h});
+        int k = 1;
+        for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (auto* label = dynamic_cast<ui::Label*>(child);
+                label != nullptr && label->text().endsWith(':')) {
+                ui::setWidgetFrame(*label, band(k++, leftBlankWidth_, 70));
+            }
+        }
+    }
+    ui::setWidgetFrame(*HZFXCombobox_, band(1, 70, 140));
+    ui::setWidgetFrame(*PTgddmCombobox_, band(3, 70, 140));
+    ui::setWidgetFrame(*BZCombobox_, band(1, 70, 140));
+    ui::setWidgetFrame(*kyjeLabel_, band(2, 70, 140));
+    ui::setWidgetFrame(*xhkeLabel_, row(3, 70, 100));
+    ui::setWidgetFrame(*xjhkpriceText_, row(4, 70, 120));
+    ui::setWidgetFrame(*xjhkpriceStepper_, row(4, 190, 20));
+    int yuan = 3;
+    int buttons = 0;
+    for (QWidget* child : xjhkView_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (auto* label = dynamic_cast<ui::Label*>(child); label != nullptr && label->text() == "元") {
+            ui::setWidgetFrame(*label, band(yuan++, 210, 20));
+        } else if (auto* button = dynamic_cast<ui::Button*>(child)) {
+            ui::setWidgetFrame(*button, buttons++ == 0 ? row(3, 170, 40) : row(5, 140, 70));
+        }
+    }
+    for (auto [panel, k] : {std::pair{dbphzView_, 7}, std::pair{xqhqView_, 5}}) {
+        for (QWidget* child : panel->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (auto* button = dynamic_cast<ui::Button*>(child)) {
+                ui::setWidgetFrame(*button, row(k, 140, 70));
+            }
+        }
+    }
+    ui::setWidgetFrame(*quoteScroll_, {kQuoteLeft, h - 5 - 240, std::max(0.0, viewRect_.width - 234), 240});
+    ui::setWidgetFrame(*quoteTable_, {0, 0, std::max(0.0, viewRect_.width - 234), 240});
+    dealBorS();
+}
+
+void ETradeWTView::placePriceRow(bool marketPrice) {
+    if (marketPrice) {
+        ui::setWidgetFrame(*gppriceText_, {});
+        ui::setWidgetFrame(*priceStepper_, {});
+        priceUnit_->setStringValue("");
+        ui::setWidgetFrame(*xjwtLabel_, row(4, 70, 140));
+        setShown(xjwtLabel_, true);
+    } else {
+        ui::setWidgetFrame(*gppriceText_, row(4, 70, 120));
+        ui::setWidgetFrame(*priceStepper_, row(4, 190, 20));
+        priceUnit_->setStringValue("元");
+        ui::setWidgetFrame(*xjwtLabel_, {});
+        setShown(xjwtLabel_, false);
+    }
+    ui::setWidgetFrame(*priceUnit_, band(4, 210, 20));
+}
+
+void ETradeWTView::placeQuantityRows(int maxRow, int quantityRow) {
+    ui::setWidgetFrame(*maxbuysellLabel_, row(maxRow, 70, 100));
+    ui::setWidgetFrame(*allnumButton_, row(maxRow, 170, 40));
+    ui::setWidgetFrame(*gpnumdwLabel_, band(maxRow, 210, 20));
+    ui::setWidgetFrame(*gpnumText_, row(quantityRow, 70, 120));
+    ui::setWidgetFrame(*numStepper_, row(quantityRow, 190, 20));
+    ui::setWidgetFrame(*gpnumdwLabel2_, band(quantityRow, 210, 20));
+}
+
+void ETradeWTView::dealBorS() {
+    const int kind = tag();
+    layoutKind_ = kind == 8 || kind == 22 || kind == 23 ? kind : 0;
+    gpnumdwLabel_->setStringValue(unitName(m_ngzdw_));
+    gpnumdwLabel2_->setStringValue(unitName(m_ngzdw_));
+    QWidget* taken[] = {gddmCombobox_, gpcodeText_,   numStepper_,    moneynumText_, maxbuysellLabel_,
+                        allnumButton_, gpnumdwLabel_, gpnumdwLabel2_, gpnumText_,    gpnameLabel_};
+    ui::View* host = layoutKind_ == 8 ? dbphzView_ : layoutKind_ == 23 ? xqhqView_ : this;
+    setShown(dbphzView_, layoutKind_ == 8);
+    setShown(xqhqView_, layoutKind_ == 23);
+    setShown(xjhkView_, layoutKind_ == 22);
+    // The quote table belongs to every kind but the cash repayment.
+    setShown(quoteScroll_, layoutKind_ != 22 && showType_ == kPanel);
+    if (layoutKind_ == 22) {
+        return;
+    }
+    for (QWidget* w : taken) {
+        moveInto(host, w);
+    }
+    const bool stockRows = layoutKind_ == 0;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{bjfsCombobox_, gppriceText_, priceStepper_, priceUnit_}) {
+        setShown(w, stockRows || layoutKind_ == 8);
+    }
+    if (layoutKind_ == 8) {
+        // The price row stays behind the panel; the transfer names no price.
+        ui::setWidgetFrame(*gddmCombobox_, band(2, 70, 140));
+        ui::setWidgetFrame(*gpcodeText_, row(4, 70, 70));
+        ui::setWidgetFrame(*gpnameLabel_, band(4, 140, 70));
+        placeQuantityRows(5, 6);
+        setShown(moneynumText_, false);
+        return;
+    }
+    ui::setWidgetFrame(*gddmCombobox_, band(1, 70, 140));
+    ui::setWidgetFrame(*gpcodeText_, row(2, 70, 70));
+    ui::setWidgetFrame(*gpnameLabel_, band(2, 140, 70));
+    if (layoutKind_ == 23) {
+        setShown(xjwtLabel_, false);
+        placeQuantityRows(3, 4);
+        setShown(moneynumText_, false);
+        return;
+    }
+    for (int i = 0; i < 7; ++i) {
+        ui::setWidgetFrame(*captions_[i], band(i + 1, leftBlankWidth_, 70));
+        setShown(captions_[i], true);
+    }
+    ui::setWidgetFrame(*bjfsCombobox_, band(3, 70, 140));
+    placePriceRow(m_bsjwtflag_);
+    const bool buy = kind == 0 || kind == 2 || kind == 21 || tradeType() == 21;
+    const int maxRow = buy ? 6 : 5;
+    const int quantityRow = buy ? 7 : 6;
+    setShown(captions_[4], buy);
+    setShown(moneynumText_, buy);
+    if (buy) {
+        ui::setWidgetFrame(*captions_[4], band(5, leftBlankWidth_, 70));
+        ui::setWidgetFrame(*moneynumText_, row(5, 70, 140));
+    } else {
+        ui::setWidgetFrame(*captions_[4], {});
+        ui::setWidgetFrame(*moneynumText_, {});
+    }
+    ui::setWidgetFrame(*captions_[5], band(maxRow, leftBlankWidth_, 70));
+    ui::setWidgetFrame(*captions_[6], band(quantityRow, leftBlankWidth_, 70));
+    placeQuantityRows(maxRow, quantityRow);
+    const double buttonBottom =
+        buy ? viewRect_.height - (showType_ == kPanel ? 215 : 213) : viewRect_.height - 189;
+    ui::setWidgetFrame(*doneButton_, {140, buttonBottom, 70, 22});
+    Captions c = captionsFor(buy ? 0 : 1, CodeKind::Ordinary, 0);
+    c.buy = buy;
+    applyCaptions(c);
+}
+
+void ETradeWTView::applyCaptions(const Captions& c) {
+    const ui::Color colour = c.buy ? ui::Color::red() : kSellGreen;
+    captions_[3]->setStringValue(c.price);
+    captions_[3]->setTextColor(colour);
+    captions_[5]->setStringValue(c.maximum);
+    captions_[6]->setStringValue(c.quantity);
+    captions_[6]->setTextColor(colour);
+    colourButton(*doneButton_, c.button, c.buy);
+}
+
+void ETradeWTView::dealTitleS() {
+    applyCaptions(captionsFor(tag(), codeKind(), tradeType()));
+    gpnumdwLabel_->setStringValue(unitName(m_ngzdw_));
+    gpnumdwLabel2_->setStringValue(unitName(m_ngzdw_));
+}
+
+void ETradeWTView::draw(ui::Canvas& canvas, const ui::Rect& dirty) {
+    if (showType_ != kPanel) {
+        return;
+    }
+    canvas.setAntialias(false);
+    canvas.setStrokeColor(ui::Color::gray());
+    canvas.setLineWidth(1);
+    canvas.strokeRect({228, viewRect_.height - 239, dirty.width - 232, 232});
+    canvas.setAntialias(true);
+}
+
+// ---- the trade-page protocol
+
+void ETradeWTView::setTag(std::int32_t kind) {
+    TradePage::setTag(kind);
+}
+
+void ETradeWTView::setGpcodeText(const std::string& code) {
+    gpcodeText_->setStringValue(code);
+}
+
+void ETradeWTView::setGppriceText(const std::string& price) {
+    gppriceText_->setStringValue(price);
+}
+
+void ETradeWTView::setMaxbuysellText(const std::string& text) {
+    maxbuysellLabel_->setStringValue(text);
+}
+
+void ETradeWTView::onviewWillAppear() {
+    baddflag_ = true;
+    lastzqdm_.clear();
+    lastmaxzqdm_.clear();
+    lastprice_.clear();
+    lastkyzj_.clear();
+    dealBorS();
+    const auto& state = hub_.clientinfos();
+    if (state && state->gdinfos().gddms() && !state->gdinfos().gddms()->empty()) {
+        const auto& list = *state->gdinfos().gddms();
+        if (ngdIndex_ < 0 || ngdIndex_ >= static_cast<int>(list.size())) {
+            ngdIndex_ = 0;
+        }
+        gddmCombobox_->reloadData();
+        takeAccount(list[static_cast<std::size_t>(ngdIndex_)]);
+    }
+    m_nsjfsindex_ = 0;
+    m_bsjwtflag_ = false;
+    bjfsCombobox_->reloadData();
+    bjfsCombobox_->setStringValue("限价委托");
+    if (layoutKind_ == 0) {
+        placePriceRow(false);
+    }
+    focus(gpcodeText_);
+    if (gpcodeText_->stringValue().size() == kCodeLength) {
+        QueryGpInfo();
+    }
+}
+
+void ETradeWTView::cleanscreen() {
+    m_nsjfsindex_ = 0;
+    if (m_bsjwtflag_ && layoutKind_ == 0) {
+        placePriceRow(false);
+    }
+    m_bsjwtflag_ = false;
+    bjfsCombobox_->setStringValue("限价委托");
+    for (ui::TextField* field : std::initializer_list<ui::TextField*>{gpcodeText_, gppriceText_, gpnumText_,
+                                                                      moneynumText_, maxbuysellLabel_}) {
+        field->setStringValue("");
+    }
+    gpnameLabel_->setStringValue("");
+    lastzqdm_.clear();
+    lastmaxzqdm_.clear();
+    lastprice_.clear();
+    lastkyzj_.clear();
+    lookedUp_ = false;
+    m_bolzq_ = false;
+    fztjg_ = 0;
+    fdtjg_ = 0;
+    pkShowArray_.clear();
+    quoteTable_->reloadData();
+}
+
+void ETradeWTView::takeAccount(const GdmxInfo& account) {
+    m_gdmx_ = account;
+    const std::string describe = account.GetGdDescribe();
+    if (!describe.empty()) {
+        gddmCombobox_->setStringValue(describe);
+    }
+    hub_.inputSave.gddm = account.gddm().value_or("");
+    hub_.inputSave.accoutType = static_cast<std::int16_t>(account.wttype());
+}
+
+void ETradeWTView::chooseAccount(int index) {
+    const auto& state = hub_.clientinfos();
+    const auto* list = state && state->gdinfos().gddms() ? &*state->gdinfos().gddms() : nullptr;
+    if (list == nullptr || index < 0 || index >= static_cast<int>(list->size())) {
+        gddmCombobox_->setStringValue("");
+        return;
+    }
+    ngdIndex_ = index;
+    takeAccount((*list)[static_cast<std::size_t>(index)]);
+}
+
+void ETradeWTView::choosePriceType(int index) {
+    m_nsjfsindex_ = index;
+    m_bsjwtflag_ = index > 0;
+    placePriceRow(m_bsjwtflag_);
+    OnGpMaxBuySell();
+}
+
+void ETradeWTView::HZFXChange(int index) {
+    hub_.setHZFX(index);
+    cleanscreen();
+    if (operProcessDelegate() != nullptr) {
+        operProcessDelegate()->getTradeProcess("", -1, 6101, 8, 1, "");
+    }
+}
+
+void ETradeWTView::focus(QWidget* widget) {
+    if (ui::Window* window = hostWindow()) {
+        window->makeFirstResponder(widget);
+    }
+}
+
+int ETradeWTView::tradeType() const {
+    // The form's own kind: the quick-order window's form is no page of the panel, whose kind the
+    // hub holds.
+    return tag() >= 0 ? tag() : hub_.tradeType();
+}
+
+bool ETradeWTView::creditAccount() const {
+    const auto& state = hub_.clientinfos();
+    return state && state->m_bxyjyflag();
+}
+
+int ETradeWTView::brokerId() const {
+    const auto& state = hub_.clientinfos();
+    return state ? state->m_nQsbs() : 0;
+}
+
+CodeKind ETradeWTView::codeKind() const {
+    if (m_bzyck_ || m_bzyrk_) {
+        return CodeKind::Pledge;
+    }
+    return m_bolhg_ ? CodeKind::Repo : CodeKind::Ordinary;
+}
+
+int ETradeWTView::orderFlag() {
+    if (!creditAccount()) {
+        return stockOrderFlag(tag(), m_bsjwtflag_);
+    }
+    if (const auto flag = marginOrderFlag(tradeType())) {
+        m_strMRMCFlag_ = *flag;
+    }
+    return m_strMRMCFlag_;
+}
+
+// ---- editing
+
+void ETradeWTView::codeEdited() {
+    if (gpcodeText_->stringValue().size() != kCodeLength) {
+        return;
+    }
+    gppriceText_->setStringValue("");
+    m_brefreshflag_ = false;
+    QueryGpInfo();
+}
+
+void ETradeWTView::priceEdited() {
+    const std::string text = gppriceText_->stringValue();
+    const std::string cut = cutDecimals(text, m_xsflag_);
+    if (cut != text) {
+        gppriceText_->setStringValue(cut);
+    }
+}
+
+void ETradeWTView::priceChange() {
+    gppriceText_->setStringValue(
+        steppedPrice(gppriceText_->stringValue(), priceStepper_->lastDirection(), m_xsflag_));
+}
+
+void ETradeWTView::numChange() {
+    gpnumText_->setStringValue(steppedQuantity(gpnumText_->stringValue(), numStepper_->lastDirection(),
+                                               m_ngzdw_, maxbuysellLabel_->stringValue()));
+}
+
+void ETradeWTView::xjhkpriceChange() {
+    xjhkpriceText_->setStringValue(
+        steppedAmount(xjhkpriceText_->stringValue(), xjhkpriceStepper_->lastDirection()));
+}
+
+void ETradeWTView::allNumClick() {
+    const std::int64_t most = whole(maxbuysellLabel_->stringValue());
+    if (most > 0) {
+        gpnumText_->setStringValue(std::to_string(most));
+    }
+}
+
+void ETradeWTView::xjhkAllMoneyButton() {
+    if (number(kyjeLabel_->stringValue()) >= 0) {
+        xjhkpriceText_->setStringValue(xhkeLabel_->stringValue());
+    }
+}
+
+void ETradeWTView::getFocus(int) {}
+
+void ETradeWTView::getEnter(int fieldTag) {
+    switch (fieldTag) {
+        case kPriceTag:
+        case kRepaymentTag:
+            focus(gpnumText_);
+            break;
+        case kCodeTag:
+            focus(gppriceText_);
+            break;
+        case kQuantityTag:
+            focus(doneButton_);
+            doneButtonClick();
+            break;
+        default:
+            break;
+    }
+}
+
+void ETradeWTView::getEsc(int) {
+    if (showType_ != kQuickOrder) {
+        return;
+    }
+    if (showDelegate_ != nullptr) {
+        showDelegate_->closeFastWT();
+    } else if (ui::Window* window = hostWindow()) {
+        window->closeWindow();
+    }
+}
+
+// ---- combo boxes and the quote table
+
+int ETradeWTView::numberOfItems(ui::ComboBox& box) {
+    if (&box == gddmCombobox_) {
+        const auto& state = hub_.clientinfos();
+        return state && state->gdinfos().gddms() ? static_cast<int>(state->gdinfos().gddms()->size()) : 0;
+    }
+    if (&box == bjfsCombobox_) {
+        return static_cast<int>(priceTypes(m_setcode_).size());
+    }
+    if (&box == HZFXCombobox_) {
+        return 2;
+    }
+    if (&box == BZCombobox_) {
+        return 1;
+    }
+    return 0;
+}
+
+std::string ETradeWTView::itemAt(ui::ComboBox& box, int index) {
+    if (index < 0) {
+        return {};
+    }
+    if (&box == gddmCombobox_) {
+        const auto& state = hub_.clientinfos();
+        if (state && state->gdinfos().gddms() && index < static_cast<int>(state->gdinfos().gddms()->size())) {
+            return (*state->gdinfos().gddms())[static_cast<std::size_t>(index)].GetGdDescribe();
+        }
+        return {};
+    }
+    if (&box == bjfsCombobox_) {
+        const auto types = priceTypes(m_setcode_);
+        return index < static_cast<int>(types.size()) ? types[static_cast<std::size_t>(index)].name : "";
+    }
+    if (&box == HZFXCombobox_) {
+        return index == 0 ? "划入信用帐户" : index == 1 ? "划出信用帐户" : "";
+    }
+    if (&box == BZCombobox_) {
+        return index == 0 ? "人民币" : "";
+    }
+    return {};
+}
+
+int ETradeWTView::numberOfRows(ui::TableView&) {
+    return static_cast<int>(pkShowArray_.size());
+}
+
+std::string ETradeWTView::objectValue(ui::TableView&, const std::string& column, int r) {
+    if (r < 0 || r >= static_cast<int>(pkShowArray_.size())) {
+        return {};
+    }
+    const QuoteRow& q = pkShowArray_[static_cast<std::size_t>(r)];
+    return column == "name" ? q.name : column == "price" ? q.price : column == "vol" ? q.vol : "";
+}
+
+void ETradeWTView::willDisplayCell(ui::TableView&, ui::CellAttributes& cell, const std::string& column,
+                                   int r) {
+    if (r < 0 || r >= static_cast<int>(pkShowArray_.size())) {
+        return;
+    }
+    if (column == "price") {
+        const double price = number(pkShowArray_[static_cast<std::size_t>(r)].price);
+        cell.textColor = price > currClose_   ? ui::Color::red()
+                         : price < currClose_ ? kSellGreen
+                                              : ui::Color::black();
+    } else if (column == "vol") {
+        cell.textColor = r < 5 ? ui::Color::blue() : ui::Color::red();
+    }
+}
+
+void ETradeWTView::singleClick(int r) {
+    if (r < 0 || r >= static_cast<int>(pkShowArray_.size())) {
+        return;
+    }
+    const std::string& price = pkShowArray_[static_cast<std::size_t>(r)].price;
+    if (!price.empty()) {
+        gppriceText_->setStringValue(price);
+    }
+    focus(gppriceText_);
+}
+
+void ETradeWTView::dealPKArray(const ParseRecv& reply) {
+    pkShowArray_.clear();
+    for (int r = 0; r < 10; ++r) {
+        const int price = r < 5 ? 934 - r : 910 + (r - 5);
+        const int vol = r < 5 ? 924 - r : 900 + (r - 5);
+        pkShowArray_.push_back({kLevelNames[r], reply.getFieldData(0, price), reply.getFieldData(0, vol)});
+    }
+}
+
+// ---- requests
+
+bool ETradeWTView::laterIfWaiting(std::int16_t index, std::function<void()> again) {
+    if (!link_ || !link_->isWaiting(index)) {
+        return false;
+    }
+    again_[index] = std::move(again);
+    return true;
+}
+
+void ETradeWTView::runLater(std::int16_t index) {
+    const auto it = again_.find(index);
+    if (it == again_.end()) {
+        return;
+    }
+    auto again = std::move(it->second);
+    again_.erase(it);
+    again();
+}
+
+bool ETradeWTView::current(const std::string& code) const {
+    return code == gpcodeText_->stringValue();
+}
+
+void ETradeWTView::keepSession(const TradeAnswer& answer) {
+    if (answer.answered() && !answer.reply.IsTimeOut()) {
+        hub_.SetSessionID(answer.reply.sessionID);
+    }
+}
+
+void ETradeWTView::QueryGpInfo() {
+    const std::string code = gpcodeText_->stringValue();
+    lastzqdm_ = code;
+    lookedUp_ = false;
+    if (operProcessDelegate() != nullptr) {
+        operProcessDelegate()->getHQProcess(code, -1, 6001, 1, 1);
+    }
+    if (!link_ || laterIfWaiting(kLookupRequest, [this] { QueryGpInfo(); })) {
+        return;
+    }
+    link_->sendSecurityInfo(kLookupRequest, code, 0,
+                            [this, code](const TradeAnswer& answer) { onLookup(code, answer); });
+}
+
+void ETradeWTView::refreshHqData() {
+    m_brefreshflag_ = true;
+    const std::string code = gpcodeText_->stringValue();
+    const ETradeComm* comm = hub_.g_TradeComm();
+    if (code.size() != kCodeLength || !link_ || (comm != nullptr && comm->breloginflag.load()) ||
+        link_->isWaiting(kQuoteRequest)) {
+        return;
+    }
+    link_->sendSecurityInfo(kQuoteRequest, code, 0,
+                            [this, code](const TradeAnswer& answer) { onQuote(code, answer); });
+}
+
+void ETradeWTView::getXJHKData() {
+    const ETradeComm* comm = hub_.g_TradeComm();
+    if (!link_ || (comm != nullptr && comm->breloginflag.load()) || link_->isWaiting(kRepaymentDataRequest)) {
+        return;
+    }
+    link_->sendSecurityInfo(kRepaymentDataRequest, "", 0,
+                            [this](const TradeAnswer& answer) { onRepaymentData(answer); });
+}
+
+void ETradeWTView::OnGpMaxBuySell() {
+    const std::string code = gpcodeText_->stringValue();
+    if (code.size() != kCodeLength || !link_) {
+        return;
+    }
+    const int kind = tag();
+    const std::string price = gppriceText_->stringValue();
+    const std::string funds = moneynumText_->stringValue();
+    const std::string priceSent = m_bsjwtflag_ ? std::string("1.000") : price;
+    if (kind == 0 || m_bolhg_) {
+        if (!m_bsjwtflag_ && number(price) < (m_xsflag_ == 2 ? 0.008 : 0.0008)) {
+            maxbuysellLabel_->setStringValue("0");
+            return;
+        }
+        if (!lastmaxzqdm_.empty() && !lastprice_.empty() && !lastkyzj_.empty() && code == lastmaxzqdm_ &&
+            funds == lastkyzj_ && price == lastprice_ && kind == lastbsflag_ &&
+            static_cast<int>(m_bsjwtflag_) == nlastsjwtflag_) {
+            return;
+        }
+        if (laterIfWaiting(kMaximumRequest, [this] { OnGpMaxBuySell(); })) {
+            return;
+        }
+        link_->sendMaximum(kMaximumRequest, code, priceSent, orderTypeCode(m_setcode_, m_nsjfsindex_),
+                           orderFlag(), funds,
+                           [this, code](const TradeAnswer& answer) { onMaximum(code, answer); });
+    } else if (!m_gdmx_) {
+        if (tradeType() != 8) {
+            maxbuysellLabel_->setStringValue("0");
+        } else {
+            if (laterIfWaiting(kTransferMaximumRequest, [this] { OnGpMaxBuySell(); })) {
+                return;
+            }
+            hub_.inputSave.wtfs = "7";
+            m_strMRMCFlag_ = 74;
+            link_->sendMaximum(kTransferMaximumRequest, code, priceSent, 1, 74, funds,
+                               [this, code](const TradeAnswer& answer) { onMaximum(code, answer); });
+        }
+    } else {
+        if (lastmaxzqdm_ == code && lastbsflag_ == kind) {
+            return;
+        }
+        if (laterIfWaiting(kHoldingsRequest, [this] { OnGpMaxBuySell(); })) {
+            return;
+        }
+        link_->sendHoldings([this, code](const TradeAnswer& answer) { onHoldings(code, answer); });
+    }
+    nlastsjwtflag_ = m_bsjwtflag_ ? 1 : 0;
+    lastmaxzqdm_ = code;
+    lastprice_ = price;
+    lastkyzj_ = funds;
+    lastbsflag_ = kind;
+    if (showType_ == kQuickOrder) {
+        focus(gpnumText_);
+    }
+}
+
+void ETradeWTView::askAlert(const std::string& message, int alertTag) {
+    handleResult(ui::runAlert(ui::Alert::notice(message)), alertTag);
+}
+
+void ETradeWTView::doneButtonClick() {
+    hub_.jyhasoper();
+    if (!IsCanQueryOther()) {
+        return;
+    }
+    gpnumText_->setStringValue(normalizeQuantity(gpnumText_->stringValue()));
+    if (tradeType() == 22) {
+        xjhkdoBuySell();
+    } else {
+        doBuySell();
+    }
+}
+
+void ETradeWTView::doBuySell() {
+    if (!kindCanBeOrdered(tag())) {
+        askAlert(kUnsupportedKindText, 1);
+        return;
+    }
+    OrderEntry entry;
+    entry.code = gpcodeText_->stringValue();
+    entry.lookedUp = lookedUp_ && lastzqdm_ == entry.code;
+    entry.market = m_setcode_;
+    entry.priceTypeIndex = m_nsjfsindex_;
+    entry.marketPrice = m_bsjwtflag_;
+    entry.price = gppriceText_->stringValue();
+    entry.quantity = gpnumText_->stringValue();
+    entry.unit = m_ngzdw_;
+    entry.hasAccount = m_gdmx_.has_value();
+    if (const auto failure = checkOrder(entry)) {
+        askAlert(failure->message, failure->focusTag);
+        return;
+    }
+    gddmCombobox_->setStringValue(m_gdmx_->GetGdDescribe());
+    WarningInput warn;
+    warn.kind = tag();
+    warn.code = codeKind();
+    warn.marketPrice = m_bsjwtflag_;
+    warn.price = number(entry.price);
+    warn.limitUp = fztjg_;
+    warn.limitDown = fdtjg_;
+    warn.quantity = whole(entry.quantity);
+    warn.maximum = whole(maxbuysellLabel_->stringValue());
+    Confirmation c;
+    c.kind = confirmationKind(creditAccount(), tradeType(), actionWord(tag(), codeKind()));
+    c.code = entry.code;
+    c.name = gpnameLabel_->stringValue();
+    c.marketPrice = m_bsjwtflag_;
+    const auto types = priceTypes(m_setcode_);
+    if (m_nsjfsindex_ >= 0 && m_nsjfsindex_ < static_cast<int>(types.size())) {
+        c.priceTypeName = types[static_cast<std::size_t>(m_nsjfsindex_)].name;
+    }
+    c.price = entry.price;
+    c.transfer = tradeType() == 8;
+    c.quantity = entry.quantity;
+    c.unit = confirmationUnit(m_bolzq_, m_ngzdw_);
+    c.account = c.transfer && !m_bsjwtflag_ ? hub_.inputSave.gddm : m_gdmx_->GetGdDescribe();
+    c.warning = warningLine(warn);
+    ui::Alert alert = ui::Alert::confirmation(confirmationText(c));
+    alert.title = "交易确认";
+    handleResult(ui::runAlert(alert), kConfirmTag);
+}
+
+void ETradeWTView::xjhkdoBuySell() {
+    const std::string amount = xjhkpriceText_->stringValue();
+    if (number(amount) <= 0.001) {
+        askAlert("请输入正确的还款金额", 1);
+        return;
+    }
+    ui::Alert alert = ui::Alert::confirmation(cashRepaymentConfirmationText(amount));
+    alert.title = "交易确认";
+    handleResult(ui::runAlert(alert), kConfirmTag);
+}
+
+void ETradeWTView::handleResult(int result, int alertTag) {
+    if (result != ui::AlertDefault) {
+        return;
+    }
+    if (alertTag == kConfirmTag) {
+        m_bbusy_ = true;
+        submit_.schedule(0, [this] {
+            if (tradeType() == 22) {
+                xjhkdoBuySell2();
+            } else {
+                doBuySell2();
+            }
+        });
+        return;
+    }
+    refocus_.schedule(0.1, [this, alertTag] { dealErrorFocus(std::to_string(alertTag)); });
+}
+
+void ETradeWTView::doBuySell2() {
+    if (!link_ || !m_gdmx_) {
+        m_bbusy_ = false;
+        return;
+    }
+    const int orderType = m_bsjwtflag_ ? orderTypeCode(m_setcode_, m_nsjfsindex_) : 0;
+    // The chosen account names the shareholder code and the seat, whatever an earlier page left.
+    hub_.inputSave.gddm = m_gdmx_->gddm().value_or("");
+    hub_.inputSave.accoutType = static_cast<std::int16_t>(m_gdmx_->wttype());
+    hub_.saveDate.xwdm = m_gdmx_->xwdm().value_or("");
+    const std::string price = m_bzyck_ || m_bzyrk_ || m_bsjwtflag_ ? "1.000" : gppriceText_->stringValue();
+    const auto quantity = quantityToSend(gpnumText_->stringValue(), m_ngzdw_);
+    if (!quantity) {
+        m_bbusy_ = false;
+        return;
+    }
+    const bool bond = m_bolzq_ || m_bolhg_;
+    const std::int16_t index = creditAccount() && tradeType() == 8 ? kTransferRequest : kOrderRequest;
+    const int flag = orderFlag();
+    link_->sendOrder(index, gpcodeText_->stringValue(), price, *quantity, flag, bond, orderType,
+                     [this, index](const TradeAnswer& answer) { onOrderResult(index, answer); });
+}
+
+void ETradeWTView::xjhkdoBuySell2() {
+    if (!link_) {
+        m_bbusy_ = false;
+        return;
+    }
+    link_->sendOrder(kRepaymentRequest, "", xjhkpriceText_->stringValue(), 0, 0, false, 0,
+                     [this](const TradeAnswer& answer) { onOrderResult(kRepaymentRequest, answer); });
+}
+
+void ETradeWTView::dealErrorFocus(const std::string& which) {
+    const int n = std::atoi(which.c_str());
+    switch (n) {
+        case 2:
+            focus(gppriceText_);
+            break;
+        case 3:
+            focus(gpnumText_);
+            break;
+        case 1:
+        case 4:
+            focus(gpcodeText_);
+            // After an order's result the quick-order window gives way to the day's orders; a
+            // refused check keeps it open for the correction.
+            if (n == 4 && showType_ == kQuickOrder) {
+                if (showDelegate_ != nullptr) {
+                    showDelegate_->closeFastWT();
+                } else if (ui::Window* window = hostWindow()) {
+                    window->closeWindow();
+                }
+                if (operProcessDelegate() != nullptr) {
+                    operProcessDelegate()->getTradeProcess("", -1, 6104, 12, 1, "");
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// ---- replies
+
+void ETradeWTView::onLookup(const std::string& code, const TradeAnswer& answer) {
+    keepSession(answer);
+    if (!baddflag_ || timedOut(answer) || !current(code)) {
+        runLater(kLookupRequest);
+        return;
+    }
+    const ParseRecv& reply = answer.reply;
+    const int oldMarket = m_setcode_;
+    const bool found = answer.answered() && reply.bsucflag;
+    m_setcode_ = found ? static_cast<int>(whole(reply.getFieldData(0, 100))) : -1;
+    const auto& state = hub_.clientinfos();
+    m_bolhg_ = false;
+    if (state != nullptr) {
+        if (const ScStrucInfo* info = state->GetScStructInfo(code, m_setcode_)) {
+            m_xsflag_ = info->nxsflag();
+            m_setcode_ = info->setcode();
+            m_bolzq_ = info->ngzbz() >= 0;
+            m_bolhg_ = info->ngzbz() == 3;
+        }
+    }
+    if (m_bsjwtflag_ && m_setcode_ != oldMarket) {
+        m_nsjfsindex_ = 1;
+        const auto types = priceTypes(m_setcode_);
+        if (types.size() > 1) {
+            bjfsCombobox_->setStringValue(types[1].name);
+        }
+    }
+    bjfsCombobox_->reloadData();
+    if (m_bsjwtflag_ && priceTypes(m_setcode_).size() > 1) {
+        bjfsCombobox_->selectItemAtIndex(m_nsjfsindex_);
+    }
+    m_bzyck_ = false;
+    m_bzyrk_ = false;
+    if (m_setcode_ == 1 && state != nullptr && state->tradeccf().IsZyckgpdm(code)) {
+        (tag() == 0 || tag() == 2 ? m_bzyck_ : m_bzyrk_) = true;
+        m_bolhg_ = true;
+    }
+    m_ngzdw_ = unitOf(m_bolzq_ || m_bzyck_ || m_bzyrk_, m_setcode_, state ? state->tradeccf().nszgzdw() : 0,
+                      state ? state->tradeccf().nshgzdw() : 0);
+    dealTitleS();
+    if (state != nullptr) {
+        if (const GdmxInfo* chosen = state->AutoChangeGddm(account(), code, false, m_setcode_)) {
+            takeAccount(*chosen);
+        }
+    }
+    if (!found) {
+        // An unknown code stops here: nothing of it can be ordered.
+        gpnameLabel_->setStringValue(reply.psErrorData.empty() ? "证券代码不存在" : reply.psErrorData);
+        gpnameLabel_->setTextColor(ui::Color::red());
+        runLater(kLookupRequest);
+        return;
+    }
+    lookedUp_ = true;
+    gpnameLabel_->setTextColor(ui::Color::black());
+    sendStockInfo();
+    runLater(kLookupRequest);
+}
+
+void ETradeWTView::sendStockInfo() {
+    const std::string code = gpcodeText_->stringValue();
+    if (!link_ || laterIfWaiting(kStockInfoRequest, [this] { sendStockInfo(); })) {
+        return;
+    }
+    link_->sendSecurityInfo(kStockInfoRequest, code, tag(),
+                            [this, code](const TradeAnswer& a) { onStockInfo(code, a); });
+}
+
+void ETradeWTView::sendQuote() {
+    const std::string code = gpcodeText_->stringValue();
+    if (!link_ || laterIfWaiting(kQuoteRequest, [this] { sendQuote(); })) {
+        return;
+    }
+    link_->sendSecurityInfo(kQuoteRequest, code, 0, [this, code](const TradeAnswer& a) { onQuote(code, a); });
+}
+
+void ETradeWTView::onStockInfo(const std::string& code, const TradeAnswer& answer) {
+    keepSession(answer);
+    if (!baddflag_ || timedOut(answer) || !current(code)) {
+        runLater(kStockInfoRequest);
+        return;
+    }
+    const ParseRecv& reply = answer.reply;
+    if (answer.answered() && reply.bsucflag) {
+        m_bOnlyRunOne_ = true;
+        gpnameLabel_->setStringValue(reply.getFieldData(0, 141));
+        const std::string funds = reply.getFieldData(0, 301);
+        moneynumText_->setStringValue(funds.empty() ? "0.00" : funds);
+    }
+    if (m_bzyck_ || m_bzyrk_) {
+        gppriceText_->setStringValue("1.000");
+        focus(gppriceText_);
+        OnGpMaxBuySell();
+        return;
+    }
+    sendQuote();
+}
+
+void ETradeWTView::onQuote(const std::string& code, const TradeAnswer& answer) {
+    keepSession(answer);
+    const ParseRecv& reply = answer.reply;
+    // A quote of the code before a new one was typed is not this code's.
+    if (!baddflag_ || !answer.answered() || !reply.bsucflag || !current(code)) {
+        runLater(kQuoteRequest);
+        return;
+    }
+    // Once the quote's work is done, a quote asked for meanwhile goes out.
+    struct Then {
+        ETradeWTView* form;
+        ~Then() { form->runLater(kQuoteRequest); }
+    } then{this};
+    if (gppriceText_->stringValue().empty()) {
+        gppriceText_->setStringValue(startingPrice(tag(), reply.getFieldData(0, 930),
+                                                   reply.getFieldData(0, 910), reply.getFieldData(0, 949),
+                                                   reply.getFieldData(0, 946)));
+    }
+    const float close = static_cast<float>(number(reply.getFieldData(0, 946)));
+    if (showType_ == kPanel) {
+        currClose_ = close;
+        dealPKArray(reply);
+        setNeedsDisplay();
+        quoteTable_->reloadData();
+    }
+    const std::string name = gpnameLabel_->stringValue();
+    fztjg_ = EGetData::GetTPPrice(name, code, m_setcode_, close, true, m_xsflag_);
+    fdtjg_ = EGetData::GetTPPrice(name, code, m_setcode_, close, false, m_xsflag_);
+    if (!m_brefreshflag_) {
+        focus(gppriceText_);
+        OnGpMaxBuySell();
+    }
+    if (m_bOnlyRunOne_) {
+        if (tradeType() == 0) {
+            OnGpMaxBuySell();
+        }
+        m_bOnlyRunOne_ = false;
+    }
+}
+
+void ETradeWTView::onMaximum(const std::string& code, const TradeAnswer& answer) {
+    keepSession(answer);
+    const bool mine = baddflag_ && !timedOut(answer) && current(code);
+    if (mine) {
+        if (answer.answered() && answer.reply.bsucflag) {
+            maxbuysellLabel_->setStringValue(answer.reply.getFieldData(0, 201));
+        }
+        // A failed query leaves no empty label behind.
+        if (maxbuysellLabel_->stringValue().empty()) {
+            maxbuysellLabel_->setStringValue("0");
+        }
+    }
+    runLater(kMaximumRequest);
+    runLater(kTransferMaximumRequest);
+}
+
+void ETradeWTView::onHoldings(const std::string& code, const TradeAnswer& answer) {
+    keepSession(answer);
+    if (baddflag_ && !timedOut(answer) && current(code)) {
+        const ParseRecv& reply = answer.reply;
+        const TradeReplies reader(hub_.inputSave, hub_.saveDate);
+        const std::string holder = reader.GetGfGddm(&reply, code);
+        const auto& state = hub_.clientinfos();
+        if (!holder.empty() && (!m_gdmx_ || holder != m_gdmx_->gddm().value_or("")) && state) {
+            if (const GdmxInfo* found = state->gdinfos().GetGddm(holder)) {
+                takeAccount(*found);
+            }
+        }
+        maxbuysellLabel_->setStringValue(m_gdmx_ ? reader.GetKmsl(&reply, code, m_gdmx_->gddm().value_or(""),
+                                                                  m_gdmx_->xwdm().value_or(""),
+                                                                  m_gdmx_->zjzh().value_or(""))
+                                                 : std::string("0"));
+    }
+    runLater(kHoldingsRequest);
+}
+
+void ETradeWTView::onRepaymentData(const TradeAnswer& answer) {
+    keepSession(answer);
+    if (!baddflag_ || timedOut(answer) || !answer.answered() || !answer.reply.bsucflag) {
+        return;
+    }
+    kyjeLabel_->setStringValue(answer.reply.getFieldData(0, 301));
+    xhkeLabel_->setStringValue(answer.reply.getFieldData(0, 201));
+}
+
+void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) {
+    keepSession(answer);
+    OrderResult result;
+    const ParseRecv& reply = answer.reply;
+    if (answer.answered() && reply.bsucflag) {
+        result.outcome = OrderOutcome::Accepted;
+        result.message = reply.getFieldData(0, 149);
+        result.contract = reply.getFieldData(0, 146);
+    } else if (answer.failure == TradeReplyFailure::TimedOut ||
+               answer.failure == TradeReplyFailure::Unreadable) {
+        // Sent, and no answer that can be read: the order may or may not stand.
+        result.outcome = OrderOutcome::Unknown;
+    } else {
+        result.outcome = OrderOutcome::Refused;
+        result.reason = reply.psErrorData;
+    }
+    const std::string text = orderResultText(result, brokerId(), index == kRepaymentRequest);
+    const bool accepted = result.outcome == OrderOutcome::Accepted;
+    const bool sold = tag() == 1;
+    // Shown from the run loop, not from inside the reply's delivery.
+    submit_.schedule(0, [this, text, accepted, sold, index] {
+        handleResult(ui::runAlert(ui::Alert::notice(text)), kResultTag);
+        if (accepted && index != kRepaymentRequest) {
+            cleanscreen();
+            if (sold && bDelegates_ != nullptr) {
+                bDelegates_->OnWtSuccess();
+            }
+        }
+        m_bbusy_ = false;
+    });
+}

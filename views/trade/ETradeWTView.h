@@ -1,0 +1,278 @@
+#pragma once
+// The order form: a shareholder account, a six-digit code, a price type, a price and a quantity, then
+// the order button. Typing a code looks the stock up (market, name, funds, quote, limit prices, the
+// most that can be bought or sold); the button checks the entry, asks for confirmation under
+// "交易确认" and sends the order; the result is told in words. The same form serves the margin
+// account's kinds and, in its compact layout, the quick-order window.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "config/GdInfo.h"
+#include "platform/ui/ComboBox.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "trade/TradePageLink.h"
+#include "views/base/AppClock.h"
+#include "views/base/CustonComboBox.h"
+#include "views/base/CustonTextField.h"
+#include "views/base/getFocusDelegate.h"
+#include "views/base/myTableView2.h"
+#include "views/trade/OrderFormRules.h"
+#include "views/trade/TradePage.h"
+#include "views/trade/detail/TimerSlot.h"
+
+class showBodyDelegate;
+
+class ETradeWTView : public TradePage,
+                     public getFocusDelegate,
+                     public ui::ComboBoxDataSource,
+                     public ui::TableDataSource,
+                     public ui::TableDelegate {
+public:
+    // showType 1: the trade panel; 0: the quick-order window's compact layout.
+    static constexpr int kPanel = 1;
+    static constexpr int kQuickOrder = 0;
+    // Field tags, as the focus reports and the refocusing name them.
+    static constexpr int kAccountTag = 1;
+    static constexpr int kPriceTypeTag = 2;
+    static constexpr int kPriceTag = 3;
+    static constexpr int kCodeTag = 4;
+    static constexpr int kQuantityTag = 5;
+    static constexpr int kRepaymentTag = 6;
+    // Caption tags of the price, maximum and quantity rows.
+    static constexpr int kPriceCaption = 567;
+    static constexpr int kFundsCaption = 568;
+    static constexpr int kMaximumCaption = 569;
+    static constexpr int kQuantityCaption = 570;
+
+    // The hub and the clock must outlive the form.
+    ETradeWTView(const ui::Rect& frame, EGetData& hub, AppClock& clock, int showType);
+    ~ETradeWTView() override;
+
+    void setFrame(const ui::Rect& frame) override;
+    void draw(ui::Canvas& canvas, const ui::Rect& dirty) override;
+
+    // Trade-page protocol.
+    void setTag(std::int32_t tag) override;
+    void onviewWillAppear() override;
+    void cleanscreen() override;
+    bool IsCanQueryOther() override { return !m_bbusy_; }
+    void setBDelegates(BodyDelegate* delegate) override { bDelegates_ = delegate; }
+    void setShowDelegate(showBodyDelegate* delegate) override { showDelegate_ = delegate; }
+    void setM_brefreshflag(bool flag) override { m_brefreshflag_ = flag; }
+    void setGpcodeText(const std::string& code) override;
+    void setGppriceText(const std::string& price) override;
+    void setMaxbuysellText(const std::string& text) override;
+    void refreshHqData() override;
+    void getXJHKData() override;
+
+    // The order button (and Return in the quantity field).
+    void doneButtonClick();
+    // The answer of one of the form's alerts: 1 (the default button) acts.
+    void handleResult(int result, int tag);
+    // Puts the focus back after an alert: 2 price, 3 quantity, 1 and 4 code (and, in the
+    // quick-order window, closes it and opens the day's orders).
+    void dealErrorFocus(const std::string& tag);
+
+    // getFocusDelegate
+    void getFocus(int tag) override;
+    void getEnter(int tag) override;
+    void getEsc(int tag) override;
+    void getKeyUp(const ui::KeyEvent&) override {}
+
+    // ComboBoxDataSource: shareholder accounts, price types, transfer directions, currency.
+    int numberOfItems(ui::ComboBox& box) override;
+    std::string itemAt(ui::ComboBox& box, int index) override;
+
+    // The quote table.
+    int numberOfRows(ui::TableView& table) override;
+    std::string objectValue(ui::TableView& table, const std::string& column, int row) override;
+    void willDisplayCell(ui::TableView& table, ui::CellAttributes& cell, const std::string& column,
+                         int row) override;
+    // A click on a row: its price goes into the price field, which takes the focus.
+    void singleClick(int row);
+
+    // Controls, for the window that hosts the form and for tests.
+    int showType() const { return showType_; }
+    CustonComboBox& gddmCombobox() const { return *gddmCombobox_; }
+    CustonTextField& gpcodeText() const { return *gpcodeText_; }
+    ui::Label& gpnameLabel() const { return *gpnameLabel_; }
+    CustonComboBox& bjfsCombobox() const { return *bjfsCombobox_; }
+    CustonTextField& gppriceText() const { return *gppriceText_; }
+    ui::Stepper& priceStepper() const { return *priceStepper_; }
+    ui::Label& xjwtLabel() const { return *xjwtLabel_; }
+    ui::TextField& moneynumText() const { return *moneynumText_; }
+    ui::TextField& maxbuysellLabel() const { return *maxbuysellLabel_; }
+    ui::Button& allnumButton() const { return *allnumButton_; }
+    ui::Label& gpnumdwLabel() const { return *gpnumdwLabel_; }
+    ui::Label& gpnumdwLabel2() const { return *gpnumdwLabel2_; }
+    CustonTextField& gpnumText() const { return *gpnumText_; }
+    ui::Stepper& numStepper() const { return *numStepper_; }
+    ui::Button& doneButton() const { return *doneButton_; }
+    ui::Label& caption(int tag) const;
+    myTableView2& quoteTable() const { return *quoteTable_; }
+    ui::ScrollView& quoteScroll() const { return *quoteScroll_; }
+    ui::View& transferPanel() const { return *dbphzView_; }
+    ui::View& returnPanel() const { return *xqhqView_; }
+    ui::View& repaymentPanel() const { return *xjhkView_; }
+    CustonTextField& xjhkpriceText() const { return *xjhkpriceText_; }
+    ui::Stepper& xjhkpriceStepper() const { return *xjhkpriceStepper_; }
+    ui::TextField& kyjeLabel() const { return *kyjeLabel_; }
+    ui::TextField& xhkeLabel() const { return *xhkeLabel_; }
+
+    // State the tests read.
+    int market() const { return m_setcode_; }
+    int unit() const { return m_ngzdw_; }
+    int decimals() const { return m_xsflag_; }
+    float limitUp() const { return fztjg_; }
+    float limitDown() const { return fdtjg_; }
+    bool busy() const { return m_bbusy_; }
+    const GdmxInfo* account() const { return m_gdmx_ ? &*m_gdmx_ : nullptr; }
+    int layoutKind() const { return layoutKind_; }
+
+private:
+    struct QuoteRow {
+        std::string name;
+        std::string price;
+        std::string vol;
+    };
+
+    void buildControls();
+    ui::Label* makeCaption(ui::View* parent, const std::string& text, int tag);
+    ui::Rect row(int k, double x, double width, double height = 22) const;
+    ui::Rect band(int k, double x, double width) const;
+    // Lays out the form for its kind: the stock rows, or one of the three panels.
+    void dealBorS();
+    void dealBarView();
+    void dealTitleS();
+    void applyCaptions(const orderform::Captions& captions);
+    void placePriceRow(bool marketPrice);
+    // The maximum with "全部" and its unit, and the quantity with its stepper and unit.
+    void placeQuantityRows(int maxRow, int quantityRow);
+    void choosePriceType(int index);
+    void chooseAccount(int index);
+    void takeAccount(const GdmxInfo& account);
+    void focus(QWidget* widget);
+
+    // Requests.
+    void QueryGpInfo();
+    void sendStockInfo();
+    void sendQuote();
+    void OnGpMaxBuySell();
+    void doBuySell();
+    void doBuySell2();
+    void xjhkdoBuySell();
+    void xjhkdoBuySell2();
+    void askAlert(const std::string& message, int tag);
+    // Runs `again` when the answer to `index` is in, instead of a second request the link would
+    // refuse; true when a request of that index is waiting.
+    bool laterIfWaiting(std::int16_t index, std::function<void()> again);
+    void runLater(std::int16_t index);
+
+    // Replies.
+    void onLookup(const std::string& code, const TradeAnswer& answer);
+    void onStockInfo(const std::string& code, const TradeAnswer& answer);
+    void onQuote(const std::string& code, const TradeAnswer& answer);
+    void onMaximum(const std::string& code, const TradeAnswer& answer);
+    void onHoldings(const std::string& code, const TradeAnswer& answer);
+    void onRepaymentData(const TradeAnswer& answer);
+    void onOrderResult(std::int16_t index, const TradeAnswer& answer);
+    void keepSession(const TradeAnswer& answer);
+    bool current(const std::string& code) const;
+    void dealPKArray(const ParseRecv& reply);
+
+    // Editing.
+    void codeEdited();
+    void priceEdited();
+    void priceChange();
+    void numChange();
+    void xjhkpriceChange();
+    void allNumClick();
+    void xjhkAllMoneyButton();
+    void HZFXChange(int index);
+
+    int tradeType() const;
+    bool creditAccount() const;
+    int brokerId() const;
+    orderform::CodeKind codeKind() const;
+    int orderFlag();
+
+    EGetData& hub_;
+    const int showType_;
+    const double leftBlankWidth_;
+    ui::Rect viewRect_;
+    int layoutKind_ = -1;  // 8, 22, 23 or 0 for the stock rows
+
+    int m_setcode_ = 0;
+    bool lookedUp_ = false;  // the lookup of the current code succeeded
+    int m_xsflag_ = 2;
+    int m_ngzdw_ = orderform::kShares;
+    bool m_bolzq_ = false;
+    bool m_bolhg_ = false;
+    bool m_bzyck_ = false;
+    bool m_bzyrk_ = false;
+    bool m_bsjwtflag_ = false;
+    int m_nsjfsindex_ = 0;
+    int m_strMRMCFlag_ = 0;
+    float fztjg_ = 0;
+    float fdtjg_ = 0;
+    float currClose_ = 0;
+    std::string lastzqdm_;
+    std::string lastmaxzqdm_, lastprice_, lastkyzj_;
+    int lastbsflag_ = -1;
+    int nlastsjwtflag_ = 255;
+    bool m_brefreshflag_ = false;
+    bool m_bOnlyRunOne_ = true;
+    bool baddflag_ = false;
+    bool m_bbusy_ = false;
+    int ngdIndex_ = 0;
+    // A copy: a logout replaces the client state that holds the list.
+    std::optional<GdmxInfo> m_gdmx_;
+    std::vector<QuoteRow> pkShowArray_;
+
+    showBodyDelegate* showDelegate_ = nullptr;
+    BodyDelegate* bDelegates_ = nullptr;
+
+    ui::Label* captions_[7] = {};
+    CustonComboBox* gddmCombobox_ = nullptr;
+    CustonTextField* gpcodeText_ = nullptr;
+    ui::Label* gpnameLabel_ = nullptr;
+    CustonComboBox* bjfsCombobox_ = nullptr;
+    CustonTextField* gppriceText_ = nullptr;
+    ui::Stepper* priceStepper_ = nullptr;
+    ui::Label* priceUnit_ = nullptr;
+    ui::Label* xjwtLabel_ = nullptr;
+    ui::TextField* moneynumText_ = nullptr;
+    ui::TextField* maxbuysellLabel_ = nullptr;
+    ui::Button* allnumButton_ = nullptr;
+    ui::Label* gpnumdwLabel_ = nullptr;
+    CustonTextField* gpnumText_ = nullptr;
+    ui::Stepper* numStepper_ = nullptr;
+    ui::Label* gpnumdwLabel2_ = nullptr;
+    ui::Button* doneButton_ = nullptr;
+    ui::ScrollView* quoteScroll_ = nullptr;
+    myTableView2* quoteTable_ = nullptr;
+
+    ui::View* dbphzView_ = nullptr;
+    CustonComboBox* HZFXCombobox_ = nullptr;
+    CustonComboBox* PTgddmCombobox_ = nullptr;
+    ui::View* xqhqView_ = nullptr;
+    ui::View* xjhkView_ = nullptr;
+    CustonComboBox* BZCombobox_ = nullptr;
+    ui::TextField* kyjeLabel_ = nullptr;
+    ui::TextField* xhkeLabel_ = nullptr;
+    CustonTextField* xjhkpriceText_ = nullptr;
+    ui::Stepper* xjhkpriceStepper_ = nullptr;
+
+    std::map<std::int16_t, std::function<void()>> again_;
+    views_trade_detail::TimerSlot refocus_;
+    views_trade_detail::TimerSlot submit_;
+    // Last: ends first, so that no answer reaches a form that is going.
+    std::optional<TradePageLink> link_;
+};
