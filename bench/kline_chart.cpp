@@ -189,6 +189,19 @@ void BM_CrossHairMoveWidget(benchmark::State& state) {
 }
 BENCHMARK(BM_CrossHairMoveWidget)->Args({280, 50})->Args({1120, 300})->Unit(benchmark::kMicrosecond);
 
+// On a screen: the chart in a window of the offscreen platform, each move painted through Qt's
+// backing store, which repaints only what the move dirtied (the cross-hair's old and new strips, the
+// legend fields and the detail box whose texts changed).
+void BM_CrossHairMoveOnScreen(benchmark::State& state) {
+    crossHairMoves(state, [](Chart& c) {
+        if (!c.chart.isVisible()) {
+            c.chart.show();
+        }
+        QCoreApplication::processEvents();
+    });
+}
+BENCHMARK(BM_CrossHairMoveOnScreen)->Args({280, 50})->Args({1120, 300})->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 int main(int argc, char** argv) {

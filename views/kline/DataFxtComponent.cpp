@@ -1,6 +1,8 @@
 #include "views/kline/DataFxtComponent.h"
 
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -262,10 +264,37 @@ void DataFxtComponent::paintForScreen(ui::Canvas& canvas, double ratio) {
     paintCrossHair(canvas);
 }
 
-void DataFxtComponent::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    ui::Canvas canvas(&painter, height());
-    paintForScreen(canvas, devicePixelRatioF());
+void DataFxtComponent::updateCrossHair(ui::Point before) {
+    update(crossHairStrips(before));
+}
+
+QRegion DataFxtComponent::crossHairStrips(ui::Point before) const {
+    // Each line's width and its antialiased edge fit in five pixels.
+    const int h = height();
+    const int lineRight = static_cast<int>(std::ceil(layout_.kLineRect.maxX())) + 2;
+    QRegion strips;
+    for (const ui::Point& p : {before, crossPoint()}) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            continue;
+        }
+        strips += QRect(static_cast<int>(std::floor(p.x)) - 2, 0, 5, h);
+        strips += QRect(0, static_cast<int>(std::floor(h - p.y)) - 2, lineRight, 5);
+    }
+    return strips;
+}
+
+void DataFxtComponent::paintEvent(QPaintEvent* event) {
+    const std::uint64_t draws = chartDraws_;
+    {
+        QPainter painter(this);
+        ui::Canvas canvas(&painter, height());
+        paintForScreen(canvas, devicePixelRatioF());
+    }
+    // The panes changed without a redraw() while only the cross-hair's strips were due: the rest of
+    // the view shows the old panes until it is painted too.
+    if (chartDraws_ != draws && !(QRegion(rect()) - event->region()).isEmpty()) {
+        update();
+    }
 }
 
 void DataFxtComponent::drawCaption() {
@@ -401,9 +430,10 @@ void DataFxtComponent::arrowLeft() {
     const std::int32_t next = cursor <= left - 2 ? left : cursor - 1;
     model_.setCursor(next);
     if (next >= left) {
+        const ui::Point before = crossPoint();
         placeCross(next);
         drawCaption();
-        update();
+        updateCrossHair(before);
         return;
     }
     model_.setWindow(left - 1, count);
@@ -431,10 +461,11 @@ void DataFxtComponent::arrowRight() {
         model_.setWindow(left + 1, count);
         windowChanged();
     }
+    const ui::Point before = crossPoint();
     model_.setCursor(std::min(next, last));
     placeCross(model_.cursor());
     drawCaption();
-    update();
+    updateCrossHair(before);
 }
 
 void DataFxtComponent::zoom(bool out) {
@@ -481,11 +512,12 @@ void DataFxtComponent::mouseMoved(const ui::MouseEvent& event) {
         return;
     }
     model_.setCursor(k);
+    const ui::Point before = crossPoint();
     // The vertical line follows the pointer; the next full redraw puts it on the bar's centre.
     crossX_ = p.x;
     crossY_ = model_.getYPos(model_.m_AnalyseData()[static_cast<std::size_t>(k)].closep, 1);
     drawCaption();
-    update();
+    updateCrossHair(before);
 }
 
 void DataFxtComponent::mouseUp(const ui::MouseEvent& event) {

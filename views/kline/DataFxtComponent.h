@@ -8,6 +8,8 @@
 // and ticks through setReplyObserver. Without the hub the host hands it bars (showAnalyse) and answers
 // its DataFXTDelegate questions.
 
+#include <QRegion>
+
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -75,6 +77,9 @@ public:
     void redraw();
     // How often the panes were drawn into the picture.
     std::uint64_t chartDraws() const { return chartDraws_; }
+    // What a cross-hair move from `before` to where it is now repaints (Qt's y-down pixels of the
+    // view): the strips of the lines' old and new places. The panes beneath come from the picture.
+    QRegion crossHairStrips(ui::Point before) const;
 
     // The legend for the cursor bar and, while the cross-hair is shown, the detail box.
     void drawCaption();
@@ -131,6 +136,8 @@ private:
     PictureKey pictureKey() const;
     void prepareFullDrawing();
     void paintCrossHair(ui::Canvas& canvas) const;
+    // Repaints only where the cross-hair was (at `before`) and is now.
+    void updateCrossHair(ui::Point before);
     // The title, the pop-ups' choices, the axis labels and the legend, after a full drawing.
     void updateLabels();
     void layoutLabel();

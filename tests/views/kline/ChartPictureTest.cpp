@@ -7,6 +7,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 
 #include <cmath>
 #include <functional>
@@ -145,6 +146,35 @@ TEST_P(ChartPicture, TheScreenGetsTheDirectDrawingAndTheCrossHairMovesOverTheKep
         ASSERT_EQ(screen.size(), direct.size());
         EXPECT_TRUE(screen == direct);
         EXPECT_GT(drawnPixels(screen), 5000);  // frames, candles, bars and lines, not an empty picture
+    }
+}
+
+// A cross-hair move repaints only the strips of the lines' old and new places: the screen painted
+// there alone, over what it showed before, is the chart drawn directly with the cross-hair moved.
+TEST_P(ChartPicture, AMoveRepaintsOnlyTheStripsOfTheCrossHair) {
+    const double ratio = GetParam();
+    DataFxtComponent chart({0, 0, 800, 600});
+    const auto bars = wavyBars(280);
+    chart.showAnalyse(bars, kline_test::snapshot(bars.back().closep, bars.back().highp, bars.back().lowp));
+    chart.dealKeyBoardEvent(key(ui::key::LeftArrow));
+    QImage screen = paintedForScreen(chart, ratio);
+    for (int move = 0; move < 6; ++move) {
+        SCOPED_TRACE(move);
+        const ui::Point before = chart.crossPoint();
+        chart.dealKeyBoardEvent(key(move < 3 ? ui::key::LeftArrow : ui::key::RightArrow));
+        const QRegion strips = chart.crossHairStrips(before);
+        int area = 0;
+        for (const QRect& r : strips) {
+            area += r.width() * r.height();
+        }
+        EXPECT_LT(area, 800 * 600 / 20);  // a small part of the view
+        {
+            QPainter painter(&screen);
+            painter.setClipRegion(strips);
+            ui::Canvas canvas(&painter, chart.height());
+            chart.paintForScreen(canvas, ratio);
+        }
+        EXPECT_TRUE(screen == drawnDirectly(chart, ratio));
     }
 }
 
