@@ -2,8 +2,9 @@
 // MACD pane with the labels and legend) with 280 bars held and 50 shown and with 1,120 held and 300
 // shown; a live tick (the newest bar rebuilt from a snapshot, its averages, scales and indicator
 // computed again, then the redraw); a cross-hair move (the pointer's bar, the legend and the detail
-// box, then the repaint it asks for). Each is measured two ways: the chart's own drawing into a
-// bitmap, and the whole widget with its labels and pop-ups as Qt paints it.
+// box, then the repaint it asks for: the panes' kept picture and the cross-hair over it). Each is
+// measured two ways: the chart's own drawing into a bitmap, and the whole widget with its labels and
+// pop-ups as Qt paints it; the move also with the whole chart drawn again, for comparison.
 
 #include <QApplication>
 #include <QImage>
@@ -116,6 +117,8 @@ void BM_FullRedrawWidget(benchmark::State& state) {
     Chart c(static_cast<std::size_t>(state.range(0)), static_cast<std::int32_t>(state.range(1)));
     QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
+        // Otherwise the panes' kept picture would only be put back.
+        c.chart.redraw();
         renderWidget(c.chart, image);
     }
 }
@@ -155,17 +158,49 @@ void crossHairMoves(benchmark::State& state, Paint paint) {
     }
 }
 
+// What the screen gets: the panes' kept picture put back and the cross-hair drawn over it.
 void BM_CrossHairMove(benchmark::State& state) {
+    ui::BitmapContext bitmap(800, 600);
+    std::uint64_t drawsBefore = 0;
+    Chart* chart = nullptr;
+    crossHairMoves(state, [&](Chart& c) {
+        if (chart == nullptr) {
+            chart = &c;
+            drawsBefore = c.chart.chartDraws();
+        }
+        c.chart.paintForScreen(bitmap.canvas(), 1);
+    });
+    // One drawing of the panes for the first move, none after.
+    state.counters["pane_draws"] =
+        chart != nullptr ? static_cast<double>(chart->chart.chartDraws() - drawsBefore) : 0;
+}
+BENCHMARK(BM_CrossHairMove)->Args({280, 50})->Args({1120, 300})->Unit(benchmark::kMicrosecond);
+
+// For comparison: the same move with the whole chart drawn again.
+void BM_CrossHairMoveFullDraw(benchmark::State& state) {
     ui::BitmapContext bitmap(800, 600);
     crossHairMoves(state, [&bitmap](Chart& c) { c.drawInto(bitmap); });
 }
-BENCHMARK(BM_CrossHairMove)->Args({280, 50})->Args({1120, 300})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrossHairMoveFullDraw)->Args({280, 50})->Args({1120, 300})->Unit(benchmark::kMicrosecond);
 
 void BM_CrossHairMoveWidget(benchmark::State& state) {
     QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
     crossHairMoves(state, [&image](Chart& c) { renderWidget(c.chart, image); });
 }
 BENCHMARK(BM_CrossHairMoveWidget)->Args({280, 50})->Args({1120, 300})->Unit(benchmark::kMicrosecond);
+
+// On a screen: the chart in a window of the offscreen platform, each move painted through Qt's
+// backing store, which repaints only what the move dirtied (the cross-hair's old and new strips, the
+// legend fields and the detail box whose texts changed).
+void BM_CrossHairMoveOnScreen(benchmark::State& state) {
+    crossHairMoves(state, [](Chart& c) {
+        if (!c.chart.isVisible()) {
+            c.chart.show();
+        }
+        QCoreApplication::processEvents();
+    });
+}
+BENCHMARK(BM_CrossHairMoveOnScreen)->Args({280, 50})->Args({1120, 300})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/ui/ScreenBitmap.h"
 #include "platform/ui/detail/QtConvert.h"
 
 namespace ui {
@@ -349,6 +350,16 @@ void Canvas::drawImage(const Image& image, const Rect& dest, const Rect& source,
 
 void Canvas::drawImage(const Image& image, const Rect& dest) {
     drawImage(image, dest, {0, 0, image.size().width, image.size().height});
+}
+
+void Canvas::drawBitmap(const ScreenBitmap& bitmap, Point origin) {
+    const Size size = bitmap.size();
+    if (record_)
+        record("drawBitmap " + rectText({origin.x, origin.y, size.width, size.height}) + ", ratio " +
+               num(bitmap.ratio()));
+    if (!painter_ || bitmap.qimage().isNull())
+        return;
+    painter_->drawImage(QPointF(origin.x, height_ - origin.y - size.height), bitmap.qimage());
 }
 
 Size measureText(const std::string& text, double fontSize) {

@@ -14,6 +14,8 @@ class QImage;
 
 namespace ui {
 
+class ScreenBitmap;
+
 enum class LineCap { Butt, Square, Round };
 
 // How a text is drawn: the system font of a size, a colour and an alignment; a text too wide for
@@ -86,6 +88,9 @@ public:
     // The source rectangle is in the image's own y-up coordinates; the part is stretched over `dest`.
     void drawImage(const Image& image, const Rect& dest, const Rect& source, double opacity = 1);
     void drawImage(const Image& image, const Rect& dest);
+    // Puts a finished screen bitmap back unscaled with its lower left corner at `origin`: one copy of
+    // its pixels when the canvas has the bitmap's pixel ratio.
+    void drawBitmap(const ScreenBitmap& bitmap, Point origin = {0, 0});
 
     double height() const { return height_; }
 

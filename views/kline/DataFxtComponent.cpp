@@ -1,5 +1,9 @@
 #include "views/kline/DataFxtComponent.h"
 
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+
 #include <algorithm>
 #include <cmath>
 
@@ -93,6 +97,8 @@ void DataFxtComponent::setReplyObserver(KLineFeed::ReplyObserver observer) {
 
 void DataFxtComponent::layoutLabel() {
     setAcceptsFirstResponder(true);
+    // The panes' picture is opaque and covers the view: nothing beneath needs painting first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     namespace colors = kline_colors;
     nameField_ = makeField(*this, layout_.nameField, colors::white(), kNameFontSize, ui::Alignment::Left);
     const std::array<ui::Color, 4> colours{colors::white(), colors::yellow(), colors::purple(),
@@ -161,7 +167,7 @@ void DataFxtComponent::setFrame(const ui::Rect& frame) {
                           layout_.titleHeight, layout_.dateHeight);
     placeControls();
     model_.setFrame(static_cast<float>(frame.width), static_cast<float>(frame.height));
-    setNeedsDisplay();
+    redraw();
 }
 
 void DataFxtComponent::showAnalyse(std::span<const Analyse_Unit> bars, const SinHqInfo& info) {
@@ -169,28 +175,57 @@ void DataFxtComponent::showAnalyse(std::span<const Analyse_Unit> bars, const Sin
     model_.showAnalyse(bars, info);
     detailView_->setCurrInfo(info);
     detailView_->setShowType(model_.periodIndex());
-    setNeedsDisplay();
+    redraw();
 }
 
 bool DataFxtComponent::refreshAnalyse(const SinHqInfo& info, std::int32_t nowDate, std::int32_t nowHour,
                                       std::int32_t nowMinute) {
     if (model_.applyLiveQuote(info, nowDate, nowHour, nowMinute) != LiveUpdateResult::Ignored) {
-        setNeedsDisplay();
+        redraw();
     }
     return true;
 }
 
-void DataFxtComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
-    // No background: the chart lies on the black area of its page.
-    KLineScene scene = chartScene(model_, layout_);
-    const bool hasBars = model_.dataFlag() && !model_.m_AnalyseData().empty();
-    if (crossShown_ && hasBars && model_.cursor() >= model_.m_LeftNum()) {
+void DataFxtComponent::redraw() {
+    picture_.invalidate();
+    update();
+}
+
+DataFxtComponent::PictureKey DataFxtComponent::pictureKey() const {
+    const auto& bars = model_.m_AnalyseData();
+    PictureKey k;
+    k.dataFlag = model_.dataFlag();
+    k.barsData = bars.data();
+    k.barCount = bars.size();
+    if (!bars.empty()) {
+        const Analyse_Unit& b = bars.back();
+        k.newest = {b.openp, b.highp, b.lowp, b.closep, b.amount, static_cast<float>(b.volumn)};
+    }
+    k.window = {model_.m_ReadNum(), model_.m_LeftNum(), model_.m_DrawNum(), model_.periodIndex(),
+                model_.fqFlag(),    model_.zbIndex(),   model_.drawIndex()};
+    k.scale = {model_.dPer(),       model_.m_fPerUnitHeight(),
+               model_.m_MaxPrice(), model_.m_MinPrice(),
+               model_.fVolUnit(),   model_.m_MaxZb(),
+               model_.m_MinZb(),    model_.viewWidth(),
+               model_.viewHeight(), static_cast<float>(model_.m_MaxVol())};
+    return k;
+}
+
+void DataFxtComponent::prepareFullDrawing() {
+    // A full drawing puts the cross-hair on its bar's centre (a pointer move leaves it at the pointer).
+    if (crossShown_ && model_.dataFlag() && !model_.m_AnalyseData().empty() &&
+        model_.cursor() >= model_.m_LeftNum()) {
         placeCross(model_.cursor());
     }
-    if (crossShown_ && hasBars && model_.canDraw()) {
-        scene.append(crossHairScene(layout_, static_cast<float>(crossX_), static_cast<float>(crossY_)));
+}
+
+void DataFxtComponent::paintCrossHair(ui::Canvas& canvas) const {
+    if (crossShown_ && model_.dataFlag() && !model_.m_AnalyseData().empty() && model_.canDraw()) {
+        paintScene(crossHairScene(layout_, static_cast<float>(crossX_), static_cast<float>(crossY_)), canvas);
     }
-    paintScene(scene, canvas);
+}
+
+void DataFxtComponent::updateLabels() {
     if (!model_.dataFlag()) {
         return;
     }
@@ -202,6 +237,64 @@ void DataFxtComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
         axisArray_[k]->setStringValue(texts[k]);
     }
     drawCaption();
+}
+
+void DataFxtComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
+    // No background: the chart lies on the black area of its page.
+    prepareFullDrawing();
+    paintScene(chartScene(model_, layout_), canvas);
+    paintCrossHair(canvas);
+    updateLabels();
+}
+
+void DataFxtComponent::paintForScreen(ui::Canvas& canvas, double ratio) {
+    const ui::Size size{static_cast<double>(width()), static_cast<double>(height())};
+    const PictureKey key = pictureKey();
+    if (!picture_.holds(size, ratio) || !(key == pictureKey_)) {
+        prepareFullDrawing();
+        // On the page's black, so that the picture is opaque and goes back with a plain copy.
+        ui::Canvas& chart = picture_.beginDrawing(size, ratio, ui::Color::black());
+        paintScene(chartScene(model_, layout_), chart);
+        picture_.endDrawing();
+        pictureKey_ = key;
+        ++chartDraws_;
+        updateLabels();
+    }
+    canvas.drawBitmap(picture_);
+    paintCrossHair(canvas);
+}
+
+void DataFxtComponent::updateCrossHair(ui::Point before) {
+    update(crossHairStrips(before));
+}
+
+QRegion DataFxtComponent::crossHairStrips(ui::Point before) const {
+    // Each line's width and its antialiased edge fit in five pixels.
+    const int h = height();
+    const int lineRight = static_cast<int>(std::ceil(layout_.kLineRect.maxX())) + 2;
+    QRegion strips;
+    for (const ui::Point& p : {before, crossPoint()}) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+            continue;
+        }
+        strips += QRect(static_cast<int>(std::floor(p.x)) - 2, 0, 5, h);
+        strips += QRect(0, static_cast<int>(std::floor(h - p.y)) - 2, lineRight, 5);
+    }
+    return strips;
+}
+
+void DataFxtComponent::paintEvent(QPaintEvent* event) {
+    const std::uint64_t draws = chartDraws_;
+    {
+        QPainter painter(this);
+        ui::Canvas canvas(&painter, height());
+        paintForScreen(canvas, devicePixelRatioF());
+    }
+    // The panes changed without a redraw() while only the cross-hair's strips were due: the rest of
+    // the view shows the old panes until it is painted too.
+    if (chartDraws_ != draws && !(QRegion(rect()) - event->region()).isEmpty()) {
+        update();
+    }
 }
 
 void DataFxtComponent::drawCaption() {
@@ -267,7 +360,7 @@ void DataFxtComponent::hideFxtDetail() {
 void DataFxtComponent::hideCross() {
     crossShown_ = false;
     hideFxtDetail();
-    setNeedsDisplay();
+    update();
 }
 
 // --- Keys ----------------------------------------------------------------------------------------
@@ -316,7 +409,7 @@ void DataFxtComponent::windowChanged() {
     model_.calDataEx();
     model_.calIt();
     model_.calZB();
-    setNeedsDisplay();
+    redraw();
 }
 
 void DataFxtComponent::arrowLeft() {
@@ -327,7 +420,7 @@ void DataFxtComponent::arrowLeft() {
         placeCross(model_.cursor());
         showFxtDetail();
         drawCaption();
-        setNeedsDisplay();
+        update();
         return;
     }
     if (cursor <= 0) {
@@ -337,9 +430,10 @@ void DataFxtComponent::arrowLeft() {
     const std::int32_t next = cursor <= left - 2 ? left : cursor - 1;
     model_.setCursor(next);
     if (next >= left) {
+        const ui::Point before = crossPoint();
         placeCross(next);
         drawCaption();
-        setNeedsDisplay();
+        updateCrossHair(before);
         return;
     }
     model_.setWindow(left - 1, count);
@@ -367,10 +461,11 @@ void DataFxtComponent::arrowRight() {
         model_.setWindow(left + 1, count);
         windowChanged();
     }
+    const ui::Point before = crossPoint();
     model_.setCursor(std::min(next, last));
     placeCross(model_.cursor());
     drawCaption();
-    setNeedsDisplay();
+    updateCrossHair(before);
 }
 
 void DataFxtComponent::zoom(bool out) {
@@ -417,11 +512,12 @@ void DataFxtComponent::mouseMoved(const ui::MouseEvent& event) {
         return;
     }
     model_.setCursor(k);
+    const ui::Point before = crossPoint();
     // The vertical line follows the pointer; the next full redraw puts it on the bar's centre.
     crossX_ = p.x;
     crossY_ = model_.getYPos(model_.m_AnalyseData()[static_cast<std::size_t>(k)].closep, 1);
     drawCaption();
-    update();
+    updateCrossHair(before);
 }
 
 void DataFxtComponent::mouseUp(const ui::MouseEvent& event) {
@@ -438,7 +534,7 @@ void DataFxtComponent::mouseUp(const ui::MouseEvent& event) {
             crossShown_ = false;
         }
         hideFxtDetail();
-        setNeedsDisplay();
+        update();
     } else if (!moveFlag_ && !model_.waitingForBars()) {
         const std::int32_t k = barAt(p.x);
         if (k >= 0 && !model_.m_AnalyseData().empty()) {
@@ -447,7 +543,7 @@ void DataFxtComponent::mouseUp(const ui::MouseEvent& event) {
             placeCross(k);
             showFxtDetail();
             drawCaption();
-            setNeedsDisplay();
+            update();
         }
     }
     moveFlag_ = false;
@@ -466,7 +562,7 @@ void DataFxtComponent::periodClickAction(int tag) {
 
 void DataFxtComponent::zbClickAction(int tag) {
     if (model_.changeZb(tag)) {
-        setNeedsDisplay();
+        redraw();
     }
 }
 

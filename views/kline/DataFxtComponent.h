@@ -8,11 +8,15 @@
 // and ticks through setReplyObserver. Without the hub the host hands it bars (showAnalyse) and answers
 // its DataFXTDelegate questions.
 
+#include <QRegion>
+
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <span>
 
 #include "platform/ui/PopUpButton.h"
+#include "platform/ui/ScreenBitmap.h"
 #include "platform/ui/TextField.h"
 #include "views/base/AppClock.h"
 #include "views/base/EUBase.h"
@@ -63,7 +67,19 @@ public:
                         std::int32_t nowMinute);
 
     void setFrame(const ui::Rect& frame) override;
+    // The whole chart drawn directly: price, volume and indicator panes, then the cross-hair.
     void draw(ui::Canvas& canvas, const ui::Rect& dirty) override;
+    // What the screen gets: the panes from the picture kept of them (drawn anew when the chart's data,
+    // size or the pixel ratio changed, or after redraw()), then the cross-hair over it. A cross-hair
+    // move thus costs one copy and two lines.
+    void paintForScreen(ui::Canvas& canvas, double ratio);
+    // The panes changed: the next paint draws them anew. (Moving the cross-hair needs only update().)
+    void redraw();
+    // How often the panes were drawn into the picture.
+    std::uint64_t chartDraws() const { return chartDraws_; }
+    // What a cross-hair move from `before` to where it is now repaints (Qt's y-down pixels of the
+    // view): the strips of the lines' old and new places. The panes beneath come from the picture.
+    QRegion crossHairStrips(ui::Point before) const;
 
     // The legend for the cursor bar and, while the cross-hair is shown, the detail box.
     void drawCaption();
@@ -103,7 +119,27 @@ public:
     // The message shown once the backward adjustment is chosen.
     static const char* const kBackwardAlert;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
+    // What the panes' picture shows: when any of it changed, the picture is drawn anew.
+    struct PictureKey {
+        bool dataFlag = false;
+        const void* barsData = nullptr;
+        std::size_t barCount = 0;
+        std::array<float, 6> newest{};
+        std::array<std::int32_t, 7> window{};
+        std::array<float, 10> scale{};
+        bool operator==(const PictureKey&) const = default;
+    };
+    PictureKey pictureKey() const;
+    void prepareFullDrawing();
+    void paintCrossHair(ui::Canvas& canvas) const;
+    // Repaints only where the cross-hair was (at `before`) and is now.
+    void updateCrossHair(ui::Point before);
+    // The title, the pop-ups' choices, the axis labels and the legend, after a full drawing.
+    void updateLabels();
     void layoutLabel();
     void placeControls();
     void placeCross(std::int32_t bar);
@@ -126,6 +162,9 @@ private:
     DataFxtDetailComponent* detailView_ = nullptr;
 
     std::unique_ptr<KLineFeed> feed_;
+    ui::ScreenBitmap picture_;
+    PictureKey pictureKey_;
+    std::uint64_t chartDraws_ = 0;
     bool crossShown_ = false;
     double crossX_ = 0, crossY_ = 0;
     bool moveFlag_ = false;

@@ -36,7 +36,10 @@ double KLineFeed::pagingTimeoutSeconds() const {
 }
 
 void KLineFeed::send(FxtRequestIndex index, std::function<void(QuoteAnswer<CombDataResult>)> reply) {
-    const CombDataRequest request = fxtRequest(chart_.model(), index, setcode_, tickCount_);
+    CombDataRequest request = fxtRequest(chart_.model(), index, setcode_, tickCount_);
+    if (index == kFxtOpen && finance_) {
+        request.flags |= kCombFinance;
+    }
     // Without a stock (the host handed bars in by hand) or a connection nothing can go out.
     if (link_ == nullptr || gpcode_.empty()) {
         QuoteAnswer<CombDataResult> refused;
@@ -67,7 +70,7 @@ void KLineFeed::loadStock(const std::string& gpcode, std::int32_t setcode) {
     stopPagingTimer();
     chart_.hideCross();
     chart_.model().resetForReload();
-    chart_.setNeedsDisplay();
+    chart_.redraw();
     const std::uint64_t serial = ++loadSerial_;
     send(kFxtOpen, [this, serial](QuoteAnswer<CombDataResult> answer) {
         if (serial == loadSerial_) {
@@ -106,6 +109,16 @@ void KLineFeed::getMoreFXTData() {
                 endPaging();
             }
         });
+    }
+}
+
+void KLineFeed::dropOutstanding() {
+    ++loadSerial_;
+    appliedRefresh_ = refreshSerial_;
+    if (chart_.model().moreFxtFlag()) {
+        ++pagingSerial_;
+        stopPagingTimer();
+        chart_.model().pagingTimedOut();
     }
 }
 
@@ -180,7 +193,7 @@ void KLineFeed::takeOlderBars(const QuoteAnswer<CombDataResult>& answer) {
             return;
         case MoreBarsResult::Prepended:
         case MoreBarsResult::Dropped:
-            chart_.setNeedsDisplay();
+            chart_.redraw();
             return;
     }
 }
@@ -221,7 +234,7 @@ void KLineFeed::endPaging() {
     model.calDataEx();
     model.calIt();
     model.calZB();
-    chart_.setNeedsDisplay();
+    chart_.redraw();
 }
 
 void KLineFeed::stopPagingTimer() {

@@ -44,7 +44,13 @@ public:
     void changeFXTPara() override;
     void getMoreFXTData() override;
 
+    // The host shows another chart: whatever is still on its way is dropped when it comes, and a
+    // paging request ends at once.
+    void dropOutstanding();
+
     void setTickCount(std::int32_t count) { tickCount_ = count; }
+    // Whether a load also asks for the finance figures.
+    void setFinanceFlag(bool finance) { finance_ = finance; }
     void setReplyObserver(ReplyObserver observer) { observer_ = std::move(observer); }
     // A load or period reply failed: the next refresh loads the stock again.
     bool reloadPending() const { return reloadPending_; }
@@ -69,6 +75,7 @@ private:
     std::string gpcode_;
     std::int32_t setcode_ = 0;
     std::int32_t tickCount_ = 0;
+    bool finance_ = false;
     ReplyObserver observer_;
     bool reloadPending_ = false;
     // Serial numbers of the newest load or period change, paging request and refresh, and of the

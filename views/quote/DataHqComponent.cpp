@@ -27,6 +27,8 @@ CustonTableView* makeTable(const ui::Rect& frame, AppClock& clock, const ui::Col
     table->setGridColor(ui::Color::lightGray());
     table->setBackgroundColor(background);
     table->setRowHeight(kRowHeight);
+    // Figures in a few colours, redrawn on every quote: straight drawing with kept text pictures.
+    table->setDrawsCellsDirectly(true);
     table->setFocusPolicy(Qt::NoFocus);
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -17,6 +17,8 @@ DataTickComponent::DataTickComponent(const ui::Rect& frame, EGetData& hub) : EUB
     myTableView_->setHeaderVisible(false);
     myTableView_->setGridColor(ui::Color::lightGray());
     myTableView_->setRowHeight(20);
+    // Times, prices and volumes redrawn on every refresh: straight drawing with kept text pictures.
+    myTableView_->setDrawsCellsDirectly(true);
     myTableView_->setFocusPolicy(Qt::NoFocus);
     for (const auto& [id, width] :
          {std::pair<const char*, double>{"time", 45}, {"price", 80}, {"vol", 60}, {"flag", 30}}) {

@@ -27,8 +27,9 @@ EUZst::EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock) : EUBase(fra
     zst_->setHyTitleArray(industryNames());
     zst_->setMineDelegate(this);
     addSubview(zst_);
-    fxt_ = new DataFxtComponent(chart, hub, 20, 17);
-    fxt_->setDelegate(this);
+    fxt_ = new DataFxtComponent(chart, hub, clock, 20, 17);
+    fxt_->setReplyObserver(
+        [this](FxtRequestIndex index, const CombDataResult& reply) { onChartReply(index, reply); });
     addSubview(fxt_);
     fxt_->setHidden(true);
     hq_ = new DataHqComponent({W - kRightWidth, H - kPanelHeight, kRightWidth, kPanelHeight}, hub, clock);
@@ -74,6 +75,7 @@ void EUZst::setFrame(const ui::Rect& frame) {
     fxt_->setFrame(chart);
     hq_->setFrame({W - kRightWidth, H - kPanelHeight, kRightWidth, kPanelHeight});
     tick_->setFrame({W - kRightWidth, 0, kRightWidth, std::max(0.0, H - kPanelHeight)});
+    fxt_->setTickCount(tick_->showNum());
     for (EUBase* chartView : {static_cast<EUBase*>(zst_), static_cast<EUBase*>(fxt_)}) {
         chartView->setOffset_X(static_cast<float>(frame.x));
         chartView->setOffset_Y(static_cast<float>(frame.y));
@@ -89,10 +91,7 @@ void EUZst::hideCrosses() {
 
 void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload) {
     hideCrosses();
-    if (showFlag_ == 2) {
-        fxt_->model().resetForReload();
-        fxt_->setNeedsDisplay();
-    }
+    ++loadSerial_;
     if (reload && showFlag_ == 1) {
         zst_->setDataFlag(false);
         zst_->redraw();
@@ -108,11 +107,15 @@ void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload
     setGpcode(code);
     setSetcode(setcode);
     if (showFlag_ == 2) {
-        fxt_->model().setMoreFxtFlag(false);
-    } else {
-        zst_->setHaveMineFlag(false);
-        zst_->m_MinuteData().clear();
+        // The chart empties itself and asks for its bars, the snapshot and the ticks.
+        fxt_->setTickCount(tick_->showNum());
+        fxt_->feed()->setFinanceFlag(financeShowFlag_);
+        fxt_->loadStock(code, setcode);
+        return;
     }
+    fxt_->feed()->dropOutstanding();
+    zst_->setHaveMineFlag(false);
+    zst_->m_MinuteData().clear();
     sendStockPage(kLoad);
 }
 
@@ -121,18 +124,21 @@ void EUZst::sendStockPage(RequestIndex index) {
     if (link == nullptr) {
         return;
     }
+    // The K-line's values ride along as the server expects them; the minute chart's load asks for
+    // minutes instead of bars.
     CombDataRequest request =
         fxtRequest(fxt_->model(), static_cast<FxtRequestIndex>(index), setcode(), tick_->showNum());
     if (index == kLoad) {
-        request.flags = kCombSnapshot | kCombTicks | (showFlag_ == 2 ? kCombBars : kCombMinutes);
+        request.flags = kCombSnapshot | kCombTicks | kCombMinutes;
         if (financeShowFlag_) {
             request.flags |= kCombFinance;
         }
     }
     const std::string code = gpcode();
     const std::int32_t market = setcode();
-    auto reply = [this, index, code, market](QuoteAnswer<CombDataResult> answer) {
-        onStockPage(index, code, market, answer);
+    const std::uint64_t serial = loadSerial_;
+    auto reply = [this, index, serial, code, market](QuoteAnswer<CombDataResult> answer) {
+        onStockPage(index, serial, code, market, answer);
     };
     if (index == kRefresh) {
         link->requestStockRefresh(code, request, std::move(reply));
@@ -141,41 +147,37 @@ void EUZst::sendStockPage(RequestIndex index) {
     }
 }
 
-void EUZst::onStockPage(RequestIndex index, const std::string& code, std::int32_t market,
-                        const QuoteAnswer<CombDataResult>& answer) {
+bool EUZst::isPageStock(const CombDataResult& reply, const std::string& code, std::int32_t market) const {
     // Asked for a stock the page has left since: whatever it carries belongs to that stock.
-    if (code != gpcode() || market != setcode()) {
+    if (code != gpcode() || market != setcode() || reply.RESULTSTAT < 1) {
+        return false;
+    }
+    return !reply.GGHQ || (reply.GGHQ->gpcode == code && reply.GGHQ->setcode == market);
+}
+
+void EUZst::onStockPage(RequestIndex index, std::uint64_t serial, const std::string& code,
+                        std::int32_t market, const QuoteAnswer<CombDataResult>& answer) {
+    // A newer load (another stock, or the other chart) overtook the request.
+    if (serial != loadSerial_ || !answer.ok() || !isPageStock(answer.records, code, market)) {
         return;
     }
-    if (!answer.ok() || answer.records.RESULTSTAT < 1) {
-        if (index == kMoreFxt && answer.failure == QuoteFailure::TimedOut) {
-            fxt_->model().pagingTimedOut();
-        }
+    if (index == kLoad) {
+        takeLoad(answer.records);
+    } else {
+        takeRefresh(answer.records);
+    }
+}
+
+void EUZst::onChartReply(FxtRequestIndex index, const CombDataResult& reply) {
+    // The feed drops what a newer load of its own overtook; a reply that comes after the page moved
+    // to the minute chart or to another stock is the page's to drop.
+    if (showFlag_ != 2 || !isPageStock(reply, fxt_->gpcode(), fxt_->setcode())) {
         return;
     }
-    const CombDataResult& reply = answer.records;
-    if (reply.GGHQ && (reply.GGHQ->gpcode != code || reply.GGHQ->setcode != market)) {
-        return;
-    }
-    switch (index) {
-        case kLoad:
-            takeLoad(reply);
-            break;
-        case kFxtPara:
-            if (showFlag_ == 2 && reply.FXT) {
-                fxt_->model().setTheOffset(reply.FXTOFFSET.value_or(0));
-                fxt_->showAnalyse(*reply.FXT, currInfo_);
-            }
-            break;
-        case kMoreFxt: {
-            static const std::vector<Analyse_Unit> none;
-            fxt_->model().takeMoreBars(reply.FXT ? *reply.FXT : none, reply.FXTOFFSET);
-            fxt_->setNeedsDisplay();
-            break;
-        }
-        case kRefresh:
-            takeRefresh(reply);
-            break;
+    if (index == kFxtOpen) {
+        takeLoad(reply);
+    } else if (index == kFxtRefresh) {
+        takeRefresh(reply);
     }
 }
 
@@ -199,12 +201,9 @@ void EUZst::takeLoad(const CombDataResult& reply) {
         }
         if (info.closeP > 0.01f && info.gpcode == gpcode()) {
             hq_->showBase(info);
+            // The bars, if any, are the chart's feed's.
             if ((reply.FLAG & kCombMinutes) != 0 && reply.ZST) {
                 zst_->showMinute(*reply.ZST, info);
-            }
-            if ((reply.FLAG & kCombBars) != 0 && reply.FXT) {
-                fxt_->model().setTheOffset(reply.FXTOFFSET.value_or(0));
-                fxt_->showAnalyse(*reply.FXT, info);
             }
             showTicks(info, reply);
         }
@@ -241,16 +240,10 @@ void EUZst::takeRefresh(const CombDataResult& reply) {
         hq_->showBase(info);
         showTicks(info, reply);
     }
+    // The K-line's newest bar follows the snapshot in its feed, which reloads the chart itself when
+    // it must.
     const std::optional<ServerClock> now = serverClock();
-    if (!now) {
-        return;
-    }
-    if (showFlag_ == 2) {
-        if (info.gpcode != fxt_->model().currInfo().gpcode) {
-            reloadFlag_ = true;
-        } else {
-            reloadFlag_ = !fxt_->refreshAnalyse(info, now->date, now->hour, now->minute);
-        }
+    if (!now || showFlag_ == 2) {
         return;
     }
     const std::int32_t t = now->hour * 60 + now->minute;
@@ -319,7 +312,7 @@ void EUZst::clearScreenInInit() {
     zst_->setDataFlag(false);
     zst_->redraw();
     fxt_->model().resetForReload();
-    fxt_->setNeedsDisplay();
+    fxt_->redraw();
     hq_->setShowFlag(false);
     hq_->setNeedsDisplay();
     hq_->myTableView().reloadData();
@@ -333,20 +326,11 @@ void EUZst::getRefreshData() {
         getHqData(std::string(gpcode()), setcode(), true);
         return;
     }
-    sendStockPage(kRefresh);
-}
-
-void EUZst::changeFXTPara() {
-    if (fxt_->crossShown()) {
-        fxt_->hideCross();
+    if (showFlag_ == 2) {
+        fxt_->refreshStock();
+    } else {
+        sendStockPage(kRefresh);
     }
-    fxt_->model().setMoreFxtFlag(false);
-    sendStockPage(kFxtPara);
-}
-
-void EUZst::getMoreFXTData() {
-    fxt_->model().setMoreFxtFlag(true);
-    sendStockPage(kMoreFxt);
 }
 
 void EUZst::toNeighbour(bool next) {

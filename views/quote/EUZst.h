@@ -1,9 +1,12 @@
 #pragma once
 // The single-stock page: the minute chart or the K-line chart on the left, the quote panel above the
-// tick list on the right. It sends every request for its stock (the combined stock-page request in
-// its load, K-line, older-bars and refresh forms, then the information titles) and hands each part of
-// a reply to the component that shows it; between loads it extends the charts from the snapshot and
-// the server clock. A reply for a stock the user has already left is dropped.
+// tick list on the right. With the minute chart shown it sends the stock's requests itself (the
+// combined stock-page request in its load and refresh forms); with the K-line shown it hands the stock
+// to the chart, whose feed sends every request of the K-line (load, period and adjustment changes,
+// older bars, refresh) and passes each reply's snapshot and ticks back. Either way the information
+// titles follow a load, each part of a reply goes to the component that shows it, and between loads
+// the minute chart is extended from the snapshot and the server clock. A reply for a stock the user
+// has already left, or overtaken by a newer load, is dropped.
 
 #include <chrono>
 #include <cstdint>
@@ -20,7 +23,7 @@
 #include "views/quote/DataTickComponent.h"
 #include "views/quote/DataZstComponent.h"
 
-class EUZst : public EUBase, public DataFXTDelegate, public MineDelegate {
+class EUZst : public EUBase, public MineDelegate {
 public:
     static constexpr double kRightWidth = 210;
     static constexpr double kPanelHeight = 397;
@@ -49,9 +52,7 @@ public:
     void rightMenu(int tag);
     void addZixuan(bool redrawAlways = false);
 
-    // DataFXTDelegate and MineDelegate.
-    void changeFXTPara() override;
-    void getMoreFXTData() override;
+    // MineDelegate.
     void showMineInfo() override {}
 
     std::int32_t showFlag() const { return showFlag_; }
@@ -75,10 +76,15 @@ public:
     std::optional<ServerClock> serverClock() const;
 
 private:
-    enum RequestIndex : std::int32_t { kLoad = 1, kFxtPara = 2, kMoreFxt = 3, kRefresh = 4 };
+    // The minute chart's requests; the K-line's are its feed's.
+    enum RequestIndex : std::int32_t { kLoad = 1, kRefresh = 4 };
     void sendStockPage(RequestIndex index);
-    void onStockPage(RequestIndex index, const std::string& code, std::int32_t setcode,
+    void onStockPage(RequestIndex index, std::uint64_t serial, const std::string& code, std::int32_t setcode,
                      const QuoteAnswer<CombDataResult>& answer);
+    // A reply the K-line's feed took for its chart: the page shows the snapshot and ticks.
+    void onChartReply(FxtRequestIndex index, const CombDataResult& reply);
+    // A reply that belongs to the stock shown: the snapshot, if any, names it.
+    bool isPageStock(const CombDataResult& reply, const std::string& code, std::int32_t setcode) const;
     void takeLoad(const CombDataResult& reply);
     void takeRefresh(const CombDataResult& reply);
     void showTicks(const SinHqInfo& info, const CombDataResult& reply);
@@ -90,6 +96,8 @@ private:
 
     AppClock& clock_;
     std::int32_t showFlag_ = 1;
+    // Counts the loads: a reply to the page's own requests counts only while no load followed it.
+    std::uint64_t loadSerial_ = 0;
     bool financeShowFlag_ = false;
     bool reloadFlag_ = false;
     std::string gpname_;

@@ -1,0 +1,199 @@
+// The K-line chart on the single-stock page against the simulated broker: the chart's feed sends every
+// K-line request, exactly one per action, the page shows the snapshot and ticks that come with them,
+// and a reply that a newer load or a switch of chart overtook is dropped.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "PageHost.h"
+#include "tests/platform/MainLoopDrain.h"
+#include "views/kline/KLinePeriod.h"
+#include "views/quote/EUZst.h"
+
+namespace page_test {
+namespace {
+
+constexpr ui::Rect kPageFrame{0, 0, 1000, 660};
+
+ui::KeyEvent key(int code) {
+    ui::KeyEvent e;
+    e.keyCode = code;
+    return e;
+}
+
+// A 16-bit field of a 4617 request.
+std::int32_t field16(const simbroker::QuoteRequestRecord& r, std::size_t at) {
+    return r.payload.size() < at + 2 ? -1 : static_cast<std::int32_t>(r.payload[at] | r.payload[at + 1] << 8);
+}
+
+class KLineOnPage : public PageHost {
+protected:
+    void SetUp() override {
+        PageHost::SetUp();
+        page = std::make_unique<EUZst>(kPageFrame, *hub, clock);
+        page->setDelegates(&mainView, &mainView);
+        page->setFrame(kPageFrame);
+    }
+    void TearDown() override {
+        page.reset();
+        PageHost::TearDown();
+    }
+    // Runs the main loop until the page and the chart have their answers.
+    void settle() {
+        ASSERT_TRUE(waitFor(
+            [this] { return page->waitingQuoteRequests() == 0 && page->fxt().waitingQuoteRequests() == 0; }));
+        ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
+    }
+
+    std::unique_ptr<EUZst> page;
+};
+
+struct Action {
+    const char* what;
+    std::function<void(EUZst&)> act;
+    std::int32_t flags;
+    std::int32_t period, startxh, wParam;  // -1: not checked
+    bool titles;                           // an information-title request follows
+};
+
+// Each action of the user or of the main view's refresh loop sends exactly one 4617, with the fields
+// that the chart's state gives.
+TEST_F(KLineOnPage, EveryActionSendsExactlyOneRequest) {
+    ui::ScriptedAlertPresenter quiet;
+    ui::installAlertPresenter(&quiet);
+    const simbroker::SimStock s = stocks(0).at(7);
+    page->getHqData(s.code, s.setcode, false);
+    settle();
+    ASSERT_EQ(requestsOf(4617).size(), 1u);
+
+    const std::vector<Action> actions{
+        {"F5 to the K-line: a load with bars", [](EUZst& p) { p.dealKeyBoardEvent(key(ui::key::F5)); }, 13,
+         kDayPeriod, 0, 0, true},
+        {"zooming out near the oldest bar: older bars",
+         [](EUZst& p) {
+             p.fxt().model().setWindow(35, 50);
+             p.fxt().model().calDataEx();
+             p.dealKeyBoardEvent(key(ui::key::DownArrow));
+         },
+         4, kDayPeriod, 280, 0, false},
+        {"[ : the period before", [](EUZst& p) { p.dealKeyBoardEvent(key(ui::key::LeftBracket)); }, 4,
+         kDayPeriod - 1, 0, 0, false},
+        {"the forward adjustment", [](EUZst& p) { p.fxt().fqClickAction(1); }, 4, kDayPeriod - 1, 0, 1,
+         false},
+        {"the refresh loop: snapshot and ticks", [](EUZst& p) { p.getRefreshData(); }, 9, kDayPeriod - 1, -1,
+         -1, false},
+        {"a reload asked by the main view",
+         [](EUZst& p) {
+             p.setReloadFlag(true);
+             p.getRefreshData();
+         },
+         13, kDayPeriod - 1, 0, 1, true},
+        {"Return to the minute chart: a load with minutes",
+         [](EUZst& p) { p.dealKeyBoardEvent(key(ui::key::Return)); }, 11, -1, -1, -1, true},
+        {"the refresh loop on the minute chart", [](EUZst& p) { p.getRefreshData(); }, 9, -1, -1, -1, false},
+    };
+    for (const Action& a : actions) {
+        const std::size_t sent = requestsOf(4617).size(), titles = requestsOf(4630).size();
+        a.act(*page);
+        settle();
+        const auto all = requestsOf(4617);
+        ASSERT_EQ(all.size(), sent + 1) << a.what;
+        const auto& r = all.back();
+        EXPECT_EQ(combFlags(r), a.flags) << a.what;
+        EXPECT_EQ(combCode(r), s.code) << a.what;
+        if (a.period >= 0) {
+            EXPECT_EQ(field16(r, 10), a.period) << a.what;
+        }
+        if (a.startxh >= 0) {
+            EXPECT_EQ(field16(r, 14), a.startxh) << a.what;
+        }
+        if (a.wParam >= 0) {
+            EXPECT_EQ(field16(r, 26), a.wParam) << a.what;
+        }
+        EXPECT_EQ(requestsOf(4630).size(), titles + (a.titles ? 1 : 0)) << a.what;
+        if (page->showFlag() == 2) {
+            EXPECT_FALSE(page->fxt().model().m_AnalyseData().empty()) << a.what;
+        }
+    }
+    // The chart's load and refresh brought the page its snapshot and ticks.
+    EXPECT_EQ(page->hq().currInfo().gpcode, s.code);
+    EXPECT_EQ(page->tick().numberOfRows(page->tick().myTableView()), 11);
+    ui::installAlertPresenter(nullptr);
+}
+
+// The user moves on while the chart's load is on its way: only the last stock reaches the title, the
+// panel and the chart, and one information-title request follows.
+TEST_F(KLineOnPage, ALoadOvertakenByAnotherStockIsDropped) {
+    const auto list = stocks(0);
+    const simbroker::SimStock& first = list.at(1);
+    const simbroker::SimStock& last = list.at(6);
+    page->setSwitchInfo(2);
+    listener.holdReplies(true);
+    page->getHqData(first.code, first.setcode, false);
+    ASSERT_TRUE(waitForRequests(4617, 1));
+    page->getHqData(last.code, last.setcode, false);
+    // (The connection sends the next request once the one in flight is answered.)
+    listener.holdReplies(false);
+    settle();
+
+    EXPECT_EQ(requestsOf(4617).size(), 2u);
+    EXPECT_EQ(combCode(requestsOf(4617).front()), first.code);  // answered, late
+    EXPECT_EQ(mainView.titles, std::vector<std::string>{last.name});
+    EXPECT_EQ(page->gpname(), last.name);
+    EXPECT_EQ(page->hq().currInfo().gpcode, last.code);
+    EXPECT_EQ(page->fxt().model().currInfo().gpcode, last.code);
+    EXPECT_EQ(page->fxt().model().m_AnalyseData().size(), 280u);
+    EXPECT_EQ(requestsOf(4630).size(), 1u);
+}
+
+// A reply of one chart that arrives after the user switched to the other is dropped: the chart shown
+// takes only its own load, and one information-title request follows.
+TEST_F(KLineOnPage, AReplyOfTheChartLeftIsDropped) {
+    const simbroker::SimStock s = stocks(1).at(4);
+    for (const std::int32_t from : {2, 1}) {
+        SCOPED_TRACE(from == 2 ? "K-line to minutes" : "minutes to K-line");
+        page->setSwitchInfo(from);
+        page->getHqData(s.code, s.setcode, true);
+        settle();
+        const std::size_t titles = requestsOf(4630).size();
+        const std::size_t sent = requestsOf(4617).size();
+
+        listener.holdReplies(true);
+        page->getRefreshData();
+        ASSERT_TRUE(waitForRequests(4617, sent + 1));
+        page->dealKeyBoardEvent(key(ui::key::F5));
+        listener.holdReplies(false);
+        settle();
+
+        EXPECT_EQ(requestsOf(4617).size(), sent + 2);
+        EXPECT_EQ(requestsOf(4630).size(), titles + 1);
+        EXPECT_EQ(page->showFlag(), from == 2 ? 1 : 2);
+        if (from == 2) {
+            EXPECT_FALSE(page->zst().m_MinuteData().empty());
+        } else {
+            EXPECT_EQ(page->fxt().model().m_AnalyseData().size(), 280u);
+        }
+    }
+}
+
+// The K-line's load, still on its way when the user returns to the minute chart, never shows: only the
+// minute chart's load is taken and followed by the information titles.
+TEST_F(KLineOnPage, TheKLineLoadLeftForTheMinuteChartNeverShows) {
+    const simbroker::SimStock s = stocks(0).at(9);
+    page->getHqData(s.code, s.setcode, false);
+    settle();
+    const std::size_t titles = requestsOf(4630).size();
+    listener.holdReplies(true);
+    page->dealKeyBoardEvent(key(ui::key::F5));  // the K-line's load
+    ASSERT_TRUE(waitForRequests(4617, 2));
+    page->dealKeyBoardEvent(key(ui::key::Return));  // back to the minutes before it came
+    listener.holdReplies(false);
+    settle();
+    EXPECT_EQ(page->showFlag(), 1);
+    EXPECT_FALSE(page->fxt().model().dataFlag());
+    EXPECT_EQ(requestsOf(4630).size(), titles + 1);
+}
+
+}  // namespace
+}  // namespace page_test
