@@ -146,6 +146,32 @@ private:
     std::vector<int> accepted_;
 };
 
+// A loopback port that refuses every connect: bound but not listening, and held for the test's
+// length so that no other listener on the machine can take it meanwhile.
+class RefusingPort {
+public:
+    RefusingPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no loopback port";
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
 // The login reply with one of its first row's cells replaced.
 std::string withLoginCell(const std::string& reply, int field, const std::string& value) {
     std::vector<std::string> lines;
@@ -711,7 +737,8 @@ TEST_F(TradeLoginTest, ALoginFromTheMainWindowClosesTheLoginWindow) {
 TEST_F(TradeLoginTest, TheFastestAnsweringTradeSiteIsSearchedForAndUsed) {
     HeldSite never;
     HeldSite later;
-    const std::uint16_t dead = deadPort();
+    RefusingPort refusing;
+    const std::uint16_t dead = refusing.port();
     AppDriver::Options options;
     SiteSearchSettings search;
     // No deadline of the search's own: it ends when all probes but one have answered.
@@ -733,7 +760,7 @@ TEST_F(TradeLoginTest, TheFastestAnsweringTradeSiteIsSearchedForAndUsed) {
     EXPECT_TRUE(driver.tradeBroker().requests().empty());
     later.letIn();
 
-    ASSERT_TRUE(waitForMainWindow());
+    ASSERT_TRUE(waitForMainWindow()) << tips() << ", trade site " << driver.hub().tradeSiteIndex();
     EXPECT_EQ(tradeRequestIndexes(), (std::vector<int>{98, 99, 1, 2}));
     EXPECT_EQ(driver.hub().tradeSiteIndex(), 2);
     EXPECT_TRUE(driver.alerts().shown().empty());
