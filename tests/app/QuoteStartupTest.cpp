@@ -60,6 +60,9 @@ protected:
     // start-up reply at the gate, `rewrite` may replace a reply.
     void serveMarket(int secondsOfDay, bool gated,
                      std::function<void(const QuoteRequestRecord&, QuoteReply&)> rewrite = {}) {
+        if (market) {
+            replaced.push_back(std::move(market));
+        }
         market = std::make_unique<simbroker::SimMarket>(1, simbroker::clockStartingAt(secondsOfDay));
         driver.quoteBroker().setResponder([answer = simbroker::marketResponder(*market), gate = gate, gated,
                                            rewrite = std::move(rewrite)](const QuoteRequestRecord& request) {
@@ -111,8 +114,11 @@ protected:
     bool panelEnabled() { return panel().doneButton->isEnabled() && panel().hqButton->isEnabled(); }
 
     std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
-    AppDriver driver;
+    // The markets outlive the driver, whose listener answers from the one it was given until it
+    // stops; a market that is replaced is kept for a request still being answered from it.
+    std::vector<std::unique_ptr<simbroker::SimMarket>> replaced;
     std::unique_ptr<simbroker::SimMarket> market;
+    AppDriver driver;
 };
 
 TEST_F(QuoteStartupTest, ShowsEveryStepThenOpensTheMainWindowAndTheNextStartUsesTodaysCache) {
@@ -290,8 +296,9 @@ TEST(QuoteStartupVersion, UpdateAlertsFollowTheVersionsAndTheQuitFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.major << "." << c.minor << " against " << c.serverMajor << "."
                                         << c.serverMinor << " quit " << c.quit);
-        AppDriver driver;
+        // The market outlives the driver, whose listener answers from it until it stops.
         simbroker::SimMarket market(1, simbroker::clockStartingAt(10 * 3600));
+        AppDriver driver;
         driver.quoteBroker().setResponder(
             [answer = simbroker::marketResponder(market), c](const QuoteRequestRecord& request) {
                 if (request.command == 4622) {
@@ -346,8 +353,9 @@ TEST_F(QuoteStartupTest, FailureEnablesThePanelWithTheTipOfTheServersClock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "clock " << c.serverClock << " fault " << static_cast<int>(c.fault)
                                         << " trade " << c.tradeLoggedIn);
-        AppDriver driver;
+        // The market outlives the driver, whose listener answers from it until it stops.
         simbroker::SimMarket market(1, simbroker::clockStartingAt(c.serverClock));
+        AppDriver driver;
         auto failing = std::make_shared<bool>(true);
         simbroker::QuoteListener& broker = driver.quoteBroker();
         broker.setResponder([answer = simbroker::marketResponder(market), c, failing,

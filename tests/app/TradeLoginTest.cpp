@@ -650,6 +650,44 @@ TEST_F(TradeLoginTest, ASilentLoginTimesOutAndTheNextAttemptUsesTheNextSite) {
     EXPECT_GE(driver.tradeBroker().connectionsAccepted(), 2u);
 }
 
+// The shareholder query gets no answer: the session's time-out on the app clock ends the attempt with
+// its own alert, and the login that went through is undone.
+TEST_F(TradeLoginTest, ASilentShareholderQueryTimesOutWithItsAlert) {
+    launch();
+    gateLoginReplies();
+    fill("880012", "123456");
+    const std::string codeBefore = shownCode();
+    clickLogin();
+    ASSERT_TRUE(waitForTradeRequests(3));
+    gate->release();  // the login's answer; the shareholders' stays at the gate
+    ASSERT_TRUE(waitForTradeRequests(4));
+    EXPECT_EQ(tradeRequestIndexes().back(), 2);
+    EXPECT_EQ(tips(), "正在验证用户信息......75％");
+    driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+    ASSERT_TRUE(waitForAlert());
+    EXPECT_EQ(driver.alerts().shown()[0].message, "获取股东代码超时!");
+    EXPECT_TRUE(panel().doneButton->isEnabled());
+    EXPECT_FALSE(panel().m_bbusy);
+    EXPECT_EQ(panel().tradeButtonnew->state(), 1);
+    // One trade site: a new check code.
+    EXPECT_EQ(panel().yz_Text->stringValue(), "");
+    EXPECT_NE(shownCode(), codeBefore);
+    EXPECT_FALSE(driver.hub().tradeLoginFlag());
+    EXPECT_FALSE(driver.hub().heartbeatRunning());
+    EXPECT_EQ(driver.app().window(), nullptr);
+    expectNoSecretAnywhere("123456");
+
+    gate->open();
+    driver.alerts().clear();
+    EXPECT_EQ(driver.hub().clientinfos()->GetZjzh(), "");
+    TradeSiteInfo& quoteSites = driver.hub().clientinfos()->localhqsites();
+    quoteSites.setBfindbest(false);
+    quoteSites.setNlastindex(0);
+    fill("880012", "123456");
+    clickLogin();
+    ASSERT_TRUE(waitForMainWindow()) << tips();
+}
+
 // A trade site where nothing listens: the attempt ends (at the latest on the app clock), the next
 // attempt takes the second site; when every site has failed in turn, the user hears it.
 TEST_F(TradeLoginTest, ADeadSiteMovesOnToTheNextAndAFullRoundIsTold) {
