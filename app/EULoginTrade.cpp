@@ -67,11 +67,10 @@ void EULogin::doneButtonClick() {
 
 std::string EULogin::accountToSend() const {
     const std::string typed = account_Combobox->stringValue();
-    const int chosen = account_Combobox->indexOfSelectedItem();
-    const auto entries = rememberedLogins();
-    if (chosen >= 0 && chosen < static_cast<int>(entries.size())) {
-        const LoginInfo& entry = entries[static_cast<std::size_t>(chosen)];
-        // The list shows "account(type)"; the field may still hold that text.
+    // The list shows "account(type)". The field holds that text after a choice from the list (until
+    // the raw account replaces it) and after the box completed a typed account to a listed one: the
+    // listed text stands for its raw account, never for an account of its own.
+    for (const LoginInfo& entry : rememberedLogins()) {
         if (typed == entry.m_rawzjzh().value_or("") + "(" + entry.m_strzhlx().value_or("") + ")") {
             return entry.m_rawzjzh().value_or("");
         }

@@ -1,8 +1,11 @@
 #include "quote/EComm.h"
 
+#include <chrono>
 #include <csignal>
 #include <ctime>
 #include <optional>
+
+#include "quote/TradingClock.h"
 
 namespace {
 
@@ -403,17 +406,20 @@ int EComm::serverMinuteOfDay() {
     std::tm local{};
     localtime_r(&now, &local);
     QuoteDataDelegate* hub = mygetDataDelegate;
-    int hour = local.tm_hour + (hub ? hub->getHourDiff() : 0);
-    int minute = local.tm_min + (hub ? hub->getMinuteDiff() : 0);
-    const int second = local.tm_sec + (hub ? hub->getSecondDiff() : 0);
-    if (second > 59) {
-        ++minute;
-    }
-    if (minute > 59) {
-        minute -= 60;
-        ++hour;
-    }
-    return hour * 60 + minute;
+    return hub ? serverMinuteOfDay(local, hub->getHourDiff(), hub->getMinuteDiff(), hub->getSecondDiff())
+               : serverMinuteOfDay(local, 0, 0, 0);
+}
+
+int EComm::serverMinuteOfDay(const std::tm& local, int hourDiff, int minuteDiff, int secondDiff) {
+    using namespace std::chrono;
+    // The field differences add up to the server's offset up to whole days, which is all a time of
+    // day needs; the shared server-clock helper then carries seconds, minutes and hours as a clock
+    // does, across midnight both ways.
+    HqHostBase base;
+    base.clockOffset = hours{hourDiff} + minutes{minuteDiff} + seconds{secondDiff};
+    const local_seconds at = local_days{year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday} +
+                             hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
+    return serverClockMinutes(base, at);
 }
 
 void EComm::watchdogTick() {

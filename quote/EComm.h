@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <ctime>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -76,6 +77,10 @@ public:
     bool isTunnelOpen() const { return isHttpProxyConn; }
     std::size_t queuedRequests() const;
     std::vector<std::int16_t> queuedRequestIndexes() const;
+
+    // The server's minute of the day (0 to 1439) at a local time, from the differences of the
+    // server's clock fields to the local ones, with every carry and borrow of a real clock.
+    static int serverMinuteOfDay(const std::tm& local, int hourDiff, int minuteDiff, int secondDiff);
 
 private:
     // The current socket's callbacks (the slot ignores those of a replaced one).

@@ -117,6 +117,9 @@ void AppDriver::launch(const Options& options) {
     if (options.mainViewPages) {
         settings.mainViewPages = *options.mainViewPages;
     }
+    if (options.siteSearch) {
+        settings.hub.siteSearch = *options.siteSearch;
+    }
     app_ = std::make_unique<ruvMacAppDelegate>(std::move(settings));
     app_->applicationDidFinishLaunching();
     settle();

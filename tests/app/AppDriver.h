@@ -38,6 +38,8 @@ public:
         std::optional<HqParamInfo> savedHqParams;
         // The main view's pages; the application's when absent.
         std::optional<MainViewPages> mainViewPages;
+        // How the fastest-site searches probe and how long they collect; the hub's own when absent.
+        std::optional<SiteSearchSettings> siteSearch;
     };
 
     // Starts the broker and prepares the data folder and the bundle; the application starts with

@@ -60,6 +60,9 @@ protected:
     // start-up reply at the gate, `rewrite` may replace a reply.
     void serveMarket(int secondsOfDay, bool gated,
                      std::function<void(const QuoteRequestRecord&, QuoteReply&)> rewrite = {}) {
+        if (market) {
+            replaced.push_back(std::move(market));
+        }
         market = std::make_unique<simbroker::SimMarket>(1, simbroker::clockStartingAt(secondsOfDay));
         driver.quoteBroker().setResponder([answer = simbroker::marketResponder(*market), gate = gate, gated,
                                            rewrite = std::move(rewrite)](const QuoteRequestRecord& request) {
@@ -111,8 +114,11 @@ protected:
     bool panelEnabled() { return panel().doneButton->isEnabled() && panel().hqButton->isEnabled(); }
 
     std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
-    AppDriver driver;
+    // The markets outlive the driver, whose listener answers from the one it was given until it
+    // stops; a market that is replaced is kept for a request still being answered from it.
+    std::vector<std::unique_ptr<simbroker::SimMarket>> replaced;
     std::unique_ptr<simbroker::SimMarket> market;
+    AppDriver driver;
 };
 
 TEST_F(QuoteStartupTest, ShowsEveryStepThenOpensTheMainWindowAndTheNextStartUsesTodaysCache) {
@@ -190,6 +196,70 @@ TEST_F(QuoteStartupTest, ShowsEveryStepThenOpensTheMainWindowAndTheNextStartUses
     EXPECT_EQ(static_cast<int>(driver.hub().hostBase.szStockArray.size()), sz);
 }
 
+// A market announced with 0 codes gets no page: the status line counts the other market alone, and
+// with neither market the version check follows the host base data; the main window opens.
+TEST_F(QuoteStartupTest, AMarketAnnouncedWithoutCodesIsSkipped) {
+    struct Case {
+        bool shenzhen, shanghai;  // announced with its codes, else with 0
+    };
+    for (const Case c : {Case{false, true}, Case{true, false}, Case{false, false}}) {
+        SCOPED_TRACE(testing::Message() << "Shenzhen " << c.shenzhen << " Shanghai " << c.shanghai);
+        gate->open();
+        gate = std::make_shared<ReplyGate>();
+        driver.quoteBroker().clearRequests();
+        serveMarket(10 * 3600, true, [c](const QuoteRequestRecord& request, QuoteReply& reply) {
+            if (request.command != 4200) {
+                return;
+            }
+            // The two counts of the host base data.
+            if (!c.shenzhen) {
+                reply.body[63] = reply.body[64] = 0;
+            }
+            if (!c.shanghai) {
+                reply.body[65] = reply.body[66] = 0;
+            }
+        });
+        launch(false);
+        const int sz = c.shenzhen ? static_cast<int>(market->market(0).size()) : 0;
+        const int sh = c.shanghai ? static_cast<int>(market->market(1).size()) : 0;
+        clickQuotesAlone();
+        ASSERT_TRUE(waitForStartupRequests(1));
+        std::vector<int> pageMarkets;
+        std::vector<std::string> shown;
+        // Each reply released in turn; the status line read when the next request has gone out.
+        for (std::size_t seen = 1; driver.app().window() == nullptr; ++seen) {
+            ASSERT_LT(seen, 40u);
+            gate->release();
+            ASSERT_TRUE(runMainLoopUntil(
+                [&] { return startupRequests().size() > seen || driver.app().window() != nullptr; }, 120));
+            if (startupRequests().size() > seen) {
+                const QuoteRequestRecord request = startupRequests()[seen];
+                if (request.command == 4210) {
+                    pageMarkets.push_back(u16At(request.payload, 2));
+                }
+                shown.push_back(tips());
+            }
+        }
+        std::vector<int> expectedMarkets(static_cast<std::size_t>((sz + 499) / 500), 0);
+        expectedMarkets.insert(expectedMarkets.end(), static_cast<std::size_t>((sh + 499) / 500), 1);
+        EXPECT_EQ(pageMarkets, expectedMarkets);
+        EXPECT_EQ(startupRequests().back().command, 4622);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back(), "正在检查版本信息......");
+        if (!pageMarkets.empty()) {
+            // After the first page: that page's codes of the one market announced.
+            ASSERT_GE(shown.size(), 3u);
+            const int first = std::min(500, sz + sh);
+            EXPECT_EQ(shown[1], std::string(c.shenzhen ? "正在获取深市股票信息" : "正在获取沪市股票信息") +
+                                    std::to_string(first * 100 / (sz + sh)) + "％");
+        }
+        EXPECT_TRUE(panel().initHQFlag);
+        EXPECT_EQ(static_cast<int>(driver.hub().hostBase.szStockArray.size()), sz);
+        EXPECT_EQ(static_cast<int>(driver.hub().hostBase.shStockArray.size()), sh);
+        EXPECT_TRUE(driver.alerts().shown().empty());
+    }
+}
+
 TEST_F(QuoteStartupTest, SecondClickAfterTheStartUpDoesNothing) {
     serveMarket(10 * 3600, false);
     launch(false);
@@ -226,8 +296,9 @@ TEST(QuoteStartupVersion, UpdateAlertsFollowTheVersionsAndTheQuitFlag) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.major << "." << c.minor << " against " << c.serverMajor << "."
                                         << c.serverMinor << " quit " << c.quit);
-        AppDriver driver;
+        // The market outlives the driver, whose listener answers from it until it stops.
         simbroker::SimMarket market(1, simbroker::clockStartingAt(10 * 3600));
+        AppDriver driver;
         driver.quoteBroker().setResponder(
             [answer = simbroker::marketResponder(market), c](const QuoteRequestRecord& request) {
                 if (request.command == 4622) {
@@ -282,8 +353,9 @@ TEST_F(QuoteStartupTest, FailureEnablesThePanelWithTheTipOfTheServersClock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "clock " << c.serverClock << " fault " << static_cast<int>(c.fault)
                                         << " trade " << c.tradeLoggedIn);
-        AppDriver driver;
+        // The market outlives the driver, whose listener answers from it until it stops.
         simbroker::SimMarket market(1, simbroker::clockStartingAt(c.serverClock));
+        AppDriver driver;
         auto failing = std::make_shared<bool>(true);
         simbroker::QuoteListener& broker = driver.quoteBroker();
         broker.setResponder([answer = simbroker::marketResponder(market), c, failing,

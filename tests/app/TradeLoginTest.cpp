@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <QLabel>
 
 #include <algorithm>
@@ -16,11 +22,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/EULogin.h"
 #include "app/LoginWindowController.h"
 #include "config/QsConfig.h"
+#include "config/localCache.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/View.h"
 #include "runtime/Diagnostics.h"
@@ -65,6 +73,143 @@ std::uint16_t deadPort() {
     return port;
 }
 
+// A trade site on loopback whose connects do not complete until the test lets them: its listener's
+// queue of connections not yet accepted is kept full by connections of its own, so that a new
+// connect's handshake is dropped and retried by the kernel. letIn() accepts one of its own, and the
+// next retry of a waiting connect gets through.
+class HeldSite {
+public:
+    HeldSite() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::listen(listener_, 1) != 0 ||
+            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no loopback listener";
+            return;
+        }
+        port_ = ntohs(address.sin_port);
+        // Connections of its own until the queue is over its length (the kernel tells both).
+        while (queued() <= queueLength() && fillers_.size() < 8) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                ::close(fd);
+                ADD_FAILURE() << "filler connect";
+                return;
+            }
+            fillers_.push_back(fd);
+            const std::size_t expected = fillers_.size();
+            while (queued() < expected) {
+                std::this_thread::yield();
+            }
+        }
+    }
+    ~HeldSite() {
+        for (int fd : fillers_) {
+            ::close(fd);
+        }
+        for (int fd : accepted_) {
+            ::close(fd);
+        }
+        ::close(listener_);
+    }
+    HeldSite(const HeldSite&) = delete;
+    HeldSite& operator=(const HeldSite&) = delete;
+
+    std::uint16_t port() const { return port_; }
+    // Makes room for one waiting connect.
+    void letIn() {
+        const int fd = ::accept(listener_, nullptr, nullptr);
+        if (fd >= 0) {
+            accepted_.push_back(fd);
+        }
+    }
+
+private:
+    // A listening socket's TCP information holds its queue: connections waiting to be accepted,
+    // and the queue's length.
+    tcp_info info() const {
+        tcp_info i{};
+        socklen_t size = sizeof i;
+        ::getsockopt(listener_, IPPROTO_TCP, TCP_INFO, &i, &size);
+        return i;
+    }
+    std::size_t queued() const { return info().tcpi_unacked; }
+    std::size_t queueLength() const { return info().tcpi_sacked; }
+
+    int listener_ = -1;
+    std::uint16_t port_ = 0;
+    std::vector<int> fillers_;
+    std::vector<int> accepted_;
+};
+
+// A loopback port that refuses every connect: bound but not listening, and held for the test's
+// length so that no other listener on the machine can take it meanwhile.
+class RefusingPort {
+public:
+    RefusingPort() {
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no loopback port";
+        }
+        port_ = ntohs(address.sin_port);
+    }
+    ~RefusingPort() { ::close(fd_); }
+    RefusingPort(const RefusingPort&) = delete;
+    RefusingPort& operator=(const RefusingPort&) = delete;
+    std::uint16_t port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+// The login reply with one of its first row's cells replaced.
+std::string withLoginCell(const std::string& reply, int field, const std::string& value) {
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < reply.size();) {
+        const std::size_t end = reply.find("\r\n", at);
+        lines.push_back(reply.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end == std::string::npos ? reply.size() : end + 2;
+    }
+    auto cells = [](const std::string& line) {
+        std::vector<std::string> out;
+        std::size_t at = 0;
+        for (std::size_t bar; (bar = line.find('|', at)) != std::string::npos; at = bar + 1) {
+            out.push_back(line.substr(at, bar - at));
+        }
+        return out;
+    };
+    if (lines.size() < 3) {
+        return reply;
+    }
+    // The column line holds three cells a column: "F<id>", the title, 0.
+    const std::vector<std::string> columns = cells(lines[1]);
+    std::vector<std::string> row = cells(lines[2]);
+    for (std::size_t i = 0; i * 3 < columns.size() && i < row.size(); ++i) {
+        if (columns[i * 3] == "F" + std::to_string(field)) {
+            row[i] = value;
+        }
+    }
+    lines[2].clear();
+    for (const std::string& cell : row) {
+        lines[2] += cell + "|";
+    }
+    std::string out;
+    for (const std::string& line : lines) {
+        out += line + "\r\n";
+    }
+    return out;
+}
+
 class TradeLoginTest : public ::testing::Test {
 public:
     TradeLoginTest() { previousSink_ = set_debug_sink(recordDebug); }
@@ -77,8 +222,8 @@ public:
 
     // The application launched with the quote site of the listener and the given trade sites (the
     // listener's by default), no search for the fastest of either.
-    void launch(std::vector<std::uint16_t> tradePorts = {}) {
-        driver.launch();
+    void launch(std::vector<std::uint16_t> tradePorts = {}, const AppDriver::Options& options = {}) {
+        driver.launch(options);
         ClientInfo& client = *driver.hub().clientinfos();
         client.localhqsites().setBfindbest(false);
         client.localhqsites().setNlastindex(0);
@@ -103,6 +248,24 @@ public:
                 }
                 return office->answer(r);
             });
+    }
+
+    // A field of a request's body as the broker read it.
+    static std::string fieldOf(const TradeRequestRecord& r, const std::string& key) {
+        for (const auto& [k, v] : r.fields) {
+            if (k == key) {
+                return v;
+            }
+        }
+        return "(none)";
+    }
+    void chooseBranch(int index) {
+        panel().yyb_Combobox->selectItemAtIndex(index);
+        panel().comboBoxSelectionDidChange(*panel().yyb_Combobox);
+    }
+    void chooseSecureMode(int index) {
+        panel().aqfs_Combobox->selectItemAtIndex(index);
+        panel().comboBoxSelectionDidChange(*panel().aqfs_Combobox);
     }
 
     EULogin& panel() { return *driver.app().loginWindowsController()->mainView(); }
@@ -361,6 +524,8 @@ TEST_F(TradeLoginTest, InputChecksStopTheAttemptWithTheirAlertAndFocus) {
              t.panel().comboBoxSelectionDidChange(*t.panel().aqfs_Combobox);
          },
          "880012", "123456", std::string(), "请输入认证口令", "authpass"},
+        {"dynamic token mode", [](TradeLoginTest& t) { t.chooseSecureMode(2); }, "880012", "123456",
+         std::string(), "请输入动态口令", "authpass"},
         {"network down",
          [](TradeLoginTest& t) {
              t.driver.setHostReachable(false);
@@ -485,6 +650,44 @@ TEST_F(TradeLoginTest, ASilentLoginTimesOutAndTheNextAttemptUsesTheNextSite) {
     EXPECT_GE(driver.tradeBroker().connectionsAccepted(), 2u);
 }
 
+// The shareholder query gets no answer: the session's time-out on the app clock ends the attempt with
+// its own alert, and the login that went through is undone.
+TEST_F(TradeLoginTest, ASilentShareholderQueryTimesOutWithItsAlert) {
+    launch();
+    gateLoginReplies();
+    fill("880012", "123456");
+    const std::string codeBefore = shownCode();
+    clickLogin();
+    ASSERT_TRUE(waitForTradeRequests(3));
+    gate->release();  // the login's answer; the shareholders' stays at the gate
+    ASSERT_TRUE(waitForTradeRequests(4));
+    EXPECT_EQ(tradeRequestIndexes().back(), 2);
+    EXPECT_EQ(tips(), "正在验证用户信息......75％");
+    driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+    ASSERT_TRUE(waitForAlert());
+    EXPECT_EQ(driver.alerts().shown()[0].message, "获取股东代码超时!");
+    EXPECT_TRUE(panel().doneButton->isEnabled());
+    EXPECT_FALSE(panel().m_bbusy);
+    EXPECT_EQ(panel().tradeButtonnew->state(), 1);
+    // One trade site: a new check code.
+    EXPECT_EQ(panel().yz_Text->stringValue(), "");
+    EXPECT_NE(shownCode(), codeBefore);
+    EXPECT_FALSE(driver.hub().tradeLoginFlag());
+    EXPECT_FALSE(driver.hub().heartbeatRunning());
+    EXPECT_EQ(driver.app().window(), nullptr);
+    expectNoSecretAnywhere("123456");
+
+    gate->open();
+    driver.alerts().clear();
+    EXPECT_EQ(driver.hub().clientinfos()->GetZjzh(), "");
+    TradeSiteInfo& quoteSites = driver.hub().clientinfos()->localhqsites();
+    quoteSites.setBfindbest(false);
+    quoteSites.setNlastindex(0);
+    fill("880012", "123456");
+    clickLogin();
+    ASSERT_TRUE(waitForMainWindow()) << tips();
+}
+
 // A trade site where nothing listens: the attempt ends (at the latest on the app clock), the next
 // attempt takes the second site; when every site has failed in turn, the user hears it.
 TEST_F(TradeLoginTest, ADeadSiteMovesOnToTheNextAndAFullRoundIsTold) {
@@ -563,6 +766,184 @@ TEST_F(TradeLoginTest, ALoginFromTheMainWindowClosesTheLoginWindow) {
     }
     EXPECT_FALSE(driver.app().inLoginModalSession());
     EXPECT_EQ(driver.quits(), 0);
+}
+
+// The list asks for the fastest trade site: every listed site is probed while the status line says
+// so, and the login goes to the fastest site that answered. The sites answer in an order the test
+// sets: one never while the search runs, one refuses at once, the broker's listener answers, and
+// the last only once the broker has answered.
+TEST_F(TradeLoginTest, TheFastestAnsweringTradeSiteIsSearchedForAndUsed) {
+    HeldSite never;
+    HeldSite later;
+    RefusingPort refusing;
+    const std::uint16_t dead = refusing.port();
+    AppDriver::Options options;
+    SiteSearchSettings search;
+    // No deadline of the search's own: it ends when all probes but one have answered.
+    search.collectSeconds = 3600;
+    search.connectSeconds = 3600;
+    options.siteSearch = search;
+    launch({never.port(), dead, driver.tradeBroker().port(), later.port()}, options);
+    driver.hub().clientinfos()->localjysites().setBfindbest(true);
+    fill("880012", "123456");
+    clickLogin();
+    EXPECT_EQ(tips(), "正在查找最快交易主站......");
+    EXPECT_TRUE(panel().m_bbusy);
+    EXPECT_FALSE(panel().doneButton->isEnabled());
+    EXPECT_FALSE(panel().hqButton->isEnabled());
+
+    ASSERT_TRUE(runMainLoopUntil([&] { return driver.tradeBroker().connectionsAccepted() >= 1; }, 120));
+    AppDriver::settle();
+    EXPECT_EQ(tips(), "正在查找最快交易主站......");
+    EXPECT_TRUE(driver.tradeBroker().requests().empty());
+    later.letIn();
+
+    ASSERT_TRUE(waitForMainWindow()) << tips() << ", trade site " << driver.hub().tradeSiteIndex();
+    EXPECT_EQ(tradeRequestIndexes(), (std::vector<int>{98, 99, 1, 2}));
+    EXPECT_EQ(driver.hub().tradeSiteIndex(), 2);
+    EXPECT_TRUE(driver.alerts().shown().empty());
+    // The chosen site is saved for the next start.
+    TradeSiteInfo saved;
+    ASSERT_TRUE(driver.hub().clientinfos()->caches()->loadLocalJySite(saved));
+    EXPECT_EQ(saved.nlastindex(), 2);
+}
+
+// A login reply for an account that trades futures or Hong Kong shares: the client trades stocks
+// only, so the attempt ends with its alert, and nothing of the account stays.
+TEST_F(TradeLoginTest, AnAccountThatIsNotForStocksIsRefused) {
+    for (int field : {500, 580}) {
+        SCOPED_TRACE(field);
+        launch();
+        driver.alerts().clear();
+        driver.tradeBroker().clearRequests();
+        driver.tradeBroker().setResponder(
+            [office = &driver.backOffice(), field](const TradeRequestRecord& r) {
+                const std::string reply = office->answer(r);
+                return r.reqIndex == 1 ? withLoginCell(reply, field, "1") : reply;
+            });
+        fill("880012", "123456");
+        clickLogin();
+        ASSERT_TRUE(waitForAlert());
+        EXPECT_EQ(driver.alerts().shown()[0].message, "本系统只支持普通股票交易!");
+        EXPECT_EQ(tradeRequestIndexes(), (std::vector<int>{98, 99, 1}));
+        ASSERT_TRUE(waitForEnabledPanel());
+        EXPECT_EQ(panel().tradeButtonnew->state(), 1);
+        EXPECT_EQ(panel().hqButton->state(), 0);
+        afterAlert();
+        EXPECT_EQ(focused(), "account");
+        EXPECT_FALSE(driver.hub().tradeLoginFlag());
+        EXPECT_FALSE(driver.hub().heartbeatRunning());
+        EXPECT_EQ(driver.hub().clientinfos()->GetZjzh(), "");
+        EXPECT_TRUE(driver.hub().inputSave.accout.empty());
+        EXPECT_EQ(driver.hub().inputSave.sessionID(), 0u);
+        EXPECT_EQ(driver.app().window(), nullptr);
+        expectNoSecretAnywhere("123456");
+    }
+    // A stock account goes through from the same panel. (The refusal set the client state up
+    // afresh from the bundle: the quote start-up that follows the login is pointed at the broker's
+    // listener again.)
+    driver.backOffice().attach(driver.tradeBroker());
+    TradeSiteInfo& quoteSites = driver.hub().clientinfos()->localhqsites();
+    quoteSites.setBfindbest(false);
+    quoteSites.setNlastindex(0);
+    driver.alerts().clear();
+    fill("880012", "123456");
+    clickLogin();
+    ASSERT_TRUE(waitForMainWindow()) << tips();
+    EXPECT_TRUE(driver.hub().tradeLoginFlag());
+}
+
+// Broker 22 sends the chosen branch's id as its branch number and the account as typed; the other
+// brokers write a short fund account out in full with the branch in front.
+TEST_F(TradeLoginTest, TheBranchNumberFollowsTheBrokersRule) {
+    struct Case {
+        std::int16_t broker;
+        int branch;  // index in the branch box: 0001, 0002, 0003
+        const char* account;
+        const char* branchId;
+        const char* alert;  // none when empty
+    };
+    const Case cases[] = {
+        {22, 2, "880012", "3", ""},
+        {22, 1, "880012", "2", ""},
+        {3, 0, "000100880012", "1", ""},
+        // The demo account belongs to branch 1: written out for branch 3 the broker does not know it.
+        {3, 2, "000300880012", "3", "错误信息:1001账号不存在"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "broker " << c.broker << " branch " << c.branch);
+        launch();
+        driver.alerts().clear();
+        driver.tradeBroker().clearRequests();
+        driver.hub().clientinfos()->setM_nQsbs(c.broker);
+        chooseBranch(c.branch);
+        // No remembered login for the account box to complete the typed account to.
+        panel().saveAccount->setState(0);
+        fill("880012", "123456");
+        clickLogin();
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] { return driver.app().window() != nullptr || !driver.alerts().shown().empty(); }, 120));
+        ASSERT_GE(driver.tradeBroker().requests().size(), 3u);
+        const TradeRequestRecord login = driver.tradeBroker().requests()[2];
+        ASSERT_EQ(login.reqIndex, 1);
+        EXPECT_EQ(fieldOf(login, "F120"), c.account);
+        EXPECT_EQ(fieldOf(login, "BranchID"), c.branchId);
+        EXPECT_EQ(panel().account_Combobox->stringValue(), c.account);
+        if (*c.alert) {
+            ASSERT_EQ(driver.alerts().shown().size(), 1u);
+            EXPECT_EQ(driver.alerts().shown()[0].message, c.alert);
+            EXPECT_EQ(driver.app().window(), nullptr);
+        } else {
+            EXPECT_TRUE(driver.alerts().shown().empty());
+            EXPECT_NE(driver.app().window(), nullptr);
+        }
+    }
+}
+
+// The dynamic-token mode asks for the token instead of a check code and sends it with its type; the
+// token is kept nowhere.
+TEST_F(TradeLoginTest, TheDynamicTokenModeSendsTheTokenInsteadOfACheckCode) {
+    launch();
+    chooseSecureMode(2);
+    fill("880012", "123456", std::string());
+    AppDriver::type(panel().authpass_Text, "otp4711");
+    clickLogin();
+    ASSERT_TRUE(waitForMainWindow());
+    EXPECT_TRUE(driver.alerts().shown().empty());
+    EXPECT_EQ(tradeRequestIndexes(), (std::vector<int>{98, 99, 1, 2}));
+    const TradeRequestRecord login = driver.tradeBroker().requests()[2];
+    EXPECT_EQ(fieldOf(login, "F1210"), "2");
+    EXPECT_EQ(fieldOf(login, "F1211"), "otp4711");
+    ASSERT_TRUE(driver.hub().clientinfos()->logininfos());
+    EXPECT_EQ(driver.hub().clientinfos()->logininfos()->naqfs(), 2);
+    EXPECT_TRUE(panel().authpass_Text->stringValue().empty());
+    expectNoSecretAnywhere("otp4711");
+    expectNoSecretAnywhere("123456");
+
+    // The next start comes back in the same mode.
+    launch();
+    EXPECT_EQ(panel().aqfs_Combobox->indexOfSelectedItem(), 2);
+}
+
+// The account box completes a typed account to a remembered login's listed text, "account(type)":
+// the remembered raw account goes out, not the listed text.
+TEST_F(TradeLoginTest, AnAccountCompletedToARememberedLoginSendsItsRawAccount) {
+    launch();
+    fill("880012", "123456");
+    clickLogin();
+    ASSERT_TRUE(waitForMainWindow());
+    driver.tradeBroker().clearRequests();
+    launch();
+    panel().account_Combobox->setStringValue({});
+    AppDriver::type(panel().account_Combobox, "0001");
+    ASSERT_EQ(panel().account_Combobox->stringValue(), "000100880012(资金帐号)");
+    AppDriver::type(panel().password_Text, "123456");
+    AppDriver::type(panel().yz_Text, shownCode());
+    clickLogin();
+    ASSERT_TRUE(waitForMainWindow());
+    ASSERT_GE(driver.tradeBroker().requests().size(), 3u);
+    EXPECT_EQ(fieldOf(driver.tradeBroker().requests()[2], "F120"), "000100880012");
+    EXPECT_TRUE(driver.alerts().shown().empty());
 }
 
 }  // namespace

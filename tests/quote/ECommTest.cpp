@@ -258,6 +258,53 @@ TEST_F(QuoteLink, ThePreOpenWindowIsTheServersClock) {
     EXPECT_EQ(hub.siteChanges, 0);
 }
 
+TEST_F(QuoteLink, ThePreOpenWindowFollowsTheServersClockAcrossMidnight) {
+    // Local 23:45 is 08:45 of the next day on a server nine hours ahead.
+    setTimeOfDay(23, 45);
+    hub.hourDiff = 9;
+    for (int i = 0; i < 2; ++i) {
+        comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
+        connect();
+        timeOut();
+    }
+    EXPECT_EQ(mainView.initTips, 1);
+    EXPECT_EQ(hub.siteChanges, 0);
+}
+
+TEST(ServerMinuteOfDay, CarriesAndBorrowsLikeAClock) {
+    struct Case {
+        int hour, minute, second;              // local
+        int hourDiff, minuteDiff, secondDiff;  // server minus local, field by field
+        int expected;
+    };
+    const Case cases[] = {
+        {8, 30, 30, 0, 0, 30, 8 * 60 + 31},  // seconds carry into the minute
+        {9, 0, 10, 0, 0, -20, 8 * 60 + 59},  // and borrow from it
+        {8, 59, 59, 0, 0, 1, 9 * 60},        // into the hour
+        {9, 10, 0, 0, -20, 0, 8 * 60 + 50},  // minutes borrow from the hour
+        {23, 50, 0, 9, 0, 0, 8 * 60 + 50},   // past midnight
+        {0, 30, 0, -16, 0, 0, 8 * 60 + 30},  // back before midnight
+        {0, 0, 5, 0, 0, -10, 23 * 60 + 59},  // a second's borrow across midnight
+        {23, 59, 59, 0, 0, 1, 0},            // a second's carry across midnight
+        {0, 10, 0, 8, 25, 0, 8 * 60 + 35},
+        // Server 00:00:30 of 1 January against local 23:59:50 of 31 December: every field differs.
+        {23, 59, 50, -23, -59, -20, 0},
+        {12, 0, 0, 0, 0, 0, 12 * 60},
+    };
+    for (const Case& c : cases) {
+        std::tm local{};
+        local.tm_year = 2026 - 1900;
+        local.tm_mon = 11;
+        local.tm_mday = 31;
+        local.tm_hour = c.hour;
+        local.tm_min = c.minute;
+        local.tm_sec = c.second;
+        EXPECT_EQ(EComm::serverMinuteOfDay(local, c.hourDiff, c.minuteDiff, c.secondDiff), c.expected)
+            << c.hour << ":" << c.minute << ":" << c.second << " + " << c.hourDiff << "h " << c.minuteDiff
+            << "m " << c.secondDiff << "s";
+    }
+}
+
 TEST_F(QuoteLink, AnAlertOfTheTimeOutPathIsShownFromTheRunLoopAfterTheQueueIsCleared) {
     setTimeOfDay(10, 0);
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);

@@ -229,6 +229,49 @@ TEST_F(StartupAgainstSimMarket, TodaysCacheHoldingTheAnnouncedCountsSkipsTheDown
     }
 }
 
+// A market announced without codes gets no page at all: the other market's pages are counted for
+// that market alone, the share received still ends at 100, and with neither market the version
+// check follows the host base data.
+TEST_F(StartupAgainstSimMarket, AMarketAnnouncedWithoutCodesIsSkipped) {
+    struct Case {
+        bool shenzhen, shanghai;  // announced with its codes, else with 0
+    };
+    const Case cases[] = {{false, true}, {true, false}, {false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "Shenzhen " << c.shenzhen << " Shanghai " << c.shanghai);
+        HqHostBase base;
+        HqStartupSequence sequence(base, {});
+        auto run = runStartup(sequence, [&](const std::vector<std::uint8_t>& p) {
+            auto reply = serve(p);
+            if (commandOf(p) == 4200) {
+                // The two counts of the host base data.
+                if (!c.shenzhen) {
+                    reply.second[63] = reply.second[64] = 0;
+                }
+                if (!c.shanghai) {
+                    reply.second[65] = reply.second[66] = 0;
+                }
+            }
+            return reply;
+        });
+        ASSERT_EQ(run.state, HqStartupSequence::State::Done);
+        std::vector<int> markets;
+        for (std::size_t i = 1; i + 1 < run.requests.size(); ++i) {
+            ASSERT_EQ(commandOf(run.requests[i]), 4210);
+            markets.push_back(run.requests[i][2] | run.requests[i][3] << 8);
+        }
+        const std::size_t szPages = c.shenzhen ? (market.market(0).size() + 499) / 500 : 0;
+        const std::size_t shPages = c.shanghai ? (market.market(1).size() + 499) / 500 : 0;
+        std::vector<int> expected(szPages, 0);
+        expected.insert(expected.end(), shPages, 1);
+        EXPECT_EQ(markets, expected);
+        EXPECT_EQ(commandOf(run.requests.back()), 4622);
+        EXPECT_EQ(base.szStockRec, c.shenzhen ? static_cast<std::int32_t>(market.market(0).size()) : 0);
+        EXPECT_EQ(base.shStockRec, c.shanghai ? static_cast<std::int32_t>(market.market(1).size()) : 0);
+        EXPECT_EQ(sequence.progress(), 100);
+    }
+}
+
 TEST(StartupSequence, EmptyPagesEndTheStartUpInsteadOfRepeatingForever) {
     HqHostBase base;
     HqStartupSequence sequence(base, {});
