@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <utility>
 #include <vector>
 
@@ -23,3 +24,13 @@ public:
     std::size_t headOffset = 0;
     std::array<std::uint8_t, 24> sealKey{};
 };
+
+// The request indexes of a send queue, first to last (the status sheet and tests read them).
+inline std::vector<std::int16_t> requestIndexes(const std::deque<AsyncSendData>& queue) {
+    std::vector<std::int16_t> out;
+    out.reserve(queue.size());
+    for (const auto& entry : queue) {
+        out.push_back(entry.nreqIndex);
+    }
+    return out;
+}

@@ -59,11 +59,7 @@ std::size_t EComm::queuedRequests() const {
 
 std::vector<std::int16_t> EComm::queuedRequestIndexes() const {
     std::lock_guard lock(sendlock);
-    std::vector<std::int16_t> out;
-    for (const auto& entry : sendqueue) {
-        out.push_back(entry.nreqIndex);
-    }
-    return out;
+    return requestIndexes(sendqueue);
 }
 
 void EComm::readMore() {

@@ -172,11 +172,7 @@ std::size_t ETradeComm::queuedRequests() const {
 
 std::vector<std::int16_t> ETradeComm::queuedRequestIndexes() const {
     std::lock_guard lock(sendlock);
-    std::vector<std::int16_t> out;
-    for (const auto& entry : sendqueue) {
-        out.push_back(entry.nreqIndex);
-    }
-    return out;
+    return requestIndexes(sendqueue);
 }
 
 int ETradeComm::connect(bool alertFlag, bool lastFlag) {
