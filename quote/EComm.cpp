@@ -338,13 +338,8 @@ void EComm::handleProxyAnswer(ProxyAnswer answer) {
     }
     // The tunnel will not open on this connection: the waiting request fails now, and the next one
     // connects afresh.
-    std::deque<::AsyncSendData> waiting;
-    {
-        std::lock_guard lock(sendlock);
-        waiting.swap(sendqueue);
-        brecvingflag = false;
-        connFlag = false;
-    }
+    const std::deque<::AsyncSendData> waiting = takeAllRequests(sendlock, sendqueue, brecvingflag);
+    connFlag = false;
     socket_.drop();
     for (const auto& entry : waiting) {
         deliverFailure(entry.nobjIndex, entry.nreqIndex, QuoteFailure::NotConnected);

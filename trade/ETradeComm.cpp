@@ -298,13 +298,7 @@ void ETradeComm::handleProxyAnswer(ProxyAnswer state) {
         return;
     }
     // Everyone waiting hears of it; nothing stays queued behind a tunnel that will not open.
-    std::deque<::AsyncSendData> waiting;
-    {
-        std::lock_guard lock(sendlock);
-        waiting.swap(sendqueue);
-        brecvingflag = false;
-    }
-    for (const auto& entry : waiting) {
+    for (const auto& entry : takeAllRequests(sendlock, sendqueue, brecvingflag)) {
         if (entry.nreqIndex != 0) {
             deliverFailure(entry.nobjIndex, entry.nreqIndex, "T", "-100", kTimeOutText, false);
         }
