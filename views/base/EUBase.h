@@ -44,6 +44,9 @@ public:
     // Hooks.
     // The main window tells its main view the new content size.
     virtual void OnScreenSizeChange(float width, float height);
+    // Pages take quote replies only through their link's calls: the raw quote hook ends here (the
+    // base is signed up with no quote receiver, and no page can override it).
+    bool OnReceiveData(int funcId, int reqIndex, const HqResultData& result) final;
     // A trade reply (or local failure reply) to request reqIndex; the base takes it and ignores it.
     bool OnReceiveData(int reqIndex, const ParseRecv& parser) override;
     // Nothing calls it; pages keep it for keys handed to them directly.
@@ -77,9 +80,6 @@ public:
     void setOffset_Y(float y) { offset_Y_ = y; }
 
 private:
-    // Pages take quote replies only through their link's calls: the raw quote hook ends here.
-    bool OnReceiveData(int funcId, int reqIndex, const HqResultData& result) final;
-
     EGetData* eGetData_ = nullptr;
     std::int32_t windindex_ = 0;
     std::int32_t tradeindex_ = 0;
