@@ -2,8 +2,11 @@
 // One entry of a connection's send queue: who asked, and the framed packet.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -23,3 +26,24 @@ public:
     std::size_t headOffset = 0;
     std::array<std::uint8_t, 24> sealKey{};
 };
+
+// The request indexes of a send queue, first to last (the status sheet and tests read them).
+inline std::vector<std::int16_t> requestIndexes(const std::deque<AsyncSendData>& queue) {
+    std::vector<std::int16_t> out;
+    out.reserve(queue.size());
+    for (const auto& entry : queue) {
+        out.push_back(entry.nreqIndex);
+    }
+    return out;
+}
+
+// Takes every request out of a send queue under its lock and clears the in-flight mark: what a
+// connection does when nothing queued can go out on it any more (a tunnel that will not open).
+inline std::deque<AsyncSendData> takeAllRequests(std::mutex& lock, std::deque<AsyncSendData>& queue,
+                                                 std::atomic<bool>& inFlight) {
+    std::deque<AsyncSendData> taken;
+    std::lock_guard guard(lock);
+    taken.swap(queue);
+    inFlight = false;
+    return taken;
+}

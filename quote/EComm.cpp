@@ -62,11 +62,7 @@ std::size_t EComm::queuedRequests() const {
 
 std::vector<std::int16_t> EComm::queuedRequestIndexes() const {
     std::lock_guard lock(sendlock);
-    std::vector<std::int16_t> out;
-    for (const auto& entry : sendqueue) {
-        out.push_back(entry.nreqIndex);
-    }
-    return out;
+    return requestIndexes(sendqueue);
 }
 
 void EComm::readMore() {
@@ -345,13 +341,8 @@ void EComm::handleProxyAnswer(ProxyAnswer answer) {
     }
     // The tunnel will not open on this connection: the waiting request fails now, and the next one
     // connects afresh.
-    std::deque<::AsyncSendData> waiting;
-    {
-        std::lock_guard lock(sendlock);
-        waiting.swap(sendqueue);
-        brecvingflag = false;
-        connFlag = false;
-    }
+    const std::deque<::AsyncSendData> waiting = takeAllRequests(sendlock, sendqueue, brecvingflag);
+    connFlag = false;
     socket_.drop();
     for (const auto& entry : waiting) {
         deliverFailure(entry.nobjIndex, entry.nreqIndex, QuoteFailure::NotConnected);

@@ -76,7 +76,7 @@ EGetData::EGetData(std::unique_ptr<EComm> comm, std::unique_ptr<ETradeComm> trad
         startupWindow_ = static_cast<std::int16_t>(comm_->areceiver.SetWinobjs(&startupReceiver_));
     }
     m_nlastopertime = secondsNow_();
-    logpath = (localCache::baseFolder() / "log.rtf").string();
+    logpath_ = (localCache::baseFolder() / "log.rtf").string();
     if (const auto phrase = readTradeKeyPhrase()) {
         des3_set_key_from_phrase(*phrase);
     }
@@ -106,10 +106,10 @@ HqStartupSequence::Hooks EGetData::hqStartupHooks() {
         return tables;
     };
     hooks.saveTables = [this](const HqHostBase& base) {
-        gpdmlInfo.setSzGPArray(base.szStockArray);
-        gpdmlInfo.setShGPArray(base.shStockArray);
+        gpdmlInfo_.setSzGPArray(base.szStockArray);
+        gpdmlInfo_.setShGPArray(base.shStockArray);
         if (const auto cache = clientinfos_ ? clientinfos_->caches() : nullptr) {
-            cache->SaveGpdml(&gpdmlInfo);
+            cache->SaveGpdml(&gpdmlInfo_);
         }
     };
     return hooks;
@@ -468,25 +468,25 @@ void EGetData::jyhasoper() {
 
 void EGetData::handleResult(int result) {
     if (result == 1) {
-        showAlertFlag = false;
+        showAlertFlag_ = false;
     }
 }
 
 void EGetData::dealHqTimeout() {
-    if (showAlertFlag) {
+    if (showAlertFlag_) {
         dealConnError();
         return;
     }
-    showAlertFlag = true;
-    clickAlertFlag = false;
+    showAlertFlag_ = true;
+    clickAlertFlag_ = false;
 }
 
 void EGetData::dealConnError() {
-    if (!showAlertFlag) {
+    if (!showAlertFlag_) {
         dealHqTimeout();
         return;
     }
-    if (++hostTransferCount < 3 || !clientinfos_ || !clientinfos_->localhqsites().tradesites()) {
+    if (++hostTransferCount_ < 3 || !clientinfos_ || !clientinfos_->localhqsites().tradesites()) {
         return;
     }
     TradeSiteInfo& list = clientinfos_->localhqsites();
@@ -500,7 +500,7 @@ void EGetData::dealConnError() {
     if (clientinfos_->caches()) {
         clientinfos_->caches()->SaveLocalHqSite(&list);
     }
-    hostTransferCount = 0;
+    hostTransferCount_ = 0;
 }
 
 void EGetData::readDataLLTJ() {
@@ -592,7 +592,7 @@ void EGetData::doAfterFindBest() {
 }
 
 void EGetData::InitHqInfo() {
-    replaceClientState([this] { setup_.InitHqInfo(clientinfos_, logcachefile); });
+    replaceClientState([this] { setup_.InitHqInfo(clientinfos_, logcachefile_); });
 }
 
 void EGetData::InitClientInfo() {
@@ -610,12 +610,12 @@ void EGetData::logoutTrade() {
     }
     clientinfos_.reset();
     if (!bexitsysflag) {
-        setup_.InitHqInfo(clientinfos_, logcachefile);
+        setup_.InitHqInfo(clientinfos_, logcachefile_);
         setup_.InitClientInfo(clientinfos_);
     }
-    jjcodeArray.clear();
-    fecxArray.clear();
-    lxfsArray.clear();
+    jjcodeArray_.clear();
+    fecxArray_.clear();
+    lxfsArray_.clear();
     inputSave.logout();
     // Told once everything is reset, so that a watcher sees the logged-out state whole.
     if (wasLoggedIn) {

@@ -244,37 +244,76 @@ public:
     std::function<void(const std::string& title, const std::string& text,
                        const std::vector<std::string>& buttons, std::function<void(int)> answer)>
         choiceAlertHandler;
+    // --- The hub's state as pages read and change it ---
     // The trade login input and session, and the history query dates. (Pages get their replies
     // parsed through their trade link: the hub keeps no parser of its own.)
-    InputSave inputSave;
-    DateSave saveDate;
-
+    InputSave& tradeInput() { return inputSave; }
+    const InputSave& tradeInput() const { return inputSave; }
+    DateSave& queryDates() { return saveDate; }
+    const DateSave& queryDates() const { return saveDate; }
+    // Server clock, code-table counts and tables of the quote start-up.
+    const HqHostBase& quoteHost() const { return hostBase; }
     // The status bar's eight index quotes in the order of QuotePageLink::kIndexCodeList, as its
     // last good reply brought them; the quote panel of an index page reads entries 0 to 5.
-    std::vector<SinHqInfo> codeinfo_data;
+    const std::vector<SinHqInfo>& indexQuotes() const { return codeinfo_data; }
+    void setCodeinfo_data(std::vector<SinHqInfo> quotes) { codeinfo_data = std::move(quotes); }
+    // Set by the main view before it logs out for good: the log-out then leaves the client state
+    // absent. Nothing clears it.
+    bool exitMarked() const { return bexitsysflag; }
+    void setBexitsysflag(bool flag) { bexitsysflag = flag; }
+    // Set while the code tables are downloaded again; pages and keys wait meanwhile.
+    bool codeTablesLoading() const { return initStockChainFlag; }
+    void setInitStockChainFlag(bool flag) { initStockChainFlag = flag; }
+    // The function shown before the last page switch (F10's Esc goes back to it).
+    std::int16_t previousFunc() const { return bakFunc; }
+    void setBakFunc(std::int16_t func) { bakFunc = func; }
+    // Seconds between quote refreshes; minutes of trade inactivity before the trade panel locks;
+    // the time of the last trade activity (seconds since the epoch). The sort interval is kept
+    // for the settings only.
+    float refreshInterval() const { return refreshTime; }
+    void setRefreshTime(float seconds) { refreshTime = seconds; }
+    void setSortRefreshTime(float seconds) { sortRefreshTime = seconds; }
+    float lockMinutes() const { return njylockspan; }
+    void setNjylockspan(float minutes) { njylockspan = minutes; }
+    std::int64_t lastTradeActivity() const { return m_nlastopertime; }
+    void setM_nlastopertime(std::int64_t seconds) { m_nlastopertime = seconds; }
+    // Set while a refusal alert of the paged query results is up.
+    bool showAlertFlag() const { return showAlertFlag_; }
+    void setShowAlertFlag(bool flag) { showAlertFlag_ = flag; }
+    // Quote time-outs in a row while an alert is up (every third moves to the next quote site).
+    std::int16_t hostTransferCount() const { return hostTransferCount_; }
+    bool theRefreshFLag() const { return theRefreshFLag_; }
+    void setTheRefreshFLag(bool flag) { theRefreshFLag_ = flag; }
+    bool showMineFlag() const { return showMineFlag_; }
+    void setShowMineFlag(bool flag) { showMineFlag_ = flag; }
+    bool pagedQueryFlag() const { return m_bpcywflag_; }
+    void setM_bpcywflag(bool flag) { m_bpcywflag_ = flag; }
+    // The lists kept for the trade views (lxfs takes the rows of one query reply); all three are
+    // emptied at every trade log-out.
+    std::vector<std::string>& jjcodeArray() { return jjcodeArray_; }
+    std::vector<std::string>& fecxArray() { return fecxArray_; }
+    std::vector<std::vector<std::string>>& lxfsArray() { return lxfsArray_; }
+    // The daily code lists cached on disk.
+    const GpdmlInfo& gpdmlInfo() const { return gpdmlInfo_; }
+    const std::string& logcachefile() const { return logcachefile_; }
+    // <Application Support>/hvmb_macosx/log.rtf
+    const std::string& logpath() const { return logpath_; }
+    // --- end of the hub's state calls ---
 
+    // The same state as fields, for the callers that have not moved to the calls above yet; they
+    // become private once none is left.
+    InputSave inputSave;
+    DateSave saveDate;
+    std::vector<SinHqInfo> codeinfo_data;
     bool bexitsysflag = false;
     bool initStockChainFlag = false;
-    bool showAlertFlag = false;
-    bool clickAlertFlag = false;
-    std::int16_t hostTransferCount = 0;
     // Server clock, code-table counts and tables of the quote start-up.
     HqHostBase hostBase;
-    float dataSend = 0, dataRec = 0, dataSend_3G = 0, dataRec_3G = 0;
     float refreshTime = 10, sortRefreshTime = 10, njylockspan = 30;
-    bool theRefreshFLag = true;
-    bool showMineFlag = true;
     std::int64_t m_nlastopertime = 0;
-    std::string logcachefile;
-    // <Application Support>/hvmb_macosx/log.rtf
-    std::string logpath;
-    // The daily code lists cached on disk.
-    GpdmlInfo gpdmlInfo;
     std::int16_t bakFunc = 0;
-    bool m_bpcywflag = false;
-    std::vector<std::string> jjcodeArray;
-    std::vector<std::string> fecxArray;
-    std::vector<std::vector<std::string>> lxfsArray;
+    // Traffic counters (bytes sent and received, Wi-Fi and cellular), kept in the local cache.
+    float dataSend = 0, dataRec = 0, dataSend_3G = 0, dataRec_3G = 0;
 
 private:
     std::shared_ptr<ClientInfo> clientinfos_;
@@ -297,6 +336,19 @@ private:
     TradeReplies& tradeReplies();
     const HttpProxyInfo* proxy() const;
     bool startSearch(SiteSearch& search, bool quote);
+
+    bool showAlertFlag_ = false;
+    bool clickAlertFlag_ = false;
+    std::int16_t hostTransferCount_ = 0;
+    bool theRefreshFLag_ = true;
+    bool showMineFlag_ = true;
+    bool m_bpcywflag_ = false;
+    std::vector<std::string> jjcodeArray_;
+    std::vector<std::string> fecxArray_;
+    std::vector<std::vector<std::string>> lxfsArray_;
+    GpdmlInfo gpdmlInfo_;
+    std::string logcachefile_;
+    std::string logpath_;
 
     std::atomic<std::int32_t> netStat_{1};
     bool tradeLoginFlag_ = false;

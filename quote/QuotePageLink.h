@@ -105,12 +105,6 @@ public:
     // Stocks by the pinyin initials typed (4616), as keyboard-wizard matches.
     void requestPinyinSearch(std::string_view typed, Reply<PyxgResult> reply);
 
-    // The raw path under the calls, for the page base's reply hook, which takes the bytes of a reply
-    // the page built the request of: sends one payload; answer runs once with the reply (header and
-    // plain body) or its failure. Pages ask through the calls above.
-    using Answer = std::function<void(const HqResultData& result)>;
-    void send(std::span<const std::uint8_t> payload, Answer answer);
-
     std::size_t waiting() const { return waiting_.size(); }
     std::int16_t windowIndex() const { return registration_.wireIndex(); }
     // The request index the newest request went out under, as its header carries it.
@@ -122,6 +116,10 @@ public:
         "19999991999998199999703990010399002039900303990050399006";
 
 private:
+    // The path under the calls: sends one payload; answer runs once with the reply (header and
+    // plain body) or its failure.
+    using Answer = std::function<void(const HqResultData& result)>;
+    void send(std::span<const std::uint8_t> payload, Answer answer);
     template <class Records, class Parse>
     void ask(std::vector<std::uint8_t> payload, Parse parse, Reply<Records> reply);
     bool OnReceiveData(int funcId, int reqIndex, const HqResultData& result) override;

@@ -172,11 +172,7 @@ std::size_t ETradeComm::queuedRequests() const {
 
 std::vector<std::int16_t> ETradeComm::queuedRequestIndexes() const {
     std::lock_guard lock(sendlock);
-    std::vector<std::int16_t> out;
-    for (const auto& entry : sendqueue) {
-        out.push_back(entry.nreqIndex);
-    }
-    return out;
+    return requestIndexes(sendqueue);
 }
 
 int ETradeComm::connect(bool alertFlag, bool lastFlag) {
@@ -302,13 +298,7 @@ void ETradeComm::handleProxyAnswer(ProxyAnswer state) {
         return;
     }
     // Everyone waiting hears of it; nothing stays queued behind a tunnel that will not open.
-    std::deque<::AsyncSendData> waiting;
-    {
-        std::lock_guard lock(sendlock);
-        waiting.swap(sendqueue);
-        brecvingflag = false;
-    }
-    for (const auto& entry : waiting) {
+    for (const auto& entry : takeAllRequests(sendlock, sendqueue, brecvingflag)) {
         if (entry.nreqIndex != 0) {
             deliverFailure(entry.nobjIndex, entry.nreqIndex, "T", "-100", kTimeOutText, false);
         }

@@ -2,16 +2,13 @@
 
 #include "trade/ETradeComm.h"
 #include "trade/ParseRecv.h"
-#include "trade/TradeRequestIndex.h"
 
 NSReconnObject::NSReconnObject(TradeSessionHub& hub, TradeTimers& timers) : eGetData(hub), timers_(timers) {
+    session_ = std::make_unique<TradeSession>(eGetData, timers_);
     ETradeComm& comm = eGetData.tradeComm();
-    windindex = comm.areceiver.SetWinobjs(this);
+    windindex = session_->window();
     comm.loginwindindex = windindex;
     comm.myreconDelegate = this;
-    m_t2ee = std::make_unique<RuvT2EEEx>(eGetData);
-    m_t2ee->mydelegate = this;
-    m_t2ee->m_breloginflag = true;
 }
 
 NSReconnObject::~NSReconnObject() {
@@ -19,7 +16,6 @@ NSReconnObject::~NSReconnObject() {
         timers_.invalidate(id);
     }
     ETradeComm& comm = eGetData.tradeComm();
-    comm.areceiver.RemoveWinobj(windindex);
     if (comm.myreconDelegate == this) {
         comm.myreconDelegate = nullptr;
     }
@@ -77,67 +73,52 @@ void NSReconnObject::doasyncReconn() {
         m_ncurindex = (m_ncurindex + 1) % count;
     }
     eGetData.setTradeSiteIndex(m_ncurindex);
-    if (comm.connect(false, true) == 1) {
-        m_t2ee->StartSSLShake();
-        return;
-    }
-    m_bfirstflag = false;
-    doAfterReconnFailed();
-}
-
-void NSReconnObject::StartLogin(bool ok) {
-    if (ok) {
-        eGetData.tradeComm().relogin2();
-        return;
-    }
-    m_bfirstflag = false;
-    doAfterReconnFailed();
+    session_->relogin([this](const TradeLoginOutcome& outcome) { reloginEnded(outcome); });
 }
 
 void NSReconnObject::relogin2() {
-    ETradeComm& comm = eGetData.tradeComm();
-    if (comm.connect(false, true) == 1) {
-        comm.relogin2();
-        return;
-    }
-    doAfterReconnFailed();
+    session_->relogin([this](const TradeLoginOutcome& outcome) { reloginEnded(outcome); }, false);
 }
 
-bool NSReconnObject::OnReceiveData(int reqIndex, const ParseRecv& parser) {
-    if (!parser.IsTimeOut()) {
-        eGetData.SetSessionID(parser.sessionID);
-    }
-    // A relogin reply after the reconnection ended (the user logged out meanwhile) has no one to
-    // tell.
-    if (reqIndex != TradeRequestIndex::kLogin || !m_breconning) {
-        return true;
+void NSReconnObject::reloginEnded(const TradeLoginOutcome& outcome) {
+    // A relogin that ended after the reconnection did (the user logged out meanwhile, or there was
+    // no login to renew) has no one to tell.
+    if (!m_breconning) {
+        return;
     }
     ETradeComm& comm = eGetData.tradeComm();
-    if (parser.bsucflag && eGetData.tradeSiteIndex() != m_nstartindex) {
-        eGetData.SaveLocalJySite();
-    }
-    if (parser.IsTimeOut2()) {
-        const bool retry = m_bfirstflag && eGetData.netStat() != 0;
-        m_bfirstflag = false;
-        later(0, retry ? &NSReconnObject::relogin2 : &NSReconnObject::doAfterReconnFailed);
-        return true;
+    switch (outcome.failure) {
+        case TradeLoginFailure::NoConnection:
+        case TradeLoginFailure::KeyExchange:
+            m_bfirstflag = false;
+            doAfterReconnFailed();
+            return;
+        case TradeLoginFailure::TimedOut: {
+            const bool retry = m_bfirstflag && eGetData.netStat() != 0;
+            m_bfirstflag = false;
+            later(0, retry ? &NSReconnObject::relogin2 : &NSReconnObject::doAfterReconnFailed);
+            return;
+        }
+        default:
+            break;
     }
     m_bfirstflag = false;
-    if (parser.psErrorSign == "F") {
+    if (outcome.ok() && eGetData.tradeSiteIndex() != m_nstartindex) {
+        eGetData.SaveLocalJySite();
+    }
+    if (outcome.sign == "F") {
         comm.bneedreloginflag = false;
         // Cleared too, so that a later loss of the connection can start a new reconnection.
         comm.breloginflag = false;
         stopReconn();
         later(0, &NSReconnObject::autochangeuser);
-        return true;
+        return;
     }
-    eGetData.getReloginInfo(parser);
     comm.breloginflag = false;
     stopReconn();
-    if (parser.bsucflag) {
+    if (outcome.ok()) {
         comm.sendnextreq();  // what waited for the session goes out now
     }
-    return true;
 }
 
 void NSReconnObject::doAfterReconnFailed() {

@@ -1,6 +1,6 @@
 #pragma once
-// Brings a lost trade session back without the user's help: picks a trade site, reconnects, runs the
-// key exchange in relogin mode, lets the connection send the relogin and handles its reply. A first
+// Brings a lost trade session back without the user's help: picks a trade site and has the trade
+// session relogin there (reconnect, key exchange in relogin mode, the relogin request). A first
 // time-out is retried on the same site; a failed site offers the next one, each site once; a refusal
 // with "F" sends the user back to the login window.
 
@@ -9,19 +9,18 @@
 #include <memory>
 #include <set>
 
-#include "net/AsyncRecver.h"
-#include "trade/RuvT2EEEx.h"
 #include "trade/TradeDelegates.h"
+#include "trade/TradeSession.h"
 #include "trade/TradeSessionHub.h"
 #include "trade/TradeTimers.h"
 
-class NSReconnObject : public AsyncRecvTarget, public reconnectDelegate, public SSLDelegate {
+class NSReconnObject : public reconnectDelegate {
 public:
     static constexpr const char* kChoiceTitle = "连接确认";
     static constexpr const char* kGaveUpText = "连接交易服务器失败,请检查网络环境或稍后重试!";
     enum DialogAnswer { kAnswerYes = 0, kAnswerNo = 1, kAnswerLogout = 2 };
 
-    // Registers with the trade reply receiver and becomes the connection's reconnect delegate.
+    // Becomes the connection's reconnect delegate; the relogin replies come to its session.
     NSReconnObject(TradeSessionHub& hub, TradeTimers& timers);
     ~NSReconnObject() override;
     NSReconnObject(const NSReconnObject&) = delete;
@@ -30,9 +29,8 @@ public:
     bool AsyncReconnect() override;
     void stopreconnect() override;
     void doasyncReconn();
-    void StartLogin(bool ok) override;
+    // The retry after a relogin that timed out: the same site, without a new key exchange.
     void relogin2();
-    bool OnReceiveData(int reqIndex, const ParseRecv& parser) override;
     void doAfterReconnFailed();
     void handleResult(int result, int tag);
     void autochangeuser();
@@ -41,11 +39,17 @@ public:
     bool IsReconning() const { return m_breconning; }
 
     TradeSessionHub& eGetData;
+    // The window of the session's relogin requests.
     std::int32_t windindex = 0;
     ReconnSystemDelegate* systemDelegate = nullptr;
     ReconnShowDelegate* showDelegate = nullptr;
 
+    // The session the relogins run on.
+    TradeSession& session() { return *session_; }
+
 private:
+    // What the relogin on the current site came to.
+    void reloginEnded(const TradeLoginOutcome& outcome);
     void later(double seconds, void (NSReconnObject::*step)());
     // Runs fn from the run loop, after what is under way.
     void post(std::function<void()> fn);
@@ -57,7 +61,7 @@ private:
     std::int32_t m_nfirstindex = -1;
     std::int32_t m_ncurindex = -1;
     std::int32_t m_nstartindex = -1;  // the site current when the reconnection began
-    std::unique_ptr<RuvT2EEEx> m_t2ee;
+    std::unique_ptr<TradeSession> session_;
     std::set<TradeTimers::TimerId> pending_;
     // The answer of an alert still up when the controller goes checks this.
     std::shared_ptr<char> alive_ = std::make_shared<char>();

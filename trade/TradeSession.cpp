@@ -18,12 +18,18 @@ TradeSession::~TradeSession() {
     hub_.tradeComm().areceiver.RemoveWinobj(window_);
 }
 
-void TradeSession::login(Completion done, double timeoutSeconds) {
+void TradeSession::abandon() {
     if (timerSet_) {
         timers_.invalidate(timer_);
         timerSet_ = false;
     }
     phase_ = Phase::Idle;
+}
+
+void TradeSession::login(Completion done, double timeoutSeconds) {
+    abandon();
+    relogin_ = false;
+    exchange_->m_breloginflag = false;
     done_ = std::move(done);
     shareholders_.clear();
     finishRefresh(TradeLoginFailure::Shareholders);  // the new login brings its own accounts
@@ -44,8 +50,64 @@ void TradeSession::login(Completion done, double timeoutSeconds) {
     exchange_->StartSSLShake();
 }
 
+void TradeSession::relogin(Completion done, bool exchangeKeys) {
+    abandon();
+    relogin_ = true;
+    exchange_->m_breloginflag = true;
+    done_ = std::move(done);
+    ETradeComm& comm = hub_.tradeComm();
+    comm.loginwindindex = window_;
+    if (comm.connect(false, true) != 1) {
+        complete(TradeLoginFailure::NoConnection);
+        return;
+    }
+    if (!exchangeKeys) {
+        sendRelogin();
+        return;
+    }
+    phase_ = Phase::KeyExchange;
+    exchange_->StartSSLShake();
+}
+
+void TradeSession::sendRelogin() {
+    phase_ = Phase::Relogin;
+    ETradeComm& comm = hub_.tradeComm();
+    // Without a login to renew the connection gives up the reconnection and owes the user a login.
+    const bool renewable = comm.tradeLoginFlag;
+    comm.relogin2();
+    if (!renewable) {
+        complete(TradeLoginFailure::LoginRefused);
+    }
+}
+
+void TradeSession::onRelogin(const ParseRecv& reply) {
+    if (reply.IsTimeOut2()) {
+        completeWith(TradeLoginFailure::TimedOut, reply);
+        return;
+    }
+    if (reply.psErrorSign == "F") {
+        completeWith(TradeLoginFailure::LoginRefused, reply);
+        return;
+    }
+    hub_.getReloginInfo(reply);
+    if (reply.bsucflag) {
+        complete(TradeLoginFailure::None);
+        return;
+    }
+    const TradeLoginFailure lost = connectionFailure(reply.psErrorSign, reply.psErrorNum);
+    completeWith(lost != TradeLoginFailure::None ? lost : TradeLoginFailure::LoginRefused, reply);
+}
+
 void TradeSession::StartLogin(bool ok) {
     if (phase_ != Phase::KeyExchange) {
+        return;
+    }
+    if (relogin_) {
+        if (ok) {
+            sendRelogin();
+        } else {
+            complete(TradeLoginFailure::KeyExchange);
+        }
         return;
     }
     if (!ok) {
@@ -111,13 +173,18 @@ bool TradeSession::OnReceiveData(int reqIndex, const ParseRecv& reply) {
     if (stray) {
         return true;
     }
-    const bool awaited = (phase_ == Phase::Login && reqIndex == TradeRequestIndex::kLogin) ||
-                         (phase_ == Phase::Shareholders && reqIndex == TradeRequestIndex::kShareholders);
+    const bool awaited =
+        ((phase_ == Phase::Login || phase_ == Phase::Relogin) && reqIndex == TradeRequestIndex::kLogin) ||
+        (phase_ == Phase::Shareholders && reqIndex == TradeRequestIndex::kShareholders);
     if (!awaited) {
         return true;
     }
     if (!reply.IsTimeOut()) {
         hub_.SetSessionID(reply.sessionID);
+    }
+    if (phase_ == Phase::Relogin) {
+        onRelogin(reply);
+        return true;
     }
     const TradeLoginFailure lost = connectionFailure(reply.psErrorSign, reply.psErrorNum);
     if (lost != TradeLoginFailure::None) {
@@ -158,7 +225,9 @@ bool TradeSession::OnReceiveData(int reqIndex, const ParseRecv& reply) {
 }
 
 void TradeSession::completeWith(TradeLoginFailure failure, const ParseRecv& reply) {
-    finish(TradeLoginOutcome(failure, reply.psErrorData, reply.psErrorNum, reply.btipflag));
+    TradeLoginOutcome outcome(failure, reply.psErrorData, reply.psErrorNum, reply.btipflag);
+    outcome.sign = reply.psErrorSign;
+    finish(std::move(outcome));
 }
 
 void TradeSession::complete(TradeLoginFailure failure, std::string text) {

@@ -1,7 +1,8 @@
 #pragma once
-// The trade login as one operation: connect, key exchange, login, shareholder accounts. The owner
-// gets exactly one completion per login(): success, or the first failure met. A reply that arrives
-// after the completion (a late answer, one the time-out overtook) changes nothing.
+// The trade login as one operation: connect, key exchange, login, shareholder accounts; and the
+// reconnection's relogin (connect, key exchange, the relogin request). The owner gets exactly one
+// completion per login() or relogin(): success, or the first failure met. A reply that arrives after
+// the completion (a late answer, one the time-out overtook) changes nothing.
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +39,8 @@ struct TradeLoginOutcome {
     // The error number of the reply that ended the login, and whether it asks to be shown.
     std::string number;
     bool tip = true;
+    // The error sign of that reply ("F" on a relogin asks for a new login); empty when no reply ended it.
+    std::string sign;
 };
 
 class TradeSession : public AsyncRecvTarget, public SSLDelegate {
@@ -56,6 +59,15 @@ public:
     // Starts the sequence; a login still running is abandoned without a completion.
     void login(Completion done, double timeoutSeconds = kDefaultTimeoutSeconds);
     bool isLoggingIn() const { return phase_ != Phase::Idle; }
+    // The reconnection's relogin on the current site with the saved login: connect, the key exchange
+    // (whose failures stay quiet) unless exchangeKeys is false (a retry on the connection just
+    // brought back), then the relogin request that the connection builds. Its replies come to this
+    // session from now on. The hub takes every answer but a time-out and an "F" refusal. Completions:
+    // None, NoConnection, KeyExchange (any failure of the exchange), TimedOut (no answer to the
+    // relogin), LoginRefused (outcome.sign "F": a new login is needed; or no login to renew) and
+    // ConnectionLost. No overall time-out: the connection's watchdog ends each request. A login or
+    // relogin still running is abandoned without a completion.
+    void relogin(Completion done, bool exchangeKeys = true);
     // The shareholder accounts of the last login that went through, or of the last refresh since;
     // none from the start of a new login until it succeeds, and none while logged out.
     std::vector<GdmxInfo> shareholders() {
@@ -82,7 +94,11 @@ public:
     bool OnReceiveData(int reqIndex, const ParseRecv& reply) override;
 
 private:
-    enum class Phase { Idle, KeyExchange, Login, Shareholders };
+    enum class Phase { Idle, KeyExchange, Login, Shareholders, Relogin };
+    // Stops what runs without telling its owner.
+    void abandon();
+    void sendRelogin();
+    void onRelogin(const ParseRecv& reply);
     void complete(TradeLoginFailure failure, std::string text = {});
     // Ends the login with the failure a reply gave.
     void completeWith(TradeLoginFailure failure, const ParseRecv& reply);
@@ -102,6 +118,7 @@ private:
     std::int32_t window_ = 0;
     std::unique_ptr<RuvT2EEEx> exchange_;
     Phase phase_ = Phase::Idle;
+    bool relogin_ = false;  // the operation under way is a relogin
     Completion done_;
     TradeTimers::TimerId timer_ = 0;
     bool timerSet_ = false;

@@ -76,8 +76,8 @@ TEST_F(Hub, TheOlderHostBaseDataRequest) {
 
 TEST_F(Hub, ConstructionWiresBothDelegatesAndPaths) {
     EXPECT_EQ(link->mygetDataDelegate.load(), hub.get());
-    EXPECT_EQ(hub->logpath, (home.path() / "hvmb_macosx" / "log.rtf").string());
-    EXPECT_NE(hub->logcachefile.find("/hvmb_macosx/Library/Caches/zarivid/KTWB/T0002/wtdata/log.txt"),
+    EXPECT_EQ(hub->logpath(), (home.path() / "hvmb_macosx" / "log.rtf").string());
+    EXPECT_NE(hub->logcachefile().find("/hvmb_macosx/Library/Caches/zarivid/KTWB/T0002/wtdata/log.txt"),
               std::string::npos);
     EXPECT_TRUE(hub->IsNetWorkOk());
     hub->setNetStat(0);
@@ -130,18 +130,18 @@ TEST_F(Hub, EveryThirdConnectionErrorUnderAnAlertMovesOn) {
         }
         hub->clientinfos()->localhqsites() = sitesAt(addresses, c.index);
         hub->setNetStat(c.netStat);
-        hub->showAlertFlag = false;
+        hub->setShowAlertFlag(false);
         hub->dealConnError();  // no alert up: this only raises the flag
-        EXPECT_TRUE(hub->showAlertFlag);
+        EXPECT_TRUE(hub->showAlertFlag());
         for (int i = 0; i < 2; ++i) {
             hub->dealHqTimeout();
             EXPECT_EQ(hub->clientinfos()->localhqsites().nlastindex(), c.index);
         }
         hub->dealConnError();
         EXPECT_EQ(hub->clientinfos()->localhqsites().nlastindex(), c.expected);
-        EXPECT_EQ(hub->hostTransferCount, 0);
+        EXPECT_EQ(hub->hostTransferCount(), 0);
         hub->handleResult(1);
-        EXPECT_FALSE(hub->showAlertFlag);
+        EXPECT_FALSE(hub->showAlertFlag());
     }
 }
 
@@ -193,14 +193,14 @@ TEST_F(Hub, LogOutRebuildsTheClientStateUnlessLeaving) {
     hub->SetCHBSessionID(77);
     EXPECT_EQ(hub->inputSave.sessionID(), 77u);
     hub->setTradeLoginFlag(true);
-    hub->lxfsArray.push_back({"x"});
+    hub->lxfsArray().push_back({"x"});
     const auto before = hub->clientinfos();
     hub->logoutTrade();
     EXPECT_TRUE(hub->clientinfos());
     EXPECT_NE(hub->clientinfos(), before);
     EXPECT_FALSE(hub->clientinfos()->m_bonlyinithqinfo());
     EXPECT_FALSE(hub->tradeLoginFlag());
-    EXPECT_TRUE(hub->lxfsArray.empty());
+    EXPECT_TRUE(hub->lxfsArray().empty());
     EXPECT_TRUE(hub->inputSave.accout.empty());
     EXPECT_TRUE(hub->inputSave.gddm.empty());
     EXPECT_TRUE(hub->inputSave.GetJymmString().empty());

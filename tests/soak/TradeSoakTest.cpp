@@ -1,12 +1,12 @@
 // The trade side of the client core against the simulated broker while the broker draws faults from a
 // seed for every request it receives: the hub with its trade connection, the login through the trade
-// session (key exchange, login, shareholder accounts), the heartbeat, the reconnection controller (relogin,
-// next site, back to the login window) and orders, cancels and queries built by the hub's request builder and
-// answered by the simulated back office. Checks: no crash or hang, every request gets exactly one answer (a
-// reply or a local failure) unless a logout closed the view that sent it, every order the broker accepted
-// shows in the order query once the connection has recovered, no order reaches the broker twice (one the
-// broker refused with "session invalid" is answered with that failure and never sent again on its own),
-// and no memory leaks across rounds.
+// session (key exchange, login, shareholder accounts), the heartbeat, the reconnection controller (relogin
+// through the session, next site, back to the login window) and orders, cancels and queries that views
+// send through their trade page links, answered by the simulated back office. Checks: no crash or hang, every
+// request gets exactly one answer (a reply or a local failure) unless a logout closed the view that sent it,
+// every order the broker accepted shows in the order query once the connection has recovered, no order
+// reaches the broker twice (one the broker refused with "session invalid" is answered with that failure and
+// never sent again on its own), and no memory leaks across rounds.
 //
 // The short version runs a fixed number of rounds with seed 1. HVMB_SOAK_SECONDS=N runs rounds for N
 // seconds instead; HVMB_SOAK_SEED=N picks the seed.
@@ -42,6 +42,7 @@
 #include "tools/simbroker/TradeListener.h"
 #include "trade/NSReconnObject.h"
 #include "trade/TradeHeartbeat.h"
+#include "trade/TradePageLink.h"
 #include "trade/TradeSession.h"
 
 namespace {
@@ -201,29 +202,22 @@ struct Figures {
     int replies = 0;
     int localFailures = 0;
     int refusedInvalidSession = 0;
-    int lateReplies = 0;
     int abandoned = 0;
     int orders = 0;
     int ordersConfirmed = 0;
     std::vector<std::string> problems;
 };
 
-// The views that sent the requests, one window each: classifies every delivery.
+// The views that sent the requests, one trade page link each: classifies every answer.
 class SoakView {
 public:
     explicit SoakView(Figures& figures) : figures_(figures) {}
-    void received(int window, const ParseRecv& reply) {
+    void received(int window, const TradeAnswer& answer) {
+        const ParseRecv& reply = answer.reply;
         const auto it = open.find(window);
-        const bool unreadable = reply.psErrorNum == "-104" && !reply.btipflag;
-        if (it == open.end() || (it->second.finals > 0 && unreadable)) {
-            // A reply that came after its request had been answered reaches the view unread and unshown.
-            if (unreadable) {
-                ++figures_.lateReplies;
-            } else {
-                figures_.problems.push_back("an answer to no open request in window " +
-                                            std::to_string(window) + ": " + reply.psErrorSign +
-                                            reply.psErrorNum);
-            }
+        if (it == open.end()) {
+            figures_.problems.push_back("an answer to no open request in window " + std::to_string(window) +
+                                        ": " + reply.psErrorSign + reply.psErrorNum);
             return;
         }
         Outstanding& o = it->second;
@@ -231,18 +225,26 @@ public:
             figures_.problems.push_back("a second answer to " + o.kind + " " + std::to_string(o.seq) + ": " +
                                         reply.psErrorSign + reply.psErrorNum + " " + reply.psErrorData);
         }
-        o.success = reply.bsucflag;
-        if (reply.psErrorNum == "423" && !reply.btipflag) {
-            ++figures_.refusedInvalidSession;  // answered with the refusal, never sent again
-        } else if (reply.bsucflag) {
-            ++figures_.replies;
-            o.contract = reply.getFieldData(0, 146);
-            if (o.kind == "query")
-                lastQuery = reply;
-        } else if (reply.psErrorSign == "T" || reply.psErrorSign == "R" || reply.psErrorSign == "S") {
-            ++figures_.localFailures;
-        } else {
-            ++figures_.replies;  // the broker's own refusal or notice
+        o.success = answer.answered() && reply.bsucflag;
+        switch (answer.failure) {
+            case TradeReplyFailure::None:
+                ++figures_.replies;  // the broker's answer, its own refusal or notice included
+                if (reply.bsucflag) {
+                    o.contract = reply.getFieldData(0, 146);
+                    if (o.kind == "query")
+                        lastQuery = reply;
+                }
+                break;
+            case TradeReplyFailure::SessionInvalid:
+                ++figures_.refusedInvalidSession;  // answered with the refusal, never sent again
+                break;
+            case TradeReplyFailure::Refused:
+                figures_.problems.push_back("the link refused " + o.kind + " " + std::to_string(o.seq) +
+                                            ": " + reply.psErrorData);
+                break;
+            default:
+                ++figures_.localFailures;
+                break;
         }
     }
     std::map<int, Outstanding> open;  // by window
@@ -257,19 +259,6 @@ class LoginWindowCall : public ReconnSystemDelegate {
 public:
     void showSystemFunc(int func) override { asked = asked || func == 1; }
     bool asked = false;
-};
-
-class SoakWindow : public AsyncRecvTarget {
-public:
-    explicit SoakWindow(SoakView& view) : view_(view) {}
-    bool OnReceiveData(int, const ParseRecv& reply) override {
-        view_.received(index, reply);
-        return true;
-    }
-    std::int32_t index = 0;
-
-private:
-    SoakView& view_;
 };
 
 class TradeSoak : public ::testing::Test {
@@ -309,16 +298,12 @@ protected:
         hub->PrepareMachinInfo([&] { ready = true; });
         ASSERT_TRUE(runMainLoopUntil([&] { return ready; }, 10));
 
-        ETradeComm& comm = hub->tradeComm();
-        for (int i = 0; i < kWindows; ++i) {
-            windows_.push_back(std::make_unique<SoakWindow>(view));
-            windows_.back()->index = comm.areceiver.SetWinobjs(windows_.back().get());
-        }
         session_ = std::make_unique<TradeSession>(*hub, *timers);
         newTradePanel();
     }
 
     void TearDown() override {
+        links_.clear();
         reconnection_.reset();
         session_.reset();
         hub.reset();
@@ -336,15 +321,19 @@ protected:
         dead.setNport(deadPort_);
         hub->clientinfos()->localjysites().setTradesites(std::vector<TradeSite>{live, dead});
         hub->setTradeSiteIndex(kLiveSite);
-        hub->inputSave.accout = kLogin;
-        hub->inputSave.branchId = "1";
-        hub->inputSave.wtfs = "32";
-        hub->inputSave.EncryptJymm(kPassword);
+        InputSave& input = hub->tradeInput();
+        input.accout = kLogin;
+        input.branchId = "1";
+        input.wtfs = "32";
+        input.EncryptJymm(kPassword);
     }
 
-    // The trade panel and its reconnection controller, made at every login.
+    // The trade panel with its views' links and its reconnection controller, made at every login.
     void newTradePanel() {
+        links_.clear();
         reconnection_.reset();
+        for (int i = 0; i < kWindows; ++i)
+            links_.push_back(std::make_unique<TradePageLink>(comm(), hub->tradeBuilder(), hub->tradeInput()));
         reconnection_ = std::make_unique<NSReconnObject>(*hub, *timers);
         reconnection_->systemDelegate = &loginWindowCall_;
     }
@@ -406,40 +395,51 @@ protected:
         return false;
     }
 
-    // Builds and sends one request from the next window: an order (its quantity unique among recent
-    // ones), a cancel of an order the client saw confirmed, the order query or a page of the open
-    // orders.
+    // Sends one request from the next view through its link: an order (its quantity unique among
+    // recent ones), a cancel of an order the client saw confirmed, the order query or a page of the
+    // open orders.
     void send(const std::string& kind, std::int16_t req) {
         const int seq = ++seq_;
-        const auto window = static_cast<std::int16_t>(windows_[nextWindow_]->index);
+        TradePageLink& link = *links_[nextWindow_];
         nextWindow_ = (nextWindow_ + 1) % kWindows;
+        const int window = link.windowIndex();
         Outstanding& o = view.open[window];
         o = Outstanding();
         o.kind = kind;
         o.seq = seq;
         ++figures.requests;
-        const std::uint64_t session = hub->inputSave.sessionID();
-        TradeRequestBuilder& b = hub->tradeBuilder();
-        TradeBuild built = TradeBuild::NotServed;
+        TradePageLink::Build build;
+        std::int16_t reqIndex = req;
         if (kind == "order") {
             ++figures.orders;
             const int quantity = 100 * (seq % kOrderSizes + 1);
             std::string problem;
             if (!broker.settleOrder(std::to_string(quantity), problem))
                 figures.problems.push_back(problem);
-            built = b.sendTradeWTData(9, window, session, kCode, kOrderPrice, quantity, 0, false, 0);
+            reqIndex = 9;
+            build = [quantity](TradeRequestBuilder& b, std::int16_t objIndex, std::uint64_t session) {
+                return b.sendTradeWTData(9, objIndex, session, kCode, kOrderPrice, quantity, 0, false, 0);
+            };
         } else if (kind == "cancel") {
             const std::string number = cancellable_.empty() ? "0" : cancellable_.front();
             if (!cancellable_.empty())
                 cancellable_.erase(cancellable_.begin());
-            built = b.sendTradeWTData(req, window, session, kCode, number, "0", "0", kShareholder, "0");
+            build = [req, number](TradeRequestBuilder& b, std::int16_t objIndex, std::uint64_t session) {
+                return b.sendTradeWTData(req, objIndex, session, kCode, number, "0", "0", kShareholder, "0");
+            };
         } else if (kind == "query") {
-            built = b.sendTradeQueryData(12, req, window, session, 0, simbroker::BackOffice::kPageRows, 0,
-                                         queryPosition_);
+            build = [req, position = queryPosition_](TradeRequestBuilder& b, std::int16_t objIndex,
+                                                     std::uint64_t session) {
+                return b.sendTradeQueryData(12, req, objIndex, session, 0, simbroker::BackOffice::kPageRows,
+                                            0, position);
+            };
         } else {
-            built = b.sendTradeQueryData(7, req, window, session, 0, 50, 0, "");
+            build = [req](TradeRequestBuilder& b, std::int16_t objIndex, std::uint64_t session) {
+                return b.sendTradeQueryData(7, req, objIndex, session, 0, 50, 0, "");
+            };
         }
-        EXPECT_EQ(built, TradeBuild::Sent) << kind << ": " << b.lastError();
+        link.send(reqIndex, build,
+                  [this, window](const TradeAnswer& answer) { view.received(window, answer); });
     }
 
     // Request numbers cycle so that a late reply never meets a new request of the same number.
@@ -556,7 +556,7 @@ protected:
 
     std::size_t deliveries() const {
         return static_cast<std::size_t>(figures.replies + figures.localFailures +
-                                        figures.refusedInvalidSession + figures.lateReplies) +
+                                        figures.refusedInvalidSession) +
                figures.problems.size();
     }
 
@@ -640,10 +640,10 @@ protected:
         std::printf(
             "soak: trade: requests %d, answered %d (replies %d, local failures %d, refused for an invalid "
             "session %d); "
-            "late replies dropped %d; left unanswered by a logout that closed their views %d\n",
+            "left unanswered by a logout that closed their views %d; replies parsed by the connection %llu\n",
             figures.requests, figures.replies + figures.localFailures + figures.refusedInvalidSession,
-            figures.replies, figures.localFailures, figures.refusedInvalidSession, figures.lateReplies,
-            figures.abandoned);
+            figures.replies, figures.localFailures, figures.refusedInvalidSession, figures.abandoned,
+            static_cast<unsigned long long>(comm().parsedReplies()));
         std::printf("soak: trade: orders sent %d, accepted by the broker %zu, confirmed to the client %d\n",
                     figures.orders, acceptedCount_, figures.ordersConfirmed);
         std::printf(
@@ -684,7 +684,8 @@ private:
     std::vector<std::string> cancellable_;
     std::string queryPosition_;
     std::size_t acceptedCount_ = 0;
-    std::vector<std::unique_ptr<SoakWindow>> windows_;
+    // The trade panel's views, one link each; a logout closes them.
+    std::vector<std::unique_ptr<TradePageLink>> links_;
     int nextWindow_ = 0;
     int sitesDied_ = 0;
     int nextSiteOffered_ = 0;

@@ -91,6 +91,8 @@ protected:
 TEST_F(Reconnection, RegistersAsTheConnectionsReconnectDelegate) {
     EXPECT_EQ(comm.myreconDelegate, &recon);
     EXPECT_EQ(comm.loginwindindex, recon.windindex);
+    // Its relogins run on its own trade session, whose window the relogin replies come to.
+    EXPECT_EQ(recon.windindex, recon.session().window());
 }
 
 TEST_F(Reconnection, SilentReloginOnTheSameSite) {

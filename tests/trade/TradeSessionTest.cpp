@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "tests/trade/ReplyBuilder.h"
@@ -379,6 +381,120 @@ TEST_F(SessionLogin, TellsItsStepsAndLetsTheOwnerEndAnAcceptedLogin) {
     EXPECT_EQ(outcomes[0].number, "1002");
     EXPECT_EQ(outcomes[0].text, "交易密码错误");
     EXPECT_FALSE(outcomes[0].tip);
+}
+
+}  // namespace
+
+namespace {
+
+// The reconnection's relogin: connect, the quiet key exchange, the relogin request under the
+// session's window; every end gives one completion, and the hub takes what the controller needs.
+class SessionRelogin : public SessionLogin {
+protected:
+    SessionRelogin() {
+        comm.tradeLoginFlag = true;
+        comm.breloginflag = true;  // as the connection sets it when it asks for a reconnection
+    }
+    void startRelogin(bool exchangeKeys = true) {
+        session.relogin([this](const TradeLoginOutcome& o) { outcomes.push_back(o); }, exchangeKeys);
+    }
+    int reloginsWritten() const {
+        int n = 0;
+        for (const auto& w : transport.log.writes) {
+            const std::string text(w.begin(), w.end());
+            n += text.starts_with("POST /trade.dll") && text.ends_with("RL");
+        }
+        return n;
+    }
+    void answerRelogin(const ParseRecv& r) { comm.areceiver.OnReceive(comm.loginwindindex, R::kLogin, r); }
+};
+
+TEST_F(SessionRelogin, EveryEndOfTheReloginCompletesOnceAndTheHubTakesTheAnswers) {
+    struct Case {
+        const char* name;
+        ParseRecv answer;
+        TradeLoginFailure expected;
+        const char* sign;
+        std::vector<bool> hubTook;  // the replies handed to the hub's relogin handling
+    };
+    const Case cases[] = {
+        {"accepted", success(0x51), TradeLoginFailure::None, "I", {true}},
+        {"refused with F: a new login is needed",
+         reply("F", "-1", "密码错误"),
+         TradeLoginFailure::LoginRefused,
+         "F",
+         {}},
+        {"timed out", reply("T", "-100"), TradeLoginFailure::TimedOut, "T", {}},
+        {"connection lost", reply("R", "-101"), TradeLoginFailure::ConnectionLost, "R", {false}},
+        {"refused otherwise", reply("E", "-7", "账户冻结"), TradeLoginFailure::LoginRefused, "E", {false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcomes.clear();
+        hub.reloginReplies.clear();
+        hub.sent.clear();
+        const int written = reloginsWritten();
+        startRelogin();
+        answerUntil(Step::Login);
+        EXPECT_EQ(sentIndexes(), (std::vector<int>{R::kKeyOffer, R::kKeyAgreement}));
+        EXPECT_EQ(reloginsWritten(), written + 1);
+        EXPECT_EQ(comm.loginwindindex, session.window());
+        answerRelogin(c.answer);
+        answerRelogin(c.answer);  // a replay answers nothing
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].failure, c.expected);
+        EXPECT_EQ(outcomes[0].sign, c.sign == std::string("I") ? "" : c.sign);
+        EXPECT_EQ(hub.reloginReplies, c.hubTook);
+        EXPECT_FALSE(session.isLoggingIn());
+        timers.advance(1000);
+        EXPECT_EQ(outcomes.size(), 1u);
+    }
+    EXPECT_TRUE(hub.alerts.empty());
+    EXPECT_EQ(hub.loginsAccepted, 0);  // a relogin is not a login
+}
+
+TEST_F(SessionRelogin, EndsBeforeTheReloginRequestWhenItCannotGoOut) {
+    struct Case {
+        const char* name;
+        std::function<void()> before;  // the relogin starts
+        std::function<void()> after;
+        bool exchangeKeys;
+        TradeLoginFailure expected;
+    };
+    const auto nothing = [] {};
+    const Case cases[] = {
+        {"no trade site", [this] { hub.sites.clear(); }, nothing, true, TradeLoginFailure::NoConnection},
+        {"key offer timed out (quietly)", nothing,
+         [this] { comm.areceiver.OnReceive(lastWindow(), R::kKeyOffer, reply("T", "-100")); }, true,
+         TradeLoginFailure::KeyExchange},
+        {"no login to renew", [this] { comm.tradeLoginFlag = false; }, nothing, false,
+         TradeLoginFailure::LoginRefused},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        outcomes.clear();
+        hub.sites = {{"主站", "10.0.0.1", 7708}};
+        comm.tradeLoginFlag = true;
+        c.before();
+        startRelogin(c.exchangeKeys);
+        c.after();
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].failure, c.expected);
+        EXPECT_EQ(reloginsWritten(), 0);
+        EXPECT_TRUE(hub.alerts.empty());
+    }
+    // Without a login to renew, the connection owes the user a login.
+    EXPECT_TRUE(comm.bneedreloginflag);
+}
+
+TEST_F(SessionRelogin, ARetryOnTheSameConnectionSendsTheReloginWithoutAKeyExchange) {
+    startRelogin(false);
+    EXPECT_TRUE(hub.sent.empty());
+    EXPECT_EQ(reloginsWritten(), 1);
+    answerRelogin(success(0x52));
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_TRUE(outcomes[0].ok());
+    EXPECT_EQ(hub.session, 0x52u);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "views/base/EUBase.h"
 
 #include "quote/EGetData.h"
-#include "quote/QuoteFrame.h"
 #include "views/base/OperProcessDelegate.h"
 
 EUBase::EUBase(const ui::Rect& frame) : ui::View(frame) {
@@ -25,23 +24,6 @@ std::int32_t EUBase::registerForTradeReplies() {
         tradeindex_ = tradeRegistration_->wireIndex();
     }
     return tradeindex_;
-}
-
-void EUBase::sendQuoteRequest(std::span<const std::uint8_t> payload, std::int32_t reqIndex) {
-    auto answer = [this, reqIndex](const HqResultData& result) {
-        if (result.resultData.size() >= kQuoteReplyHeaderSize) {
-            OnReceiveData(QuoteReplyHeader::parse(result.resultData).command, reqIndex, result);
-        } else {
-            OnReceiveData(reqIndex, 0, result);
-        }
-    };
-    if (!quoteLink_) {
-        HqResultData refused;
-        refused.failure = QuoteFailure::NotConnected;
-        answer(refused);
-        return;
-    }
-    quoteLink_->send(payload, std::move(answer));
 }
 
 void EUBase::OnScreenSizeChange(float, float) {}

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 
 #include "net/AsyncRecver.h"
@@ -36,12 +35,8 @@ public:
     // tradeindex. Needs the hub's trade connection; a second call keeps the first registration.
     std::int32_t registerForTradeReplies();
 
-    // Sends a quote payload under the page's window index. Its one answer comes to the quote hook:
-    // a reply with its command code and reqIndex; a request that ended without one (time-out, no
-    // connection, replaced) with reqIndex in the command-code slot, 0 as request index and status 0.
-    void sendQuoteRequest(std::span<const std::uint8_t> payload, std::int32_t reqIndex);
-    // The page's link for requests answered by a callback of their own instead of the hook; none
-    // without a quote connection.
+    // The page's quote link: its typed calls answer each request once with the parsed records or a
+    // failure, and nothing once the page is gone; none without a quote connection.
     QuotePageLink* quoteLink() { return quoteLink_ ? &*quoteLink_ : nullptr; }
     // Requests sent and not yet answered.
     std::size_t waitingQuoteRequests() const { return quoteLink_ ? quoteLink_->waiting() : 0; }
@@ -49,8 +44,9 @@ public:
     // Hooks.
     // The main window tells its main view the new content size.
     virtual void OnScreenSizeChange(float width, float height);
-    // A quote reply or the end of a request without one; the base ignores it.
-    bool OnReceiveData(int funcId, int reqIndex, const HqResultData& result) override;
+    // Pages take quote replies only through their link's calls: the raw quote hook ends here (the
+    // base is signed up with no quote receiver, and no page can override it).
+    bool OnReceiveData(int funcId, int reqIndex, const HqResultData& result) final;
     // A trade reply (or local failure reply) to request reqIndex; the base takes it and ignores it.
     bool OnReceiveData(int reqIndex, const ParseRecv& parser) override;
     // Nothing calls it; pages keep it for keys handed to them directly.

@@ -16,28 +16,30 @@
 
 namespace {
 
-const std::vector<std::uint8_t> kPayload = {0x11, 0x12, 0x01};
+// The body of a company-information section list with no sections.
+const std::vector<std::uint8_t> kNoSections = {0, 0, 0, 0};
 
-// A page that records every reply hook call.
+// A page that asks for company-information sections through its link and records every answer,
+// and every trade reply hook call.
 class RecordingPage : public EUBase {
 public:
     using EUBase::EUBase;
-    struct Quote {
-        int funcId;
-        int reqIndex;
-        int resultStat;
-        QuoteFailure failure;
-        bool operator==(const Quote&) const = default;
-    };
-    bool OnReceiveData(int funcId, int reqIndex, const HqResultData& result) override {
-        quotes.push_back({funcId, reqIndex, result.resultStat, result.failure});
+    // Asks; false without a link.
+    bool ask() {
+        QuotePageLink* link = quoteLink();
+        if (link == nullptr) {
+            return false;
+        }
+        link->requestF10Sections("600000", 1, [this](QuoteAnswer<std::vector<F10Title_Unit>> answer) {
+            quotes.push_back(answer.failure);
+        });
         return true;
     }
     bool OnReceiveData(int reqIndex, const ParseRecv& parser) override {
         trades.push_back(std::to_string(reqIndex) + " " + parser.psErrorNum);
         return true;
     }
-    std::vector<Quote> quotes;
+    std::vector<QuoteFailure> quotes;
     std::vector<std::string> trades;
 };
 
@@ -51,9 +53,9 @@ struct World {
     }
     EComm& comm() { return *hub.g_pEComm(); }
     void connect() { quoteTransport.socket().onSocketConnect("10.1.2.3", 7709); }
-    void reply(std::int32_t window, std::uint16_t request, std::uint16_t command) {
+    void reply(std::int32_t window, std::uint16_t request, std::uint16_t command = 4211) {
         quoteTransport.socket().onSocketRead(
-            quoteReply(static_cast<std::uint16_t>(window), request, command, {1, 2, 3}));
+            quoteReply(static_cast<std::uint16_t>(window), request, command, kNoSections));
     }
     void timeOut() {
         quoteTransport.base.clock += comm().njobtimeout + 1;
@@ -88,37 +90,27 @@ TEST(EUBase, EachPageHasItsOwnWindowIndexWithEachReceiver) {
     RecordingPage unregistered({0, 0, 10, 10});
     EXPECT_EQ(unregistered.windindex(), 0);
     EXPECT_EQ(unregistered.registerForTradeReplies(), 0);
-    unregistered.sendQuoteRequest(kPayload, 4);
-    EXPECT_EQ(unregistered.quotes,
-              (std::vector<RecordingPage::Quote>{{4, 0, 0, QuoteFailure::NotConnected}}));
+    EXPECT_FALSE(unregistered.ask());
 }
 
 TEST(EUBase, AQuoteReplyReachesOnlyThePageThatAsked) {
     World world;
     RecordingPage asking({0, 0, 10, 10}, world.hub);
     RecordingPage other({0, 0, 10, 10}, world.hub);
-    asking.sendQuoteRequest(kPayload, 7);
+    ASSERT_TRUE(asking.ask());
     EXPECT_EQ(asking.waitingQuoteRequests(), 1u);
     world.connect();
-    // The connection numbers the page's requests itself; the page hears its own number back.
-    world.reply(asking.windindex(), 1, 4617);
-    EXPECT_EQ(asking.quotes, (std::vector<RecordingPage::Quote>{{4617, 7, 1, QuoteFailure::None}}));
+    // The link numbers the page's requests itself.
+    world.reply(asking.windindex(), asking.quoteLink()->lastRequestIndex());
+    EXPECT_EQ(asking.quotes, std::vector<QuoteFailure>{QuoteFailure::None});
     EXPECT_TRUE(other.quotes.empty());
 
-    // A request that ends without a reply: its own number in the command slot, request index 0.
-    other.sendQuoteRequest(kPayload, 3);
+    // A request that ends without a reply is answered with its failure.
+    ASSERT_TRUE(other.ask());
     world.timeOut();
-    EXPECT_EQ(other.quotes, (std::vector<RecordingPage::Quote>{{3, 0, 0, QuoteFailure::TimedOut}}));
+    EXPECT_EQ(other.quotes, std::vector<QuoteFailure>{QuoteFailure::TimedOut});
     EXPECT_EQ(asking.quotes.size(), 1u);
     EXPECT_EQ(asking.waitingQuoteRequests() + other.waitingQuoteRequests(), 0u);
-
-    // A request with an answer of its own is answered there, not in the hook.
-    std::optional<int> direct;
-    asking.quoteLink()->send(kPayload, [&](const HqResultData& result) { direct = result.resultStat; });
-    world.connect();
-    world.reply(asking.windindex(), 2, 4617);
-    EXPECT_EQ(direct, 1);
-    EXPECT_EQ(asking.quotes.size(), 1u);
 }
 
 TEST(EUBase, ATradeReplyReachesOnlyThePageThatAsked) {
@@ -139,7 +131,8 @@ TEST(EUBase, APageThatIsGoneGetsNothing) {
     auto gone = std::make_unique<RecordingPage>(ui::Rect{0, 0, 10, 10}, world.hub);
     const std::int32_t goneQuote = gone->windindex();
     const std::int32_t goneTrade = gone->registerForTradeReplies();
-    gone->sendQuoteRequest(kPayload, 9);
+    ASSERT_TRUE(gone->ask());
+    const std::uint16_t goneRequest = static_cast<std::uint16_t>(gone->quoteLink()->lastRequestIndex());
     world.connect();
     gone.reset();
 
@@ -151,18 +144,18 @@ TEST(EUBase, APageThatIsGoneGetsNothing) {
 
     // The late reply, its time-out and a trade failure under the old indices reach nobody (the
     // sanitizer build would stop on any call into the freed page).
-    world.reply(goneQuote, 1, 4617);
+    world.reply(goneQuote, goneRequest);
     world.timeOut();
     world.tradeRequest(goneTrade, 5);
     EXPECT_TRUE(later.quotes.empty());
     EXPECT_TRUE(later.trades.empty());
 
     // The connection still serves the pages that remain.
-    later.sendQuoteRequest(kPayload, 2);
+    ASSERT_TRUE(later.ask());
     world.connect();
-    world.reply(later.windindex(), 1, 4617);
+    world.reply(later.windindex(), later.quoteLink()->lastRequestIndex());
     world.tradeRequest(later.tradeindex(), 6);
-    EXPECT_EQ(later.quotes, (std::vector<RecordingPage::Quote>{{4617, 2, 1, QuoteFailure::None}}));
+    EXPECT_EQ(later.quotes, std::vector<QuoteFailure>{QuoteFailure::None});
     EXPECT_EQ(later.trades, std::vector<std::string>{"6 -103"});
 }
 
