@@ -94,3 +94,32 @@ bool TradePageLink::OnReceiveData(int reqIndex, const ParseRecv& reply) {
     }
     return true;
 }
+
+void TradePageLink::sendQuerySlice(std::int16_t reqIndex, const QuerySlice& slice, Answer answer) {
+    send(
+        reqIndex,
+        [reqIndex, slice](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
+            return builder.sendTradeQueryData(slice.code, reqIndex, window, session, slice.start, slice.lines,
+                                              slice.total, slice.position);
+        },
+        std::move(answer));
+}
+
+void TradePageLink::sendSessionQuery(std::int16_t reqIndex, Answer answer) {
+    send(
+        reqIndex,
+        [reqIndex](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
+            return builder.sendTradeQueryData(reqIndex, window, session);
+        },
+        std::move(answer));
+}
+
+void TradePageLink::sendOrderCancel(std::int16_t reqIndex, const OrderToCancel& order, Answer answer) {
+    send(
+        reqIndex,
+        [reqIndex, order](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
+            return builder.sendTradeWTData(reqIndex, window, session, order.code, order.number, order.market,
+                                           order.accountType, order.shareholder, order.side);
+        },
+        std::move(answer));
+}
