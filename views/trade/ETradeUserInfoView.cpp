@@ -85,23 +85,10 @@ ETradeUserInfoView::ETradeUserInfoView(const ui::Rect& frame, EGetData& hub, App
     creditAtCreation_ = hub.clientinfos() && hub.clientinfos()->m_bxyjyflag();
     barView_ = new ETradeFuncBarView(kHidden, hub, clock, *this);
     addSubview(barView_);
-    scrollView_ = new ui::ScrollView({0, 0, frame.width, frame.height});
-    scrollView_->setHasVerticalScroller(true);
-    scrollView_->setHasHorizontalScroller(true);
-    scrollView_->setDrawsBackground(false);
-    table_ = new myTableView2({0, 0, frame.width, frame.height});
-    table_->setHeaderHeight(kHeaderHeight);
-    table_->setRowHeight(kRowHeight);
-    table_->setBackgroundColor(ui::Color::clear());
-    table_->setGridColor(ui::Color::white());
-    table_->setAllowsMultipleSelection(false);
-    table_->setDrawsCellsDirectly(true);
-    table_->setAction([this](ui::TableView&) { singleClick(); });
-    table_->setDoubleAction([this](ui::TableView&) { doubleClick(); });
-    table_->setDataSource(this);
-    table_->setDelegate(this);
-    scrollView_->setDocumentView(table_);
-    addSubview(scrollView_);
+    const tradegrid::GridTable grid = tradegrid::addGridTable(
+        *this, frame, ui::Color::white(), *this, *this, [this] { singleClick(); }, [this] { doubleClick(); });
+    scrollView_ = grid.scrollView;
+    table_ = grid.table;
 
     rightMenu_ = ui::Menu::create();
     const auto item = [this](const char* title, int tag, std::int32_t which) {
@@ -401,11 +388,7 @@ void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
     initGridFrame(&reply);
     if (success) {
         ntotalline_ += reply.nrownum;
-        // Asks on only while the server may hold more: a full slice, below the reply's total and the
-        // hard cap.
-        const bool more =
-            reply.nrownum >= kPageRows && (total <= 0 || ntotalline_ < total) && ntotalline_ < kMaxRows;
-        if (more) {
+        if (tradegrid::asksForMore(reply.nrownum, ntotalline_, total)) {
             ++pageIndex_;
             // The rows so far are shown while the next slice comes.
             table_->reloadData();

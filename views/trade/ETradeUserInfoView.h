@@ -18,6 +18,7 @@
 #include "views/base/AppClock.h"
 #include "views/base/myTableView2.h"
 #include "views/trade/ETradeFuncBarView.h"
+#include "views/trade/TradeGridCells.h"
 #include "views/trade/TradePage.h"
 #include "views/trade/detail/TimerSlot.h"
 
@@ -28,14 +29,12 @@ class ETradeUserInfoView : public TradePage,
                            public ui::TableDataSource,
                            public ui::TableDelegate {
 public:
-    static constexpr std::int32_t kPageRows = 300;
-    static constexpr std::int32_t kMaxRows = 900000;
-    static constexpr std::int32_t kPreviousPage = 1001;
-    static constexpr std::int32_t kNextPage = 1002;
-    static constexpr std::int32_t kRefresh = 1004;
+    static constexpr std::int32_t kPageRows = tradegrid::kPageRows;
+    static constexpr std::int32_t kMaxRows = tradegrid::kMaxRows;
+    static constexpr std::int32_t kPreviousPage = tradegrid::kPreviousPage;
+    static constexpr std::int32_t kNextPage = tradegrid::kNextPage;
+    static constexpr std::int32_t kRefresh = tradegrid::kRefresh;
     static constexpr std::int16_t kFundsRequest = 10;
-    static constexpr double kRowHeight = 20;
-    static constexpr double kHeaderHeight = 16;
     static constexpr float kGridFontSize = 20;
 
     // Registers with the trade reply receiver; the hub and the clock must outlive the page.

@@ -37,22 +37,11 @@ ETradeWTCancelView::ETradeWTCancelView(const ui::Rect& frame, EGetData& hub, App
     if (ETradeComm* comm = hub.g_TradeComm()) {
         link_.emplace(*comm, hub.tradeBuilder(), hub.inputSave);
     }
-    scrollView_ = new ui::ScrollView({0, 0, frame.width, frame.height});
-    scrollView_->setHasVerticalScroller(true);
-    scrollView_->setHasHorizontalScroller(true);
-    scrollView_->setDrawsBackground(false);
-    table_ = new myTableView2({0, 0, frame.width, frame.height});
-    table_->setHeaderHeight(kHeaderHeight);
-    table_->setRowHeight(kRowHeight);
-    table_->setBackgroundColor(ui::Color::clear());
-    table_->setGridColor(ui::Color::lightGray());
-    table_->setDrawsCellsDirectly(true);
-    table_->setAction([this](ui::TableView&) { singleClick(); });
-    table_->setDoubleAction([this](ui::TableView&) { doubleClick(); });
-    table_->setDataSource(this);
-    table_->setDelegate(this);
-    scrollView_->setDocumentView(table_);
-    addSubview(scrollView_);
+    const tradegrid::GridTable grid = tradegrid::addGridTable(
+        *this, frame, ui::Color::lightGray(), *this, *this, [this] { singleClick(); },
+        [this] { doubleClick(); });
+    scrollView_ = grid.scrollView;
+    table_ = grid.table;
     barView_ = new ETradeFuncBarView(kHidden, hub, clock, *this);
     addSubview(barView_);
 }
@@ -226,9 +215,7 @@ void ETradeWTCancelView::onList(std::int16_t reqIndex, std::uint64_t generation,
     m_positionstr_ = hub_.getCXInfo(reply, rows_, code, &total, &success);
     if (success) {
         ntotalline_ += reply.nrownum;
-        const bool more =
-            reply.nrownum >= kPageRows && (total <= 0 || ntotalline_ < total) && ntotalline_ < kMaxRows;
-        if (more) {
+        if (tradegrid::asksForMore(reply.nrownum, ntotalline_, total)) {
             ++pageIndex_;
             sendList(kRefresh, kMaxRows);
             return;

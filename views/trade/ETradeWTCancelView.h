@@ -16,6 +16,7 @@
 #include "views/base/AppClock.h"
 #include "views/base/myTableView2.h"
 #include "views/trade/ETradeFuncBarView.h"
+#include "views/trade/TradeGridCells.h"
 #include "views/trade/TradePage.h"
 #include "views/trade/detail/TimerSlot.h"
 
@@ -26,15 +27,13 @@ class ETradeWTCancelView : public TradePage,
                            public ui::TableDataSource,
                            public ui::TableDelegate {
 public:
-    static constexpr std::int32_t kPageRows = 300;
-    static constexpr std::int32_t kMaxRows = 900000;
-    static constexpr std::int32_t kPreviousPage = 1001;
-    static constexpr std::int32_t kNextPage = 1002;
-    static constexpr std::int32_t kRefresh = 1004;
+    static constexpr std::int32_t kPageRows = tradegrid::kPageRows;
+    static constexpr std::int32_t kMaxRows = tradegrid::kMaxRows;
+    static constexpr std::int32_t kPreviousPage = tradegrid::kPreviousPage;
+    static constexpr std::int32_t kNextPage = tradegrid::kNextPage;
+    static constexpr std::int32_t kRefresh = tradegrid::kRefresh;
     static constexpr std::int16_t kSingleCancel = 8;
     static constexpr std::int16_t kMultiCancel = 95;
-    static constexpr double kRowHeight = 20;
-    static constexpr double kHeaderHeight = 16;
     // The tip some brokers add to a cancel's result.
     static constexpr const char* kTip = "\r\r温馨提示：如属于集合竞价时段或委托已成交，\r交易所将不允许撤单";
 

@@ -6,6 +6,9 @@
 #include <variant>
 
 #include "platform/ui/Canvas.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
+#include "views/base/myTableView2.h"
 
 namespace tradegrid {
 
@@ -26,6 +29,34 @@ double clientTextWidth(std::string_view utf8, float fontSize) {
 void installMeasuredWidths() {
     setTradeTextWidth(&gridTextWidth);
     ClientInfo::setTextWidth(&clientTextWidth);
+}
+
+bool asksForMore(std::int32_t sliceRows, std::int32_t received, std::int32_t total) {
+    return sliceRows >= kPageRows && (total <= 0 || received < total) && received < kMaxRows;
+}
+
+GridTable addGridTable(ui::View& page, const ui::Rect& frame, const ui::Color& gridColor,
+                       ui::TableDataSource& source, ui::TableDelegate& delegate, std::function<void()> click,
+                       std::function<void()> doubleClick) {
+    auto* scrollView = new ui::ScrollView({0, 0, frame.width, frame.height});
+    scrollView->setHasVerticalScroller(true);
+    scrollView->setHasHorizontalScroller(true);
+    scrollView->setDrawsBackground(false);
+    auto* table = new myTableView2({0, 0, frame.width, frame.height});
+    table->setHeaderHeight(kHeaderHeight);
+    table->setRowHeight(kRowHeight);
+    table->setBackgroundColor(ui::Color::clear());
+    table->setGridColor(gridColor);
+    table->setAllowsMultipleSelection(false);
+    // Short texts redrawn often: drawn straight, not through the style's item layout.
+    table->setDrawsCellsDirectly(true);
+    table->setAction([click = std::move(click)](ui::TableView&) { click(); });
+    table->setDoubleAction([doubleClick = std::move(doubleClick)](ui::TableView&) { doubleClick(); });
+    table->setDataSource(&source);
+    table->setDelegate(&delegate);
+    scrollView->setDocumentView(table);
+    page.addSubview(scrollView);
+    return {scrollView, table};
 }
 
 std::string cellText(const std::vector<DisplayRow>& rows, std::size_t row, std::size_t index) {

@@ -10,6 +10,7 @@
 #include "tools/simbroker/TradeListener.h"
 #include "views/trade/TradeDates.h"
 #include "views/trade/TradeFunctionTable.h"
+#include "views/trade/TradeGridCells.h"
 
 namespace {
 
@@ -74,6 +75,26 @@ TEST_F(QueryGrid, AFullLastSliceAtTheTotalAsksNoMore) {
     ASSERT_EQ(slices.size(), 2u);
     EXPECT_EQ(field(slices[1], "F1287"), "301");
     EXPECT_EQ(grid->barView().pageInfoLabel().stringValue(), "共600条");
+}
+
+struct ChainCase {
+    std::int32_t sliceRows;
+    std::int32_t received;
+    std::int32_t total;  // the reply's, 0 when it gives none
+    bool more;
+};
+
+TEST(GridChain, AsksOnBelowTheTotalAndTheCapOnly) {
+    const std::vector<ChainCase> cases = {
+        {300, 300, 650, true},   {300, 600, 650, true},        {50, 650, 650, false},
+        {300, 300, 300, false},  {300, 600, 600, false},       {299, 299, 0, false},
+        {300, 300, 0, true},     {300, 899700, 2000000, true}, {300, 900000, 2000000, false},
+        {300, 900000, 0, false},
+    };
+    for (const ChainCase& c : cases) {
+        EXPECT_EQ(tradegrid::asksForMore(c.sliceRows, c.received, c.total), c.more)
+            << c.sliceRows << " " << c.received << " " << c.total;
+    }
 }
 
 TEST_F(QueryGrid, ALongHistoryPagesThroughEverySlice) {
