@@ -2,7 +2,7 @@
 //
 //   hvmb-simbroker [--host ADDR] [--quote-port N] [--trade-port N] [--seed N] [--faults SPEC] [--log FILE]
 //                  [--trade-encoding plain|des|zlib|gzip|des+zlib|des+gzip] [--pass-phrase TEXT]
-//                  [--clock HH:MM[:SS]]
+//                  [--clock HH:MM[:SS]] [--web-port N] [--help]
 //
 // --faults is a comma list of trade faults with their probability per request:
 //   noreply=P  the request is never answered      close=P    the connection is closed instead
@@ -19,8 +19,10 @@
 // 4211, 4212, 4603, 4604, 4617, 4622, 4630; others get the listener's default reply). --clock sets the
 // market's time of day at start (today's date), from which it runs on; without it the market follows
 // the local clock.
-// It prints "trade ADDR PORT" and "quote ADDR PORT" once it accepts connections and serves until
-// SIGINT or SIGTERM.
+// --web-port serves the demo broker's web pages (information centre, authentication-password pages,
+// service entries) on that port; without it there is no web site.
+// It prints "trade ADDR PORT", "web ADDR PORT" (with --web-port) and "quote ADDR PORT" once it accepts
+// connections, and serves until SIGINT or SIGTERM.
 
 #include <csignal>
 #include <cstdio>
@@ -34,6 +36,7 @@
 #include "tools/simbroker/RequestLog.h"
 #include "tools/simbroker/SimMarket.h"
 #include "tools/simbroker/TradeListener.h"
+#include "tools/simbroker/WebPages.h"
 
 namespace {
 
@@ -43,16 +46,16 @@ constexpr std::uint16_t kDemoQuotePort = 17001;
 constexpr std::uint16_t kDemoTradePort = 17101;
 constexpr const char* kDemoPassPhrase = "QKRW#$4562#39";
 
+constexpr const char* kUsage =
+    "usage: hvmb-simbroker [--host ADDR] [--quote-port N] [--trade-port N] "
+    "[--seed N] [--faults SPEC] [--log FILE] [--trade-encoding plain|des|zlib|gzip|des+zlib|des+gzip] "
+    "[--pass-phrase TEXT] [--clock HH:MM[:SS]] [--web-port N] [--help]\n"
+    "faults: noreply=P close=P split=P pair=P session=P garbage=P badzlib=P delay=Nms\n"
+    "        quote-silence=P quote-close=P quote-split=P quote-trailing=P quote-badzlib=P "
+    "quote-delay=Nms\n";
+
 int usage(const char* error) {
-    std::fprintf(
-        stderr,
-        "hvmb-simbroker: %s\nusage: hvmb-simbroker [--host ADDR] [--quote-port N] [--trade-port N] "
-        "[--seed N] [--faults SPEC] [--log FILE] [--trade-encoding plain|des|zlib|gzip|des+zlib|des+gzip] "
-        "[--pass-phrase TEXT] [--clock HH:MM[:SS]]\n"
-        "faults: noreply=P close=P split=P pair=P session=P garbage=P badzlib=P delay=Nms\n"
-        "        quote-silence=P quote-close=P quote-split=P quote-trailing=P quote-badzlib=P "
-        "quote-delay=Nms\n",
-        error);
+    std::fprintf(stderr, "hvmb-simbroker: %s\n%s", error, kUsage);
     return 2;
 }
 
@@ -76,8 +79,13 @@ int main(int argc, char** argv) {
     quote.port = kDemoQuotePort;
     std::string logPath;
     std::optional<int> startTimeOfDay;
+    std::optional<std::uint16_t> webPort;
     for (int i = 1; i < argc; ++i) {
         const std::string option = argv[i];
+        if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
         if (i + 1 >= argc) {
             return usage(("missing value after " + option).c_str());
         }
@@ -120,6 +128,10 @@ int main(int argc, char** argv) {
             startTimeOfDay = simbroker::parseTimeOfDay(value);
             if (!startTimeOfDay)
                 return usage("bad --clock (HH:MM or HH:MM:SS)");
+        } else if (option == "--web-port") {
+            webPort.emplace();
+            if (!parsePort(value, *webPort))
+                return usage("bad --web-port");
         } else {
             return usage(("unknown option " + option).c_str());
         }
@@ -150,15 +162,21 @@ int main(int argc, char** argv) {
     simbroker::TradeListener listener;
     backOffice.attach(listener);
     std::string error;
-    if (!quoteListener.start(quote, error) || !listener.start(trade, error)) {
+    simbroker::WebListener web;
+    if (!quoteListener.start(quote, error) || !listener.start(trade, error) ||
+        (webPort && !web.start(trade.host, *webPort, error))) {
         std::fprintf(stderr, "hvmb-simbroker: %s\n", error.c_str());
         return 1;
     }
     std::printf("trade %s %u\n", trade.host.c_str(), static_cast<unsigned>(listener.port()));
+    if (webPort) {
+        std::printf("web %s %u\n", trade.host.c_str(), static_cast<unsigned>(web.port()));
+    }
     std::printf("quote %s %u\n", quote.host.c_str(), static_cast<unsigned>(quoteListener.port()));
     std::fflush(stdout);
     int received = 0;
     sigwait(&signals, &received);
+    web.stop();
     listener.stop();
     quoteListener.stop();
     return 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "config/ClientInfo.h"
+#include "config/localCache.h"
 #include "platform/ui/Alert.h"
 #include "quote/EGetData.h"
 #include "views/base/OperProcessDelegate.h"
@@ -713,6 +715,37 @@ void EUGrid::handleResult(int answer) {
     ui::runAlert(ui::Alert::notice(message));
     if (deleted) {
         getTheData(-1, -1);
+    }
+}
+
+bool EUGrid::shouldReorderColumn(int column, int toColumn) {
+    if (!moveFlag_) {
+        oriColumnIndex_ = column + 3;
+        moveFlag_ = true;
+    }
+    desColumnIndex_ = toColumn + 3;
+    return true;
+}
+
+void EUGrid::columnDidMove() {
+    moveFlag_ = false;
+    EGetData* hub = eGetData();
+    ClientInfo* client = hub != nullptr ? hub->clientinfos().get() : nullptr;
+    if (client == nullptr || !client->gridCellCache().gridCellInfoArray()) {
+        return;
+    }
+    std::vector<GridCellInfo>& columns = *client->gridCellCache().gridCellInfoArray();
+    const auto valid = [&](std::int32_t index) {
+        return index >= 0 && static_cast<std::size_t>(index) < columns.size();
+    };
+    if (!valid(oriColumnIndex_) || !valid(desColumnIndex_) || oriColumnIndex_ == desColumnIndex_) {
+        return;
+    }
+    GridCellInfo moved = std::move(columns[oriColumnIndex_]);
+    columns.erase(columns.begin() + oriColumnIndex_);
+    columns.insert(columns.begin() + desColumnIndex_, std::move(moved));
+    if (client->caches()) {
+        client->caches()->SaveGridCellInfo(&client->gridCellCache());
     }
 }
 

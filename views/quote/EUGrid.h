@@ -79,6 +79,12 @@ public:
     void delZixuan();
     // The answer to the delete question.
     void handleResult(int answer);
+    // Column moves. The tables never let the user move a column, but a move a table reports still
+    // rearranges the client's saved column list: the first call of a move keeps its source, every
+    // call its target (both as positions of the list, three past the table's column), and the end
+    // of the move shifts that entry and saves the list.
+    bool shouldReorderColumn(int column, int toColumn);
+    void columnDidMove();
 
     // The page's parts, for the main view's layout and for tests.
     const std::vector<SinHqInfo>& gridArray() const { return gridArray_; }
@@ -153,6 +159,9 @@ private:
     std::array<std::shared_ptr<ui::Menu>, 2> rightMenus_;
     std::array<std::shared_ptr<ui::Menu>, 2> fixRightMenus_;
     std::uint64_t generation_ = 0;
+    std::int32_t oriColumnIndex_ = -1;
+    std::int32_t desColumnIndex_ = -1;
+    bool moveFlag_ = false;
     // The last cell computed: the table asks for a cell's text and then its look.
     struct CachedCell {
         const ui::TableView* table = nullptr;

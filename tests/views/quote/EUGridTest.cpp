@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "config/ClientInfo.h"
+#include "config/localCache.h"
 #include "platform/ui/Alert.h"
 #include "tests/views/quote/GridHost.h"
 #include "views/quote/QuoteFigures.h"
@@ -608,6 +610,59 @@ TEST_F(GridPage, NamesAreShownAsPlainText) {
     key(ui::key::Z);
     ASSERT_EQ(alertTexts().size(), 1u);
     EXPECT_EQ(alertTexts()[0].rfind("<b>粗</b>(", 0), 0u);
+}
+
+// A column move the tables report shifts the entry of the client's saved column list three past the
+// table's column, keeping the first source and the last target of the move, and saves the list.
+TEST_F(GridPage, AReportedColumnMoveRearrangesAndSavesTheClientColumnList) {
+    constexpr int kEntries = 10;
+    struct Case {
+        const char* name;
+        std::vector<std::pair<int, int>> calls;  // (column, toColumn) as the table reports them
+        std::vector<int> expected;               // cell ids after the move; empty: unchanged, not saved
+    };
+    const std::vector<Case> cases = {
+        {"forward", {{0, 2}}, {0, 1, 2, 4, 5, 3, 6, 7, 8, 9}},
+        {"backward", {{4, 1}}, {0, 1, 2, 3, 7, 4, 5, 6, 8, 9}},
+        {"source kept, last target used", {{0, 1}, {1, 2}, {2, 4}}, {0, 1, 2, 4, 5, 6, 7, 3, 8, 9}},
+        {"to the last entry", {{0, 6}}, {0, 1, 2, 4, 5, 6, 7, 8, 9, 3}},
+        {"target past the list", {{0, 7}}, {}},
+        {"same place", {{2, 2}}, {}},
+    };
+    ClientInfo& client = *hub->clientinfos();
+    auto cache = std::make_shared<localCache>();
+    const std::string file = (folder.path() / "gridcell.arch").string();
+    cache->setGridcellparamcachefile(file);
+    client.setCaches(cache);
+    const auto ids = [&] {
+        std::vector<int> out;
+        for (const GridCellInfo& cell : *client.gridCellCache().gridCellInfoArray()) {
+            out.push_back(cell.cellID());
+        }
+        return out;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<GridCellInfo> columns(kEntries);
+        for (int i = 0; i < kEntries; ++i) {
+            columns[i].setCellID(i);
+        }
+        client.gridCellCache().setGridCellInfoArray(columns);
+        std::filesystem::remove(file);
+        for (const auto& [column, to] : c.calls) {
+            EXPECT_TRUE(grid->shouldReorderColumn(column, to));
+        }
+        grid->columnDidMove();
+        if (c.expected.empty()) {
+            EXPECT_EQ(ids(), std::vector<int>({0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+            EXPECT_FALSE(std::filesystem::exists(file));
+            continue;
+        }
+        EXPECT_EQ(ids(), c.expected);
+        gridCellInfoForCache saved;
+        ASSERT_TRUE(cache->loadGridcCellInfo(saved));
+        EXPECT_EQ(saved, client.gridCellCache());
+    }
 }
 
 }  // namespace
