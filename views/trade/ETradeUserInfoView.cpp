@@ -212,6 +212,7 @@ void ETradeUserInfoView::acceptSession(const TradeAnswer& answer) {
 
 void ETradeUserInfoView::runQuery(bool credit) {
     ++generation_;
+    deferred_.reset();
     pageIndex_ = 0;
     if (isCachedList()) {
         sendCachedListRequest();
@@ -264,6 +265,12 @@ void ETradeUserInfoView::sendSlice(std::int32_t mode, std::int32_t total) {
         stopanimate();
         return;
     }
+    if (link_->isWaiting(reqIndex)) {
+        // The same query shown a moment ago is still unanswered: this one follows its answer.
+        deferred_ = DeferredSlice{reqIndex, mode, total};
+        return;
+    }
+    deferred_.reset();
     const std::uint64_t generation = generation_;
     link_->sendQuerySlice(reqIndex, slice, [this, reqIndex, generation](const TradeAnswer& answer) {
         onSlice(reqIndex, generation, answer);
@@ -338,6 +345,10 @@ void ETradeUserInfoView::onSlice(std::int16_t reqIndex, std::uint64_t generation
     // A reply of an earlier query, or of another mode, is dropped; its session id still counts.
     acceptSession(answer);
     if (generation != generation_ || reqIndex != tag() + npagemode_) {
+        if (deferred_ && deferred_->reqIndex == reqIndex) {
+            const DeferredSlice next = *deferred_;
+            sendSlice(next.mode, next.total);
+        }
         return;
     }
     if (!answer.answered()) {

@@ -144,6 +144,13 @@ private:
     ui::Rect viewRect_;
     // The running query: a reply of an earlier one is dropped.
     std::uint64_t generation_ = 0;
+    // A slice that waits for the answer of an earlier request under the same index.
+    struct DeferredSlice {
+        std::int16_t reqIndex;
+        std::int32_t mode;
+        std::int32_t total;
+    };
+    std::optional<DeferredSlice> deferred_;
     // Widest width seen per column in the running chain.
     std::vector<double> chainWidths_;
     std::vector<DisplayRow> rows_;

@@ -129,6 +129,7 @@ void ETradeWTCancelView::cleardsdata() {
 
 void ETradeWTCancelView::refreshpage1() {
     ++generation_;
+    deferred_.reset();
     pageIndex_ = 0;
     const std::int32_t code = GetQueryindexFromTag();
     table_->setAllowsMultipleSelection(code == 7 || code == 119);
@@ -171,6 +172,12 @@ void ETradeWTCancelView::sendList(std::int32_t mode, std::int32_t total) {
     slice.lines = kPageRows;
     slice.total = total;
     slice.position = m_positionstr_;
+    if (link_->isWaiting(reqIndex)) {
+        // The same list asked for a moment ago is still unanswered: this one follows its answer.
+        deferred_ = DeferredList{reqIndex, mode, total};
+        return;
+    }
+    deferred_.reset();
     const std::uint64_t generation = generation_;
     link_->sendQuerySlice(reqIndex, slice, [this, reqIndex, generation](const TradeAnswer& answer) {
         onList(reqIndex, generation, answer);
@@ -187,6 +194,10 @@ void ETradeWTCancelView::onList(std::int16_t reqIndex, std::uint64_t generation,
     acceptSession(answer);
     const std::int32_t code = GetQueryindexFromTag();
     if (generation != generation_ || reqIndex != code + npagemode_) {
+        if (deferred_ && deferred_->reqIndex == reqIndex) {
+            const DeferredList next = *deferred_;
+            sendList(next.mode, next.total);
+        }
         return;
     }
     ParseRecv reply = answer.reply;

@@ -153,6 +153,13 @@ private:
     ui::Rect viewRect_;
     std::uint64_t generation_ = 0;
     std::vector<DisplayRow> rows_;
+    // A list request that waits for the answer of an earlier one under the same index.
+    struct DeferredList {
+        std::int16_t reqIndex;
+        std::int32_t mode;
+        std::int32_t total;
+    };
+    std::optional<DeferredList> deferred_;
     // The orders confirmed for the running cancel, in row order, and the next one to send.
     std::vector<CancelTarget> targets_;
     std::size_t nextTarget_ = 0;

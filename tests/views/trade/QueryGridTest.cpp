@@ -128,6 +128,20 @@ TEST_F(QueryGrid, AReplyOfTheQueryBeforeIsDropped) {
     EXPECT_EQ(grid->barView().pageInfoLabel().stringValue(), "共2条");
 }
 
+TEST_F(QueryGrid, AQueryShownAgainBeforeItsFirstAnswerFollowsThatAnswer) {
+    const std::size_t before = host.requests().size();
+    route(6102, 6);
+    host.clock->advance(0);
+    route(6102, 11);
+    host.clock->advance(0);
+    route(6102, 6);  // the first positions request is still unanswered
+    ASSERT_TRUE(settle(*grid));
+    EXPECT_EQ(grid->tag(), 6);
+    EXPECT_EQ(grid->rowCount(), 321u);
+    EXPECT_EQ(requestsOf(1010, before).size(), 3u);  // the first, then the whole chain of the second
+    EXPECT_TRUE(host.alerts.shown().empty());
+}
+
 struct DateCase {
     std::int32_t code;
     std::int32_t start;
