@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "quote/EGetData.h"
+#include "runtime/Diagnostics.h"
 #include "tests/trade/ReplyBuilder.h"
 #include "tools/simbroker/BackOffice.h"
 #include "views/base/AppClock.h"
@@ -87,6 +88,8 @@ BENCHMARK(BM_QueryGridRedraw)->Arg(300)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
+    // The row reader writes a debug line per cell; the figure is the grid's, not the channel's.
+    set_debug_sink([](const char*) {});
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
