@@ -328,12 +328,26 @@ void EUMainView::openWebPage(const std::string& address, std::int32_t func, bool
 
 // --- Trade functions ---
 
-void EUMainView::showLockedPanel() {
-    tradeShowFlag_ = true;
-    dealTradeViewShow();
-    if (tradeView_) {
-        tradeView_->showlockscreen();
+bool EUMainView::tradeRouteAllowed() {
+    if (!tradeView_) {
+        if (!locked()) {
+            return true;
+        }
+        tradeShowFlag_ = true;
+        dealTradeViewShow();
+        if (!tradeView_) {
+            return false;
+        }
     }
+    // The panel decides; a locked one puts its lock view up, which must then be in sight.
+    if (tradeView_->tradeRouteAllowed()) {
+        return true;
+    }
+    if (!tradeShowFlag_) {
+        tradeShowFlag_ = true;
+        dealTradeViewShow();
+    }
+    return false;
 }
 
 void EUMainView::getTradeProcess(const std::string& gpcodeIn, std::int32_t gpSetcode, std::int32_t typeID,
@@ -357,8 +371,7 @@ void EUMainView::getTradeProcess(const std::string& gpcodeIn, std::int32_t gpSet
         alert(kNotLoggedInText);
         return;
     }
-    if (locked()) {
-        showLockedPanel();
+    if (!tradeRouteAllowed()) {
         return;
     }
 

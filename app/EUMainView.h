@@ -144,8 +144,9 @@ private:
     // Steps shared by the logouts; the exit mark is the application's to set, at its end.
     void logout();
     void releaseTradePanel();
-    // Shows the panel with its lock view instead of opening a trade function.
-    void showLockedPanel();
+    // Asked before every trade function: while the panel is locked it shows the panel with its lock
+    // view instead.
+    bool tradeRouteAllowed();
     void layOut(Layout layout);
     void dealResizeViewShow();
     // Every page view of the switchboard that exists.

@@ -3,9 +3,13 @@
 #include "app/EUBottom.h"
 #include "app/EUWebView.h"
 #include "views/base/AppClock.h"
+#include "views/base/SystemMenuDelegate.h"
+#include "views/base/showBodyDelegate.h"
 #include "views/quote/EUF10.h"
 #include "views/quote/EUGrid.h"
 #include "views/quote/EUZst.h"
+#include "views/trade/ETradeMainView.h"
+#include "views/trade/StandardTradePages.h"
 
 // Each kind gets its creation function here once its page exists: an adapter class over the page
 // that forwards the interface's calls, and a line in standard() that creates it.
@@ -112,6 +116,44 @@ private:
     EUWebView page_;
 };
 
+class TradePanelAdapter final : public TradePanel {
+public:
+    TradePanelAdapter(const ui::Rect& frame, EGetData& hub, AppClock& clock, const PageDelegates& delegates)
+        : page_(frame, hub, clock, standardTradePages(hub, clock)) {
+        page_.setTradeDelegate(delegates.trade);
+        page_.setOperProcessDelegates(delegates.process);
+        page_.reconObject().systemDelegate = delegates.system;
+        page_.reconObject().showDelegate = delegates.show;
+        // A quick order must not stay open behind a locked panel.
+        if (showBodyDelegate* show = delegates.show) {
+            page_.setLockListener([show] { show->closeFastWT(); });
+        }
+    }
+    EUBase& view() override { return page_; }
+    std::int32_t currFunc() override { return page_.bodyView().currFunc(); }
+    std::int32_t orderKind() override {
+        const TradePage* form = page_.bodyView().wtView();
+        return form ? form->tag() : -1;
+    }
+    void dealSelect(std::int32_t func, std::int32_t para) override {
+        page_.funcList().dealSelect(func, para);
+    }
+    void dealTitleAndButton(std::int32_t func, std::int32_t para) override {
+        page_.dealTitleAndButton(func, para);
+    }
+    void dealTradeProcess(const std::string& gpcode, std::int32_t setcode, std::int32_t typeID,
+                          std::int32_t pareOne, std::int32_t paraTwo, const std::string& pareThree) override {
+        page_.bodyView().dealTradeProcess(gpcode, setcode, typeID, pareOne, paraTwo, pareThree);
+    }
+    void cleandata() override { page_.bodyView().cleandata(); }
+    void showlockscreen() override { page_.showlockscreen(); }
+    void unlockscreen() override { page_.unlockscreen(); }
+    bool tradeRouteAllowed() override { return page_.tradeRouteAllowed(); }
+
+private:
+    ETradeMainView page_;
+};
+
 template <class Adapter, class Page>
 MainViewPages::Create<Page> plain() {
     return [](const ui::Rect& frame, EGetData& hub, const PageDelegates& delegates) -> std::unique_ptr<Page> {
@@ -138,5 +180,6 @@ MainViewPages MainViewPages::standard() {
     pages.stockPage = timed<StockPageAdapter, StockPage>();
     pages.f10Page = plain<F10Adapter, F10Page>();
     pages.webPage = timed<WebPageAdapter, WebPage>();
+    pages.tradePanel = timed<TradePanelAdapter, TradePanel>();
     return pages;
 }

@@ -109,6 +109,9 @@ public:
     virtual void cleandata() = 0;
     virtual void showlockscreen() = 0;
     virtual void unlockscreen() = 0;
+    // Asked before any trade function is routed to the panel: false while it is locked, and then
+    // the panel shows its lock view instead.
+    virtual bool tradeRouteAllowed() = 0;
 };
 
 // One creation function per page kind: the page at the frame over the hub, with its hosts set.

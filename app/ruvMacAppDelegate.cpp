@@ -17,6 +17,8 @@
 #include "quote/EComm.h"
 #include "trade/ETradeComm.h"
 #include "views/base/PlatformAppClock.h"
+#include "views/trade/FastTradeWTWindowController.h"
+#include "views/trade/StandardTradePages.h"
 
 namespace {
 
@@ -233,14 +235,41 @@ void ruvMacAppDelegate::closeApp() {
     ui::Application::terminate();
 }
 
-// The quick-order window comes with its page; until then these do nothing but the main view's part.
-void ruvMacAppDelegate::closeFastWTSession() {}
+void ruvMacAppDelegate::closeFastWTSession() {
+    if (fastWTWindowsController_) {
+        fastWTWindowsController_->closeFastWTSession();
+    }
+}
+
 void ruvMacAppDelegate::closeFastWT() {
+    if (fastWTWindowsController_) {
+        fastWTWindowsController_->closeFastWT();
+    }
     if (EUMainView* mainView = myWindowsController_ ? myWindowsController_->euMainView() : nullptr) {
         mainView->setFastWTShowFlag(false);
     }
 }
-void ruvMacAppDelegate::showFastWT(const std::string&, std::int32_t, const std::string&) {}
+
+void ruvMacAppDelegate::showFastWT(const std::string& gpcode, std::int32_t bsFlag,
+                                   const std::string& gpPrice) {
+    EUMainView* mainView = myWindowsController_ ? myWindowsController_->euMainView() : nullptr;
+    if (!mainView) {
+        return;
+    }
+    if (!fastWTWindowsController_) {
+        fastWTWindowsController_ = std::make_unique<FastTradeWTWindowController>(
+            FastTradeWTWindowController::makeWindow(), *mainGetdata_,
+            makeQuickOrderForm(*mainGetdata_, *clock_));
+        fastWTWindowsController_->showDelegate = this;
+        if (TradePage* form = fastWTWindowsController_->fastWTView()) {
+            form->setShowDelegate(this);
+            form->setOperProcessDelegate(mainView);
+        }
+    }
+    // The controller refuses while the trade panel is locked.
+    fastWTWindowsController_->showFastWT(gpcode, bsFlag, gpPrice);
+}
+
 void ruvMacAppDelegate::dealTradeMenu() {
     if (funcMenus_) {
         funcMenus_->dealTradeMenu();

@@ -18,6 +18,7 @@
 #include "views/base/showBodyDelegate.h"
 
 class EComm;
+class FastTradeWTWindowController;
 class FuncMenus;
 class ETradeComm;
 class LoginWindowController;
@@ -91,6 +92,8 @@ public:
     // The main window, absent until afterInit.
     ui::Window* window() const { return window_.get(); }
     MyWindowController* myWindowsController() const { return myWindowsController_.get(); }
+    // The quick-order window's controller, absent until the first quick order.
+    FastTradeWTWindowController* fastWTWindowsController() const { return fastWTWindowsController_.get(); }
     ui::Window* loginWin() const { return loginWin_.get(); }
     LoginWindowController* loginWindowsController() const { return loginWindowsController_.get(); }
     // The function and trade menus, absent until afterInit.
@@ -128,4 +131,6 @@ private:
     std::unique_ptr<SysStatWindowController> sysStatWindowsController_;
     std::unique_ptr<ui::Window> sysConfigWin_;
     std::unique_ptr<SysConfigWindowController> sysConfigWindowsController_;
+    // Goes before the main window: its form asks the main view.
+    std::unique_ptr<FastTradeWTWindowController> fastWTWindowsController_;
 };

@@ -1,5 +1,6 @@
 #include "tests/app/FakePages.h"
 
+#include "quote/EGetData.h"
 #include "views/base/EUBase.h"
 
 namespace {
@@ -168,6 +169,15 @@ public:
     void cleandata() override { log("cleandata"); }
     void showlockscreen() override { log("showlockscreen"); }
     void unlockscreen() override { log("unlockscreen"); }
+    // As the panel does: a locked one refuses and puts its lock view up.
+    bool tradeRouteAllowed() override {
+        const auto& state = view().eGetData()->clientinfos();
+        if (state && state->m_blocking()) {
+            showlockscreen();
+            return false;
+        }
+        return true;
+    }
 
 private:
     FakePanelState& state_;

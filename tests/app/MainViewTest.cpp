@@ -18,6 +18,7 @@
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/FakePages.h"
+#include "tests/app/MainViewChecks.h"
 #include "trade/ParseRecv.h"
 
 namespace {
@@ -58,17 +59,7 @@ protected:
         }
         return texts;
     }
-    // The page views in the main view's tree, besides the status bar, the wizard and the panel.
-    std::vector<QWidget*> shownPages() {
-        std::vector<QWidget*> shown;
-        for (QWidget* child : view().subviews()) {
-            if (child != &view().euBottom()->view() && child != &view().euKey() &&
-                !(view().tradeView() && child == &view().tradeView()->view())) {
-                shown.push_back(child);
-            }
-        }
-        return shown;
-    }
+    std::vector<QWidget*> shownPages() { return ::shownPages(view()); }
     void key(int keyCode, const std::string& characters, unsigned modifiers = 0) {
         ui::KeyEvent event;
         event.keyCode = keyCode;
@@ -302,62 +293,40 @@ TEST_F(MainViewTest, TradePanelLayouts) {
     view().setTradeShowFlag(true);
     view().dealTradeViewShow();
     ASSERT_NE(view().tradeView(), nullptr);
-    EUBase& panelView = view().tradeView()->view();
     EUBase& grid = view().euGrid()->view();
-    struct Frames {
-        ui::Rect pages, key, panel;
-        bool panelShown;
-    };
-    const auto frames = [&] {
-        return Frames{grid.frame(), view().euKey().frame(), panelView.frame(),
-                      panelView.superview() == &view()};
-    };
-    const auto expect = [&](const Frames& want) {
-        const Frames got = frames();
-        EXPECT_EQ(got.pages, want.pages);
-        EXPECT_EQ(got.key, want.key);
-        EXPECT_EQ(got.panel, want.panel);
-        EXPECT_EQ(got.panelShown, want.panelShown);
-        EXPECT_EQ(view().euBottom()->view().frame(), (ui::Rect{0, 0, kW, 20}));
-    };
-    const Frames docked{{0, 305, kW, kH - 305}, {kW - 390, 305, 180, 220}, {0, 20, kW, 285}, true};
-    const Frames plain{{0, 20, kW, kH - 20}, {kW - 390, 20, 180, 220}, {0, 20, kW, 285}, false};
-    const Frames enlarged{{0, kH, kW, 20}, {kW - 390, 305, 180, 220}, {0, 20, kW, kH - 20}, true};
-    {
-        SCOPED_TRACE("docked");
-        expect(docked);
-    }
+    const auto expect = [&](PanelLayout layout) { expectPanelLayout(view(), grid, layout, kW, kH); };
+    expect(PanelLayout::Docked);
     {
         SCOPED_TRACE("enlarged");
         view().changeSizeButtonClick(0);
-        expect(enlarged);
+        expect(PanelLayout::Enlarged);
     }
     {
         SCOPED_TRACE("resized: docked again");
         view().OnScreenSizeChange(float(kW), float(kH));
-        expect(docked);
+        expect(PanelLayout::Docked);
     }
     {
         SCOPED_TRACE("hidden");
         view().minButtonClick();
         EXPECT_FALSE(view().tradeShowFlag());
-        expect(plain);
+        expect(PanelLayout::Plain);
     }
     {
         SCOPED_TRACE("F2 shows it again");
         key(ui::key::F2, "\xef\x9c\x85");
-        expect(docked);
+        expect(PanelLayout::Docked);
     }
     {
         SCOPED_TRACE("6108 hides it");
         view().getTradeProcess("", -1, 6108, -1, -1, "");
-        expect(plain);
+        expect(PanelLayout::Plain);
     }
     {
         SCOPED_TRACE("the size button while docked");
         view().changeSizeButtonClick(1);
         EXPECT_TRUE(view().tradeShowFlag());
-        expect(docked);
+        expect(PanelLayout::Docked);
     }
     EXPECT_EQ(panel.built, 1);
 }
@@ -753,6 +722,34 @@ TEST_F(MainViewTest, EachMenuTagsFunction) {
     log.take();
     menus().coltMenu()->itemWithTag(7013)->trigger();
     EXPECT_EQ(log.take(), Calls{"grid getTheData 2 -1"});
+}
+
+// 7005, 7105 and 7107 to 7109 are answered for the application menu's items only: no function or
+// trade menu item carries them, logged in or not.
+TEST_F(MainViewTest, FunctionMenusLeaveTheApplicationMenusTagsAlone) {
+    launch();
+    const std::set<int> reserved = {7005, 7105, 7107, 7108, 7109};
+    const std::function<void(ui::Menu&)> walk = [&](ui::Menu& menu) {
+        for (int i = 0; i < menu.numberOfItems(); ++i) {
+            ui::MenuItem& item = menu.itemAt(i);
+            if (item.submenu()) {
+                walk(*item.submenu());
+            } else if (!item.isSeparator()) {
+                EXPECT_FALSE(reserved.count(item.tag())) << item.title();
+            }
+        }
+    };
+    ui::Menu& main = ui::Application::mainMenu();
+    for (bool loggedIn : {false, true}) {
+        SCOPED_TRACE(loggedIn);
+        if (loggedIn) {
+            logIn();
+        }
+        ASSERT_EQ(main.itemAt(0).title(), "系统");
+        for (int i = 1; i < main.numberOfItems(); ++i) {
+            walk(*main.itemAt(i).submenu());
+        }
+    }
 }
 
 TEST_F(MainViewTest, TradeAndWindowMenuTags) {

@@ -9,6 +9,7 @@
 #include "views/base/EUBase.h"
 
 class BodyDelegate;
+class showBodyDelegate;
 
 class TradePage : public EUBase {
 public:
@@ -31,6 +32,8 @@ public:
 
     // The order form.
     virtual void setBDelegates(BodyDelegate*) {}
+    // The application delegate, which the quick-order window's form asks to close the window.
+    virtual void setShowDelegate(showBodyDelegate*) {}
     virtual void setM_brefreshflag(bool) {}
     virtual void setGpcodeText(const std::string&) {}
     virtual void setGppriceText(const std::string&) {}

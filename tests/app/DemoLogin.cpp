@@ -1,0 +1,35 @@
+#include "tests/app/DemoLogin.h"
+
+#include "app/EULogin.h"
+#include "app/LoginWindowController.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/View.h"
+#include "quote/EGetData.h"
+#include "tests/app/AppDriver.h"
+
+std::string shownCheckCode(EULogin& panel) {
+    std::string code;
+    for (const std::string& line : ui::recordDrawing(*panel.m_yzmview)) {
+        if (line.starts_with("drawText \"") && line.size() > 11) {
+            code += line[10];
+        }
+    }
+    return code;
+}
+
+bool logInFromMainWindow(AppDriver& driver, const std::string& account, const std::string& password) {
+    driver.app().showLogin();
+    AppDriver::settle();
+    EULogin& panel = *driver.app().loginWindowsController()->mainView();
+    panel.account_Combobox->setStringValue({});
+    panel.password_Text->setStringValue({});
+    panel.yz_Text->setStringValue({});
+    AppDriver::type(panel.account_Combobox, account);
+    AppDriver::type(panel.password_Text, password);
+    AppDriver::type(panel.yz_Text, shownCheckCode(panel));
+    AppDriver::click(AppDriver::control(*driver.app().loginWin(), "登 录"));
+    const bool done = runMainLoopUntil(
+        [&] { return driver.hub().tradeLoginFlag() && !driver.app().loginWin()->isVisible(); }, 120);
+    AppDriver::settle();
+    return done;
+}

@@ -1,0 +1,349 @@
+// The main view with the application's own pages against the simulated broker: the keys and the
+// wizard open the real quote pages with the market's data, and after a login with the demo account
+// the real trade panel docks, routes the trade functions, resizes, locks (refusing every route and
+// the quick-order window), runs the quick-order window and logs out.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "app/EUKey.h"
+#include "app/EUMainView.h"
+#include "app/FuncMenus.h"
+#include "app/MyWindowController.h"
+#include "platform/RunLoop.h"
+#include "quote/EGetData.h"
+#include "tests/app/AppDriver.h"
+#include "tests/app/DemoLogin.h"
+#include "tests/app/MainViewChecks.h"
+#include "views/quote/EUF10.h"
+#include "views/quote/EUGrid.h"
+#include "views/quote/EUZst.h"
+#include "views/trade/ETradeMainView.h"
+#include "views/trade/FastTradeWTWindowController.h"
+
+namespace {
+
+using Texts = std::vector<std::string>;
+
+constexpr double kW = 1024;
+constexpr double kH = 680;
+
+class MainViewLiveTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver.launch();
+        ClientInfo& client = *driver.hub().clientinfos();
+        client.localhqsites().setBfindbest(false);
+        client.localhqsites().setNlastindex(0);
+        client.localjysites().setBfindbest(false);
+        client.localjysites().setNlastindex(0);
+        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
+        ASSERT_TRUE(runMainLoopUntil([&] { return driver.app().window() != nullptr; }, 120));
+        AppDriver::settle();
+        view().OnScreenSizeChange(float(kW), float(kH));
+    }
+
+    EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
+    EUZst& zst() { return dynamic_cast<EUZst&>(view().euZst()->view()); }
+    EUF10& f10() { return dynamic_cast<EUF10&>(view().euF10()->view()); }
+    EUGrid& grid() { return dynamic_cast<EUGrid&>(view().euGrid()->view()); }
+    ETradeMainView& panel() { return dynamic_cast<ETradeMainView&>(view().tradeView()->view()); }
+    FastTradeWTWindowController* quickOrder() { return driver.app().fastWTWindowsController(); }
+
+    void logIn() { ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456")); }
+    void key(int keyCode, const std::string& characters) {
+        ui::KeyEvent event;
+        event.keyCode = keyCode;
+        event.characters = characters;
+        view().getKeyBoardEvent(event);
+    }
+    void type(const std::string& text) {
+        for (char c : text) {
+            key(c >= 'A' ? ui::key::A : ui::key::Digit1, std::string(1, c));
+        }
+    }
+    void clickPanel(const std::string& title) { AppDriver::click(AppDriver::control(panel(), title)); }
+    std::vector<QWidget*> shownPages() { return ::shownPages(view()); }
+    std::vector<int> tradeRequests() {
+        std::vector<int> indexes;
+        for (const auto& r : driver.tradeBroker().requests()) {
+            indexes.push_back(r.reqIndex);
+        }
+        return indexes;
+    }
+    std::vector<std::string> alertTexts() {
+        std::vector<std::string> texts;
+        for (const auto& alert : driver.alerts().shown()) {
+            texts.push_back(alert.message);
+        }
+        return texts;
+    }
+
+    AppDriver driver;
+};
+
+// The F-keys and the wizard open the real pages, which show the simulated market's data.
+TEST_F(MainViewLiveTest, KeysAndTheWizardOpenTheRealPagesWithTheMarketsData) {
+    ASSERT_EQ(shownPages(), std::vector<QWidget*>{&grid()});
+    struct Case {
+        int keyCode;
+        std::string typed;  // through the wizard instead of a key
+        EUBase* page;
+        std::string gpcode;  // the stock the page shows when it loads one
+    };
+    const Case cases[] = {
+        {ui::key::F3, "", &zst(), "999999"},  {ui::key::F4, "", &zst(), "399001"},
+        {ui::key::F10, "", &f10(), "399001"}, {ui::key::F6, "", &grid(), ""},
+        {0, "600000", &zst(), "600000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.empty() ? std::to_string(c.keyCode) : c.typed);
+        if (c.typed.empty()) {
+            key(c.keyCode, "\xef\x9c\x80");
+        } else {
+            type(c.typed);
+            ASSERT_FALSE(view().euKey().m_keyData().empty());
+            key(ui::key::Return, "\r");
+            EXPECT_FALSE(view().keyShowFlag());
+        }
+        EXPECT_EQ(shownPages(), std::vector<QWidget*>{c.page});
+        EXPECT_EQ(c.page->frame(), (ui::Rect{0, 20, kW, kH - 20}));
+        if (c.page == &zst()) {
+            ASSERT_TRUE(runMainLoopUntil([&] { return zst().currInfo().gpcode == c.gpcode; }, 120));
+            EXPECT_FALSE(zst().currInfo().gpname.empty());
+            EXPECT_EQ(view().getHQCurrFunc(), EUMainView::kStockPage);
+        } else if (c.page == &f10()) {
+            ASSERT_TRUE(runMainLoopUntil([&] { return !f10().titleValue().empty(); }, 120));
+            EXPECT_EQ(f10().gpcode(), c.gpcode);
+        } else {
+            EXPECT_EQ(grid().gridInfo().grid_domain, 100);
+        }
+    }
+    // F5 toggles the chart of the stock page shown.
+    ASSERT_EQ(zst().showFlag(), 1);
+    key(ui::key::F5, "\xef\x9c\x84");
+    EXPECT_EQ(zst().showFlag(), 2);
+    key(ui::key::F5, "\xef\x9c\x84");
+    EXPECT_EQ(zst().showFlag(), 1);
+}
+
+TEST_F(MainViewLiveTest, TheTradePanelDocksAfterTheLoginAndItsButtonsSizeIt) {
+    EXPECT_EQ(view().tradeView(), nullptr);
+    logIn();
+    ASSERT_NE(view().tradeView(), nullptr);
+    // Signed up for trade replies, with the main view and the application behind it.
+    EXPECT_GT(panel().tradeindex(), 0);
+    EXPECT_EQ(panel().tradeDelegate(), &view());
+    EXPECT_EQ(panel().operProcessDelegate(), &view());
+    EXPECT_EQ(panel().funcList().operProcessDelegate(), &view());
+    EXPECT_EQ(panel().bodyView().operProcessDelegate(), &view());
+    EXPECT_EQ(panel().m_lockscreen().tradeDelegate, &view());
+    EXPECT_EQ(panel().reconObject().systemDelegate, &view());
+    EXPECT_EQ(panel().reconObject().showDelegate, &driver.app());
+    // The main window draws with the panel in it.
+    EXPECT_FALSE(driver.app().window()->grab().isNull());
+    // The login opens the positions.
+    EXPECT_EQ(view().getTradeCurrFunc(), 6102);
+    EXPECT_EQ(panel().titleText().stringValue(), "资金股份");
+
+    const auto expect = [&](PanelLayout layout) { expectPanelLayout(view(), grid(), layout, kW, kH); };
+    {
+        SCOPED_TRACE("docked");
+        expect(PanelLayout::Docked);
+    }
+    {
+        SCOPED_TRACE("放大");
+        clickPanel("放大");
+        expect(PanelLayout::Enlarged);
+        // The body follows the panel's height.
+        EXPECT_EQ(panel().bodyView().frame().height, kH - 20 - 40 - 2);
+    }
+    {
+        SCOPED_TRACE("缩小");
+        clickPanel("缩小");
+        expect(PanelLayout::Docked);
+    }
+    {
+        SCOPED_TRACE("隐藏");
+        clickPanel("隐藏");
+        EXPECT_FALSE(view().tradeShowFlag());
+        expect(PanelLayout::Plain);
+    }
+    {
+        SCOPED_TRACE("F2");
+        key(ui::key::F2, "\xef\x9c\x85");
+        expect(PanelLayout::Docked);
+    }
+}
+
+// Every trade function reaches the panel's tree, title and body; a bank function fetches the bank
+// links first.
+TEST_F(MainViewLiveTest, TradeFunctionsRouteToThePanel) {
+    logIn();
+    struct Case {
+        std::int32_t typeID, pareOne;
+        std::int32_t currFunc;
+        const char* title;
+    };
+    const Case cases[] = {
+        {6101, 0, 6101, "买入"},      {6101, 1, 6101, "卖出"},      {6102, 11, 6102, "当日成交"},
+        {6104, 7, 6104, "撤单"},      {6107, -1, 6107, "修改密码"}, {6102, 60, 6102, "资金流水"},
+        {6105, -1, 6102, "资金流水"},  // a refresh keeps the function
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.typeID << " " << c.pareOne);
+        view().getTradeProcess("", -1, c.typeID, c.pareOne, -1, "");
+        EXPECT_EQ(view().getTradeCurrFunc(), c.currFunc);
+        EXPECT_EQ(panel().titleText().stringValue(), c.title);
+    }
+    // The wizard's trade commands are trade functions too.
+    type("22");
+    key(ui::key::Return, "\r");
+    EXPECT_EQ(view().getTradeCurrFunc(), 6104);
+    EXPECT_EQ(panel().titleText().stringValue(), "撤单");
+    EXPECT_TRUE(alertTexts().empty());
+    // The strip asks through the main view as well.
+    clickPanel("持仓");
+    EXPECT_EQ(view().getTradeCurrFunc(), 6102);
+    EXPECT_EQ(panel().titleText().stringValue(), "资金股份");
+
+    const std::size_t before = driver.tradeBroker().requests().size();
+    view().getTradeProcess("", -1, 6103, 14, -1, "");
+    ASSERT_TRUE(panel().bodyView().bankLinksInFlight());
+    ASSERT_TRUE(runMainLoopUntil([&] { return panel().bodyView().waitingTradeRequests() == 0; }, 120));
+    // The page opens from the run loop once the links are in.
+    driver.clock().advance(0);
+    AppDriver::settle();
+    EXPECT_FALSE(panel().bodyView().bankLinksInFlight());
+    ASSERT_GT(driver.tradeBroker().requests().size(), before);
+    EXPECT_EQ(tradeRequests()[before], 3);
+    EXPECT_EQ(view().getTradeCurrFunc(), 6103);
+    EXPECT_EQ(panel().titleText().stringValue(), "银证转账");
+
+    // The order form for the stock on show; an index is refused.
+    view().getHQProcess("600000", 1, EUMainView::kStockPage, 1, -1);
+    view().getTradeProcess("", -1, 6106, 1, -1, "");
+    EXPECT_EQ(view().getTradeCurrFunc(), 6101);
+    EXPECT_EQ(panel().titleText().stringValue(), "卖出");
+    view().getHQProcess("999999", 1, EUMainView::kStockPage, 1, -1);
+    view().getTradeProcess("", -1, 6106, 0, -1, "");
+    EXPECT_EQ(alertTexts(), Texts{EUMainView::kRefusedText});
+}
+
+TEST_F(MainViewLiveTest, TheQuickOrderWindowIsOneModalSessionThatEscapeCloses) {
+    // Not logged in: no window.
+    view().getTradeProcess("600000", 1, 6100, 0, -1, "");
+    EXPECT_EQ(alertTexts(), Texts{EUMainView::kNotLoggedInText});
+    EXPECT_EQ(quickOrder(), nullptr);
+    driver.alerts().clear();
+
+    logIn();
+    view().getTradeProcess("600000", 1, 6100, 1, -1, "12.50");
+    ASSERT_NE(quickOrder(), nullptr);
+    ui::Window& window = quickOrder()->window();
+    EXPECT_EQ(window.title(), FastTradeWTWindowController::kSellTitle);
+    EXPECT_TRUE(window.inModalSession());
+    EXPECT_TRUE(view().fastWTShowFlag());
+    EXPECT_EQ(quickOrder()->showDelegate, &driver.app());
+    // Again while it is up: retitled, the same window and session.
+    FastTradeWTWindowController* first = quickOrder();
+    view().getTradeProcess("600000", 1, 6100, 2, -1, "");
+    EXPECT_EQ(quickOrder(), first);
+    EXPECT_EQ(window.title(), FastTradeWTWindowController::kBuyTitle);
+    EXPECT_TRUE(window.inModalSession());
+
+    // Esc in the window closes it and clears the main view's flag.
+    AppDriver::pressKey(window.contentView(), ui::key::Escape);
+    EXPECT_FALSE(window.inModalSession());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_FALSE(view().fastWTShowFlag());
+
+    // The close box ends the session and leaves the flag, so that the main view's next Esc closes it.
+    view().getTradeProcess("600000", 1, 6100, 0, -1, "");
+    EXPECT_TRUE(window.inModalSession());
+    window.closeWindow();
+    AppDriver::settle();
+    EXPECT_FALSE(window.inModalSession());
+    EXPECT_TRUE(view().fastWTShowFlag());
+    key(ui::key::Escape, "\x1b");
+    EXPECT_FALSE(view().fastWTShowFlag());
+    EXPECT_TRUE(alertTexts().empty());
+}
+
+TEST_F(MainViewLiveTest, ALockedPanelRefusesEveryRouteAndClosesTheQuickOrder) {
+    logIn();
+    view().getTradeProcess("600000", 1, 6100, 0, -1, "");
+    ASSERT_NE(quickOrder(), nullptr);
+    ASSERT_TRUE(quickOrder()->window().inModalSession());
+    view().getTradeProcess("", -1, 6104, 7, -1, "");
+    clickPanel("锁定");
+    EXPECT_TRUE(driver.hub().clientinfos()->m_blocking());
+    EXPECT_TRUE(panel().lockShown());
+    // Locking closes the quick-order window.
+    EXPECT_FALSE(quickOrder()->window().inModalSession());
+    EXPECT_FALSE(view().fastWTShowFlag());
+
+    // The panel hidden, then every route: the panel comes back with its lock view, nothing opens.
+    clickPanel("隐藏");
+    ASSERT_FALSE(view().tradeShowFlag());
+    const auto refused = [&](const char* route, const std::function<void()>& run) {
+        SCOPED_TRACE(route);
+        view().setTradeShowFlag(false);
+        view().dealTradeViewShow();
+        run();
+        EXPECT_EQ(view().getTradeCurrFunc(), 6104);
+        EXPECT_TRUE(panel().lockShown());
+        EXPECT_EQ(panel().superview(), &view());
+        EXPECT_FALSE(quickOrder()->window().inModalSession());
+    };
+    refused("order form", [&] { view().getTradeProcess("600000", 1, 6101, 0, -1, ""); });
+    refused("quick order", [&] { view().getTradeProcess("600000", 1, 6100, 0, -1, ""); });
+    refused("current stock", [&] { view().getTradeProcess("", -1, 6106, 0, -1, ""); });
+    refused("refresh", [&] { view().getTradeProcess("", -1, 6105, -1, -1, ""); });
+    refused("wizard", [&] {
+        type("22");
+        key(ui::key::Return, "\r");
+    });
+    refused("strip", [&] { panel().buttonClick(1); });
+    EXPECT_TRUE(alertTexts().empty());
+    // The window refuses even when asked directly.
+    driver.app().showFastWT("600000", 0, "");
+    EXPECT_FALSE(quickOrder()->window().inModalSession());
+
+    // The trade password unlocks, and the routes work again.
+    AppDriver::type(&panel().m_lockscreen().passwordText(), "123456");
+    AppDriver::click(&panel().m_lockscreen().doneButton());
+    EXPECT_FALSE(driver.hub().clientinfos()->m_blocking());
+    EXPECT_FALSE(panel().lockShown());
+    view().getTradeProcess("600000", 1, 6101, 0, -1, "");
+    EXPECT_EQ(view().getTradeCurrFunc(), 6101);
+    view().getTradeProcess("600000", 1, 6100, 0, -1, "");
+    EXPECT_TRUE(quickOrder()->window().inModalSession());
+}
+
+TEST_F(MainViewLiveTest, ThePanelsExitLogsOutAndClosingTheMainWindowLogsOutThenQuits) {
+    logIn();
+    driver.alerts().answerNext(ui::AlertDefault);
+    clickPanel("退出");
+    EXPECT_EQ(alertTexts(), Texts{ETradeMainView::kExitQuestion});
+    driver.clock().advance(0);
+    AppDriver::settle();
+    EXPECT_FALSE(driver.hub().tradeLoginFlag());
+    EXPECT_EQ(view().tradeView(), nullptr);
+    EXPECT_FALSE(driver.hub().bexitsysflag);
+    EXPECT_EQ(grid().frame(), (ui::Rect{0, 20, kW, kH - 20}));
+    ASSERT_EQ(driver.app().funcMenus()->tradeMenu()->numberOfItems(), 1);
+    EXPECT_EQ(driver.app().funcMenus()->tradeMenu()->itemAt(0).tag(), 7100);
+
+    // A second login builds a fresh panel; closing the main window logs out and quits.
+    logIn();
+    ASSERT_NE(view().tradeView(), nullptr);
+    driver.app().window()->closeWindow();
+    AppDriver::settle();
+    EXPECT_EQ(driver.quits(), 1);
+    EXPECT_FALSE(driver.hub().tradeLoginFlag());
+    EXPECT_TRUE(driver.hub().bexitsysflag);
+}
+
+}  // namespace
