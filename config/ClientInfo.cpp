@@ -38,8 +38,8 @@ constexpr float kGridFontSize = 20.0f;
 
 // The width of a text in the system font of the size: CJK and other wide characters take the
 // full size, narrow ones a little over half. Widths only size grid columns, so comparable is
-// enough.
-double textWidth(std::string_view text, float fontSize) {
+// enough. The user interface installs its real measure over it (ClientInfo::setTextWidth).
+double estimatedTextWidth(std::string_view text, float fontSize) {
     double width = 0.0;
     for (std::size_t i = 0; i < text.size();) {
         const auto lead = static_cast<unsigned char>(text[i]);
@@ -48,6 +48,12 @@ double textWidth(std::string_view text, float fontSize) {
         i += length;
     }
     return width;
+}
+
+ClientInfo::TextWidth g_textWidth = &estimatedTextWidth;
+
+double textWidth(std::string_view text, float fontSize) {
+    return g_textWidth(text, fontSize);
 }
 
 std::string formatted(const char* format, double value) {
@@ -239,6 +245,14 @@ RowColor ClientInfo::GetUIColorFromfdyk(float fdyk) {
         return RowColor::red();
     }
     return fdyk < 0.0f ? RowColor::blue() : RowColor::black();
+}
+
+void ClientInfo::setTextWidth(TextWidth measure) {
+    g_textWidth = measure != nullptr ? measure : &estimatedTextWidth;
+}
+
+double ClientInfo::textWidth(std::string_view text, float fontSize) {
+    return g_textWidth(text, fontSize);
 }
 
 TextAttributes ClientInfo::getAttributes(std::string_view, float fontSize, RowColor color,

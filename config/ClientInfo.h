@@ -90,6 +90,12 @@ public:
     static std::string GetBzStr(std::int32_t bz);
     static RowColor GetUIColorFromJjbs(std::int32_t jjbs);
     static RowColor GetUIColorFromfdyk(float fdyk);
+    // The width of a text in the system font of a size, in points, by which the cached lists widen
+    // their columns. Main thread only: the user interface installs its measure before any page;
+    // nullptr goes back to the built-in estimate.
+    using TextWidth = double (*)(std::string_view text, float fontSize);
+    static void setTextWidth(TextWidth measure);
+    static double textWidth(std::string_view text, float fontSize);
     static TextAttributes getAttributes(std::string_view fontName, float fontSize, RowColor color,
                                         std::int32_t alignment);
 

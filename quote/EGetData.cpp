@@ -326,6 +326,15 @@ bool EGetData::getYHXXInfo(const ParseRecv& reply) {
     return tradeReplies().getYHXXInfo(&reply);
 }
 
+std::string EGetData::getCXInfo(ParseRecv& reply, std::vector<DisplayRow>& listdata, int queryindex,
+                                std::int32_t* rownum, bool* sucflag) {
+    return tradeReplies().getCXInfo(&reply, listdata, queryindex, rownum, sucflag);
+}
+
+void EGetData::GetGfcxInfo(const ParseRecv& reply, bool firstPage) {
+    tradeReplies().GetGfcxInfo(&reply, firstPage);
+}
+
 bool EGetData::acceptShareholders(const ParseRecv& reply) {
     if (!getGDCXInfo(reply)) {
         return false;

@@ -134,6 +134,13 @@ public:
     // The bank links reply (request 3): true when it was a successful reply, also one without rows,
     // whose links the client state took over.
     bool getYHXXInfo(const ParseRecv& reply);
+    // The query grids' row reader: appends the rows of one page of query `queryindex` (a refusal is
+    // shown once, as "错误信息:..."), sets the reply's total and success, answers the position text
+    // for the next page; query 10 also turns the funds rows into the client state's money totals.
+    std::string getCXInfo(ParseRecv& reply, std::vector<DisplayRow>& listdata, int queryindex,
+                          std::int32_t* rownum, bool* sucflag);
+    // Adds a positions page into the client state's raw money totals; `firstPage` starts a refresh.
+    void GetGfcxInfo(const ParseRecv& reply, bool firstPage);
     bool acceptLogin(const ParseRecv& reply) override { return getKHJYInfo(reply); }
     bool acceptShareholders(const ParseRecv& reply) override;
     std::vector<GdmxInfo> shareholderAccounts() override;

@@ -126,6 +126,16 @@ void TradePageLink::sendSecurityInfo(std::int16_t reqIndex, const std::string& c
         std::move(answer));
 }
 
+void TradePageLink::sendQuerySlice(std::int16_t reqIndex, const QuerySlice& slice, Answer answer) {
+    send(
+        reqIndex,
+        [reqIndex, slice](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
+            return builder.sendTradeQueryData(slice.code, reqIndex, window, session, slice.start, slice.lines,
+                                              slice.total, slice.position);
+        },
+        std::move(answer));
+}
+
 void TradePageLink::sendMaximum(std::int16_t reqIndex, const std::string& code, const std::string& price,
                                 std::int32_t gpNum, std::int32_t bsFlag, const std::string& funds,
                                 Answer answer) {
@@ -137,14 +147,18 @@ void TradePageLink::sendMaximum(std::int16_t reqIndex, const std::string& code, 
         std::move(answer));
 }
 
-void TradePageLink::sendHoldings(Answer answer) {
-    constexpr std::int16_t kHoldings = 6;
+void TradePageLink::sendSessionQuery(std::int16_t reqIndex, Answer answer) {
     send(
-        kHoldings,
-        [](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
-            return builder.sendTradeQueryData(kHoldings, window, session);
+        reqIndex,
+        [reqIndex](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
+            return builder.sendTradeQueryData(reqIndex, window, session);
         },
         std::move(answer));
+}
+
+void TradePageLink::sendHoldings(Answer answer) {
+    constexpr std::int16_t kHoldings = 6;
+    sendSessionQuery(kHoldings, std::move(answer));
 }
 
 void TradePageLink::sendOrder(std::int16_t reqIndex, const std::string& code, const std::string& price,
@@ -155,6 +169,16 @@ void TradePageLink::sendOrder(std::int16_t reqIndex, const std::string& code, co
         [=](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
             return builder.sendTradeWTData(reqIndex, window, session, code, price, quantity, bsFlag, bond,
                                            orderType);
+        },
+        std::move(answer));
+}
+
+void TradePageLink::sendOrderCancel(std::int16_t reqIndex, const OrderToCancel& order, Answer answer) {
+    send(
+        reqIndex,
+        [reqIndex, order](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
+            return builder.sendTradeWTData(reqIndex, window, session, order.code, order.number, order.market,
+                                           order.accountType, order.shareholder, order.side);
         },
         std::move(answer));
 }

@@ -80,6 +80,31 @@ public:
                    Answer answer);
 
     std::size_t waiting() const { return waiting_.size(); }
+
+    // One slice of a paged query: `lines` rows from row `start` on, with the total asked for and the
+    // position text of the slice before (empty for the first).
+    struct QuerySlice {
+        std::int16_t code = 0;
+        std::int32_t start = 1;
+        std::int32_t lines = 300;
+        std::int32_t total = 900000;
+        std::string position;
+    };
+    // Asks for a slice of query `slice.code`; the answer comes under reqIndex.
+    void sendQuerySlice(std::int16_t reqIndex, const QuerySlice& slice, Answer answer);
+    // The fixed queries of the session (2 shareholder accounts, 3 bank links, 6 holdings).
+    void sendSessionQuery(std::int16_t reqIndex, Answer answer);
+    // The cells of one order that its cancel names.
+    struct OrderToCancel {
+        std::string code;         // F140
+        std::string number;       // F146, the order number
+        std::string market;       // F100
+        std::string accountType;  // F125
+        std::string shareholder;  // F123
+        std::string side;         // F130
+    };
+    // Cancels one order; the answer comes under reqIndex.
+    void sendOrderCancel(std::int16_t reqIndex, const OrderToCancel& order, Answer answer);
     bool isWaiting(std::int16_t reqIndex) const { return waiting_.contains(reqIndex); }
     std::int16_t windowIndex() const { return registration_.wireIndex(); }
 

@@ -224,6 +224,12 @@ void TableView::addColumn(const std::string& identifier, const std::string& titl
         setColumnWidth(int(i), int(std::lround(columns_[i].width)));
 }
 
+void TableView::removeAllColumns() {
+    if (columns_.empty())
+        return;
+    model_->reset([&] { columns_.clear(); });
+}
+
 int TableView::columnWithIdentifier(const std::string& identifier) const {
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         if (columns_[i].identifier == identifier)

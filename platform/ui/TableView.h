@@ -55,6 +55,8 @@ public:
     ~TableView() override;
 
     void addColumn(const std::string& identifier, const std::string& title, double width);
+    // Takes every column away at once (a grid whose columns come with each reply).
+    void removeAllColumns();
     int numberOfColumns() const { return int(columns_.size()); }
     // -1 when there is no such column.
     int columnWithIdentifier(const std::string& identifier) const;

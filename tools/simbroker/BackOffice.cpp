@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <utility>
 
 namespace simbroker {
@@ -134,6 +135,241 @@ SimAccount makeCreditAccount() {
     a.banks = {{"B03", "工商银行", "6222000000000009", 0, "990001", "9999"}};
     a.funds["990001"] = {300000.0, 0.0, 0.0};
     return a;
+}
+
+// The order time shown in the lists: a function of the order number, within the trading day.
+std::string orderTime(const std::string& number) {
+    const std::int64_t n = integer(number);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(9 + n / 3600 % 6),
+                  static_cast<int>(n / 60 % 60), static_cast<int>(n % 60));
+    return text;
+}
+
+bool orderOpen(const SimOrder& o) {
+    return !o.cancelled && o.filled < o.quantity;
+}
+
+std::string orderStatus(const SimOrder& o) {
+    return o.cancelled ? "已撤" : orderOpen(o) ? (o.filled > 0 ? "部成" : "已报") : "已成";
+}
+
+std::string sideName(std::int32_t bsFlag) {
+    switch (bsFlag) {
+        case 0:
+            return "买入";
+        case 1:
+            return "卖出";
+        case 69:
+            return "融资买入";
+        case 70:
+            return "融券卖出";
+        case 74:
+            return "担保品划转";
+        default:
+            return "委托";
+    }
+}
+
+// The orders of the day as the cancel page lists them: time, number, account, code, name,
+// direction, price, quantity, filled, status, and the hidden market, account type and side that a
+// cancel names. Collateral transfers only for the transfer list; open ones only for the cancel list.
+void orderRows(const SimAccount& account, const std::string& zjzh, bool openOnly, bool transfers, Table& t) {
+    t.columns = {{150, "委托时间"}, {146, "合同编号"}, {123, "股东代码"}, {140, "证券代码"},
+                 {141, "证券名称"}, {5503, "操作"},    {145, "委托价格"}, {144, "委托数量"},
+                 {152, "成交数量"}, {147, "状态说明"}, {100, "市场"},     {125, "账号类别"},
+                 {130, "买卖标志"}};
+    for (const auto& o : account.orders) {
+        if (o.zjzh != zjzh || (openOnly && !orderOpen(o)) || o.code.empty() ||
+            (o.bsFlag == 74) != transfers) {
+            continue;
+        }
+        const std::string market = std::to_string(marketOf(o.code));
+        t.rows.push_back({orderTime(o.number), o.number, o.gddm, o.code, "证券" + o.code, sideName(o.bsFlag),
+                          money(o.price), std::to_string(o.quantity), std::to_string(o.filled),
+                          orderStatus(o), market, market, std::to_string(o.bsFlag)});
+    }
+}
+
+}  // namespace
+
+void BackOffice::addPositions(const std::string& login, const std::vector<SimPosition>& positions) {
+    std::lock_guard lock(mutex_);
+    const auto it = accounts_.find(login);
+    if (it == accounts_.end()) {
+        return;
+    }
+    for (SimPosition p : positions) {
+        if (p.cost <= 0) {
+            p.cost = std::round(price(p.code) * 95.0) / 100.0;
+        }
+        it->second.positions.push_back(std::move(p));
+    }
+}
+
+void BackOffice::addOrders(const std::string& login, const std::vector<SimOrder>& orders) {
+    std::lock_guard lock(mutex_);
+    const auto it = accounts_.find(login);
+    if (it == accounts_.end()) {
+        return;
+    }
+    for (SimOrder o : orders) {
+        if (o.number.empty()) {
+            o.number = std::to_string(100000 + nextNumber_++);
+        }
+        it->second.orders.push_back(std::move(o));
+    }
+}
+
+namespace {
+
+void orderList(const SimAccount& account, const std::string& zjzh, bool openOnly, Table& t) {
+    orderRows(account, zjzh, openOnly, false, t);
+}
+
+// The history and the margin account's queries; false for a function the back office does not know.
+bool historyOrCredit(const SimAccount& account, const std::string& zjzh, std::int32_t function, Table& t) {
+    const auto row = [&t](std::vector<std::string> cells) { t.rows.push_back(std::move(cells)); };
+    switch (function) {
+        case 522:  // order history
+            t.columns = {{142, "委托日期"}, {150, "委托时间"}, {146, "合同编号"}, {140, "证券代码"},
+                         {141, "证券名称"}, {5503, "操作"},    {145, "委托价格"}, {144, "委托数量"},
+                         {152, "成交数量"}, {147, "状态说明"}};
+            for (const auto& o : account.orders) {
+                if (o.zjzh == zjzh && !o.code.empty()) {
+                    row({"20261211", orderTime(o.number), o.number, o.code, "证券" + o.code,
+                         sideName(o.bsFlag), money(o.price), std::to_string(o.quantity),
+                         std::to_string(o.filled), orderStatus(o)});
+                }
+            }
+            return true;
+        case 524:  // fill history
+            t.columns = {{142, "成交日期"}, {146, "合同编号"}, {140, "证券代码"}, {141, "证券名称"},
+                         {5503, "操作"},    {153, "成交价格"}, {152, "成交数量"}, {154, "成交金额"}};
+            for (const auto& o : account.orders) {
+                if (o.zjzh == zjzh && o.filled > 0 && !o.code.empty()) {
+                    row({"20261211", o.number, o.code, "证券" + o.code, sideName(o.bsFlag),
+                         money(o.fillPrice), std::to_string(o.filled),
+                         money(o.fillPrice * static_cast<double>(o.filled))});
+                }
+            }
+            return true;
+        case 1138: {  // fill totals by code and side
+            t.columns = {
+                {140, "证券代码"}, {141, "证券名称"}, {5503, "操作"}, {152, "成交数量"}, {154, "成交金额"}};
+            std::map<std::pair<std::string, std::int32_t>, std::pair<std::int64_t, double>> sums;
+            for (const auto& o : account.orders) {
+                if (o.zjzh == zjzh && o.filled > 0 && !o.code.empty()) {
+                    auto& s = sums[{o.code, o.bsFlag}];
+                    s.first += o.filled;
+                    s.second += o.fillPrice * static_cast<double>(o.filled);
+                }
+            }
+            for (const auto& [key, sum] : sums) {
+                row({key.first, "证券" + key.first, sideName(key.second), std::to_string(sum.first),
+                     money(sum.second)});
+            }
+            return true;
+        }
+        case 526:  // allotment numbers, subscriptions
+            t.columns = {
+                {142, "日期"}, {140, "证券代码"}, {141, "证券名称"}, {1230, "起始配号"}, {144, "配号数量"}};
+            row({"20261210", "732001", "新股732001", "100012345", "8"});
+            row({"20261211", "002901", "新股002901", "200034567", "2"});
+            return true;
+        case 1126:  // winnings
+            t.columns = {{142, "中签日期"}, {140, "证券代码"}, {141, "证券名称"}, {153, "成交价格"},
+                         {152, "成交数量"}, {123, "股东代码"}, {147, "状态说明"}};
+            row({"20261212", "732001", "新股732001", "12.34", "500", "A100000001", "中签"});
+            return true;
+        case 1340:  // subscription quota
+            t.columns = {{123, "股东代码"}, {1217, "市场"}, {144, "申购额度"}};
+            for (const auto& s : account.shareholders) {
+                row({s.gddm, s.wttype == 1 ? "上海A股" : "深圳A股", "5000"});
+            }
+            return true;
+        case 1370:  // payments due
+            t.columns = {{140, "证券代码"}, {141, "证券名称"}, {152, "中签数量"}, {154, "应缴金额"}};
+            row({"732001", "新股732001", "500", "6170.00"});
+            return true;
+        case 3200:  // credit assets: three pairs of title and value
+            t.columns = {{1, "信用资产信息"}, {2, "数值"}, {3, "--"},       {4, "融资信息"},
+                         {5, "数值"},         {6, "--"},   {7, "融券信息"}, {8, "数值"}};
+            row({"总资产", money(account.funds.count(zjzh) ? account.funds.at(zjzh)[0] : 0.0), "", "融资额度",
+                 "500000.00", "", "融券额度", "300000.00"});
+            row({"维持担保比例", "300.00%", "", "已用融资", "0.00", "", "已用融券", "0.00"});
+            return true;
+        case 3274:    // margin-buy contracts
+        case 3276: {  // short-sell contracts
+            t.columns = {
+                {121, "资金帐号"}, {132, "币种"},     {146, "委托编号"},     {140, "证券代码"},
+                {141, "证券名称"}, {142, "委托日期"}, {1217, "交易所名称"},  {144, "委托数量"},
+                {152, "成交数量"}, {154, "委托金额"}, {155, "委托冻结金额"}, {156, "成交金额"},
+                {157, "清算金额"}, {147, "合约状态"}, {158, "负载截止日期"}, {159, "原始的负债截止日期"}};
+            const bool shortSell = function == 3276;
+            for (const char* extra :
+                 shortSell ? std::vector<const char*>{"应偿还数量", "融券负债", "融券本金", "融券其它费合计"}
+                           : std::vector<const char*>{"融资本金", "融资其它费合计", "融资负载本金"}) {
+                t.columns.emplace_back(static_cast<int>(5300 + t.columns.size()), extra);
+            }
+            std::vector<std::string> cells = {
+                zjzh,   "0",        "200001", "000002",   "证券000002", "20261201", "深圳",     "1000",
+                "1000", "10000.00", "0.00",   "10000.00", "10000.00",   "未了结",   "20270601", "20270601"};
+            cells.resize(t.columns.size(), "0.00");
+            row(std::move(cells));
+            return true;
+        }
+        case 3210:  // debts
+            t.columns = {{121, "资金帐号"}, {132, "币种"},   {1, "总资产"},     {2, "总负债"},
+                         {3, "融资负债"},   {4, "融券市值"}, {301, "可用资金"}, {5, "负债比例"}};
+            row({zjzh, "0", "300000.00", "10000.00", "10000.00", "0.00", "290000.00", "3.33%"});
+            return true;
+        case 3216:  // margin securities
+        case 3232:  // short-sell securities
+        case 3204:  // securities to return
+            t.columns = {{1217, "交易所名称"},
+                         {140, "证券代码"},
+                         {141, "证券名称"},
+                         {200, "证券数量"},
+                         {201, "可卖数量"}};
+            for (const auto& p : account.positions) {
+                if (p.zjzh == zjzh) {
+                    row({marketOf(p.code) == 1 ? "上海" : "深圳", p.code, "证券" + p.code,
+                         std::to_string(p.quantity), std::to_string(p.available)});
+                }
+            }
+            if (t.rows.empty()) {
+                row({"上海", "600000", "证券600000", "0", "0"});
+            }
+            return true;
+        case 3220:  // collateral securities
+            t.columns = {
+                {1217, "交易所名称"}, {140, "证券代码"}, {141, "证券名称"}, {1, "担保品折算率"}, {2, "备注"}};
+            row({"深圳", "000002", "证券000002", "0.70", ""});
+            row({"上海", "600000", "证券600000", "0.65", ""});
+            return true;
+        case 3240:  // collateral that can be moved
+            t.columns = {{140, "证券代码"}, {141, "证券名称"},   {200, "证券数量"},    {1, "库存数量"},
+                         {201, "可卖数量"}, {2, "担保品折算率"}, {1217, "交易所名称"}, {123, "股东代码"}};
+            for (const auto& p : account.positions) {
+                if (p.zjzh == zjzh) {
+                    row({p.code, "证券" + p.code, std::to_string(p.quantity), std::to_string(p.quantity),
+                         std::to_string(p.available), "0.70", marketOf(p.code) == 1 ? "上海" : "深圳",
+                         p.gddm});
+                }
+            }
+            return true;
+        case 3208:  // credit limits
+            t.columns = {
+                {1, "序号"}, {2, "信用上限"}, {3, "融资保证金比例"}, {4, "融券保证金比例"}, {5, "担保比例"}};
+            row({"1", "800000.00", "100%", "100%", "130%"});
+            return true;
+        case 3278:  // collateral transfers that can be cancelled
+            orderRows(account, zjzh, true, true, t);
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace
@@ -657,6 +893,8 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
         }
         case 506:
         case 508:
+            orderList(account, zjzh, function == 506, t);
+            break;
         case 510:
             t.columns = {{146, "合同序号"}, {140, "证券代码"}, {130, "买卖标志"},
                          {145, "委托价格"}, {144, "委托数量"}, {152, "成交数量"},
@@ -697,7 +935,9 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
             }
             break;
         default:
-            t.columns = {{149, "返回信息"}};
+            if (!historyOrCredit(account, zjzh, function, t)) {
+                t.columns = {{149, "返回信息"}};
+            }
             break;
     }
     // Pages: at most 300 rows from the row after the position text, or from F1287 without one.

@@ -105,6 +105,11 @@ public:
     // The market price of a code, a pure function of the seed and the code.
     double price(const std::string& code) const;
 
+    // Adds holdings or orders to an account, for long lists over several pages (an order without a
+    // number gets the next one). Nothing for an unknown login.
+    void addPositions(const std::string& login, const std::vector<SimPosition>& positions);
+    void addOrders(const std::string& login, const std::vector<SimOrder>& orders);
+
     // Copies for tests and the demo.
     SimAccount account(const std::string& login) const;
     std::vector<std::string> logins() const;

@@ -52,6 +52,7 @@ public:
     void setAction(Action action) { action_ = std::move(action); }
     void setDoubleAction(Action action) { doubleAction_ = std::move(action); }
     void setMenu(std::shared_ptr<Menu> menu) { menu_ = std::move(menu); }
+    const std::shared_ptr<Menu>& menu() const { return menu_; }
 
     void setAllowsMultipleSelection(bool allows) {
         this->setSelectionMode(allows ? QAbstractItemView::ExtendedSelection

@@ -1,0 +1,288 @@
+#include "views/trade/ETradeFuncBarView.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+#include "quote/EGetData.h"
+#include "views/trade/TradeDates.h"
+
+namespace {
+
+constexpr ui::Rect kHidden{};
+constexpr double kDateLabelWidth = 70;
+constexpr double kPickerWidth = 105;
+constexpr double kFundsLabelMargin = 200;
+
+std::string fundsLine(const char* format, const st_zjgfinfo& t, std::int32_t bz) {
+    char text[256];
+    std::snprintf(text, sizeof text, format, t.ye[bz], t.keyong[bz], t.kqzj[bz], t.zsz[bz], t.zzc[bz],
+                  t.fdyk[bz]);
+    return text;
+}
+
+constexpr const char* kFundsFormats[3] = {
+    "人民币: 余额:%.2f  可用:%.2f  可取:%.2f  股票市值:%.2f  资产:%.2f  盈亏:%.2f",
+    "美  元 : 余额:%.3f  可用:%.3f  可取:%.3f  股票市值:%.3f  资产:%.3f  盈亏:%.3f",
+    "港  币 : 余额:%.2f  可用:%.2f  可取:%.2f  股票市值:%.2f  资产:%.2f  盈亏:%.2f",
+};
+
+bool isHistoryType(std::int32_t type) {
+    switch (type) {
+        case 15:
+        case 57:
+        case 58:
+        case 60:
+        case 61:
+        case 108:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+ETradeFuncBarView::ETradeFuncBarView(const ui::Rect& frame, EGetData& hub, AppClock& clock,
+                                     barViewDelegate& owner)
+    : EUBase(frame, hub), hub_(hub), clock_(clock), owner_(owner), viewRect_(frame) {
+    const auto button = [this](const char* title, std::int32_t tag, bool toOwner) {
+        auto* b = new ui::Button(kHidden, title);
+        b->setTag(tag);
+        if (toOwner) {
+            b->setAction([this](ui::Button& sender) { owner_.buttonClick(sender.tag()); });
+        } else {
+            b->setAction([this](ui::Button& sender) { owner_.getButtonClick(sender.tag()); });
+        }
+        addSubview(b);
+        return b;
+    };
+    nextPageButton_ = button("下页", 2, true);
+    prePageButton_ = button("上页", 3, true);
+    firstPageButton_ = button("首页", 1, true);
+    lastPageButton_ = button("尾页", 4, true);
+    refreshButton_ = button("刷新", 5, false);
+    chedanButton_ = button("撤单", 6, false);
+    const auto label = [this](const char* text) {
+        auto* l = new ui::Label(kHidden, text);
+        l->setTextColor(ui::Color::black());
+        addSubview(l);
+        return l;
+    };
+    pageInfoLabel_ = label("");
+    pageInfoLabel_->setFontSize(13);
+    rmbInfoLabel_ = label("");
+    myInfoLabel_ = label("");
+    gbInfoLabel_ = label("");
+    sDateLabel_ = label("起始日期:");
+    eDateLabel_ = label("终止日期:");
+    const std::int32_t today = tradedates::yyyymmdd(clock_.now());
+    const auto picker = [this, today](void (ETradeFuncBarView::*change)()) {
+        auto* p = new ui::DatePicker(kHidden);
+        p->setMaxDate(today);
+        p->setAction([this, change](ui::DatePicker&) { (this->*change)(); });
+        addSubview(p);
+        return p;
+    };
+    sDate_ = picker(&ETradeFuncBarView::sDateChange);
+    eDate_ = picker(&ETradeFuncBarView::eDateChange);
+    hub_.saveDate.nzjlsBZ = 3;
+    clearAllView();
+}
+
+ETradeFuncBarView::~ETradeFuncBarView() = default;
+
+bool ETradeFuncBarView::placed(const QWidget& control) {
+    const ui::Rect r = ui::widgetFrame(control);
+    return !control.isHidden() && r.width > 0 && r.height > 0;
+}
+
+void ETradeFuncBarView::setFrame(const ui::Rect& frame) {
+    EUBase::setFrame(frame);
+    viewRect_ = frame;
+}
+
+void ETradeFuncBarView::clearAllView() {
+    for (QWidget* control : std::initializer_list<QWidget*>{
+             nextPageButton_, prePageButton_, firstPageButton_, lastPageButton_, refreshButton_,
+             chedanButton_, pageInfoLabel_, rmbInfoLabel_, myInfoLabel_, gbInfoLabel_, sDate_, eDate_,
+             sDateLabel_, eDateLabel_}) {
+        ui::setWidgetFrame(*control, kHidden);
+        control->hide();
+    }
+}
+
+void ETradeFuncBarView::setShowType(std::int32_t type) {
+    clearAllView();
+    const bool changed = type != showType_;
+    showType_ = type;
+    switch (type) {
+        case 2:
+        case 6:
+        case 7:
+        case 10:
+        case 11:
+        case 12:
+        case 59:
+        case 100:
+            refreshButton_->setTitle("刷新");
+            return;
+        default:
+            break;
+    }
+    if (!isHistoryType(type)) {
+        return;
+    }
+    refreshButton_->setTitle("查询");
+    if (changed) {
+        resetDates();
+    }
+    if (type == 108 || owner_.IsLscxFlag()) {
+        showDates();
+    }
+    if (type == 15) {
+        chooseFirstBankLink();
+    }
+}
+
+void ETradeFuncBarView::resetDates() {
+    using namespace std::chrono;
+    const AppClock::TimePoint now = clock_.now();
+    sDate_->setDateValue(tradedates::yyyymmdd(now - hours(24)));
+    eDate_->setDateValue(tradedates::yyyymmdd(now));
+    sDateChange();
+    eDateChange();
+}
+
+void ETradeFuncBarView::showDates() {
+    const double h = viewRect_.height;
+    const auto place = [](QWidget* control, const ui::Rect& r) {
+        ui::setWidgetFrame(*control, r);
+        control->show();
+    };
+    place(sDateLabel_, {0, 2, kDateLabelWidth, h - 8});
+    place(sDate_, {70, 2, kPickerWidth, h - 4});
+    place(eDateLabel_, {185, 2, kDateLabelWidth, h - 8});
+    place(eDate_, {255, 2, kPickerWidth, h - 4});
+}
+
+void ETradeFuncBarView::chooseFirstBankLink() {
+    if (m_pyhmx_) {
+        return;
+    }
+    const auto& state = hub_.clientinfos();
+    if (!state || !state->yhxxs().yhmxs() || state->yhxxs().yhmxs()->empty()) {
+        return;
+    }
+    const std::string code = state->yhxxs().yhmxs()->front().yhdm().value_or("");
+    m_pyhmx_ = code;
+    hub_.inputSave.yhdm = code;
+}
+
+void ETradeFuncBarView::sDateChange() {
+    hub_.saveDate.nStartDate = sDate_->dateValue();
+}
+
+void ETradeFuncBarView::eDateChange() {
+    hub_.saveDate.nEndDate = eDate_->dateValue();
+}
+
+double ETradeFuncBarView::layPagesAndCount(double cursor, double y, double height) {
+    const auto place = [](QWidget* control, const ui::Rect& r) {
+        ui::setWidgetFrame(*control, r);
+        control->show();
+    };
+    const auto hide = [](QWidget* control) {
+        ui::setWidgetFrame(*control, kHidden);
+        control->hide();
+    };
+    const double buttonHeight = viewRect_.height - 4;
+    if (nmaxpage_ >= 2) {
+        if (nmaxpage_ == 2) {
+            if (pageIndex_ >= 1) {
+                place(prePageButton_, {cursor, 2, kButtonWidth, buttonHeight});
+                hide(nextPageButton_);
+            } else {
+                hide(prePageButton_);
+                place(nextPageButton_, {cursor, 2, kButtonWidth, buttonHeight});
+            }
+            cursor -= kButtonWidth;
+        } else {
+            place(nextPageButton_, {cursor, 2, kButtonWidth, buttonHeight});
+            place(prePageButton_, {cursor - kButtonWidth, 2, kButtonWidth, buttonHeight});
+            cursor -= 2 * kButtonWidth;
+            if (pageIndex_ >= nmaxpage_ - 1) {
+                hide(nextPageButton_);
+            } else if (pageIndex_ == 0) {
+                hide(prePageButton_);
+            }
+        }
+    }
+    std::string count;
+    if (nmaxpage_ == 0) {
+        count = "共0条";
+    } else if (nmaxpage_ != -1) {
+        count = "共" + std::to_string(ntotalline_) + "条";
+    }
+    pageInfoLabel_->setStringValue(count);
+    const double width = std::trunc(ui::measureText(count, kCountFontSize).width);
+    const double right = cursor + kButtonWidth;
+    place(pageInfoLabel_, {right - width, y, width, height});
+    return right;
+}
+
+void ETradeFuncBarView::resetbarView() {
+    const double w = viewRect_.width;
+    const double h = viewRect_.height;
+    const auto place = [](QWidget* control, const ui::Rect& r) {
+        ui::setWidgetFrame(*control, r);
+        control->show();
+    };
+    if (showType_ == 6) {
+        layFundsLines();
+        return;
+    }
+    place(refreshButton_, {w - kButtonWidth, 2, kButtonWidth, h - 4});
+    double cursor = w - kButtonWidth - kButtonWidth;
+    if (showType_ == 7 || showType_ == 119) {
+        place(chedanButton_, {cursor, 2, kButtonWidth, h - 4});
+        cursor -= kButtonWidth;
+    }
+    layPagesAndCount(cursor, 2, h - 4);
+}
+
+void ETradeFuncBarView::layFundsLines() {
+    const double w = viewRect_.width;
+    const double h = viewRect_.height;
+    const auto& state = hub_.clientinfos();
+    const st_zjgfinfo totals = state ? state->stzjgf() : st_zjgfinfo{};
+    ui::Label* lines[3] = {rmbInfoLabel_, myInfoLabel_, gbInfoLabel_};
+    double y = h - kBarHeight;
+    double lowest = y;
+    fundsLines_ = 0;
+    for (std::int32_t bz = 0; bz < 3; ++bz) {
+        if (totals.zzc[bz] > 0) {
+            lines[bz]->setStringValue(fundsLine(kFundsFormats[bz], totals, bz));
+            ui::setWidgetFrame(*lines[bz], {0, y, w - kFundsLabelMargin, kBarHeight});
+            lines[bz]->show();
+            lowest = y;
+            y -= kBarHeight;
+            ++fundsLines_;
+        }
+    }
+    if (fundsLines_ == 0) {
+        rmbInfoLabel_->setStringValue(fundsLine(kFundsFormats[0], totals, 0));
+        ui::setWidgetFrame(*rmbInfoLabel_, {0, y, w - kFundsLabelMargin, kBarHeight});
+        rmbInfoLabel_->show();
+        lowest = y;
+        fundsLines_ = 1;
+    }
+    ui::setWidgetFrame(*refreshButton_, {w - kButtonWidth, lowest + 2, kButtonWidth, kBarHeight});
+    refreshButton_->show();
+    layPagesAndCount(w - 2 * kButtonWidth, lowest, kBarHeight);
+}
+
+void ETradeFuncBarView::draw(ui::Canvas& canvas, const ui::Rect&) {
+    canvas.setFillColor(ui::Color::calibrated(218.0 / 255, 218.0 / 255, 218.0 / 255));
+    canvas.fillRect(bounds());
+}

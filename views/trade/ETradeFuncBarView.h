@@ -1,0 +1,113 @@
+#pragma once
+// The strip of controls on top of a paged trade grid (the query grid and the cancel page): the
+// refresh or query button, the date range of the history queries, the page buttons, the row count,
+// the cancel button of the cancel page and, for funds and positions, one funds line per currency.
+// It sends nothing to the server: the chosen dates go into the hub's DateSave, the buttons to the
+// owner.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "platform/ui/Controls.h"
+#include "views/base/AppClock.h"
+#include "views/base/EUBase.h"
+
+class EGetData;
+
+// What the bar asks of its owner.
+class barViewDelegate {
+public:
+    virtual ~barViewDelegate() = default;
+    // The refresh (5) or cancel (6) button.
+    virtual void getButtonClick(std::int32_t tag) = 0;
+    // The page buttons: next 2, previous 3 (first 1 and last 4 are never placed).
+    virtual void buttonClick(std::int32_t tag) = 0;
+    // The owner's query takes a date range.
+    virtual bool IsLscxFlag() = 0;
+};
+
+class ETradeFuncBarView : public EUBase {
+public:
+    static constexpr double kBarHeight = 25;
+    static constexpr double kButtonWidth = 40;
+    static constexpr double kCountFontSize = 18;
+
+    // The hub, the clock and the owner must outlive the bar.
+    ETradeFuncBarView(const ui::Rect& frame, EGetData& hub, AppClock& clock, barViewDelegate& owner);
+    ~ETradeFuncBarView() override;
+
+    // Keeps the frame for the next layout; does not lay out.
+    void setFrame(const ui::Rect& frame) override;
+    // Hides every control and prepares the bar for the query. The dates of a history query go back
+    // to yesterday and today only when the query changes, so that laying the owner out again keeps
+    // what the user picked.
+    void setShowType(std::int32_t type);
+    std::int32_t showType() const { return showType_; }
+    void setNmaxpage(std::int32_t pages) { nmaxpage_ = pages; }
+    void setPageIndex(std::int32_t page) { pageIndex_ = page; }
+    void setNtotalline(std::int32_t rows) { ntotalline_ = rows; }
+    std::int32_t nmaxpage() const { return nmaxpage_; }
+    std::int32_t pageIndex() const { return pageIndex_; }
+    std::int32_t ntotalline() const { return ntotalline_; }
+    // Lays the bar out from the values above.
+    void resetbarView();
+    void clearAllView();
+    // Number of funds lines the last layout showed (type 6), at least one.
+    std::int32_t fundsLines() const { return fundsLines_; }
+
+    void draw(ui::Canvas& canvas, const ui::Rect& dirty) override;
+
+    // The controls, for the owner's tests and layout checks.
+    ui::Button& refreshButton() { return *refreshButton_; }
+    ui::Button& chedanButton() { return *chedanButton_; }
+    ui::Button& nextPageButton() { return *nextPageButton_; }
+    ui::Button& prePageButton() { return *prePageButton_; }
+    ui::Label& pageInfoLabel() { return *pageInfoLabel_; }
+    ui::Label& rmbInfoLabel() { return *rmbInfoLabel_; }
+    ui::Label& myInfoLabel() { return *myInfoLabel_; }
+    ui::Label& gbInfoLabel() { return *gbInfoLabel_; }
+    ui::DatePicker& sDate() { return *sDate_; }
+    ui::DatePicker& eDate() { return *eDate_; }
+    // Placed by the last layout: a control with a non-empty frame.
+    static bool placed(const QWidget& control);
+
+    // The pickers' dates into DateSave.
+    void sDateChange();
+    void eDateChange();
+
+private:
+    void resetDates();
+    void showDates();
+    void chooseFirstBankLink();
+    // Places the page buttons and the count from the cursor; answers the count's right edge.
+    double layPagesAndCount(double cursor, double y, double height);
+    void layFundsLines();
+
+    EGetData& hub_;
+    AppClock& clock_;
+    barViewDelegate& owner_;
+    std::int32_t showType_ = -1;
+    std::int32_t nmaxpage_ = 0;
+    std::int32_t pageIndex_ = 0;
+    std::int32_t ntotalline_ = 0;
+    std::int32_t fundsLines_ = 1;
+    // The bank link chosen for the transfer history (its bank code).
+    std::optional<std::string> m_pyhmx_;
+    ui::Rect viewRect_;
+
+    ui::Button* nextPageButton_;
+    ui::Button* prePageButton_;
+    ui::Button* firstPageButton_;
+    ui::Button* lastPageButton_;
+    ui::Button* refreshButton_;
+    ui::Button* chedanButton_;
+    ui::Label* pageInfoLabel_;
+    ui::Label* rmbInfoLabel_;
+    ui::Label* myInfoLabel_;
+    ui::Label* gbInfoLabel_;
+    ui::DatePicker* sDate_;
+    ui::DatePicker* eDate_;
+    ui::Label* sDateLabel_;
+    ui::Label* eDateLabel_;
+};

@@ -1,0 +1,743 @@
+#include "views/trade/ETradeUserInfoView.h"
+
+#include <algorithm>
+#include <array>
+
+#include "config/localCache.h"
+#include "platform/ui/Alert.h"
+#include "quote/EGetData.h"
+#include "views/base/OperProcessDelegate.h"
+#include "views/trade/TradeDates.h"
+#include "views/trade/TradeGridCells.h"
+
+// The margin account's fixed queries by trade kind: the query sent, its request index and the column
+// titles (100 wide, the last 150).
+struct ETradeUserInfoView::CreditQuery {
+    std::int32_t kind;
+    std::int16_t code;
+    std::int16_t reqIndex;
+    std::vector<const char*> titles;
+};
+
+namespace {
+
+constexpr ui::Rect kHidden{};
+constexpr double kCreditWidth = 100;
+constexpr double kCreditLastWidth = 150;
+
+const std::vector<const char*> kContractTitles = {
+    "资金帐号",   "币种",     "委托编号",     "证券代码",          "证券名称",     "委托日期",
+    "交易所名称", "委托数量", "成交数量",     "委托金额",          "委托冻结金额", "成交金额",
+    "清算金额",   "合约状态", "负载截止日期", "原始的负债截止日期"};
+
+std::vector<const char*> with(std::vector<const char*> head, std::initializer_list<const char*> tail) {
+    head.insert(head.end(), tail);
+    return head;
+}
+
+bool isFixedCachedList(std::int32_t code) {
+    return code == 2 || (code >= 19 && code <= 21) || (code >= 70 && code <= 72);
+}
+
+}  // namespace
+
+const ETradeUserInfoView::CreditQuery* ETradeUserInfoView::creditQuery(std::int32_t tradeType) {
+    static const std::array<CreditQuery, 10> kTable = {{
+        {2, 106, 1110, {"交易所名称", "证券代码", "证券名称", "证券数量", "可卖数量"}},
+        {3, 109, 1113, {"交易所名称", "证券代码", "证券名称", "证券数量", "可卖数量"}},
+        {8,
+         111,
+         1115,
+         {"证券代码", "证券名称", "证券数量", "库存数量", "可卖数量", "担保品折算率", "交易所名称",
+          "股东代码"}},
+        {9, 102, 1106, {"信用资产信息", "数值", "--", "融资信息", "数值", "--", "融券信息", "数值"}},
+        {10,
+         105,
+         1109,
+         {"资金帐号", "币种", "总资产", "总负债", "融资负债", "融券市值", "可用资金", "负债比例"}},
+        {11, 120, 1124, {"序号", "信用上限", "融资保证金比例", "融券保证金比例", "担保比例"}},
+        {12, 103, 1107, with(kContractTitles, {"融资本金", "融资其它费合计", "融资负载本金"})},
+        {13, 104, 1108, with(kContractTitles, {"应偿还数量", "融券负债", "融券本金", "融券其它费合计"})},
+        {14, 107, 1111, {"交易所名称", "证券代码", "证券名称", "担保品折算率", "备注"}},
+        {15, 108, 1112, {"中签日期", "证券代码", "证券名称", "成交价格", "成交数量", "股东代码", "状态说明"}},
+    }};
+    for (const CreditQuery& q : kTable) {
+        if (q.kind == tradeType) {
+            return &q;
+        }
+    }
+    return nullptr;
+}
+
+ETradeUserInfoView::ETradeUserInfoView(const ui::Rect& frame, EGetData& hub, AppClock& clock,
+                                       std::int32_t WTtag)
+    : TradePage(frame, hub),
+      hub_(hub),
+      clock_(clock),
+      WTtag_(WTtag),
+      viewRect_(frame),
+      refreshTimer_(clock),
+      alertTimer_(clock) {
+    tradegrid::installMeasuredWidths();
+    if (ETradeComm* comm = hub.g_TradeComm()) {
+        link_.emplace(*comm, hub.tradeBuilder(), hub.inputSave);
+    }
+    creditAtCreation_ = hub.clientinfos() && hub.clientinfos()->m_bxyjyflag();
+    barView_ = new ETradeFuncBarView(kHidden, hub, clock, *this);
+    addSubview(barView_);
+    const tradegrid::GridTable grid = tradegrid::addGridTable(
+        *this, frame, ui::Color::white(), *this, *this, [this] { singleClick(); }, [this] { doubleClick(); });
+    scrollView_ = grid.scrollView;
+    table_ = grid.table;
+
+    rightMenu_ = ui::Menu::create();
+    const auto item = [this](const char* title, int tag, std::int32_t which) {
+        rightMenu_->addItem(title, tag,
+                            [this, which](ui::MenuItem&) { contextChoice(which, table_->clickedRow()); });
+    };
+    item("买入", 1405, 0);
+    item("卖出", 1406, 1);
+    if (creditAtCreation_) {
+        item("融资买入", 1415, 2);
+        item("融券卖出", 1416, 3);
+    }
+    rightMenu_->addSeparator();
+}
+
+ETradeUserInfoView::~ETradeUserInfoView() {
+    // The table's data source and delegate go first.
+    table_->setDataSource(nullptr);
+    table_->setDelegate(nullptr);
+}
+
+std::int32_t ETradeUserInfoView::tradeType() const {
+    return hub_.tradeType();
+}
+
+bool ETradeUserInfoView::isCachedList() const {
+    return isFixedCachedList(tag());
+}
+
+bool ETradeUserInfoView::IsLscx() const {
+    const std::int32_t code = tag();
+    switch (WTtag_) {
+        case 2:
+            return code == 57 || code == 58 || code == 60 || code == 61 || code == 15 || code == 108;
+        case 3:
+            return code == 18 || code == 90 || code == 92;
+        case 7:
+            return code == 74 || code == 75;
+        case 4:
+            return code >= 34 && code <= 38;
+        default:
+            return false;
+    }
+}
+
+std::string ETradeUserInfoView::cell(std::size_t row, std::size_t index) const {
+    return tradegrid::cellText(rows_, row, index);
+}
+
+void ETradeUserInfoView::setFrame(const ui::Rect& frame) {
+    TradePage::setFrame(frame);
+    viewRect_ = frame;
+    dealBarView();
+    resetToolbar();
+}
+
+void ETradeUserInfoView::onviewWillAppear() {
+    pageIndex_ = 0;
+    nmaxpage_ = 0;
+    ntotalline_ = 0;
+    m_positionstr_.clear();
+}
+
+void ETradeUserInfoView::onviewDidAppear(std::int32_t) {
+    startanimate();
+    m_positionstr_.clear();
+    table_->setMenu(tag() == 6 ? rightMenu_ : nullptr);
+    dealBarView();
+    if (isCachedList() && tag() == 2) {
+        showGddm();
+        return;
+    }
+    refreshTimer_.schedule(0, [this] { refreshpage1(); });
+}
+
+void ETradeUserInfoView::refreshpage() {
+    if (m_bbusy_) {
+        return;
+    }
+    startanimate();
+    refreshTimer_.schedule(0, [this] { refreshpage1(); });
+}
+
+void ETradeUserInfoView::refreshpage1() {
+    runQuery(true);
+}
+
+void ETradeUserInfoView::refreshpage2() {
+    if (m_bbusy_) {
+        return;
+    }
+    startanimate();
+    runQuery(false);
+}
+
+void ETradeUserInfoView::refreshpageWithDate() {
+    if (m_bbusy_) {
+        return;
+    }
+    refreshpage2();
+}
+
+void ETradeUserInfoView::cleardsdata() {
+    const bool had = !rows_.empty();
+    rows_.clear();
+    ntotalline_ = 0;
+    if (had) {
+        table_->reloadData();
+    }
+}
+
+void ETradeUserInfoView::tellLater(const std::string& text) {
+    alertTimer_.schedule(0, [text] { ui::runAlert(ui::Alert::notice(text)); });
+}
+
+void ETradeUserInfoView::acceptSession(const TradeAnswer& answer) {
+    if (answer.answered() && !answer.reply.IsTimeOut()) {
+        hub_.SetSessionID(answer.reply.sessionID);
+    }
+}
+
+void ETradeUserInfoView::runQuery(bool credit) {
+    ++generation_;
+    deferred_.reset();
+    pageIndex_ = 0;
+    if (isCachedList()) {
+        sendCachedListRequest();
+        stopanimate();
+        return;
+    }
+    // Every path that sends a dated query checks its range in calendar days first; the rows shown
+    // stay when it is refused.
+    if (IsLscx()) {
+        if (auto refusal =
+                tradedates::rangeRefusal(tag(), hub_.saveDate.nStartDate, hub_.saveDate.nEndDate)) {
+            stopanimate();
+            ui::runAlert(ui::Alert::notice(*refusal));
+            return;
+        }
+    }
+    npagemode_ = kRefresh;
+    cleardsdata();
+    chainWidths_.clear();
+    if (tag() == 6 && toolbarShowFlag_) {
+        if (const auto& state = hub_.clientinfos()) {
+            state->setStrawzjgf(st_zjgfinfo{});
+        }
+    }
+    const std::int32_t kind = tradeType();
+    if (credit && kind >= 2 && kind <= 19) {
+        const CreditQuery* query = creditQuery(kind);
+        if (query == nullptr) {
+            // No fixed query for the kind: nothing to ask.
+            removeAllColumns();
+            stopanimate();
+            resetToolbar();
+            return;
+        }
+        XYCXTitle(*query);
+        return;
+    }
+    sendSlice(kRefresh, kMaxRows);
+}
+
+void ETradeUserInfoView::sendSlice(std::int32_t mode, std::int32_t total) {
+    const std::int16_t reqIndex = static_cast<std::int16_t>(tag() + mode);
+    TradePageLink::QuerySlice slice;
+    slice.code = static_cast<std::int16_t>(tag());
+    slice.start = pageIndex_ * kPageRows + hub_.GetStartIndex();
+    slice.lines = kPageRows;
+    slice.total = total;
+    slice.position = m_positionstr_;
+    if (!link_) {
+        stopanimate();
+        return;
+    }
+    if (link_->isWaiting(reqIndex)) {
+        // The same query shown a moment ago is still unanswered: this one follows its answer.
+        deferred_ = DeferredSlice{reqIndex, mode, total};
+        return;
+    }
+    deferred_.reset();
+    const std::uint64_t generation = generation_;
+    link_->sendQuerySlice(reqIndex, slice, [this, reqIndex, generation](const TradeAnswer& answer) {
+        onSlice(reqIndex, generation, answer);
+    });
+}
+
+void ETradeUserInfoView::XYCXTitle(const CreditQuery& credit) {
+    startanimate();
+    removeAllColumns();
+    for (std::size_t i = 0; i < credit.titles.size(); ++i) {
+        addColumn(std::to_string(i), credit.titles[i],
+                  i + 1 == credit.titles.size() ? kCreditLastWidth : kCreditWidth);
+    }
+    if (credit.kind == 8) {
+        hub_.inputSave.wtfs = "7";
+    }
+    if (!link_) {
+        stopanimate();
+        return;
+    }
+    TradePageLink::QuerySlice slice;
+    slice.code = credit.code;
+    slice.start = pageIndex_ * kPageRows + hub_.GetStartIndex();
+    const std::uint64_t generation = generation_;
+    const std::int32_t kind = credit.kind;
+    link_->sendQuerySlice(credit.reqIndex, slice, [this, generation, kind](const TradeAnswer& answer) {
+        if (generation != generation_ || tradeType() != kind) {
+            return;  // another query has begun since
+        }
+        onCreditReply(answer);
+    });
+}
+
+void ETradeUserInfoView::sendCachedListRequest() {
+    if (!link_) {
+        return;
+    }
+    const std::int16_t code = static_cast<std::int16_t>(tag());
+    const auto answer = [this, code](const TradeAnswer& a) { onCachedList(code, a); };
+    if (code == 2) {
+        link_->sendSessionQuery(code, answer);
+        return;
+    }
+    TradePageLink::QuerySlice slice;
+    slice.code = code;
+    slice.start = 1;
+    slice.lines = 10000;
+    slice.total = 10000;
+    link_->sendQuerySlice(code, slice, answer);
+}
+
+void ETradeUserInfoView::onCachedList(std::int16_t code, const TradeAnswer& answer) {
+    acceptSession(answer);
+    const ParseRecv& reply = answer.reply;
+    const auto& state = hub_.clientinfos();
+    if (code == 2) {
+        if (hub_.getGDCXInfo(reply) && state && state->caches()) {
+            state->caches()->SaveGddm(&state->gdinfos());
+        }
+        if (tag() == 2) {
+            showGddm();
+        }
+        return;
+    }
+    // The fund and product lists are kept for the pages that use them; nothing is shown.
+    if (!answer.answered() && reply.btipflag) {
+        tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
+    }
+}
+
+void ETradeUserInfoView::onSlice(std::int16_t reqIndex, std::uint64_t generation, const TradeAnswer& answer) {
+    // A reply of an earlier query, or of another mode, is dropped; its session id still counts.
+    acceptSession(answer);
+    if (generation != generation_ || reqIndex != tag() + npagemode_) {
+        if (deferred_ && deferred_->reqIndex == reqIndex) {
+            const DeferredSlice next = *deferred_;
+            sendSlice(next.mode, next.total);
+        }
+        return;
+    }
+    if (!answer.answered()) {
+        // Nothing read it: the refusal of the builder or the connection is told here.
+        if (answer.reply.btipflag) {
+            tellLater("错误信息:" + answer.reply.psErrorNum + "," + answer.reply.psErrorData);
+        }
+        nmaxpage_ = ntotalline_ > 0 ? 1 : 0;
+        initGridFrame(nullptr);
+        resetToolbar();
+        table_->reloadData();
+        stopanimate();
+        return;
+    }
+    if (npagemode_ == kRefresh) {
+        onChainReply(answer);
+    } else {
+        onPageReply(answer);
+    }
+}
+
+bool ETradeUserInfoView::OnReceiveData(int reqIndex, const ParseRecv& reply) {
+    onSlice(static_cast<std::int16_t>(reqIndex), generation_, TradeAnswer{tradeReplyFailure(reply), reply});
+    return true;
+}
+
+void ETradeUserInfoView::onPageReply(const TradeAnswer& answer) {
+    ParseRecv reply = answer.reply;
+    cleardsdata();
+    std::int32_t total = 0;
+    bool success = false;
+    m_positionstr_ = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
+    initGridFrame(&reply);
+    table_->reloadData();
+    resetToolbar();
+    stopanimate();
+}
+
+void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
+    ParseRecv reply = answer.reply;
+    const bool funds = tag() == 6 && toolbarShowFlag_;
+    if (funds) {
+        hub_.GetGfcxInfo(reply, pageIndex_ == 0);
+    }
+    std::int32_t total = 0;
+    bool success = false;
+    m_positionstr_ = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
+    initGridFrame(&reply);
+    if (success) {
+        ntotalline_ += reply.nrownum;
+        if (tradegrid::asksForMore(reply.nrownum, ntotalline_, total)) {
+            ++pageIndex_;
+            // The rows so far are shown while the next slice comes.
+            table_->reloadData();
+            sendSlice(kRefresh, kMaxRows);
+            return;
+        }
+        nmaxpage_ = 1;
+    } else {
+        nmaxpage_ = ntotalline_ > 0 ? 1 : 0;
+    }
+    if (funds && link_) {
+        TradePageLink::QuerySlice slice;
+        slice.code = kFundsRequest;
+        slice.start = 1;
+        const std::uint64_t generation = generation_;
+        link_->sendQuerySlice(kFundsRequest, slice, [this, generation](const TradeAnswer& a) {
+            acceptSession(a);
+            if (generation == generation_) {
+                onFunds(a);
+            }
+        });
+        return;
+    }
+    resetToolbar();
+    table_->reloadData();
+    stopanimate();
+}
+
+void ETradeUserInfoView::onFunds(const TradeAnswer& answer) {
+    ParseRecv reply = answer.reply;
+    if (!answer.answered() || reply.IsTimeOut()) {
+        if (reply.btipflag) {
+            tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
+        }
+    } else {
+        std::vector<DisplayRow> lines;
+        hub_.getCXInfo(reply, lines, kFundsRequest, nullptr, nullptr);
+    }
+    // Ends on every outcome: the positions already shown stay.
+    resetToolbar();
+    stopanimate();
+    table_->reloadData();
+}
+
+void ETradeUserInfoView::onCreditReply(const TradeAnswer& answer) {
+    ParseRecv reply = answer.reply;
+    if (!answer.answered()) {
+        if (reply.btipflag) {
+            tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
+        }
+    } else {
+        std::int32_t total = 0;
+        bool success = false;
+        m_positionstr_ = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
+        if (success) {
+            ntotalline_ += reply.nrownum;
+        }
+    }
+    nmaxpage_ = ntotalline_ > 0 ? 1 : 0;
+    resetToolbar();
+    table_->reloadData();
+    stopanimate();
+}
+
+void ETradeUserInfoView::removeAllColumns() {
+    table_->removeAllColumns();
+}
+
+void ETradeUserInfoView::addColumn(const std::string& identifier, const std::string& title, double width) {
+    table_->addColumn(identifier, title, width);
+}
+
+void ETradeUserInfoView::initGridFrame(const ParseRecv* reply) {
+    removeAllColumns();
+    codeIndexOverride_.reset();
+    m_zqdmindex_ = reply != nullptr ? reply->getRuvIdIndex(140) : -1;
+    m_kmslindex_ = reply != nullptr ? reply->getRuvIdIndex(201) : -1;
+    if (reply == nullptr) {
+        return;
+    }
+    const std::int32_t kind = tradeType();
+    if (kind >= 2 && kind <= 19) {
+        if (const CreditQuery* credit = creditQuery(kind)) {
+            for (std::size_t i = 0; i < credit->titles.size(); ++i) {
+                addColumn(std::to_string(i), credit->titles[i],
+                          i + 1 == credit->titles.size() ? kCreditLastWidth : kCreditWidth);
+            }
+        }
+        return;
+    }
+    if (kind != 0 && kind != 1 && kind != 20 && kind != 21 && kind != 23) {
+        return;
+    }
+    std::size_t n = 0;
+    for (const RecvField& field : reply->sFieldColstr) {
+        if (!field.m_bvisible) {
+            continue;
+        }
+        if (chainWidths_.size() <= n) {
+            chainWidths_.resize(n + 1, 0);
+        }
+        chainWidths_[n] = std::max(chainWidths_[n], static_cast<double>(field.maxwidth));
+        addColumn(std::to_string(n), field.m_sFieldName, chainWidths_[n]);
+        ++n;
+    }
+}
+
+void ETradeUserInfoView::dealBarView() {
+    const std::int32_t kind = tradeType();
+    if (kind == 2 || kind == 3) {
+        toolbarShowFlag_ = false;
+    }
+    const double w = viewRect_.width;
+    const double h = viewRect_.height;
+    if (toolbarShowFlag_) {
+        barView_->setFrame({0, h - ETradeFuncBarView::kBarHeight, w, ETradeFuncBarView::kBarHeight});
+        barView_->show();
+        ui::setWidgetFrame(*scrollView_, {0, 0, w, std::max(0.0, h - ETradeFuncBarView::kBarHeight)});
+    } else {
+        barView_->setFrame(kHidden);
+        barView_->hide();
+        ui::setWidgetFrame(*scrollView_, {0, 0, w, h});
+    }
+    barView_->setShowType(tag());
+}
+
+void ETradeUserInfoView::resetToolbar() {
+    const double w = viewRect_.width;
+    const double h = viewRect_.height;
+    if (tag() == 6) {
+        if (!toolbarShowFlag_) {
+            return;
+        }
+        const auto& state = hub_.clientinfos();
+        const st_zjgfinfo totals = state ? state->stzjgf() : st_zjgfinfo{};
+        int lines = 0;
+        for (std::int32_t bz = 0; bz < 3; ++bz) {
+            lines += totals.zzc[bz] > 0.00001 ? 1 : 0;
+        }
+        const double height = ETradeFuncBarView::kBarHeight * std::max(lines, 1);
+        barView_->setFrame({0, h - height, w, height});
+        ui::setWidgetFrame(*scrollView_, {0, 0, w, std::max(0.0, h - height)});
+    } else if (toolbarShowFlag_) {
+        barView_->setFrame({0, h - ETradeFuncBarView::kBarHeight, w, ETradeFuncBarView::kBarHeight});
+        ui::setWidgetFrame(*scrollView_, {0, 0, w, std::max(0.0, h - ETradeFuncBarView::kBarHeight)});
+    }
+    barView_->setNmaxpage(nmaxpage_);
+    barView_->setNtotalline(ntotalline_);
+    barView_->setPageIndex(pageIndex_);
+    barView_->resetbarView();
+}
+
+void ETradeUserInfoView::showGddm() {
+    cleardsdata();
+    removeAllColumns();
+    const std::array<const char*, 4> titles = {"股东代码", "股东姓名", "市场类别", "资金帐号"};
+    tradegrid::FixedColumns columns(titles.size());
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        columns.setMaxwidth(i, static_cast<std::int32_t>(ClientInfo::textWidth(titles[i], kGridFontSize)));
+    }
+    std::int32_t count = 0;
+    bool success = false;
+    std::vector<GridRow> grid;
+    if (const auto& state = hub_.clientinfos()) {
+        state->GetGdCacheInfo(grid, &columns, pageIndex_ * kPageRows + 1, kPageRows, count, success);
+    }
+    for (std::size_t i = 0; i < titles.size(); ++i) {
+        addColumn(std::to_string(i), titles[i], columns.maxwidth(i));
+    }
+    m_zqdmindex_ = -1;
+    for (GridRow& row : grid) {
+        rows_.push_back(tradegrid::displayRow(row));
+    }
+    ntotalline_ = count;
+    nmaxpage_ = count / kPageRows + (count % kPageRows != 0 ? 1 : 0);
+    table_->reloadData();
+    stopanimate();
+}
+
+void ETradeUserInfoView::getButtonClick(std::int32_t tag) {
+    if (tag != 5) {
+        return;
+    }
+    if (IsLscx()) {
+        refreshpageWithDate();
+    } else {
+        refreshpage2();
+    }
+}
+
+void ETradeUserInfoView::buttonClick(std::int32_t button) {
+    if (button == 5) {
+        refreshpage();
+        return;
+    }
+    if ((button != 2 && button != 3) || m_bbusy_) {
+        return;
+    }
+    std::int32_t mode = 0;
+    if (button == 2) {
+        if (pageIndex_ < 0 || pageIndex_ >= nmaxpage_ - 1) {
+            pageIndex_ = std::max(nmaxpage_ - 1, 0);
+            return;
+        }
+        mode = kNextPage;
+        ++pageIndex_;
+    } else {
+        if (pageIndex_ < 1 || nmaxpage_ < 2) {
+            pageIndex_ = 0;
+            return;
+        }
+        mode = kPreviousPage;
+        --pageIndex_;
+    }
+    if (isCachedList()) {
+        if (tag() == 2) {
+            showGddm();
+            resetToolbar();
+        }
+        return;
+    }
+    npagemode_ = mode;
+    startanimate();
+    sendSlice(mode, ntotalline_);
+}
+
+std::string ETradeUserInfoView::objectValue(ui::TableView&, const std::string& column, int row) {
+    if (row < 0) {
+        return {};
+    }
+    return tradegrid::cellText(rows_, static_cast<std::size_t>(row), tradegrid::columnIndex(column));
+}
+
+void ETradeUserInfoView::willDisplayCell(ui::TableView&, ui::CellAttributes& cell, const std::string&,
+                                         int row) {
+    if (row >= 0 && static_cast<std::size_t>(row) < rows_.size()) {
+        cell.textColor = tradegrid::rowColor(rows_[static_cast<std::size_t>(row)]);
+    }
+}
+
+std::optional<std::string> ETradeUserInfoView::clickedCode(int row, std::int32_t codeIndex) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size() || codeIndex < 0) {
+        return std::nullopt;
+    }
+    const DisplayRow& cells = rows_[static_cast<std::size_t>(row)];
+    if (static_cast<std::size_t>(codeIndex) >= cells.size() ||
+        !std::holds_alternative<std::string>(cells[static_cast<std::size_t>(codeIndex)])) {
+        return std::nullopt;
+    }
+    return std::get<std::string>(cells[static_cast<std::size_t>(codeIndex)]);
+}
+
+void ETradeUserInfoView::singleClick() {
+    const std::int32_t kind = tradeType();
+    if (tag() == 60 || tag() == 61 || tag() == 2 || (kind >= 9 && kind <= 13)) {
+        return;
+    }
+    const int row = table_->selectedRow();
+    if (m_zqdmindex_ < 0 || !clickedCode(row, m_zqdmindex_)) {
+        return;
+    }
+    const std::int32_t index = codeIndexOverride_        ? *codeIndexOverride_
+                               : kind == 14 || kind == 3 ? 1
+                               : kind == 2               ? 0
+                                                         : m_zqdmindex_;
+    const auto code = clickedCode(row, index);
+    if (code && operProcessDelegate() != nullptr) {
+        operProcessDelegate()->getHQProcess(*code, -1, 6001, -1, 1);
+    }
+}
+
+void ETradeUserInfoView::doubleClick() {
+    const std::int32_t kind = tradeType();
+    if (tag() != 6 && kind != 14 && kind != 21 && kind != 23) {
+        return;
+    }
+    const int row = table_->selectedRow();
+    if (m_zqdmindex_ < 0 || !clickedCode(row, m_zqdmindex_)) {
+        return;
+    }
+    std::int32_t index = m_zqdmindex_;
+    std::int32_t pareOne = toolbarShowFlag_ ? 1 : -1;
+    std::int32_t paraTwo = -1;
+    switch (kind) {
+        case 3:
+            index = 1;
+            pareOne = 3;
+            break;
+        case 2:
+            pareOne = 2;
+            break;
+        case 14:
+            index = 1;
+            pareOne = 0;
+            break;
+        case 21:
+            index = 3;
+            pareOne = 21;
+            paraTwo = 112;
+            break;
+        case 23:
+            index = 3;
+            pareOne = 23;
+            paraTwo = 114;
+            break;
+        case 8:
+            index = 1;
+            break;
+        case 1: {
+            // The quantity the row may sell goes with it. The row's seat stays with the row: the order
+            // takes the seat of its own shareholder account, never one copied into the shared record.
+            const auto quantity = clickedCode(row, m_kmslindex_);
+            paraTwo = quantity ? static_cast<std::int32_t>(std::strtol(quantity->c_str(), nullptr, 10)) : -1;
+            break;
+        }
+        default:
+            break;
+    }
+    if (codeIndexOverride_) {
+        index = *codeIndexOverride_;
+    }
+    const auto code = clickedCode(row, index);
+    if (code && operProcessDelegate() != nullptr) {
+        operProcessDelegate()->getTradeProcess(*code, -1, 6101, pareOne, paraTwo, "");
+    }
+}
+
+void ETradeUserInfoView::contextChoice(std::int32_t which, int row) {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
+        return;
+    }
+    table_->selectRow(row);
+    if (tradeType() == 3) {
+        codeIndexOverride_ = 1;
+    }
+    const std::int32_t index = codeIndexOverride_ ? *codeIndexOverride_ : m_zqdmindex_;
+    const auto code = clickedCode(row, index);
+    if (code && operProcessDelegate() != nullptr) {
+        operProcessDelegate()->getTradeProcess(*code, -1, 6101, which, -1, "");
+    }
+}

@@ -1,0 +1,166 @@
+#pragma once
+// The query grid of the trade panel: runs one trade query at a time and shows its answer as a table
+// (funds and positions, fills, histories, fund flow, shareholder accounts, subscriptions, the margin
+// account's credit queries, the transfer history). A server answers at most 300 rows at a time: the
+// page asks again until it has the reply's total, and never beyond 900,000 rows. The same page
+// stands beside the order form (positions, or a margin list) and beside the money-transfer page.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Menu.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
+#include "trade/TradePageLink.h"
+#include "views/base/AppClock.h"
+#include "views/base/myTableView2.h"
+#include "views/trade/ETradeFuncBarView.h"
+#include "views/trade/TradeGridCells.h"
+#include "views/trade/TradePage.h"
+#include "views/trade/detail/TimerSlot.h"
+
+class EGetData;
+
+class ETradeUserInfoView : public TradePage,
+                           public barViewDelegate,
+                           public ui::TableDataSource,
+                           public ui::TableDelegate {
+public:
+    static constexpr std::int32_t kPageRows = tradegrid::kPageRows;
+    static constexpr std::int32_t kMaxRows = tradegrid::kMaxRows;
+    static constexpr std::int32_t kPreviousPage = tradegrid::kPreviousPage;
+    static constexpr std::int32_t kNextPage = tradegrid::kNextPage;
+    static constexpr std::int32_t kRefresh = tradegrid::kRefresh;
+    static constexpr std::int16_t kFundsRequest = 10;
+    static constexpr float kGridFontSize = 20;
+
+    // Registers with the trade reply receiver; the hub and the clock must outlive the page.
+    ETradeUserInfoView(const ui::Rect& frame, EGetData& hub, AppClock& clock, std::int32_t WTtag);
+    ~ETradeUserInfoView() override;
+
+    // The trade-page protocol.
+    void onviewWillAppear() override;
+    void onviewDidAppear(std::int32_t) override;
+    void setToolbarShowFlag(bool show) override { toolbarShowFlag_ = show; }
+    bool toolbarShowFlag() const { return toolbarShowFlag_; }
+    void cleardsdata() override;
+    void refreshpage() override;
+    void refreshpage2() override;
+    bool IsCanQueryOther() override { return !m_bbusy_; }
+    void setFrame(const ui::Rect& frame) override;
+    void draw(ui::Canvas&, const ui::Rect&) override {}
+    // A reply handed to the page directly, as if it answered the running query under reqIndex (the
+    // page's own requests come back through its trade link).
+    using TradePage::OnReceiveData;
+    bool OnReceiveData(int reqIndex, const ParseRecv& reply) override;
+
+    // The query from the start without the busy test (the page's own shows).
+    void refreshpage1();
+    // The tool bar's query button of a history query: the date checks, then refreshpage2.
+    void refreshpageWithDate();
+    // A history query, whose date range is checked and sent.
+    bool IsLscx() const;
+
+    // barViewDelegate.
+    void getButtonClick(std::int32_t tag) override;
+    void buttonClick(std::int32_t tag) override;
+    bool IsLscxFlag() override { return IsLscx(); }
+
+    // Table.
+    int numberOfRows(ui::TableView&) override { return static_cast<int>(rows_.size()); }
+    std::string objectValue(ui::TableView&, const std::string& column, int row) override;
+    void willDisplayCell(ui::TableView&, ui::CellAttributes& cell, const std::string& column,
+                         int row) override;
+    void singleClick();
+    void doubleClick();
+    // A context-menu item of the positions table: 0 buy, 1 sell, 2 margin buy, 3 short sell.
+    void contextChoice(std::int32_t which, int row);
+
+    // What the page holds, for the panel and its tests.
+    ETradeFuncBarView& barView() { return *barView_; }
+    myTableView2& tableView() { return *table_; }
+    const std::shared_ptr<ui::Menu>& rightMenu() const { return rightMenu_; }
+    std::int32_t pageIndex() const { return pageIndex_; }
+    std::int32_t nmaxpage() const { return nmaxpage_; }
+    std::int32_t ntotalline() const { return ntotalline_; }
+    std::int32_t npagemode() const { return npagemode_; }
+    std::int32_t zqdmIndex() const { return m_zqdmindex_; }
+    const std::string& positionText() const { return m_positionstr_; }
+    std::size_t rowCount() const { return rows_.size(); }
+    // A cell's text; empty outside the rows.
+    std::string cell(std::size_t row, std::size_t index) const;
+    std::size_t waitingTradeRequests() const { return link_ ? link_->waiting() : 0; }
+
+private:
+    struct CreditQuery;
+    static const CreditQuery* creditQuery(std::int32_t tradeType);
+    std::int32_t tradeType() const;
+    bool isCachedList() const;
+    void startanimate() { m_bbusy_ = true; }
+    void stopanimate() { m_bbusy_ = false; }
+    // Sends the first slice of the query (general or credit).
+    void runQuery(bool credit);
+    void sendSlice(std::int32_t mode, std::int32_t total);
+    void sendCachedListRequest();
+    void XYCXTitle(const CreditQuery& credit);
+    void showGddm();
+    void dealBarView();
+    void resetToolbar();
+    void initGridFrame(const ParseRecv* reply);
+    void removeAllColumns();
+    void addColumn(const std::string& identifier, const std::string& title, double width);
+
+    void onSlice(std::int16_t reqIndex, std::uint64_t generation, const TradeAnswer& answer);
+    void onChainReply(const TradeAnswer& answer);
+    void onPageReply(const TradeAnswer& answer);
+    void onCreditReply(const TradeAnswer& answer);
+    void onFunds(const TradeAnswer& answer);
+    void onCachedList(std::int16_t code, const TradeAnswer& answer);
+    // A local failure that no row reader showed, told once the reply's delivery is over.
+    void tellLater(const std::string& text);
+    void acceptSession(const TradeAnswer& answer);
+    // The code cell of a click on the row; none when the row or the cell is missing.
+    std::optional<std::string> clickedCode(int row, std::int32_t codeIndex) const;
+
+    EGetData& hub_;
+    AppClock& clock_;
+    std::int32_t WTtag_;
+    std::int32_t pageIndex_ = 0;
+    std::int32_t nmaxpage_ = 0;
+    std::int32_t ntotalline_ = 0;
+    std::string m_positionstr_;
+    bool m_bbusy_ = false;
+    std::int32_t m_zqdmindex_ = -1;
+    // The cell of the sellable quantity (field 201), which a sell from a positions row takes along.
+    std::int32_t m_kmslindex_ = -1;
+    // Trade kind 3's context menu takes the code from cell 1 until the columns are rebuilt.
+    std::optional<std::int32_t> codeIndexOverride_;
+    std::int32_t npagemode_ = kRefresh;
+    bool toolbarShowFlag_ = false;
+    bool creditAtCreation_ = false;
+    ui::Rect viewRect_;
+    // The running query: a reply of an earlier one is dropped.
+    std::uint64_t generation_ = 0;
+    // A slice that waits for the answer of an earlier request under the same index.
+    struct DeferredSlice {
+        std::int16_t reqIndex;
+        std::int32_t mode;
+        std::int32_t total;
+    };
+    std::optional<DeferredSlice> deferred_;
+    // Widest width seen per column in the running chain.
+    std::vector<double> chainWidths_;
+    std::vector<DisplayRow> rows_;
+
+    ETradeFuncBarView* barView_;
+    ui::ScrollView* scrollView_;
+    myTableView2* table_;
+    std::shared_ptr<ui::Menu> rightMenu_;
+    views_trade_detail::TimerSlot refreshTimer_;
+    views_trade_detail::TimerSlot alertTimer_;
+    // Last: ends first, so that no answer reaches a page that is going.
+    std::optional<TradePageLink> link_;
+};

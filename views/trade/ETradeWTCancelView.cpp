@@ -1,0 +1,533 @@
+#include "views/trade/ETradeWTCancelView.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/ui/Alert.h"
+#include "quote/EGetData.h"
+#include "views/base/OperProcessDelegate.h"
+#include "views/trade/TradeGridCells.h"
+
+namespace {
+
+constexpr ui::Rect kHidden{};
+
+std::string formatCount(const char* format, std::int32_t a, std::int32_t b = 0) {
+    char text[160];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+// A cancel that went out and got no readable answer may or may not have been carried out.
+bool resultUnknown(const TradeAnswer& answer) {
+    return answer.failure == TradeReplyFailure::TimedOut || answer.failure == TradeReplyFailure::Unreadable;
+}
+
+}  // namespace
+
+ETradeWTCancelView::ETradeWTCancelView(const ui::Rect& frame, EGetData& hub, AppClock& clock,
+                                       std::int32_t WTtag)
+    : TradePage(frame, hub),
+      hub_(hub),
+      WTtag_(WTtag),
+      viewRect_(frame),
+      actionTimer_(clock),
+      alertTimer_(clock) {
+    tradegrid::installMeasuredWidths();
+    if (ETradeComm* comm = hub.g_TradeComm()) {
+        link_.emplace(*comm, hub.tradeBuilder(), hub.inputSave);
+    }
+    const tradegrid::GridTable grid = tradegrid::addGridTable(
+        *this, frame, ui::Color::lightGray(), *this, *this, [this] { singleClick(); },
+        [this] { doubleClick(); });
+    scrollView_ = grid.scrollView;
+    table_ = grid.table;
+    barView_ = new ETradeFuncBarView(kHidden, hub, clock, *this);
+    addSubview(barView_);
+}
+
+ETradeWTCancelView::~ETradeWTCancelView() {
+    table_->setDataSource(nullptr);
+    table_->setDelegate(nullptr);
+}
+
+std::int32_t ETradeWTCancelView::GetQueryindexFromTag() const {
+    return m_bdrwtcx_ ? 12 : m_ncdType_ != 0 ? 119 : 7;
+}
+
+std::int16_t ETradeWTCancelView::brokerId() const {
+    const auto& state = hub_.clientinfos();
+    return state ? state->m_nQsbs() : 0;
+}
+
+std::string ETradeWTCancelView::cell(std::size_t row, std::size_t index) const {
+    return tradegrid::cellText(rows_, row, index);
+}
+
+void ETradeWTCancelView::setFrame(const ui::Rect& frame) {
+    TradePage::setFrame(frame);
+    viewRect_ = frame;
+    dealBarView();
+}
+
+void ETradeWTCancelView::onviewWillAppear() {
+    pageIndex_ = 0;
+    nmaxpage_ = 0;
+    ntotalline_ = 0;
+    m_positionstr_.clear();
+    table_->removeAllColumns();
+}
+
+void ETradeWTCancelView::onviewDidAppear(std::int32_t) {
+    dealBarView();
+    // A list asked for while orders are being cancelled comes once the cancel has ended.
+    if (m_ncdflag_ != 0) {
+        return;
+    }
+    startanimate();
+    m_positionstr_.clear();
+    actionTimer_.schedule(0, [this] { refreshpage1(); });
+}
+
+void ETradeWTCancelView::refreshpage() {
+    if (m_bbusy_ || m_ncdflag_ != 0) {
+        return;
+    }
+    startanimate();
+    actionTimer_.schedule(0, [this] { refreshpage1(); });
+}
+
+void ETradeWTCancelView::nextpage() {
+    if (m_bbusy_) {
+        return;
+    }
+    startanimate();
+    actionTimer_.schedule(0, [this] { pageStep(kNextPage); });
+}
+
+void ETradeWTCancelView::previouspage() {
+    if (m_bbusy_) {
+        return;
+    }
+    startanimate();
+    actionTimer_.schedule(0, [this] { pageStep(kPreviousPage); });
+}
+
+void ETradeWTCancelView::cleanscreen() {
+    m_bdrwtcx_ = false;
+    cleardsdata();
+}
+
+void ETradeWTCancelView::cleardsdata() {
+    const bool had = !rows_.empty();
+    rows_.clear();
+    ntotalline_ = 0;
+    if (had) {
+        table_->reloadData();
+    }
+}
+
+void ETradeWTCancelView::refreshpage1() {
+    ++generation_;
+    deferred_.reset();
+    pageIndex_ = 0;
+    const std::int32_t code = GetQueryindexFromTag();
+    table_->setAllowsMultipleSelection(code == 7 || code == 119);
+    cleardsdata();
+    npagemode_ = kRefresh;
+    m_positionstr_.clear();
+    sendList(kRefresh, kMaxRows);
+}
+
+void ETradeWTCancelView::pageStep(std::int32_t mode) {
+    if (mode == kPreviousPage) {
+        if (pageIndex_ <= 0 || nmaxpage_ < 2) {
+            pageIndex_ = 0;
+            stopanimate();
+            return;
+        }
+        --pageIndex_;
+    } else {
+        if (pageIndex_ < 0 || pageIndex_ >= nmaxpage_ - 1) {
+            pageIndex_ = std::max(nmaxpage_ - 1, 0);
+            stopanimate();
+            return;
+        }
+        ++pageIndex_;
+    }
+    npagemode_ = mode;
+    sendList(mode, ntotalline_);
+}
+
+void ETradeWTCancelView::sendList(std::int32_t mode, std::int32_t total) {
+    if (!link_) {
+        stopanimate();
+        return;
+    }
+    const std::int32_t code = GetQueryindexFromTag();
+    const std::int16_t reqIndex = static_cast<std::int16_t>(code + mode);
+    TradePageLink::QuerySlice slice;
+    slice.code = static_cast<std::int16_t>(code);
+    slice.start = pageIndex_ * kPageRows + hub_.GetStartIndex();
+    slice.lines = kPageRows;
+    slice.total = total;
+    slice.position = m_positionstr_;
+    if (link_->isWaiting(reqIndex)) {
+        // The same list asked for a moment ago is still unanswered: this one follows its answer.
+        deferred_ = DeferredList{reqIndex, mode, total};
+        return;
+    }
+    deferred_.reset();
+    const std::uint64_t generation = generation_;
+    link_->sendQuerySlice(reqIndex, slice, [this, reqIndex, generation](const TradeAnswer& answer) {
+        onList(reqIndex, generation, answer);
+    });
+}
+
+void ETradeWTCancelView::acceptSession(const TradeAnswer& answer) {
+    if (answer.answered() && !answer.reply.IsTimeOut()) {
+        hub_.SetSessionID(answer.reply.sessionID);
+    }
+}
+
+void ETradeWTCancelView::onList(std::int16_t reqIndex, std::uint64_t generation, const TradeAnswer& answer) {
+    acceptSession(answer);
+    const std::int32_t code = GetQueryindexFromTag();
+    if (generation != generation_ || reqIndex != code + npagemode_) {
+        if (deferred_ && deferred_->reqIndex == reqIndex) {
+            const DeferredList next = *deferred_;
+            sendList(next.mode, next.total);
+        }
+        return;
+    }
+    ParseRecv reply = answer.reply;
+    if (!answer.answered()) {
+        if (reply.btipflag) {
+            tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData, false);
+        }
+        nmaxpage_ = ntotalline_ > 0 ? 1 : 0;
+        initGridFrame(nullptr);
+        resetToolbar();
+        table_->reloadData();
+        stopanimate();
+        return;
+    }
+    std::int32_t total = 0;
+    bool success = false;
+    if (npagemode_ != kRefresh) {
+        cleardsdata();
+        m_positionstr_ = hub_.getCXInfo(reply, rows_, code, &total, &success);
+        initGridFrame(&reply);
+        resetToolbar();
+        table_->reloadData();
+        stopanimate();
+        return;
+    }
+    m_positionstr_ = hub_.getCXInfo(reply, rows_, code, &total, &success);
+    if (success) {
+        ntotalline_ += reply.nrownum;
+        if (tradegrid::asksForMore(reply.nrownum, ntotalline_, total)) {
+            ++pageIndex_;
+            sendList(kRefresh, kMaxRows);
+            return;
+        }
+        nmaxpage_ = 1;
+    } else {
+        nmaxpage_ = ntotalline_ > 0 ? 1 : 0;
+    }
+    initGridFrame(&reply);
+    resetToolbar();
+    table_->reloadData();
+    stopanimate();
+}
+
+void ETradeWTCancelView::initGridFrame(const ParseRecv* reply) {
+    table_->removeAllColumns();
+    m_zqdmindex_ = reply != nullptr ? reply->getRuvIdIndex(140) : -1;
+    if (reply == nullptr || reply->sFieldColstr.empty()) {
+        m_gpcodeindex_ = m_wtbhindex_ = m_nzhlbindex_ = m_ngddmindex_ = m_nnameindex_ = m_nywmcindex_ = -1;
+        m_scflagindex_ = m_bsflagindex_ = -1;
+        return;
+    }
+    std::int32_t visible = 0;
+    for (const RecvField& field : reply->sFieldColstr) {
+        if (!field.m_bvisible) {
+            continue;
+        }
+        table_->addColumn(std::to_string(visible), field.m_sFieldName, field.maxwidth);
+        ++visible;
+    }
+    m_gpcodeindex_ = reply->getRuvIdIndex(140);
+    m_wtbhindex_ = reply->getRuvIdIndex(146);
+    m_scflagindex_ = visible;
+    m_bsflagindex_ = visible + 1;
+    m_nzhlbindex_ = reply->getRuvIdIndex(125);
+    m_ngddmindex_ = reply->getRuvIdIndex(123);
+    m_nnameindex_ = reply->getRuvIdIndex(141);
+    m_nywmcindex_ = reply->getRuvIdIndex(5503);
+}
+
+void ETradeWTCancelView::dealBarView() {
+    const double w = viewRect_.width;
+    const double h = viewRect_.height;
+    if (toolbarShowFlag_) {
+        barView_->setFrame({0, h - ETradeFuncBarView::kBarHeight, w, ETradeFuncBarView::kBarHeight});
+        barView_->show();
+        ui::setWidgetFrame(*scrollView_, {0, 0, w, std::max(0.0, h - ETradeFuncBarView::kBarHeight)});
+    } else {
+        barView_->setFrame(kHidden);
+        barView_->hide();
+        ui::setWidgetFrame(*scrollView_, {0, 0, w, h});
+    }
+    barView_->setShowType(GetQueryindexFromTag());
+}
+
+void ETradeWTCancelView::resetToolbar() {
+    barView_->setNmaxpage(nmaxpage_);
+    barView_->setNtotalline(ntotalline_);
+    barView_->setPageIndex(pageIndex_);
+    barView_->resetbarView();
+}
+
+void ETradeWTCancelView::getButtonClick(std::int32_t tag) {
+    if (tag == 6) {
+        myWtCancel();
+    } else if (tag == 5) {
+        onviewDidAppear(0);
+    }
+}
+
+void ETradeWTCancelView::buttonClick(std::int32_t tag) {
+    if (m_bbusy_) {
+        return;
+    }
+    if (tag == 2) {
+        nextpage();
+    } else if (tag == 3) {
+        previouspage();
+    } else if (tag == 5) {
+        refreshpage();
+    }
+}
+
+std::string ETradeWTCancelView::objectValue(ui::TableView&, const std::string& column, int row) {
+    if (row < 0) {
+        return {};
+    }
+    return tradegrid::cellText(rows_, static_cast<std::size_t>(row), tradegrid::columnIndex(column));
+}
+
+void ETradeWTCancelView::willDisplayCell(ui::TableView&, ui::CellAttributes& cell, const std::string&,
+                                         int row) {
+    if (row >= 0 && static_cast<std::size_t>(row) < rows_.size()) {
+        cell.textColor = tradegrid::rowColor(rows_[static_cast<std::size_t>(row)]);
+    }
+}
+
+void ETradeWTCancelView::singleClick() {
+    const int row = table_->selectedRow();
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size() || m_zqdmindex_ < 0 ||
+        static_cast<std::size_t>(m_zqdmindex_) >= rows_[static_cast<std::size_t>(row)].size()) {
+        return;
+    }
+    if (operProcessDelegate() != nullptr) {
+        operProcessDelegate()->getHQProcess(
+            cell(static_cast<std::size_t>(row), static_cast<std::size_t>(m_zqdmindex_)), -1, 6001, -1, 1);
+    }
+}
+
+void ETradeWTCancelView::doubleClick() {
+    myWtCancel();
+}
+
+std::optional<ETradeWTCancelView::CancelTarget> ETradeWTCancelView::targetOf(int row) const {
+    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
+        return std::nullopt;
+    }
+    const auto at = [&](std::int32_t index) {
+        return index < 0 ? std::string()
+                         : cell(static_cast<std::size_t>(row), static_cast<std::size_t>(index));
+    };
+    CancelTarget target;
+    target.order.code = at(m_gpcodeindex_);
+    target.order.number = at(m_wtbhindex_);
+    target.order.market = at(m_scflagindex_);
+    target.order.accountType = at(m_nzhlbindex_);
+    target.order.shareholder = at(m_ngddmindex_);
+    target.order.side = at(m_bsflagindex_);
+    target.name = at(m_nnameindex_);
+    target.direction = at(m_nywmcindex_);
+    // Without its number or code the server could only guess which order is meant.
+    if (target.order.number.empty() || target.order.code.empty()) {
+        return std::nullopt;
+    }
+    return target;
+}
+
+void ETradeWTCancelView::myWtCancel() {
+    if (m_bbusy_ || m_ncdflag_ != 0) {
+        return;
+    }
+    std::vector<int> selected = table_->selectedRows();
+    std::sort(selected.begin(), selected.end());
+    selected.erase(
+        std::remove_if(selected.begin(), selected.end(),
+                       [&](int row) { return row < 0 || static_cast<std::size_t>(row) >= rows_.size(); }),
+        selected.end());
+    if (selected.empty()) {
+        ui::runAlert(
+            {"撤单确认",
+             "请选择您要撤销的交易单,用Command或者Shift键可以选中多条一起撤销！\r您可以在此页面双击记录进行"
+             "撤单，也可以在当日委托查询界面双击记录进行撤单!",
+             {},
+             {"确定"}});
+        return;
+    }
+    std::vector<CancelTarget> targets;
+    for (int row : selected) {
+        if (auto target = targetOf(row)) {
+            targets.push_back(std::move(*target));
+        }
+    }
+    if (targets.empty()) {
+        ui::runAlert(ui::Alert::notice("所选委托缺少合同编号或证券代码,不能撤单!"));
+        return;
+    }
+    std::string text;
+    std::int32_t flag = 2;
+    if (targets.size() < 2) {
+        const CancelTarget& t = targets.front();
+        text = "请确认以下信息:\r\r操作类别:   股票撤单\r买卖方向:   " + t.direction +
+               "\r证券代码:   " + t.order.code + "\r证券名称:   " + t.name +
+               "\r合同编号:   " + t.order.number + "\r";
+    } else {
+        flag = 5;
+        text = formatCount("共有%i笔委托需要撤单,请确认", static_cast<std::int32_t>(targets.size()));
+    }
+    if (targets.size() < selected.size()) {
+        text += formatCount("\r(另有%i笔缺少合同编号或证券代码,不撤)",
+                            static_cast<std::int32_t>(selected.size() - targets.size()));
+    }
+    if (ui::runAlert({"撤单确认", text, {}, {"确定", "取消"}}) != ui::AlertDefault) {
+        return;
+    }
+    if (const auto& state = hub_.clientinfos()) {
+        state->jyhasoper();
+    }
+    m_ncdflag_ = flag;
+    targets_ = std::move(targets);
+    nextTarget_ = 0;
+    startanimate();
+    actionTimer_.schedule(0, [this] { DoWtCancel(); });
+}
+
+void ETradeWTCancelView::DoWtCancel() {
+    m_ntotal_ = 0;
+    m_nsuc_ = 0;
+    m_nfail_ = 0;
+    m_nunknown_ = 0;
+    m_errinfo_.clear();
+    if (targets_.empty() || !link_) {
+        m_ncdflag_ = 0;
+        stopanimate();
+        return;
+    }
+    sendNextCancel();
+}
+
+void ETradeWTCancelView::sendNextCancel() {
+    const CancelTarget& target = targets_[nextTarget_++];
+    ++m_ntotal_;
+    const std::int16_t reqIndex = m_ncdflag_ == 5 ? kMultiCancel : kSingleCancel;
+    link_->sendOrderCancel(reqIndex, target.order, [this](const TradeAnswer& answer) { onCancel(answer); });
+}
+
+void ETradeWTCancelView::onCancel(const TradeAnswer& answer) {
+    acceptSession(answer);
+    const ParseRecv& reply = answer.reply;
+    if (resultUnknown(answer)) {
+        ++m_nunknown_;
+    } else if (answer.answered() && reply.bsucflag) {
+        ++m_nsuc_;
+    } else {
+        ++m_nfail_;
+        if (reply.btipflag) {
+            m_errinfo_ = reply.psErrorData;
+        }
+    }
+    if (m_ncdflag_ == 5 && nextTarget_ < targets_.size()) {
+        sendNextCancel();
+        return;
+    }
+    finishCancel();
+}
+
+void ETradeWTCancelView::finishCancel() {
+    const std::int16_t broker = brokerId();
+    const bool single = m_ncdflag_ == 2;
+    m_ncdflag_ = 0;
+    targets_.clear();
+    nextTarget_ = 0;
+    std::optional<std::string> text;
+    bool relist = m_nsuc_ > 0;
+    if (m_nunknown_ > 0) {
+        // Whether the server carried it out is not known: the list says.
+        text = std::string(kUnknownResult);
+        relist = true;
+    } else if (single) {
+        text = singleResultText(broker, m_nsuc_ > 0, m_nfail_ == 0 || !m_errinfo_.empty(), m_errinfo_);
+    } else {
+        text = multiResultText(broker, m_ntotal_, m_nfail_, m_errinfo_);
+    }
+    m_errinfo_.clear();
+    stopanimate();
+    if (text) {
+        tellLater(*text, relist);
+    } else if (relist) {
+        refreshpage();
+    }
+}
+
+void ETradeWTCancelView::tellLater(const std::string& text, bool relist) {
+    alertTimer_.schedule(0, [this, text, relist] {
+        ui::runAlert(ui::Alert::notice(text));
+        if (relist) {
+            refreshpage();
+        }
+    });
+}
+
+std::optional<std::string> ETradeWTCancelView::singleResultText(std::int16_t broker, bool accepted,
+                                                                bool shown, const std::string& reason) {
+    if (accepted) {
+        return broker == 16   ? std::string("您的申请已提交!")
+               : broker == 51 ? std::string("撤单已提交!") + kTip
+                              : std::string("撤单已提交!");
+    }
+    if (!shown) {
+        return std::nullopt;
+    }
+    if (broker == 16) {
+        return "您的申请处理失败,原因是:\r" + reason;
+    }
+    return "撤单失败!\r\r证券系统返回的原因:\r" + reason + (broker == 51 ? kTip : "");
+}
+
+std::string ETradeWTCancelView::multiResultText(std::int16_t broker, std::int32_t total, std::int32_t refused,
+                                                const std::string& reason) {
+    const std::string tip = broker == 51 ? kTip : "";
+    if (refused == 0) {
+        return broker == 16 ? std::string("您的申请已提交!") : "撤单已提交!" + tip;
+    }
+    if (refused >= total) {
+        if (broker == 16) {
+            return "您的申请处理失败,原因是:\r" + reason;
+        }
+        return "撤单失败!\r\r证券系统返回的原因:\r" + reason + tip;
+    }
+    if (broker == 16) {
+        return "您的申请已提交,部分申请处理失败,原因是:\r" + reason;
+    }
+    return formatCount("撤单已提交%i笔,失败%i笔!\r\r证券系统返回的原因:\r", total - refused, refused) +
+           reason + tip;
+}

@@ -1,0 +1,106 @@
+#include "views/trade/TradeGridCells.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <variant>
+
+#include "platform/ui/Canvas.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/View.h"
+#include "views/base/myTableView2.h"
+
+namespace tradegrid {
+
+namespace {
+
+constexpr double kGridFontSize = 20;
+
+std::int32_t gridTextWidth(std::string_view utf8) {
+    return static_cast<std::int32_t>(std::ceil(ui::measureText(std::string(utf8), kGridFontSize).width));
+}
+
+double clientTextWidth(std::string_view utf8, float fontSize) {
+    return ui::measureText(std::string(utf8), fontSize).width;
+}
+
+}  // namespace
+
+void installMeasuredWidths() {
+    setTradeTextWidth(&gridTextWidth);
+    ClientInfo::setTextWidth(&clientTextWidth);
+}
+
+bool asksForMore(std::int32_t sliceRows, std::int32_t received, std::int32_t total) {
+    return sliceRows >= kPageRows && (total <= 0 || received < total) && received < kMaxRows;
+}
+
+GridTable addGridTable(ui::View& page, const ui::Rect& frame, const ui::Color& gridColor,
+                       ui::TableDataSource& source, ui::TableDelegate& delegate, std::function<void()> click,
+                       std::function<void()> doubleClick) {
+    auto* scrollView = new ui::ScrollView({0, 0, frame.width, frame.height});
+    scrollView->setHasVerticalScroller(true);
+    scrollView->setHasHorizontalScroller(true);
+    scrollView->setDrawsBackground(false);
+    auto* table = new myTableView2({0, 0, frame.width, frame.height});
+    table->setHeaderHeight(kHeaderHeight);
+    table->setRowHeight(kRowHeight);
+    table->setBackgroundColor(ui::Color::clear());
+    table->setGridColor(gridColor);
+    table->setAllowsMultipleSelection(false);
+    // Short texts redrawn often: drawn straight, not through the style's item layout.
+    table->setDrawsCellsDirectly(true);
+    table->setAction([click = std::move(click)](ui::TableView&) { click(); });
+    table->setDoubleAction([doubleClick = std::move(doubleClick)](ui::TableView&) { doubleClick(); });
+    table->setDataSource(&source);
+    table->setDelegate(&delegate);
+    scrollView->setDocumentView(table);
+    page.addSubview(scrollView);
+    return {scrollView, table};
+}
+
+std::string cellText(const std::vector<DisplayRow>& rows, std::size_t row, std::size_t index) {
+    if (row >= rows.size() || index >= rows[row].size()) {
+        return {};
+    }
+    const auto* text = std::get_if<std::string>(&rows[row][index]);
+    return text != nullptr ? *text : std::string();
+}
+
+std::size_t columnIndex(const std::string& identifier) {
+    std::size_t index = 0;
+    const auto [end, error] =
+        std::from_chars(identifier.data(), identifier.data() + identifier.size(), index);
+    if (error != std::errc() || end != identifier.data() + identifier.size()) {
+        return std::numeric_limits<std::size_t>::max();
+    }
+    return index;
+}
+
+ui::Color rowColor(const DisplayRow& row) {
+    const CellColor* color = row.empty() ? nullptr : std::get_if<CellColor>(&row.back());
+    if (color == nullptr) {
+        return ui::Color::black();
+    }
+    switch (*color) {
+        case CellColor::Red:
+            return ui::Color::red();
+        case CellColor::Blue:
+            return ui::Color::blue();
+        case CellColor::Black:
+        case CellColor::White:
+            return ui::Color::black();
+    }
+    return ui::Color::black();
+}
+
+DisplayRow displayRow(const GridRow& row) {
+    DisplayRow out(row.texts.begin(), row.texts.end());
+    const RowColor c = row.color;
+    out.emplace_back(c == RowColor::red()    ? CellColor::Red
+                     : c == RowColor::blue() ? CellColor::Blue
+                                             : CellColor::Black);
+    return out;
+}
+
+}  // namespace tradegrid

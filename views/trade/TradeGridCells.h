@@ -1,0 +1,83 @@
+#pragma once
+// What the trade grids (the query grid and the cancel page) share: the paging of their queries, their
+// scrolled table, and their rows: a row is the cell texts followed (as a rule) by the row's colour; a
+// column's identifier is the number of its cell.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <functional>
+
+#include "config/ClientInfo.h"
+#include "config/ReplyTableColumns.h"
+#include "platform/ui/Geometry.h"
+#include "trade/ParseRecv.h"
+
+class myTableView2;
+namespace ui {
+class ScrollView;
+class TableDataSource;
+class TableDelegate;
+class View;
+}  // namespace ui
+
+namespace tradegrid {
+
+// The paged queries: slices of 300 rows, never more than 900,000 rows in all, and the page modes
+// that the request index adds to the query code.
+inline constexpr std::int32_t kPageRows = 300;
+inline constexpr std::int32_t kMaxRows = 900000;
+inline constexpr std::int32_t kPreviousPage = 1001;
+inline constexpr std::int32_t kNextPage = 1002;
+inline constexpr std::int32_t kRefresh = 1004;
+inline constexpr double kRowHeight = 20;
+inline constexpr double kHeaderHeight = 16;
+
+// Whether a chain asks for the next slice: the slice was full, and the rows received are below the
+// reply's total (when it gives one) and below the cap.
+bool asksForMore(std::int32_t sliceRows, std::int32_t received, std::int32_t total);
+
+// The scrolled table of a trade grid, made inside the page over its whole frame.
+struct GridTable {
+    ui::ScrollView* scrollView;
+    myTableView2* table;
+};
+GridTable addGridTable(ui::View& page, const ui::Rect& frame, const ui::Color& gridColor,
+                       ui::TableDataSource& source, ui::TableDelegate& delegate, std::function<void()> click,
+                       std::function<void()> doubleClick);
+
+// The text of cell `index` of row `row`; empty for a missing row or cell, or the colour.
+std::string cellText(const std::vector<DisplayRow>& rows, std::size_t row, std::size_t index);
+// The cell number a column identifier names; an impossible index for a non-number.
+std::size_t columnIndex(const std::string& identifier);
+// The text colour of a row: its last element, black where that is white or missing (the grid's
+// background is light).
+ui::Color rowColor(const DisplayRow& row);
+// A cached-list row as a display row.
+DisplayRow displayRow(const GridRow& row);
+
+// Makes the view kit's text measure the one by which replies and the client state's cached lists
+// size their columns (the system font, 20 points for the grids). Main thread; idempotent.
+void installMeasuredWidths();
+
+// Column widths of a grid that is not a reply (the cached lists).
+class FixedColumns : public ReplyTableColumns {
+public:
+    explicit FixedColumns(std::size_t count) : widths_(count, 0) {}
+    std::size_t columnCount() const override { return widths_.size(); }
+    std::int32_t maxwidth(std::size_t column) const override {
+        return column < widths_.size() ? widths_[column] : 0;
+    }
+    void setMaxwidth(std::size_t column, std::int32_t width) override {
+        if (column < widths_.size()) {
+            widths_[column] = width;
+        }
+    }
+
+private:
+    std::vector<std::int32_t> widths_;
+};
+
+}  // namespace tradegrid
