@@ -35,6 +35,7 @@
 #include "tests/app/AppDriver.h"
 #include "tests/app/ReplyGate.h"
 #include "tools/simbroker/RequestLog.h"
+#include "trade/ETradeComm.h"
 
 namespace {
 
@@ -429,14 +430,26 @@ TEST_F(TradeLoginTest, DemoAccountLogsInShowsEveryStepAndGoesOnToTheQuoteStartUp
     EXPECT_EQ(client.logininfos()->m_strzhlx(), "资金帐号");
     EXPECT_EQ(client.logininfos()->naqfs(), 0);
 
-    // The heartbeat every 30 s of the app clock.
-    const std::size_t before = driver.tradeBroker().requests().size();
-    driver.clock().advance(29);
-    AppDriver::settle();
-    EXPECT_EQ(driver.tradeBroker().requests().size(), before);
+    // The heartbeat every 30 s of the app clock. The docked panel's first queries go out on the
+    // first tick; a heartbeat that comes while a request waits is dropped, so they are let finish.
+    const auto heartbeats = [&] {
+        std::size_t count = 0;
+        for (const TradeRequestRecord& r : driver.tradeBroker().requests()) {
+            count += r.reqIndex == 0 ? 1 : 0;
+        }
+        return count;
+    };
+    const ETradeComm& comm = *driver.hub().g_TradeComm();
     driver.clock().advance(1);
-    ASSERT_TRUE(waitForTradeRequests(before + 1));
-    EXPECT_EQ(driver.tradeBroker().requests().back().reqIndex, 0);
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return !comm.isRequestInFlight() && comm.queuedRequests() == 0; }, 120));
+    driver.clock().advance(28);
+    AppDriver::settle();
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return !comm.isRequestInFlight() && comm.queuedRequests() == 0; }, 120));
+    EXPECT_EQ(heartbeats(), 0u);
+    driver.clock().advance(1);
+    ASSERT_TRUE(runMainLoopUntil([&] { return heartbeats() == 1; }, 120));
     expectNoSecretAnywhere("123456");
 
     // The next start on the same day: the remembered login comes back, and the shareholder accounts
