@@ -7,6 +7,7 @@
 #include "quote/EGetData.h"
 #include "trade/InputSave.h"
 #include "views/trade/TransferAmount.h"
+#include "views/trade/detail/TradeActivity.h"
 
 namespace {
 
@@ -488,9 +489,7 @@ void ETradeBankView::getEnter(int tag) {
 }
 
 void ETradeBankView::doneButtonClick() {
-    if (hub_.clientinfos()) {
-        hub_.clientinfos()->jyhasoper();
-    }
+    tradepage::stampTradeActivity(hub_);
     if (m_bbusy_) {
         return;
     }
@@ -508,9 +507,7 @@ void ETradeBankView::doneButtonClick() {
 
 void ETradeBankView::doneButtonClickZJGJ() {
     nZJZZ_ = kCollect;
-    if (hub_.clientinfos()) {
-        hub_.clientinfos()->jyhasoper();
-    }
+    tradepage::stampTradeActivity(hub_);
     if (!m_bbusy_) {
         doYzzz3();
     }
@@ -518,9 +515,7 @@ void ETradeBankView::doneButtonClickZJGJ() {
 
 void ETradeBankView::doneButtonClickDZJZZ() {
     nZJZZ_ = kFundTransfer;
-    if (hub_.clientinfos()) {
-        hub_.clientinfos()->jyhasoper();
-    }
+    tradepage::stampTradeActivity(hub_);
     if (!m_bbusy_) {
         doYzzz3();
     }

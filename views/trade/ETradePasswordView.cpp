@@ -5,6 +5,7 @@
 #include "quote/EGetData.h"
 #include "trade/InputSave.h"
 #include "views/trade/detail/SameSecret.h"
+#include "views/trade/detail/TradeActivity.h"
 
 namespace {
 
@@ -148,9 +149,7 @@ void ETradePasswordView::getEnter(int tag) {
 }
 
 void ETradePasswordView::doneButtonClick() {
-    if (hub_.clientinfos()) {
-        hub_.clientinfos()->jyhasoper();
-    }
+    tradepage::stampTradeActivity(hub_);
     if (!m_bbusy_) {
         doXGMM();
     }

@@ -7,6 +7,7 @@
 #include "quote/EGetData.h"
 #include "views/base/OperProcessDelegate.h"
 #include "views/trade/TradeGridCells.h"
+#include "views/trade/detail/TradeActivity.h"
 
 namespace {
 
@@ -411,9 +412,7 @@ void ETradeWTCancelView::myWtCancel() {
     if (ui::runAlert({"撤单确认", text, {}, {"确定", "取消"}}) != ui::AlertDefault) {
         return;
     }
-    if (const auto& state = hub_.clientinfos()) {
-        state->jyhasoper();
-    }
+    tradepage::stampTradeActivity(hub_);
     m_ncdflag_ = flag;
     targets_ = std::move(targets);
     nextTarget_ = 0;

@@ -14,6 +14,7 @@
 #include "views/base/OperProcessDelegate.h"
 #include "views/base/showBodyDelegate.h"
 #include "views/trade/BodyDelegate.h"
+#include "views/trade/detail/TradeActivity.h"
 
 namespace {
 
@@ -898,7 +899,7 @@ void ETradeWTView::askAlert(const std::string& message, int alertTag) {
 }
 
 void ETradeWTView::doneButtonClick() {
-    hub_.jyhasoper();
+    tradepage::stampTradeActivity(hub_);
     if (!IsCanQueryOther()) {
         return;
     }

@@ -55,8 +55,13 @@ TEST_F(CancelPage, OneCancelSendsRequest8WithTheRowsFieldsAndListsAgain) {
     cancel->tableView().selectRow(1);
     const std::string number = numberOf(1);
     const std::string code = cancel->cell(1, 3);
+    // The confirmed cancel is trade activity for the main view's auto-lock.
+    int stamps = 0;
+    host.hub->tradeActivityListener = [&] { ++stamps; };
     host.alerts.answerNext(ui::AlertDefault);
     cancel->myWtCancel();
+    EXPECT_EQ(stamps, 1);
+    host.hub->tradeActivityListener = nullptr;
     ASSERT_EQ(host.alerts.shown().size(), 1u);
     EXPECT_EQ(host.alerts.shown()[0].title, "撤单确认");
     EXPECT_EQ(host.alerts.shown()[0].message,
