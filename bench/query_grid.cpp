@@ -21,6 +21,7 @@ namespace {
 class StillClock : public AppClock {
 public:
     TimePoint now() const override { return TimePoint(std::chrono::hours(24 * 20000)); }
+    SteadyPoint steadyNow() const override { return SteadyPoint(); }
     TimerId performAfterDelay(double, std::function<void()>) override { return ++next_; }
     TimerId scheduleRepeating(double, std::function<void()>) override { return ++next_; }
     void invalidate(TimerId) override {}
