@@ -7,7 +7,7 @@
 #include "quote/EGetData.h"
 #include "trade/InputSave.h"
 #include "views/trade/TransferAmount.h"
-#include "views/trade/detail/TradeActivity.h"
+#include "views/trade/detail/PageHub.h"
 
 namespace {
 
@@ -717,9 +717,7 @@ void ETradeBankView::sendBank(std::int16_t reqIndex, TradeRequestBuilder::BankAr
 
 void ETradeBankView::onReply(std::int16_t reqIndex, const TradeAnswer& answer) {
     const ParseRecv& reply = answer.reply;
-    if (answer.answered() && !reply.IsTimeOut()) {
-        hub_.SetSessionID(reply.sessionID);
-    }
+    tradepage::keepSession(hub_, answer);
     const bool accepted = answer.answered() && reply.bsucflag;
     const std::string error = reply.psErrorData;
     if (accepted) {

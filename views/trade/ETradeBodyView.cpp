@@ -5,6 +5,7 @@
 #include "platform/ui/Window.h"
 #include "quote/EGetData.h"
 #include "views/trade/TradeFunctionTable.h"
+#include "views/trade/detail/PageHub.h"
 
 namespace {
 
@@ -373,9 +374,7 @@ bool ETradeBodyView::IsNeedQueryYhInfo() {
 
 void ETradeBodyView::onBankLinks(const TradeAnswer& answer) {
     const ParseRecv& reply = answer.reply;
-    if (answer.answered() && !reply.IsTimeOut()) {
-        hub_.SetSessionID(reply.sessionID);
-    }
+    tradepage::keepSession(hub_, answer);
     // Shown from the run loop, not from inside the reply's delivery.
     const std::string failure = "错误信息:" + reply.psErrorNum + "," + reply.psErrorData;
     if (!answer.answered()) {

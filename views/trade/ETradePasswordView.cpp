@@ -4,8 +4,8 @@
 #include "platform/ui/Window.h"
 #include "quote/EGetData.h"
 #include "trade/InputSave.h"
+#include "views/trade/detail/PageHub.h"
 #include "views/trade/detail/SameSecret.h"
-#include "views/trade/detail/TradeActivity.h"
 
 namespace {
 
@@ -217,9 +217,7 @@ void ETradePasswordView::doXGMM1() {
 
 void ETradePasswordView::onChangeReply(const TradeAnswer& answer) {
     const ParseRecv& reply = answer.reply;
-    if (answer.answered() && !reply.IsTimeOut()) {
-        hub_.SetSessionID(reply.sessionID);
-    }
+    tradepage::keepSession(hub_, answer);
     if (answer.answered() && reply.bsucflag) {
         if (!pendingSealed_.empty()) {
             hub_.inputSave.setjyPassword(pendingSealed_.data(), pendingSealed_.size());

@@ -9,6 +9,7 @@
 #include "views/base/OperProcessDelegate.h"
 #include "views/trade/TradeDates.h"
 #include "views/trade/TradeGridCells.h"
+#include "views/trade/detail/PageHub.h"
 
 // The margin account's fixed queries by trade kind: the query sent, its request index and the column
 // titles (100 wide, the last 150).
@@ -204,12 +205,6 @@ void ETradeUserInfoView::tellLater(const std::string& text) {
     alertTimer_.schedule(0, [text] { ui::runAlert(ui::Alert::notice(text)); });
 }
 
-void ETradeUserInfoView::acceptSession(const TradeAnswer& answer) {
-    if (answer.answered() && !answer.reply.IsTimeOut()) {
-        hub_.SetSessionID(answer.reply.sessionID);
-    }
-}
-
 void ETradeUserInfoView::runQuery(bool credit) {
     ++generation_;
     deferred_.reset();
@@ -323,7 +318,7 @@ void ETradeUserInfoView::sendCachedListRequest() {
 }
 
 void ETradeUserInfoView::onCachedList(std::int16_t code, const TradeAnswer& answer) {
-    acceptSession(answer);
+    tradepage::keepSession(hub_, answer);
     const ParseRecv& reply = answer.reply;
     const auto& state = hub_.clientinfos();
     if (code == 2) {
@@ -343,7 +338,7 @@ void ETradeUserInfoView::onCachedList(std::int16_t code, const TradeAnswer& answ
 
 void ETradeUserInfoView::onSlice(std::int16_t reqIndex, std::uint64_t generation, const TradeAnswer& answer) {
     // A reply of an earlier query, or of another mode, is dropped; its session id still counts.
-    acceptSession(answer);
+    tradepage::keepSession(hub_, answer);
     if (generation != generation_ || reqIndex != tag() + npagemode_) {
         if (deferred_ && deferred_->reqIndex == reqIndex) {
             const DeferredSlice next = *deferred_;
@@ -416,7 +411,7 @@ void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
         slice.start = 1;
         const std::uint64_t generation = generation_;
         link_->sendQuerySlice(kFundsRequest, slice, [this, generation](const TradeAnswer& a) {
-            acceptSession(a);
+            tradepage::keepSession(hub_, a);
             if (generation == generation_) {
                 onFunds(a);
             }
@@ -512,17 +507,7 @@ void ETradeUserInfoView::dealBarView() {
     if (kind == 2 || kind == 3) {
         toolbarShowFlag_ = false;
     }
-    const double w = viewRect_.width;
-    const double h = viewRect_.height;
-    if (toolbarShowFlag_) {
-        barView_->setFrame({0, h - ETradeFuncBarView::kBarHeight, w, ETradeFuncBarView::kBarHeight});
-        barView_->show();
-        ui::setWidgetFrame(*scrollView_, {0, 0, w, std::max(0.0, h - ETradeFuncBarView::kBarHeight)});
-    } else {
-        barView_->setFrame(kHidden);
-        barView_->hide();
-        ui::setWidgetFrame(*scrollView_, {0, 0, w, h});
-    }
+    tradegrid::placeToolbar(*barView_, *scrollView_, viewRect_, toolbarShowFlag_);
     barView_->setShowType(tag());
 }
 
@@ -546,10 +531,7 @@ void ETradeUserInfoView::resetToolbar() {
         barView_->setFrame({0, h - ETradeFuncBarView::kBarHeight, w, ETradeFuncBarView::kBarHeight});
         ui::setWidgetFrame(*scrollView_, {0, 0, w, std::max(0.0, h - ETradeFuncBarView::kBarHeight)});
     }
-    barView_->setNmaxpage(nmaxpage_);
-    barView_->setNtotalline(ntotalline_);
-    barView_->setPageIndex(pageIndex_);
-    barView_->resetbarView();
+    tradegrid::showPaging(*barView_, nmaxpage_, ntotalline_, pageIndex_);
 }
 
 void ETradeUserInfoView::showGddm() {

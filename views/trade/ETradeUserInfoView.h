@@ -121,7 +121,6 @@ private:
     void onCachedList(std::int16_t code, const TradeAnswer& answer);
     // A local failure that no row reader showed, told once the reply's delivery is over.
     void tellLater(const std::string& text);
-    void acceptSession(const TradeAnswer& answer);
     // The code cell of a click on the row; none when the row or the cell is missing.
     std::optional<std::string> clickedCode(int row, std::int32_t codeIndex) const;
 

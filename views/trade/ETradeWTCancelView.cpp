@@ -7,7 +7,7 @@
 #include "quote/EGetData.h"
 #include "views/base/OperProcessDelegate.h"
 #include "views/trade/TradeGridCells.h"
-#include "views/trade/detail/TradeActivity.h"
+#include "views/trade/detail/PageHub.h"
 
 namespace {
 
@@ -185,14 +185,8 @@ void ETradeWTCancelView::sendList(std::int32_t mode, std::int32_t total) {
     });
 }
 
-void ETradeWTCancelView::acceptSession(const TradeAnswer& answer) {
-    if (answer.answered() && !answer.reply.IsTimeOut()) {
-        hub_.SetSessionID(answer.reply.sessionID);
-    }
-}
-
 void ETradeWTCancelView::onList(std::int16_t reqIndex, std::uint64_t generation, const TradeAnswer& answer) {
-    acceptSession(answer);
+    tradepage::keepSession(hub_, answer);
     const std::int32_t code = GetQueryindexFromTag();
     if (generation != generation_ || reqIndex != code + npagemode_) {
         if (deferred_ && deferred_->reqIndex == reqIndex) {
@@ -269,25 +263,12 @@ void ETradeWTCancelView::initGridFrame(const ParseRecv* reply) {
 }
 
 void ETradeWTCancelView::dealBarView() {
-    const double w = viewRect_.width;
-    const double h = viewRect_.height;
-    if (toolbarShowFlag_) {
-        barView_->setFrame({0, h - ETradeFuncBarView::kBarHeight, w, ETradeFuncBarView::kBarHeight});
-        barView_->show();
-        ui::setWidgetFrame(*scrollView_, {0, 0, w, std::max(0.0, h - ETradeFuncBarView::kBarHeight)});
-    } else {
-        barView_->setFrame(kHidden);
-        barView_->hide();
-        ui::setWidgetFrame(*scrollView_, {0, 0, w, h});
-    }
+    tradegrid::placeToolbar(*barView_, *scrollView_, viewRect_, toolbarShowFlag_);
     barView_->setShowType(GetQueryindexFromTag());
 }
 
 void ETradeWTCancelView::resetToolbar() {
-    barView_->setNmaxpage(nmaxpage_);
-    barView_->setNtotalline(ntotalline_);
-    barView_->setPageIndex(pageIndex_);
-    barView_->resetbarView();
+    tradegrid::showPaging(*barView_, nmaxpage_, ntotalline_, pageIndex_);
 }
 
 void ETradeWTCancelView::getButtonClick(std::int32_t tag) {
@@ -442,7 +423,7 @@ void ETradeWTCancelView::sendNextCancel() {
 }
 
 void ETradeWTCancelView::onCancel(const TradeAnswer& answer) {
-    acceptSession(answer);
+    tradepage::keepSession(hub_, answer);
     const ParseRecv& reply = answer.reply;
     if (resultUnknown(answer)) {
         ++m_nunknown_;

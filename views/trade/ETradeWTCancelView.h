@@ -120,7 +120,6 @@ private:
     void onCancel(const TradeAnswer& answer);
     void finishCancel();
     void tellLater(const std::string& text, bool relist);
-    void acceptSession(const TradeAnswer& answer);
 
     EGetData& hub_;
     std::int32_t WTtag_;

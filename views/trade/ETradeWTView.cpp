@@ -14,7 +14,7 @@
 #include "views/base/OperProcessDelegate.h"
 #include "views/base/showBodyDelegate.h"
 #include "views/trade/BodyDelegate.h"
-#include "views/trade/detail/TradeActivity.h"
+#include "views/trade/detail/PageHub.h"
 
 namespace {
 
@@ -797,12 +797,6 @@ bool ETradeWTView::current(const std::string& code) const {
     return code == gpcodeText_->stringValue();
 }
 
-void ETradeWTView::keepSession(const TradeAnswer& answer) {
-    if (answer.answered() && !answer.reply.IsTimeOut()) {
-        hub_.SetSessionID(answer.reply.sessionID);
-    }
-}
-
 void ETradeWTView::QueryGpInfo() {
     const std::string code = gpcodeText_->stringValue();
     lastzqdm_ = code;
@@ -1054,7 +1048,7 @@ void ETradeWTView::dealErrorFocus(const std::string& which) {
 // ---- replies
 
 void ETradeWTView::onLookup(const std::string& code, const TradeAnswer& answer) {
-    keepSession(answer);
+    tradepage::keepSession(hub_, answer);
     if (!baddflag_ || timedOut(answer) || !current(code)) {
         runLater(kLookupRequest);
         return;
@@ -1129,7 +1123,7 @@ void ETradeWTView::sendQuote() {
 }
 
 void ETradeWTView::onStockInfo(const std::string& code, const TradeAnswer& answer) {
-    keepSession(answer);
+    tradepage::keepSession(hub_, answer);
     if (!baddflag_ || timedOut(answer) || !current(code)) {
         runLater(kStockInfoRequest);
         return;
@@ -1151,7 +1145,7 @@ void ETradeWTView::onStockInfo(const std::string& code, const TradeAnswer& answe
 }
 
 void ETradeWTView::onQuote(const std::string& code, const TradeAnswer& answer) {
-    keepSession(answer);
+    tradepage::keepSession(hub_, answer);
     const ParseRecv& reply = answer.reply;
     // A quote of the code before a new one was typed is not this code's.
     if (!baddflag_ || !answer.answered() || !reply.bsucflag || !current(code)) {
@@ -1191,7 +1185,7 @@ void ETradeWTView::onQuote(const std::string& code, const TradeAnswer& answer) {
 }
 
 void ETradeWTView::onMaximum(const std::string& code, const TradeAnswer& answer) {
-    keepSession(answer);
+    tradepage::keepSession(hub_, answer);
     const bool mine = baddflag_ && !timedOut(answer) && current(code);
     if (mine) {
         if (answer.answered() && answer.reply.bsucflag) {
@@ -1207,7 +1201,7 @@ void ETradeWTView::onMaximum(const std::string& code, const TradeAnswer& answer)
 }
 
 void ETradeWTView::onHoldings(const std::string& code, const TradeAnswer& answer) {
-    keepSession(answer);
+    tradepage::keepSession(hub_, answer);
     if (baddflag_ && !timedOut(answer) && current(code)) {
         const ParseRecv& reply = answer.reply;
         const TradeReplies reader(hub_.inputSave, hub_.saveDate);
@@ -1227,7 +1221,7 @@ void ETradeWTView::onHoldings(const std::string& code, const TradeAnswer& answer
 }
 
 void ETradeWTView::onRepaymentData(const TradeAnswer& answer) {
-    keepSession(answer);
+    tradepage::keepSession(hub_, answer);
     if (!baddflag_ || timedOut(answer) || !answer.answered() || !answer.reply.bsucflag) {
         return;
     }
@@ -1236,7 +1230,7 @@ void ETradeWTView::onRepaymentData(const TradeAnswer& answer) {
 }
 
 void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) {
-    keepSession(answer);
+    tradepage::keepSession(hub_, answer);
     OrderResult result;
     const ParseRecv& reply = answer.reply;
     if (answer.answered() && reply.bsucflag) {

@@ -183,7 +183,6 @@ private:
     void onHoldings(const std::string& code, const TradeAnswer& answer);
     void onRepaymentData(const TradeAnswer& answer);
     void onOrderResult(std::int16_t index, const TradeAnswer& answer);
-    void keepSession(const TradeAnswer& answer);
     bool current(const std::string& code) const;
     void dealPKArray(const ParseRecv& reply);
 

@@ -1,5 +1,6 @@
 #include "views/trade/TradeGridCells.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -9,6 +10,7 @@
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/View.h"
 #include "views/base/myTableView2.h"
+#include "views/trade/ETradeFuncBarView.h"
 
 namespace tradegrid {
 
@@ -57,6 +59,28 @@ GridTable addGridTable(ui::View& page, const ui::Rect& frame, const ui::Color& g
     scrollView->setDocumentView(table);
     page.addSubview(scrollView);
     return {scrollView, table};
+}
+
+void placeToolbar(ETradeFuncBarView& bar, ui::ScrollView& scrollView, const ui::Rect& page, bool shown) {
+    const double w = page.width;
+    const double h = page.height;
+    if (shown) {
+        bar.setFrame({0, h - ETradeFuncBarView::kBarHeight, w, ETradeFuncBarView::kBarHeight});
+        bar.show();
+        ui::setWidgetFrame(scrollView, {0, 0, w, std::max(0.0, h - ETradeFuncBarView::kBarHeight)});
+    } else {
+        bar.setFrame({});
+        bar.hide();
+        ui::setWidgetFrame(scrollView, {0, 0, w, h});
+    }
+}
+
+void showPaging(ETradeFuncBarView& bar, std::int32_t maxPage, std::int32_t totalLines,
+                std::int32_t pageIndex) {
+    bar.setNmaxpage(maxPage);
+    bar.setNtotalline(totalLines);
+    bar.setPageIndex(pageIndex);
+    bar.resetbarView();
 }
 
 std::string cellText(const std::vector<DisplayRow>& rows, std::size_t row, std::size_t index) {

@@ -15,6 +15,7 @@
 #include "platform/ui/Geometry.h"
 #include "trade/ParseRecv.h"
 
+class ETradeFuncBarView;
 class myTableView2;
 namespace ui {
 class ScrollView;
@@ -47,6 +48,13 @@ struct GridTable {
 GridTable addGridTable(ui::View& page, const ui::Rect& frame, const ui::Color& gridColor,
                        ui::TableDataSource& source, ui::TableDelegate& delegate, std::function<void()> click,
                        std::function<void()> doubleClick);
+
+// Lays the tool bar along the bottom of the page's rectangle with the scrolled table above it, or
+// hides the bar and gives the table the whole rectangle.
+void placeToolbar(ETradeFuncBarView& bar, ui::ScrollView& scrollView, const ui::Rect& page, bool shown);
+// The paging figures the tool bar shows, and the bar redrawn with them.
+void showPaging(ETradeFuncBarView& bar, std::int32_t maxPage, std::int32_t totalLines,
+                std::int32_t pageIndex);
 
 // The text of cell `index` of row `row`; empty for a missing row or cell, or the colour.
 std::string cellText(const std::vector<DisplayRow>& rows, std::size_t row, std::size_t index);

@@ -14,12 +14,6 @@ namespace {
 
 constexpr ui::Rect kPageFrame{0, 0, 900, 500};
 
-ui::KeyEvent key(int code) {
-    ui::KeyEvent e;
-    e.keyCode = code;
-    return e;
-}
-
 // The path field of a text request (4212), as the broker received it.
 std::string pathOf(const simbroker::QuoteRequestRecord& r) {
     std::string field(r.payload.begin() + 12, r.payload.begin() + 92);

@@ -14,39 +14,19 @@
 namespace page_test {
 namespace {
 
-constexpr ui::Rect kPageFrame{0, 0, 1000, 660};
-
-ui::KeyEvent key(int code) {
-    ui::KeyEvent e;
-    e.keyCode = code;
-    return e;
-}
-
 // A 16-bit field of a 4617 request.
 std::int32_t field16(const simbroker::QuoteRequestRecord& r, std::size_t at) {
     return r.payload.size() < at + 2 ? -1 : static_cast<std::int32_t>(r.payload[at] | r.payload[at + 1] << 8);
 }
 
-class KLineOnPage : public PageHost {
+class KLineOnPage : public StockPageHost {
 protected:
-    void SetUp() override {
-        PageHost::SetUp();
-        page = std::make_unique<EUZst>(kPageFrame, *hub, clock);
-        page->setDelegates(&mainView, &mainView);
-        page->setFrame(kPageFrame);
-    }
-    void TearDown() override {
-        page.reset();
-        PageHost::TearDown();
-    }
     // Runs the main loop until the page and the chart have their answers.
     void settle() {
         ASSERT_TRUE(waitFor(
             [this] { return page->waitingQuoteRequests() == 0 && page->fxt().waitingQuoteRequests() == 0; }));
         ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
     }
-
-    std::unique_ptr<EUZst> page;
 };
 
 struct Action {

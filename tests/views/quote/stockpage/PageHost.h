@@ -23,6 +23,7 @@
 #include "tools/simbroker/SimMarket.h"
 #include "views/base/OperProcessDelegate.h"
 #include "views/base/OperZXGDelegate.h"
+#include "views/quote/EUZst.h"
 
 namespace page_test {
 
@@ -171,6 +172,33 @@ protected:
     FakeAppClock clock{std::chrono::system_clock::time_point{}};
     RecordingMainView mainView;
     ui::ScriptedAlertPresenter alerts;
+};
+
+inline ui::KeyEvent key(int code, unsigned modifiers = 0) {
+    ui::KeyEvent e;
+    e.keyCode = code;
+    e.modifierFlags = modifiers;
+    return e;
+}
+
+// The single-stock page over the host, with the main view as its delegates. The frame leaves the
+// tick list 263 high (660 less the quote panel's 397).
+class StockPageHost : public PageHost {
+protected:
+    static constexpr ui::Rect kPageFrame{0, 0, 1000, 660};
+
+    void SetUp() override {
+        PageHost::SetUp();
+        page = std::make_unique<EUZst>(kPageFrame, *hub, clock);
+        page->setDelegates(&mainView, &mainView);
+        page->setFrame(kPageFrame);
+    }
+    void TearDown() override {
+        page.reset();
+        PageHost::TearDown();
+    }
+
+    std::unique_ptr<EUZst> page;
 };
 
 }  // namespace page_test

@@ -17,28 +17,8 @@ namespace {
 
 using quote_figures::priceText;
 
-// A page whose tick list is 263 high (660 less the quote panel's 397).
-constexpr ui::Rect kPageFrame{0, 0, 1000, 660};
-
-ui::KeyEvent key(int code, unsigned modifiers = 0) {
-    ui::KeyEvent e;
-    e.keyCode = code;
-    e.modifierFlags = modifiers;
-    return e;
-}
-
-class StockPage : public PageHost {
+class StockPage : public StockPageHost {
 protected:
-    void SetUp() override {
-        PageHost::SetUp();
-        page = std::make_unique<EUZst>(kPageFrame, *hub, clock);
-        page->setDelegates(&mainView, &mainView);
-        page->setFrame(kPageFrame);
-    }
-    void TearDown() override {
-        page.reset();
-        PageHost::TearDown();
-    }
     // Opens a stock and waits for its load reply and the information titles after it.
     void open(const simbroker::SimStock& s) {
         const std::size_t titlesBefore = requestsOf(4630).size();
@@ -53,8 +33,6 @@ protected:
         e.clickCount = clicks;
         return e;
     }
-
-    std::unique_ptr<EUZst> page;
 };
 
 TEST_F(StockPage, LoadAsksForQuoteMinutesAndTicksThenTheInformationTitles) {
