@@ -283,7 +283,13 @@ void EGetData::SaveLocalJySite() {
 TradeReplies& EGetData::tradeReplies() {
     tradeReplies_.clientinfos = clientinfos_.get();
     tradeReplies_.g_TradeComm = tradeComm_.get();
-    tradeReplies_.showAlert = [this](const std::string& text) { return showAlert(text); };
+    // The replies are read inside the connection's socket handling, where a modal alert's nested
+    // event loop must not run: the alert waits for the run loop, and its answer is handed back then
+    // (until it is, a paged query's refusal alert counts as still up).
+    tradeReplies_.showAlert = [this](const std::string& text) {
+        loop_.post([this, text] { tradeReplies_.handleResult(showAlert(text)); });
+        return 0;
+    };
     return tradeReplies_;
 }
 

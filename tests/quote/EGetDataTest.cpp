@@ -8,8 +8,10 @@
 #include "quote/HqF10News.h"
 #include "quote/QuotePageLink.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/platform/MainLoopDrain.h"
 #include "tests/quote/QuoteFakes.h"
 #include "tests/quote/SimulatedServers.h"
+#include "tests/trade/ReplyBuilder.h"
 
 namespace {
 
@@ -82,6 +84,30 @@ TEST_F(Hub, ConstructionWiresBothDelegatesAndPaths) {
     EXPECT_TRUE(hub->IsNetWorkOk());
     hub->setNetStat(0);
     EXPECT_FALSE(hub->IsNetWorkOk());
+}
+
+TEST_F(Hub, AQueryRefusalAlertIsShownFromTheRunLoopAndOnlyOneAtATime) {
+    std::vector<std::string> shown;
+    hub->alertHandler = [&](const std::string& text) {
+        shown.push_back(text);
+        return 1;
+    };
+    ParseRecv refused = parsePlain("F|-5|查询失败|");
+    std::vector<DisplayRow> rows;
+    std::int32_t total = 0;
+    bool success = true;
+    hub->getCXInfo(refused, rows, 11, &total, &success);
+    EXPECT_EQ(total, -2);
+    EXPECT_FALSE(success);
+    // Not inside the reply handling; a second refusal before the first is answered adds none.
+    EXPECT_TRUE(shown.empty());
+    hub->getCXInfo(refused, rows, 11, &total, &success);
+    ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
+    EXPECT_EQ(shown, std::vector<std::string>{"错误信息:-5,查询失败"});
+    // Answered: the next refusal alerts again.
+    hub->getCXInfo(refused, rows, 11, &total, &success);
+    ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
+    EXPECT_EQ(shown.size(), 2u);
 }
 
 TEST_F(Hub, SiteServices) {
