@@ -106,8 +106,7 @@ private:
     void extreme(ZbSeries& out, const ZbSeries& x, std::int32_t n, Better better) const;
     // EXPMEMA over entries [from, end), none of them marked.
     void expmemaRun(ZbSeries& x, std::int32_t from, std::int32_t end, std::int32_t n) const;
-    template <typename Spread>
-    void deviation(ZbSeries& out, const ZbSeries& x, std::int32_t n, bool rootOfMean, Spread spread) const;
+    void deviation(ZbSeries& out, const ZbSeries& x, std::int32_t n, bool rootOfMean) const;
 
     std::int32_t dataNum_ = 0;
 };
