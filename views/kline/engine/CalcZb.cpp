@@ -73,7 +73,9 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) SeriesScan scanSeri
 
 // prefix[k] = x[0] + ... + x[k - 1], for x whose sums are exact: four quarters are summed side by
 // side, then each quarter's sums are offset by the total before it.
-void prefixSums(const float* x, std::size_t count, std::vector<double>& prefix) {
+__attribute__((target_clones("avx512f", "avx2", "default"))) void prefixSums(const float* x,
+                                                                             std::size_t count,
+                                                                             std::vector<double>& prefix) {
     prefix.resize(count + 1);
     double* p = prefix.data();
     p[0] = 0;
@@ -174,6 +176,23 @@ std::int32_t clampCount(std::int32_t count, std::size_t size) {
 }
 
 }  // namespace
+
+namespace {
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) bool finiteBlock(const float* values,
+                                                                              std::size_t count) {
+    std::uint32_t bad = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        bad |= (std::bit_cast<std::uint32_t>(values[i]) & 0x7F800000u) == 0x7F800000u ? 1u : 0u;
+    }
+    return bad == 0;
+}
+
+}  // namespace
+
+bool allFinite(std::span<const float> values) {
+    return finiteBlock(values.data(), values.size());
+}
 
 void toSixDecimalsAll(std::span<float> values) {
     constexpr std::size_t kBlock = 256;

@@ -63,6 +63,9 @@ inline float toSixDecimals(float v) {
 // entry). For series rounded as a whole rather than inside a recurrence.
 void toSixDecimalsAll(std::span<float> values);
 
+// Whether no entry is infinite or NaN.
+bool allFinite(std::span<const float> values);
+
 inline bool isMeanless(float v) {
     return v == MEANLESS_DATA;
 }
