@@ -138,7 +138,18 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void absoluteDeviat
     for (std::int32_t i = 0; i < count; ++i) {
         totals[i] = 0;
     }
-    for (std::int32_t k = 0; k < n; ++k) {
+    std::int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const float* w = window + k;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const double m = means[i];
+            totals[i] = (((totals[i] + std::fabs(static_cast<double>(w[i]) - m)) +
+                          std::fabs(static_cast<double>(w[i + 1]) - m)) +
+                         std::fabs(static_cast<double>(w[i + 2]) - m)) +
+                        std::fabs(static_cast<double>(w[i + 3]) - m);
+        }
+    }
+    for (; k < n; ++k) {
         const float* w = window + k;
         for (std::int32_t i = 0; i < count; ++i) {
             totals[i] += std::fabs(static_cast<double>(w[i]) - means[i]);
@@ -155,7 +166,21 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void squaredDeviati
     for (std::int32_t i = 0; i < count; ++i) {
         totals[i] = 0;
     }
-    for (std::int32_t k = 0; k < n; ++k) {
+    // Four terms per pass, added one after the other, so that a total is loaded and stored once
+    // for four of its terms.
+    std::int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const float* w = window + k;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const double m = means[i];
+            const double d0 = static_cast<double>(w[i]) - m;
+            const double d1 = static_cast<double>(w[i + 1]) - m;
+            const double d2 = static_cast<double>(w[i + 2]) - m;
+            const double d3 = static_cast<double>(w[i + 3]) - m;
+            totals[i] = (((totals[i] + d0 * d0) + d1 * d1) + d2 * d2) + d3 * d3;
+        }
+    }
+    for (; k < n; ++k) {
         const float* w = window + k;
         for (std::int32_t i = 0; i < count; ++i) {
             const double d = static_cast<double>(w[i]) - means[i];
