@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/EULogin.h"
@@ -240,16 +241,18 @@ public:
         client.localjysites().setNlastindex(0);
     }
 
-    // The broker holds its answers to the login (1) and shareholder (2) requests at the gate.
-    void gateLoginReplies() {
+    // The broker holds its answers to these requests at the gate.
+    void gateReplies(std::set<int> indexes) {
         driver.tradeBroker().setResponder(
-            [gate = gate, office = &driver.backOffice()](const TradeRequestRecord& r) {
-                if (r.reqIndex == 1 || r.reqIndex == 2) {
+            [gate = gate, office = &driver.backOffice(), indexes](const TradeRequestRecord& r) {
+                if (indexes.contains(r.reqIndex)) {
                     gate->pass();
                 }
                 return office->answer(r);
             });
     }
+    // The login (1) and shareholder (2) answers at the gate.
+    void gateLoginReplies() { gateReplies({1, 2}); }
 
     // A field of a request's body as the broker read it.
     static std::string fieldOf(const TradeRequestRecord& r, const std::string& key) {
@@ -471,6 +474,30 @@ TEST_F(TradeLoginTest, DemoAccountLogsInShowsEveryStepAndGoesOnToTheQuoteStartUp
     expectNoSecretAnywhere("123456");
 }
 
+// The status line moves with every request of the login, so that a slow broker never leaves it
+// frozen: each text is read while the broker holds that request's answer.
+TEST_F(TradeLoginTest, EveryRequestOfTheLoginHasItsStatusText) {
+    launch();
+    gateReplies({98, 99, 1, 2});
+    fill("880012", "123456");
+    clickLogin();
+    const std::vector<std::pair<int, std::string>> expected = {
+        {98, "正在验证用户信息......"},
+        {99, "正在验证用户信息......25％"},
+        {1, "正在验证用户信息......50％"},
+        {2, "正在验证用户信息......75％"},
+    };
+    std::vector<std::pair<int, std::string>> seen;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(waitForTradeRequests(i + 1)) << tips();
+        seen.emplace_back(driver.tradeBroker().requests()[i].reqIndex, tips());
+        gate->release();
+    }
+    EXPECT_EQ(seen, expected);
+    ASSERT_TRUE(waitForMainWindow()) << tips();
+    EXPECT_TRUE(driver.alerts().shown().empty());
+}
+
 TEST_F(TradeLoginTest, TheCreditAccountLogsInWithoutRememberingIt) {
     launch();
     panel().saveAccount->setState(0);
@@ -661,6 +688,51 @@ TEST_F(TradeLoginTest, ASilentLoginTimesOutAndTheNextAttemptUsesTheNextSite) {
     EXPECT_TRUE(driver.alerts().shown().empty());
     EXPECT_EQ(driver.hub().tradeSiteIndex(), 1);
     EXPECT_GE(driver.tradeBroker().connectionsAccepted(), 2u);
+}
+
+// A request of the key exchange gets no answer: once the time-out has passed on the app clock the
+// attempt ends with the exchange's alert, a new check code, the panel usable again and the focus in
+// the emptied password field; the next attempt goes through.
+TEST_F(TradeLoginTest, ASilentKeyExchangeTimesOutWithItsAlert) {
+    for (const int silent : {98, 99}) {
+        SCOPED_TRACE(silent);
+        gate->open();
+        gate = std::make_shared<ReplyGate>();
+        launch();
+        driver.alerts().clear();
+        driver.tradeBroker().clearRequests();
+        gateReplies({silent});
+        fill("880012", "123456");
+        const std::string codeBefore = shownCode();
+        clickLogin();
+        ASSERT_TRUE(waitForTradeRequests(silent == 98 ? 1 : 2));
+        EXPECT_EQ(tradeRequestIndexes().back(), silent);
+        EXPECT_TRUE(panel().m_bbusy);
+        driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+        ASSERT_TRUE(waitForEnabledPanel()) << tips();
+        ASSERT_TRUE(waitForAlert());
+        AppDriver::settle();
+        ASSERT_EQ(driver.alerts().shown().size(), 1u);
+        EXPECT_EQ(driver.alerts().shown()[0].message, "连接交易中心超时或网络已断开");
+        EXPECT_EQ(driver.alerts().shown()[0].title, "提示");
+        // The status line no longer says the login runs: it asks for the password.
+        EXPECT_EQ(tips(), "请输入密码信息");
+        EXPECT_TRUE(panel().hqButton->isEnabled());
+        EXPECT_EQ(panel().yz_Text->stringValue(), "");
+        EXPECT_NE(shownCode(), codeBefore);
+        afterAlert();
+        EXPECT_EQ(focused(), "password");
+        EXPECT_FALSE(driver.hub().tradeLoginFlag());
+        EXPECT_EQ(driver.app().window(), nullptr);
+        expectNoSecretAnywhere("123456");
+
+        gate->open();
+        driver.alerts().clear();
+        fill("880012", "123456");
+        clickLogin();
+        ASSERT_TRUE(waitForMainWindow()) << tips();
+        EXPECT_TRUE(driver.alerts().shown().empty());
+    }
 }
 
 // The shareholder query gets no answer: the session's time-out on the app clock ends the attempt with
