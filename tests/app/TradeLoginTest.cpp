@@ -75,10 +75,9 @@ std::uint16_t deadPort() {
     return port;
 }
 
-// A trade site on loopback whose connects do not complete until the test lets them: its listener's
-// queue of connections not yet accepted is kept full by connections of its own, so that a new
-// connect's handshake is dropped and retried by the kernel. letIn() accepts one of its own, and the
-// next retry of a waiting connect gets through.
+// A trade site on loopback whose connects never complete: its listener's queue of connections not
+// yet accepted is kept full by connections of its own and never drained, so that the kernel drops a
+// new connect's handshake (and every retry of it) until the site ends.
 class HeldSite {
 public:
     HeldSite() {
@@ -113,22 +112,12 @@ public:
         for (int fd : fillers_) {
             ::close(fd);
         }
-        for (int fd : accepted_) {
-            ::close(fd);
-        }
         ::close(listener_);
     }
     HeldSite(const HeldSite&) = delete;
     HeldSite& operator=(const HeldSite&) = delete;
 
     std::uint16_t port() const { return port_; }
-    // Makes room for one waiting connect.
-    void letIn() {
-        const int fd = ::accept(listener_, nullptr, nullptr);
-        if (fd >= 0) {
-            accepted_.push_back(fd);
-        }
-    }
 
 private:
     // A listening socket's TCP information holds its queue: connections waiting to be accepted,
@@ -145,7 +134,6 @@ private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::vector<int> fillers_;
-    std::vector<int> accepted_;
 };
 
 // A loopback port that refuses every connect: bound but not listening, and held for the test's
@@ -854,24 +842,19 @@ TEST_F(TradeLoginTest, ALoginFromTheMainWindowClosesTheLoginWindow) {
 }
 
 // The list asks for the fastest trade site: every listed site is probed while the status line says
-// so, and the login goes to the fastest site that answered. The sites answer in an order the test
-// sets: one never while the search runs, one refuses at once, the broker's listener answers, and
-// the last only once the broker has answered.
-// Off until it is made dependable: in about one full run in three the broker's listener never saw
-// the search's probe within two minutes (the held sites rest on the kernel's accept queue and SYN
-// retries); it passes alone.
-TEST_F(TradeLoginTest, DISABLED_TheFastestAnsweringTradeSiteIsSearchedForAndUsed) {
+// so, and the login goes to the fastest site that answered. The search does not wait for the last
+// probe outstanding, here that of a site whose connect never completes; a second site refuses at
+// once, and the broker's listener answers. Nothing depends on how long any of it takes.
+TEST_F(TradeLoginTest, TheFastestAnsweringTradeSiteIsSearchedForAndUsed) {
     HeldSite never;
-    HeldSite later;
     RefusingPort refusing;
-    const std::uint16_t dead = refusing.port();
     AppDriver::Options options;
     SiteSearchSettings search;
     // No deadline of the search's own: it ends when all probes but one have answered.
     search.collectSeconds = 3600;
     search.connectSeconds = 3600;
     options.siteSearch = search;
-    launch({never.port(), dead, driver.tradeBroker().port(), later.port()}, options);
+    launch({never.port(), refusing.port(), driver.tradeBroker().port()}, options);
     driver.hub().clientinfos()->localjysites().setBfindbest(true);
     fill("880012", "123456");
     clickLogin();
@@ -880,15 +863,11 @@ TEST_F(TradeLoginTest, DISABLED_TheFastestAnsweringTradeSiteIsSearchedForAndUsed
     EXPECT_FALSE(panel().doneButton->isEnabled());
     EXPECT_FALSE(panel().hqButton->isEnabled());
 
-    ASSERT_TRUE(runMainLoopUntil([&] { return driver.tradeBroker().connectionsAccepted() >= 1; }, 120));
-    AppDriver::settle();
-    EXPECT_EQ(tips(), "正在查找最快交易主站......");
-    EXPECT_TRUE(driver.tradeBroker().requests().empty());
-    later.letIn();
-
     ASSERT_TRUE(waitForMainWindow()) << tips() << ", trade site " << driver.hub().tradeSiteIndex();
     EXPECT_EQ(tradeRequestIndexes(), (std::vector<int>{98, 99, 1, 2}));
     EXPECT_EQ(driver.hub().tradeSiteIndex(), 2);
+    // The search's probe, then the login's connection.
+    EXPECT_GE(driver.tradeBroker().connectionsAccepted(), 2u);
     EXPECT_TRUE(driver.alerts().shown().empty());
     // The chosen site is saved for the next start.
     TradeSiteInfo saved;
