@@ -265,6 +265,9 @@ void EULogin::showTradeProgress(TradeSession::Step step) {
         case TradeSession::Step::KeyExchange:
             showTips->setStringValue(kVerifyingText);
             break;
+        case TradeSession::Step::KeyAgreement:
+            showTips->setStringValue(kVerifyingText + percentText(1));
+            break;
         case TradeSession::Step::Login:
             showTips->setStringValue(kVerifyingText + percentText(2));
             break;
@@ -430,10 +433,12 @@ void EULogin::failTradeLogin(const TradeLoginOutcome& outcome, TradeSession::Ste
         focus(password_Text);
         showLoginAlert(kStocksOnlyText, kTagAccount);
     } else if (outcome.failure == TradeLoginFailure::NoConnection ||
-               step == TradeSession::Step::KeyExchange) {
+               step == TradeSession::Step::KeyExchange || step == TradeSession::Step::KeyAgreement) {
         stopanimate();
         newCheckCode();
         enableAllButton();
+        // The password went with the attempt: the next one starts there, not on a button.
+        focus(password_Text);
         // The exchange shows its own alert for an answer that failed it; a silence nobody answered
         // is told here.
         if (silentTimeOut && bshowFlag) {
