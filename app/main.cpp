@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include "app/TestHook.h"
 #include "app/ruvMacAppDelegate.h"
 #include "platform/UserFolders.h"
 #include "platform/ui/Canvas.h"
@@ -15,7 +16,7 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     ui::Image::addSearchPath(bundleResourcesFolder().string());
 
-    ruvMacAppDelegate delegate;
+    ruvMacAppDelegate delegate(settingsWithTestHook());
     delegate.applicationDidFinishLaunching();
     return QApplication::exec();
 }

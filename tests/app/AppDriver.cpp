@@ -1,11 +1,7 @@
 #include "tests/app/AppDriver.h"
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QComboBox>
 #include <QKeyEvent>
-#include <QLabel>
-#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -14,15 +10,13 @@
 #include <regex>
 #include <sstream>
 
+#include "app/ScreenControls.h"
 #include "config/ClientSetup.h"
 #include "config/localCache.h"
 #include "platform/RunLoop.h"
 #include "platform/UserFolders.h"
 #include "platform/ui/Application.h"
-#include "platform/ui/ComboBox.h"
 #include "platform/ui/Controls.h"
-#include "platform/ui/PopUpButton.h"
-#include "platform/ui/TextField.h"
 #include "tests/platform/MainLoopDrain.h"
 #include "tools/simbroker/QuoteAnswers.h"
 
@@ -130,66 +124,23 @@ void AppDriver::setHostReachable(bool reachable) {
 }
 
 std::vector<ui::Window*> AppDriver::visibleWindows() {
-    std::vector<ui::Window*> windows;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* window = dynamic_cast<ui::Window*>(widget); window && window->isVisible()) {
-            windows.push_back(window);
-        }
-    }
-    return windows;
+    return screen::visibleWindows();
 }
 
 ui::Window* AppDriver::window(const std::string& title) {
-    for (ui::Window* window : visibleWindows()) {
-        if (window->title() == title)
-            return window;
-    }
-    return nullptr;
+    return screen::window(title);
 }
 
 QWidget* AppDriver::control(QWidget& root, int tag) {
-    for (QWidget* widget : root.findChildren<QWidget*>()) {
-        int found = -1;
-        if (auto* c = dynamic_cast<ui::Button*>(widget))
-            found = c->tag();
-        else if (auto* c = dynamic_cast<ui::CheckBox*>(widget))
-            found = c->tag();
-        else if (auto* c = dynamic_cast<ui::TextField*>(widget))
-            found = c->tag();
-        else if (auto* c = dynamic_cast<ui::ComboBox*>(widget))
-            found = c->tag();
-        else if (auto* c = dynamic_cast<ui::PopUpButton*>(widget))
-            found = c->tag();
-        if (found == tag)
-            return widget;
-    }
-    return nullptr;
+    return screen::control(root, tag);
 }
 
 QWidget* AppDriver::control(QWidget& root, const std::string& title) {
-    for (QWidget* widget : root.findChildren<QWidget*>()) {
-        if (auto* button = qobject_cast<QAbstractButton*>(widget);
-            button && button->text().toStdString() == title)
-            return widget;
-        if (auto* label = qobject_cast<QLabel*>(widget); label && label->text().toStdString() == title)
-            return widget;
-    }
-    return nullptr;
+    return screen::control(root, title);
 }
 
 std::string AppDriver::text(QWidget* control) {
-    if (auto* edit = qobject_cast<QLineEdit*>(control))
-        return edit->text().toStdString();
-    if (auto* combo = qobject_cast<QComboBox*>(control))
-        return combo->currentText().toStdString();
-    if (auto* button = qobject_cast<QAbstractButton*>(control))
-        return button->text().toStdString();
-    if (auto* label = qobject_cast<QLabel*>(control))
-        return label->text().toStdString();
-    // Kit controls that wrap a Qt one.
-    if (auto* edit = control->findChild<QLineEdit*>())
-        return edit->text().toStdString();
-    return {};
+    return screen::text(control);
 }
 
 void AppDriver::type(QWidget* control, const std::string& text) {

@@ -1,0 +1,22 @@
+#pragma once
+// A command socket for end-to-end tests, so that a test can drive the running program as a user
+// does (keys, typed text, clicks, pop-up choices, alert answers) and read what the user sees (the
+// windows, the controls' and drawn texts, tables, the front alert, window captures), and let time
+// pass on the app clock. It exists only for those tests: it opens when HVMB_TEST_SOCKET names a
+// socket path in a folder that only the user can enter; otherwise nothing of it runs.
+//
+// The protocol is one command a line, its arguments separated by tabs, and one line of JSON in
+// answer. Windows are named by title (or its beginning; "*" is the front one), controls by their
+// title, a drawn text, a table's title or cell, or "#tag":
+//   windows | texts W | alert | answer BUTTON | key NAME (as QKeySequence writes it) | type TEXT
+//   click W NAME | doubleclick W NAME | clickat W X Y | choose W POPUP ITEM | grab W FILE.png
+//   close W | advance SECONDS Input is answered first and carried out from the run loop afterwards, so that
+//   an input
+// that opens a modal alert does not hold back the answer; the test waits on what it reads next.
+
+#include "app/ruvMacAppDelegate.h"
+
+// The delegate's settings for this run: the defaults, unless the environment asks for the command
+// socket, which then opens and brings a clock that it can move forward. An unsafe socket folder
+// ends the program.
+ruvMacAppDelegate::Settings settingsWithTestHook();

@@ -1,0 +1,71 @@
+#include "tests/e2e/ProgramCopy.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QThread>
+
+namespace e2e {
+
+bool waitFor(const std::function<bool()>& done) {
+    QDeadlineTimer deadline(kHangMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+namespace {
+
+int portOf(const QByteArray& listening, const char* side) {
+    const QRegularExpression line(QString(side) + R"( \S+ (\d+))");
+    const QRegularExpressionMatch m = line.match(QString::fromUtf8(listening));
+    return m.hasMatch() ? m.captured(1).toInt() : 0;
+}
+
+}  // namespace
+
+bool startBroker(QProcess& broker, const QString& simbroker, const QString& log, int& quotePort,
+                 int& tradePort) {
+    broker.start(simbroker, {"--quote-port", "0", "--trade-port", "0", "--log", log, "--clock", "10:00"});
+    QByteArray listening;
+    const bool said = waitFor([&] {
+        listening += broker.readAllStandardOutput();
+        return listening.contains("quote ") || broker.state() == QProcess::NotRunning;
+    });
+    quotePort = portOf(listening, "quote");
+    tradePort = portOf(listening, "trade");
+    return said && quotePort > 0 && tradePort > 0;
+}
+
+bool prepareProgram(const QString& hvmb, const QString& folder, int quotePort, int tradePort, QString& copy) {
+    const QString bin = folder + "/bin";
+    const QString resources = bin + "/resources";
+    const QString source = QString::fromUtf8(HVMB_SOURCE_DIR) + "/resources";
+    if (!QDir().mkpath(resources))
+        return false;
+    for (const QString& name : QDir(source).entryList(QDir::Files)) {
+        if (!QFile::copy(source + "/" + name, resources + "/" + name))
+            return false;
+    }
+    QFile config(resources + "/vIdari.xml");
+    if (!config.open(QIODevice::ReadOnly))
+        return false;
+    QString text = QString::fromUtf8(config.readAll());
+    config.close();
+    text.replace(QRegularExpression(R"(Port="1700\d")"), QString("Port=\"%1\"").arg(quotePort));
+    text.replace(QRegularExpression(R"(Port="17[12]0\d")"), QString("Port=\"%1\"").arg(tradePort));
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate) || config.write(text.toUtf8()) < 0)
+        return false;
+    config.close();
+    copy = bin + "/hvmb";
+    return QFile::copy(hvmb, copy) &&
+           QFile::setPermissions(copy, QFile::permissions(hvmb) | QFileDevice::ExeOwner);
+}
+
+}  // namespace e2e

@@ -1,0 +1,29 @@
+#pragma once
+// The end-to-end tests' set-up: the simulated broker started on free ports, and a copy of the
+// program beside a copy of the bundle whose quote and trade sites are the broker's ports, so that
+// nothing else listening on the demo's ports can answer it.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+
+#include <functional>
+
+namespace e2e {
+
+// A generous bound on every wait; only a hang reaches it.
+constexpr int kHangMs = 300000;
+
+// Runs the event loop until `done` holds, looking again every few milliseconds; false at the
+// hang bound.
+bool waitFor(const std::function<bool()>& done);
+
+// Starts the broker with its request log and clock; false when it does not say where it listens.
+bool startBroker(QProcess& broker, const QString& simbroker, const QString& log, int& quotePort,
+                 int& tradePort);
+
+// Copies the program to FOLDER/bin/hvmb beside FOLDER/bin/resources, the bundle's copy with its
+// sites moved to the ports; `copy` is the program's path.
+bool prepareProgram(const QString& hvmb, const QString& folder, int quotePort, int tradePort, QString& copy);
+
+}  // namespace e2e
