@@ -136,7 +136,7 @@ bool EULogin::doLogin() {
         return false;
     }
 
-    InputSave& input = hub_.inputSave;
+    InputSave& input = hub_.tradeInput();
     input.accoutType = static_cast<std::int16_t>(m_ploginmode ? m_ploginmode->zhlx() : 9);
     input.authtype = m_psecuremode ? m_psecuremode->ntype() : 0;
     bool held = true;
@@ -365,7 +365,7 @@ void EULogin::dologinsuccess() {
     hub_.setTradeSiteIndex(m_ncurindex);
     hub_.SaveLocalJySite();
     m_nfirstindex = m_ncurindex = -1;
-    hub_.m_nlastopertime = std::chrono::system_clock::to_time_t(clock_.now());
+    hub_.setM_nlastopertime(std::chrono::system_clock::to_time_t(clock_.now()));
     hub_.setTradeLoginFlag(true);
     client.scinfos().loadScInfos();
     hub_.initCHBThread();
@@ -387,7 +387,7 @@ void EULogin::forgetFailedLogin() {
         hub_.logoutTrade();
         return;
     }
-    hub_.inputSave.logout();
+    hub_.tradeInput().logout();
     if (hub_.g_TradeComm() != nullptr) {
         // Nothing may stay in flight or queued for the next attempt's key exchange to wait behind.
         hub_.tradeComm().logout();

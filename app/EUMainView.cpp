@@ -210,7 +210,7 @@ void EUMainView::takeStock(const std::string& gpcode, std::int32_t setcode) {
 
 void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcode, std::int32_t typeID,
                               std::int32_t pareOne, std::int32_t paraTwo) {
-    if (hub_.initStockChainFlag) {
+    if (hub_.codeTablesLoading()) {
         return;
     }
     if (timers_) {
@@ -221,7 +221,7 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
     if (keyShowFlag_) {
         dismissKeyboard();
     }
-    hub_.bakFunc = static_cast<std::int16_t>(currFunc_);
+    hub_.setBakFunc(static_cast<std::int16_t>(currFunc_));
 
     switch (typeID) {
         case kStockPage: {
@@ -641,14 +641,14 @@ std::optional<StockInfo> EUMainView::getNextStockInfo(const std::string& gpcode,
     if (euGrid_ && euGrid_->isInGridArray(gpcode, gpSetcode)) {
         return euGrid_->nextInGridArray(gpcode, gpSetcode);
     }
-    return searchNextStockInfo(hub_.hostBase, gpcode, gpSetcode);
+    return searchNextStockInfo(hub_.quoteHost(), gpcode, gpSetcode);
 }
 
 std::optional<StockInfo> EUMainView::getPreStockInfo(const std::string& gpcode, std::int32_t gpSetcode) {
     if (euGrid_ && euGrid_->isInGridArray(gpcode, gpSetcode)) {
         return euGrid_->preInGridArray(gpcode, gpSetcode);
     }
-    return searchPreStockInfo(hub_.hostBase, gpcode, gpSetcode);
+    return searchPreStockInfo(hub_.quoteHost(), gpcode, gpSetcode);
 }
 
 // --- Self-selected list ---
@@ -716,7 +716,7 @@ void EUMainView::passKeyOn(const ui::KeyEvent& event) {
 }
 
 void EUMainView::getKeyBoardEvent(const ui::KeyEvent& event) {
-    if (hub_.initStockChainFlag || event.characters.empty()) {
+    if (hub_.codeTablesLoading() || event.characters.empty()) {
         return;
     }
     const char typed = event.characters.front();

@@ -423,7 +423,7 @@ TEST_F(TradeLoginTest, DemoAccountLogsInShowsEveryStepAndGoesOnToTheQuoteStartUp
     EXPECT_EQ(driver.hub().clientinfos()->GetZjzh(), "880012");
     ASSERT_TRUE(client.gdinfos().gddms());
     EXPECT_EQ(client.gdinfos().gddms()->size(), 3u);
-    EXPECT_EQ(driver.hub().inputSave.gddm, "0100000002");
+    EXPECT_EQ(driver.hub().tradeInput().gddm, "0100000002");
     ASSERT_TRUE(client.logininfos());
     EXPECT_EQ(client.logininfos()->m_rawzjzh(), "000100880012");
     EXPECT_EQ(client.logininfos()->m_rawbranchid(), "0001演示总部营业部");
@@ -463,7 +463,7 @@ TEST_F(TradeLoginTest, DemoAccountLogsInShowsEveryStepAndGoesOnToTheQuoteStartUp
     clickLogin();
     ASSERT_TRUE(waitForMainWindow());
     EXPECT_EQ(tradeRequestIndexes(), (std::vector<int>{98, 99, 1}));
-    EXPECT_EQ(driver.hub().inputSave.gddm, "0100000002");
+    EXPECT_EQ(driver.hub().tradeInput().gddm, "0100000002");
     ASSERT_TRUE(driver.hub().clientinfos()->gdinfos().gddms());
     EXPECT_EQ(driver.hub().clientinfos()->gdinfos().gddms()->size(), 3u);
     ASSERT_TRUE(driver.hub().clientinfos()->multilogininfos().zhinfos());
@@ -577,7 +577,7 @@ TEST_F(TradeLoginTest, InputChecksStopTheAttemptWithTheirAlertAndFocus) {
         EXPECT_FALSE(panel().m_bbusy);
         EXPECT_TRUE(panel().doneButton->isEnabled());
         EXPECT_TRUE(driver.tradeBroker().requests().empty());
-        EXPECT_TRUE(driver.hub().inputSave.GetJymmString().empty());
+        EXPECT_TRUE(driver.hub().tradeInput().GetJymmString().empty());
     }
 }
 
@@ -614,9 +614,9 @@ TEST_F(TradeLoginTest, AWrongPasswordShowsTheBrokersRefusalAndLeavesNothingOfThe
     EXPECT_EQ(focused(), "password");
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
     EXPECT_FALSE(driver.hub().heartbeatRunning());
-    EXPECT_TRUE(driver.hub().inputSave.accout.empty());
-    EXPECT_TRUE(driver.hub().inputSave.GetJymmString().empty());
-    EXPECT_EQ(driver.hub().inputSave.sessionID(), 0u);
+    EXPECT_TRUE(driver.hub().tradeInput().accout.empty());
+    EXPECT_TRUE(driver.hub().tradeInput().GetJymmString().empty());
+    EXPECT_EQ(driver.hub().tradeInput().sessionID(), 0u);
     EXPECT_EQ(driver.hub().clientinfos()->GetZjzh(), "");
     EXPECT_FALSE(driver.hub().clientinfos()->logininfos().has_value() &&
                  driver.hub().clientinfos()->logininfos()->m_rawzjzh() == "000100880012");
@@ -750,7 +750,7 @@ TEST_F(TradeLoginTest, BrokerDownEndsTheAttempt) {
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
     EXPECT_EQ(driver.app().window(), nullptr);
     EXPECT_TRUE(panel().password_Text->stringValue().empty());
-    EXPECT_TRUE(driver.hub().inputSave.GetJymmString().empty());
+    EXPECT_TRUE(driver.hub().tradeInput().GetJymmString().empty());
 }
 
 // From the main window the login hands over to the delegate's afterLogin: the login window closes
@@ -850,8 +850,8 @@ TEST_F(TradeLoginTest, AnAccountThatIsNotForStocksIsRefused) {
         EXPECT_FALSE(driver.hub().tradeLoginFlag());
         EXPECT_FALSE(driver.hub().heartbeatRunning());
         EXPECT_EQ(driver.hub().clientinfos()->GetZjzh(), "");
-        EXPECT_TRUE(driver.hub().inputSave.accout.empty());
-        EXPECT_EQ(driver.hub().inputSave.sessionID(), 0u);
+        EXPECT_TRUE(driver.hub().tradeInput().accout.empty());
+        EXPECT_EQ(driver.hub().tradeInput().sessionID(), 0u);
         EXPECT_EQ(driver.app().window(), nullptr);
         expectNoSecretAnywhere("123456");
     }

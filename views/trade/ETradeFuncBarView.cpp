@@ -86,7 +86,7 @@ ETradeFuncBarView::ETradeFuncBarView(const ui::Rect& frame, EGetData& hub, AppCl
     };
     sDate_ = picker(&ETradeFuncBarView::sDateChange);
     eDate_ = picker(&ETradeFuncBarView::eDateChange);
-    hub_.saveDate.nzjlsBZ = 3;
+    hub_.queryDates().nzjlsBZ = 3;
     clearAllView();
 }
 
@@ -176,15 +176,15 @@ void ETradeFuncBarView::chooseFirstBankLink() {
     }
     const std::string code = state->yhxxs().yhmxs()->front().yhdm().value_or("");
     m_pyhmx_ = code;
-    hub_.inputSave.yhdm = code;
+    hub_.tradeInput().yhdm = code;
 }
 
 void ETradeFuncBarView::sDateChange() {
-    hub_.saveDate.nStartDate = sDate_->dateValue();
+    hub_.queryDates().nStartDate = sDate_->dateValue();
 }
 
 void ETradeFuncBarView::eDateChange() {
-    hub_.saveDate.nEndDate = eDate_->dateValue();
+    hub_.queryDates().nEndDate = eDate_->dateValue();
 }
 
 double ETradeFuncBarView::layPagesAndCount(double cursor, double y, double height) {

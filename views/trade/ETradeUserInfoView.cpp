@@ -81,7 +81,7 @@ ETradeUserInfoView::ETradeUserInfoView(const ui::Rect& frame, EGetData& hub, App
       alertTimer_(clock) {
     tradegrid::installMeasuredWidths();
     if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.inputSave);
+        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
     }
     creditAtCreation_ = hub.clientinfos() && hub.clientinfos()->m_bxyjyflag();
     barView_ = new ETradeFuncBarView(kHidden, hub, clock, *this);
@@ -218,7 +218,7 @@ void ETradeUserInfoView::runQuery(bool credit) {
     // stay when it is refused.
     if (IsLscx()) {
         if (auto refusal =
-                tradedates::rangeRefusal(tag(), hub_.saveDate.nStartDate, hub_.saveDate.nEndDate)) {
+                tradedates::rangeRefusal(tag(), hub_.queryDates().nStartDate, hub_.queryDates().nEndDate)) {
             stopanimate();
             ui::runAlert(ui::Alert::notice(*refusal));
             return;
@@ -280,7 +280,7 @@ void ETradeUserInfoView::XYCXTitle(const CreditQuery& credit) {
                   i + 1 == credit.titles.size() ? kCreditLastWidth : kCreditWidth);
     }
     if (credit.kind == 8) {
-        hub_.inputSave.wtfs = "7";
+        hub_.tradeInput().wtfs = "7";
     }
     if (!link_) {
         stopanimate();

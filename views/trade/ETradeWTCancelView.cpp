@@ -36,7 +36,7 @@ ETradeWTCancelView::ETradeWTCancelView(const ui::Rect& frame, EGetData& hub, App
       alertTimer_(clock) {
     tradegrid::installMeasuredWidths();
     if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.inputSave);
+        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
     }
     const tradegrid::GridTable grid = tradegrid::addGridTable(
         *this, frame, ui::Color::lightGray(), *this, *this, [this] { singleClick(); },

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/MainLoopDrain.h"
 #include "tests/views/trade/TradePanelHost.h"
 #include "views/trade/ETradeUserInfoView.h"
 #include "views/trade/ETradeWTCancelView.h"
@@ -41,7 +42,8 @@ protected:
         const bool idle =
             TradePanelHost::runUntil([&] { return page.IsCanQueryOther() && waiting(page) == 0; });
         host.clock->advance(0);
-        return idle;
+        // A reply's alert waits for the run loop.
+        return runMainLoopUntilPostedCallsRan() && idle;
     }
     std::size_t waiting(TradePage& page) {
         if (&page == grid) {

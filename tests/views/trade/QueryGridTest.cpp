@@ -168,8 +168,8 @@ TEST_F(QueryGrid, DateRangesCountCalendarDaysOnEveryDatedPath) {
                          std::to_string(c.end) + (routerRefresh ? " panel refresh" : " query button"));
             showQuery(c.code);
             host.alerts.clear();
-            host.hub->saveDate.nStartDate = c.start;
-            host.hub->saveDate.nEndDate = c.end;
+            host.hub->queryDates().nStartDate = c.start;
+            host.hub->queryDates().nEndDate = c.end;
             const std::size_t before = host.requests().size();
             if (routerRefresh) {
                 route(6105, -1);
@@ -204,17 +204,17 @@ TEST_F(QueryGrid, DaysAreCountedOnTheCalendar) {
 TEST_F(QueryGrid, AResizeKeepsTheUsersDatesAndANewQueryResetsThem) {
     showQuery(58);
     const std::int32_t today = tradedates::yyyymmdd(host.clock->now());
-    EXPECT_EQ(host.hub->saveDate.nEndDate, today);
-    EXPECT_EQ(tradedates::daysBetween(host.hub->saveDate.nStartDate, today), 1);
+    EXPECT_EQ(host.hub->queryDates().nEndDate, today);
+    EXPECT_EQ(tradedates::daysBetween(host.hub->queryDates().nStartDate, today), 1);
     EXPECT_TRUE(ETradeFuncBarView::placed(grid->barView().sDate()));
     const std::int32_t picked = tradedates::yyyymmdd(host.clock->now() - std::chrono::hours(24 * 20));
     grid->barView().sDate().setDateValue(picked);
     grid->barView().sDateChange();
     host.panel()->setFrame({0, TradePanelHost::kStatusBar, 900, 400});
-    EXPECT_EQ(host.hub->saveDate.nStartDate, picked);
+    EXPECT_EQ(host.hub->queryDates().nStartDate, picked);
     EXPECT_EQ(grid->barView().sDate().dateValue(), picked);
     showQuery(60);
-    EXPECT_EQ(tradedates::daysBetween(host.hub->saveDate.nStartDate, today), 1);
+    EXPECT_EQ(tradedates::daysBetween(host.hub->queryDates().nStartDate, today), 1);
 }
 
 TEST_F(QueryGrid, TheShareholderListComesFromTheClientStateAndTheRefreshAsksTheServer) {
@@ -279,7 +279,7 @@ TEST_F(QueryGrid, ADoubleClickOpensTheOrderFormWithTheRowsStockAndLeavesTheSeatA
     EXPECT_EQ(host.tradeCalls[0].gpcode, code);
     EXPECT_EQ(host.tradeCalls[0].pareOne, -1);
     EXPECT_GT(host.tradeCalls[0].paraTwo, 0);
-    EXPECT_EQ(host.hub->saveDate.xwdm, "");
+    EXPECT_EQ(host.hub->queryDates().xwdm, "");
 }
 
 TEST_F(QueryGrid, ThePositionsContextMenuAsksForTheOrderForm) {
@@ -326,15 +326,15 @@ TEST_F(QueryGrid, TheBusyStateEndsAfterARefusalATimeOutAndADroppedRequest) {
     EXPECT_TRUE(grid->IsCanQueryOther());
 
     // The builder refuses a value that the request cannot carry: nothing goes out.
-    const std::string mode = host.hub->inputSave.wtfs;
-    host.hub->inputSave.wtfs = "3&2";
+    const std::string mode = host.hub->tradeInput().wtfs;
+    host.hub->tradeInput().wtfs = "3&2";
     host.alerts.clear();
     const std::size_t before = host.requests().size();
     showQuery(6);
     EXPECT_TRUE(grid->IsCanQueryOther());
     EXPECT_EQ(requestsOf(1010, before).size(), 0u);
     EXPECT_EQ(host.alerts.shown().size(), 1u);
-    host.hub->inputSave.wtfs = mode;
+    host.hub->tradeInput().wtfs = mode;
 }
 
 // Every query of the stock tree shows rows of the simulated broker.
