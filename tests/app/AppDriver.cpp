@@ -114,6 +114,9 @@ void AppDriver::launch(const Options& options) {
     if (options.siteSearch) {
         settings.hub.siteSearch = *options.siteSearch;
     }
+    if (options.transport) {
+        settings.transport = options.transport;
+    }
     app_ = std::make_unique<ruvMacAppDelegate>(std::move(settings));
     app_->applicationDidFinishLaunching();
     settle();

@@ -40,6 +40,8 @@ public:
         std::optional<MainViewPages> mainViewPages;
         // How the fastest-site searches probe and how long they collect; the hub's own when absent.
         std::optional<SiteSearchSettings> siteSearch;
+        // The connections' transport (it must outlive the driver); the platform's when absent.
+        NetTransport* transport = nullptr;
     };
 
     // Starts the broker and prepares the data folder and the bundle; the application starts with

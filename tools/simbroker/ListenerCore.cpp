@@ -86,6 +86,9 @@ std::uint64_t ListenerCore::mark() {
 
 void ListenerCore::serve() {
     std::vector<std::unique_ptr<Connection>> clients;
+    // A mark taken while the last poll waited wakes it after that poll had read the marks: the next
+    // poll only looks, so that the mark is caught up at once rather than at the poll's time-out.
+    bool woken = false;
     while (!stopping_) {
         // Taken before the poll: whatever reached the sockets before these marks is seen by it.
         const std::uint64_t marks = marks_;
@@ -93,9 +96,10 @@ void ListenerCore::serve() {
         for (const auto& c : clients) {
             fds.push_back({c->fd, POLLIN, 0});
         }
-        if (::poll(fds.data(), fds.size(), 1000) < 0) {
+        if (::poll(fds.data(), fds.size(), woken ? 0 : 1000) < 0) {
             continue;
         }
+        woken = fds[0].revents != 0;
         if (fds[0].revents != 0) {
             if (stopping_) {
                 break;

@@ -156,6 +156,11 @@ void QuoteListener::clearRequests() {
     requests_.clear();
 }
 
+void QuoteListener::setRequestObserver(std::function<void(const QuoteRequestRecord&)> observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
 QuoteFault QuoteListener::nextFault() {
     const auto& f = options_.faults;
     return faults_.next({{f.silence, QuoteFault::Silence},
@@ -185,15 +190,20 @@ void QuoteListener::handle(ListenerCore::Connection& client) {
             request.command = u16(request.payload, 0);
         }
         Responder responder;
+        std::function<void(const QuoteRequestRecord&)> observer;
         int delayMs = 0;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);
             responder = responder_;
+            observer = observer_;
             delayMs = delayMs_;
         }
         if (options_.log) {
             options_.log(request);
+        }
+        if (observer) {
+            observer(request);
         }
         {
             std::unique_lock lock(mutex_);

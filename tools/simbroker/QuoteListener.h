@@ -82,6 +82,9 @@ public:
     void injectFault(QuoteFault fault);
     void setDelayMs(int delayMs);
     void setResponder(Responder responder);
+    // Called on the listener's thread for every request, just before its answer (a fault injected
+    // there applies to that request), beside the log of the options.
+    void setRequestObserver(std::function<void(const QuoteRequestRecord&)> observer);
     // For tests: while held, requests are read and recorded but not answered; on release the held
     // ones are answered in order (a reply that arrives late, after the client has asked again).
     void holdReplies(bool hold);
@@ -108,6 +111,7 @@ private:
     mutable std::mutex mutex_;
     FaultSwitch<QuoteFault> faults_;
     Responder responder_;
+    std::function<void(const QuoteRequestRecord&)> observer_;
     int delayMs_ = 0;
     bool held_ = false;
     std::condition_variable heldChanged_;

@@ -130,6 +130,11 @@ void TradeListener::clearRequests() {
     requests_.clear();
 }
 
+void TradeListener::setRequestObserver(std::function<void(const TradeRequestRecord&)> observer) {
+    std::lock_guard lock(mutex_);
+    observer_ = std::move(observer);
+}
+
 TradeFault TradeListener::nextFault() {
     const auto& f = options_.faults;
     return faults_.next({{f.noReply, TradeFault::NoReply},
@@ -193,12 +198,17 @@ void TradeListener::handle(ListenerCore::Connection& client) {
                                             eq == std::string::npos ? "" : part.substr(eq + 1));
             }
         }
+        std::function<void(const TradeRequestRecord&)> observer;
         {
             std::lock_guard lock(mutex_);
             requests_.push_back(request);
+            observer = observer_;
         }
         if (options_.log) {
             options_.log(request);
+        }
+        if (observer) {
+            observer(request);
         }
         if (!answer(client, request, key)) {
             return;

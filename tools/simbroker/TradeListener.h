@@ -87,6 +87,9 @@ public:
     void setEncoding(ReplyEncoding encoding);
     void injectFault(TradeFault fault);
     void setResponder(Responder responder);
+    // Called on the listener's thread for every request, just before its answer (a fault injected
+    // there applies to that request), beside the log of the options.
+    void setRequestObserver(std::function<void(const TradeRequestRecord&)> observer);
     std::vector<TradeRequestRecord> requests() const;
     // Forgets the requests recorded so far, so that a long run's record does not grow without end.
     void clearRequests();
@@ -126,6 +129,7 @@ private:
     ReplyEncoding encoding_ = ReplyEncoding::Des;
     FaultSwitch<TradeFault> faults_;
     Responder responder_;
+    std::function<void(const TradeRequestRecord&)> observer_;
     std::vector<TradeRequestRecord> requests_;
     std::unique_ptr<KeyExchangeServer> keyServer_;
     KeyOfferFault offerFault_ = KeyOfferFault::None;

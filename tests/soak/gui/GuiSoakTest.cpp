@@ -1,0 +1,692 @@
+// The whole application offscreen for a long day on a bad network: the real delegate with its hub and
+// connections against the simulated broker (through the app driver), logged in with the demo account,
+// then random user actions from a seed: the keyboard wizard, F-keys, Esc, paging and arrow keys, the
+// quote list's header sorts, rows and domains, the K-line's period and indicator, orders from the order
+// form, cancels and queries in the trade panel, the panel's lock, and time passing on the app clock;
+// meanwhile the broker injects faults into the requests on both sides. Checks: no crash (the
+// sanitizers), no hang (the event loop answers a probe posted before every action), every alert has a
+// button to answer it, every order the back office accepted shows in the day's orders queried through
+// the page once the faults stop, and the memory (the heap with LeakSanitizer's look, the RSS).
+//
+// The short version runs a fixed number of actions with seed 1. HVMB_SOAK_SECONDS=N runs actions for
+// N seconds instead and holds the RSS after the warm-up to 5 %; HVMB_SOAK_SEED=N picks the seed.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QWheelEvent>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/EULogin.h"
+#include "app/EUMainView.h"
+#include "app/LoginWindowController.h"
+#include "app/MyWindowController.h"
+#include "platform/RunLoop.h"
+#include "quote/EGetData.h"
+#include "tests/app/AppDriver.h"
+#include "tests/app/DemoLogin.h"
+#include "tests/soak/SoakSupport.h"
+#include "tests/tools/simbroker/LoopbackSupport.h"
+#include "views/kline/KLinePeriod.h"
+#include "views/quote/EUGrid.h"
+#include "views/quote/EUZst.h"
+#include "views/quote/EuTableView.h"
+#include "views/trade/ETradeBodyView.h"
+#include "views/trade/ETradeFuncBarView.h"
+#include "views/trade/ETradeMainView.h"
+#include "views/trade/ETradeWTCancelView.h"
+#include "views/trade/ETradeWTView.h"
+#include "views/trade/LockScreen.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using simbroker::QuoteFault;
+using simbroker::TradeFault;
+
+constexpr const char* kAccount = "880012";
+constexpr const char* kPassword = "123456";
+// Codes the wizard and the order form take: Shanghai and Shenzhen stocks and the two indexes.
+constexpr std::array<const char*, 6> kCodes = {"600000", "600036", "000001", "000002", "999999", "399001"};
+constexpr int kShortActions = 160;
+// The short run's warm-up, and the long run's: long enough for the caches and the sanitizer's
+// quarantine of freed memory to fill before the RSS is taken.
+constexpr int kWarmUpActions = 40;
+constexpr int kLongWarmUpActions = 300;
+// Only a hang takes this long, however loaded the machine; the probe's bound in the short run.
+constexpr double kHangSeconds = 60;
+constexpr double kShortRunLatencyBound = 30;
+// What the long run holds the event loop and the memory to.
+constexpr double kLatencyGoal = 0.25;
+constexpr double kRssGrowthLimit = 0.05;
+// The share of requests that meet a fault while faults are on.
+constexpr double kFaultChance = 0.08;
+// The quote list's columns and the indicator engine's indicators.
+constexpr int kColumns = 16;
+constexpr int kIndicators = 21;
+constexpr double kWidth = 1280;
+constexpr double kHeight = 800;
+
+enum Fault {
+    kTradeNoReply,
+    kTradeClose,
+    kTradeSplit,
+    kTradePair,
+    kTradeSessionInvalid,
+    kTradeGarbage,
+    kTradeBadZlib,
+    kQuoteSilence,
+    kQuoteClose,
+    kQuoteSplit,
+    kQuoteTrailing,
+    kQuoteBadZlib,
+    kFaultKinds
+};
+constexpr int kTradeFaults = kQuoteSilence;
+constexpr std::array<const char*, kFaultKinds> kFaultNames = {
+    "trade no reply",           "trade dropped connection",
+    "trade split reply",        "trade merged replies",
+    "trade session invalid",    "trade garbage",
+    "trade corrupt zlib",       "quote silence",
+    "quote dropped connection", "quote split reply",
+    "quote trailing bytes",     "quote corrupt zlib"};
+
+std::string field(const simbroker::TradeRequestRecord& r, const std::string& key) {
+    std::string value;
+    for (const auto& [k, v] : r.fields) {
+        if (k == key)
+            value = v;  // the last one: common fields come first
+    }
+    return value;
+}
+
+// Resident set size in bytes.
+long long residentBytes() {
+    std::ifstream statm("/proc/self/statm");
+    long long pages = 0;
+    long long resident = 0;
+    statm >> pages >> resident;
+    return resident * sysconf(_SC_PAGESIZE);
+}
+
+// The broker's side: draws a fault for every request it receives, on the listeners' threads just
+// before they answer, and counts what arrives. An order or cancel whose answer is lost was still
+// carried out, as at a real broker: the listener does not ask the back office then, so this does.
+class FaultyBroker {
+public:
+    FaultyBroker(AppDriver& driver, std::uint64_t seed) : driver_(driver), rng_(seed) {
+        driver.tradeBroker().setRequestObserver(
+            [this](const simbroker::TradeRequestRecord& r) { onTrade(r); });
+        driver.quoteBroker().setRequestObserver([this](const simbroker::QuoteRequestRecord&) { onQuote(); });
+    }
+    ~FaultyBroker() {
+        driver_.tradeBroker().setRequestObserver(nullptr);
+        driver_.quoteBroker().setRequestObserver(nullptr);
+    }
+    FaultyBroker(const FaultyBroker&) = delete;
+    FaultyBroker& operator=(const FaultyBroker&) = delete;
+
+    void setFaults(bool on) {
+        std::lock_guard lock(mutex_);
+        faultsOn_ = on;
+    }
+    long long arrivals() {
+        std::lock_guard lock(mutex_);
+        return arrivals_;
+    }
+    std::array<int, kFaultKinds> injected() {
+        std::lock_guard lock(mutex_);
+        return injected_;
+    }
+    int total() {
+        std::lock_guard lock(mutex_);
+        int sum = 0;
+        for (int n : injected_)
+            sum += n;
+        return sum;
+    }
+
+private:
+    int draw(int first, int last) {
+        if (!faultsOn_ || std::uniform_real_distribution<>(0, 1)(rng_) >= kFaultChance)
+            return -1;
+        const int fault = std::uniform_int_distribution<>(first, last)(rng_);
+        ++injected_[static_cast<std::size_t>(fault)];
+        return fault;
+    }
+    void onTrade(const simbroker::TradeRequestRecord& r) {
+        std::lock_guard lock(mutex_);
+        ++arrivals_;
+        // The key exchange and the login are the login window's business, soaked on their own.
+        if (r.reqIndex == 98 || r.reqIndex == 99 || r.reqIndex == 1)
+            return;
+        const int fault = draw(0, kTradeFaults - 1);
+        static constexpr std::array<TradeFault, kTradeFaults> kinds = {
+            TradeFault::NoReply,        TradeFault::Close,   TradeFault::Split,  TradeFault::Pair,
+            TradeFault::SessionInvalid, TradeFault::Garbage, TradeFault::BadZlib};
+        if (fault < 0)
+            return;
+        driver_.tradeBroker().injectFault(kinds[static_cast<std::size_t>(fault)]);
+        const std::string function = field(r, "FuncID");
+        const bool lost = fault == kTradeNoReply || fault == kTradeClose || fault == kTradeGarbage;
+        if (lost && (function == "202" || function == "200"))
+            driver_.backOffice().answer(r);
+    }
+    void onQuote() {
+        std::lock_guard lock(mutex_);
+        ++arrivals_;
+        const int fault = draw(kQuoteSilence, kFaultKinds - 1);
+        static constexpr std::array<QuoteFault, kFaultKinds - kQuoteSilence> kinds = {
+            QuoteFault::Silence, QuoteFault::Close, QuoteFault::Split, QuoteFault::Trailing,
+            QuoteFault::BadZlib};
+        if (fault >= 0)
+            driver_.quoteBroker().injectFault(kinds[static_cast<std::size_t>(fault - kQuoteSilence)]);
+    }
+
+    AppDriver& driver_;
+    std::mutex mutex_;
+    std::mt19937_64 rng_;
+    bool faultsOn_ = false;
+    long long arrivals_ = 0;
+    std::array<int, kFaultKinds> injected_{};
+};
+
+struct Figures {
+    int actions = 0;
+    std::map<std::string, int> byKind;
+    int alerts = 0;
+    int relogins = 0;
+    int unlocks = 0;
+    int ordersSent = 0;
+    int cancelsSent = 0;
+    int timePassed = 0;
+    double worstLatency = 0;
+    std::string worstAction;
+    std::vector<std::string> problems;
+};
+
+class GuiSoak : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppDriver::Options options;
+        options.transport = &transport;
+        driver.launch(options);
+        ClientInfo& client = *driver.hub().clientinfos();
+        client.localhqsites().setBfindbest(false);
+        client.localhqsites().setNlastindex(0);
+        client.localjysites().setBfindbest(false);
+        client.localjysites().setNlastindex(0);
+        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
+        ASSERT_TRUE(runMainLoopUntil([&] { return driver.app().window() != nullptr; }, kHangSeconds));
+        AppDriver::settle();
+        driver.app().window()->setContentSize({kWidth, kHeight});
+        AppDriver::settle();
+    }
+
+    EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
+    EUGrid& grid() { return dynamic_cast<EUGrid&>(view().euGrid()->view()); }
+    EUZst& zst() { return dynamic_cast<EUZst&>(view().euZst()->view()); }
+    ETradeMainView* panel() {
+        return view().tradeView() ? dynamic_cast<ETradeMainView*>(&view().tradeView()->view()) : nullptr;
+    }
+    ETradeWTView* orderForm() {
+        return panel() ? dynamic_cast<ETradeWTView*>(panel()->bodyView().wtView()) : nullptr;
+    }
+    ETradeWTCancelView* cancelPage() {
+        return panel() ? dynamic_cast<ETradeWTCancelView*>(panel()->bodyView().wtCancel()) : nullptr;
+    }
+    bool shown(QWidget& page) {
+        const std::vector<QWidget*> pages = view().subviews();
+        return std::find(pages.begin(), pages.end(), &page) != pages.end();
+    }
+
+    // As time passes for the client: the watchdogs fail what waits too long (they are ticked by hand),
+    // and the app clock's timers (the reconnection's waits, refreshes, the heartbeat) fall due.
+    void letTimePass() {
+        transport.clock += 61;
+        driver.hub().g_TradeComm()->watchdogTick();
+        driver.hub().g_pEComm()->watchdogTick();
+        driver.clock().advance(2);
+        ++figures.timePassed;
+    }
+
+    // Runs the loop until nothing more can happen before time passes, lets time pass while requests
+    // are still open, and stops once the client is quiet. False on a hang.
+    bool settle() {
+        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                 std::chrono::duration<double>(kHangSeconds));
+        for (int turn = 0; turn < 20; ++turn) {
+            const Wait wait = runUntilDoneOrIdle(
+                [&] {
+                    driver.clock().advance(0);
+                    return false;
+                },
+                [&] {
+                    const std::uint64_t quote = driver.quoteBroker().mark();
+                    const std::uint64_t trade = driver.tradeBroker().mark();
+                    return std::function<bool()>([this, quote, trade] {
+                        return driver.quoteBroker().caughtUp(quote) && driver.tradeBroker().caughtUp(trade);
+                    });
+                },
+                [&] {
+                    return std::make_tuple(transport.events(), broker.arrivals(),
+                                           driver.alerts().shown().size());
+                },
+                [&] { return transport.connecting(); }, deadline);
+            if (wait == Wait::Hang)
+                return false;
+            if (!busy())
+                return true;
+            letTimePass();
+        }
+        return !busy();
+    }
+
+    // Something the client still waits for: a request in flight or queued, a relogin, a page's chain.
+    bool busy() {
+        EGetData& hub = driver.hub();
+        if (hub.g_TradeComm()->isRequestInFlight() || hub.g_TradeComm()->breloginflag ||
+            hub.g_TradeComm()->queuedRequests() > 0 || hub.g_pEComm()->queuedRequests() > 0)
+            return true;
+        ETradeMainView* p = panel();
+        if (p == nullptr)
+            return false;
+        if (p->reconObject().IsReconning() || p->bodyView().waitingTradeRequests() > 0)
+            return true;
+        if (ETradeWTView* form = orderForm(); form && form->busy())
+            return true;
+        if (ETradeWTCancelView* cancel = cancelPage(); cancel && cancel->waitingTradeRequests() > 0)
+            return true;
+        return false;
+    }
+
+    // What a hang leaves behind, for its message.
+    std::string state() {
+        EGetData& hub = driver.hub();
+        std::string text = "trade in flight " + std::to_string(hub.g_TradeComm()->isRequestInFlight()) +
+                           ", relogin " + std::to_string(hub.g_TradeComm()->breloginflag.load()) +
+                           ", trade queued " + std::to_string(hub.g_TradeComm()->queuedRequests()) +
+                           ", quote queued " + std::to_string(hub.g_pEComm()->queuedRequests()) +
+                           ", logged in " + std::to_string(hub.tradeLoginFlag());
+        if (ETradeMainView* p = panel()) {
+            text += ", reconnecting " + std::to_string(p->reconObject().IsReconning()) + ", panel waits " +
+                    std::to_string(p->bodyView().waitingTradeRequests());
+            if (ETradeWTView* form = orderForm())
+                text += ", order form busy " + std::to_string(form->busy());
+            if (ETradeWTCancelView* cancel = cancelPage())
+                text += ", cancel page waits " + std::to_string(cancel->waitingTradeRequests());
+        }
+        return text;
+    }
+
+    // The login through the login window, with the faults held back (the login is soaked elsewhere).
+    bool logIn() {
+        broker.setFaults(false);
+        bool done = false;
+        for (int attempt = 0; attempt < 5 && !done; ++attempt) {
+            if (!settle())
+                return false;
+            driver.app().showLogin();
+            AppDriver::settle();
+            EULogin& login = *driver.app().loginWindowsController()->mainView();
+            login.account_Combobox->setStringValue({});
+            login.password_Text->setStringValue({});
+            login.yz_Text->setStringValue({});
+            AppDriver::type(login.account_Combobox, kAccount);
+            AppDriver::type(login.password_Text, kPassword);
+            AppDriver::type(login.yz_Text, shownCheckCode(login));
+            AppDriver::click(AppDriver::control(*driver.app().loginWin(), "登 录"));
+            // The attempt prepares the terminal's information off the main thread, which the broker's
+            // traffic does not show: its end is the panel's.
+            const auto loggedIn = [&] {
+                return driver.hub().tradeLoginFlag() && !driver.app().loginWin()->isVisible() &&
+                       panel() != nullptr;
+            };
+            runMainLoopUntil(
+                [&] {
+                    driver.clock().advance(0);
+                    return loggedIn() || !login.m_bbusy;
+                },
+                kHangSeconds);
+            if (!settle())
+                return false;
+            done = loggedIn();
+        }
+        // Wide enough that the panel's strip has room for its lock button.
+        driver.app().window()->setContentSize({kWidth, kHeight});
+        AppDriver::settle();
+        return done;
+    }
+
+    void key(int code) { AppDriver::pressKey(&view(), code); }
+
+    // Table clicks as the mouse gives them: press and release, a double click after.
+    static void mouse(EuTableView& table, int row, bool twice) {
+        const QPointF at = table.visualRect(table.model()->index(row, 0)).center();
+        const QPointF global = table.viewport()->mapToGlobal(at);
+        const Qt::MouseButton button = Qt::LeftButton;
+        QMouseEvent press(QEvent::MouseButtonPress, at, global, button, button, Qt::NoModifier);
+        QCoreApplication::sendEvent(table.viewport(), &press);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, button, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(table.viewport(), &release);
+        if (twice) {
+            QMouseEvent again(QEvent::MouseButtonDblClick, at, global, button, button, Qt::NoModifier);
+            QCoreApplication::sendEvent(table.viewport(), &again);
+            QCoreApplication::sendEvent(table.viewport(), &release);
+        }
+    }
+    static void wheel(EuTableView& table, int notches) {
+        const QPointF at(10, 40);
+        QWheelEvent e(at, table.viewport()->mapToGlobal(at), {}, {0, notches * 120}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(table.viewport(), &e);
+    }
+
+    template <typename T>
+    T pick(const std::vector<T>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+    }
+    int between(int low, int high) { return std::uniform_int_distribution<>(low, high)(rng); }
+
+    // The user's actions; each answers its name.
+    std::string wizard() {
+        const std::string code = pick(std::vector<std::string>(kCodes.begin(), kCodes.end()));
+        const int typed = between(1, 6);
+        AppDriver::type(&view(), code.substr(0, static_cast<std::size_t>(typed)));
+        if (typed < 6 && between(0, 1) == 0) {
+            key(ui::key::Escape);
+            return "wizard abandoned";
+        }
+        AppDriver::type(&view(), code.substr(static_cast<std::size_t>(typed)));
+        key(between(0, 3) == 0 ? ui::key::KeypadEnter : ui::key::Return);
+        return "wizard";
+    }
+    std::string functionKey() {
+        key(pick(std::vector<int>{ui::key::F3, ui::key::F4, ui::key::F5, ui::key::F6, ui::key::F7,
+                                  ui::key::F8, ui::key::F9, ui::key::F10, ui::key::F5}));
+        return "F-key";
+    }
+    std::string moveKey() {
+        key(pick(std::vector<int>{ui::key::PageUp, ui::key::PageDown, ui::key::UpArrow, ui::key::DownArrow,
+                                  ui::key::LeftArrow, ui::key::RightArrow, ui::key::Escape, ui::key::Home,
+                                  ui::key::End}));
+        return "paging and arrows";
+    }
+    std::string quoteList() {
+        if (!shown(grid()))
+            key(ui::key::F6);
+        EuTableView& table = between(0, 2) == 0 ? grid().fixTableView() : grid().tableView();
+        switch (between(0, 4)) {
+            case 0:
+            case 1: {
+                const int column = between(0, kColumns - 1);
+                EuTableView& part = column < 3 ? grid().fixTableView() : grid().tableView();
+                const int section = part.columnWithIdentifier(std::to_string(column));
+                if (section >= 0)
+                    emit part.horizontalHeader()->sectionClicked(section);
+                return "quote list sort";
+            }
+            case 2:
+                if (table.model()->rowCount() > 0) {
+                    mouse(table, between(0, table.model()->rowCount() - 1), between(0, 3) == 0);
+                }
+                return "quote list row";
+            case 3:
+                wheel(table, between(0, 1) == 0 ? -1 : 1);
+                return "quote list wheel";
+            default:
+                grid().domainMenu(pick(std::vector<int>{0, 1, 2, 6, 7, 12, 14, EUGrid::kZxgDomain}));
+                return "quote list domain";
+        }
+    }
+    std::string kline() {
+        if (!shown(zst())) {
+            AppDriver::type(&view(), pick(std::vector<std::string>(kCodes.begin(), kCodes.end())));
+            key(ui::key::Return);
+        }
+        if (zst().showFlag() != 2)
+            key(ui::key::F5);
+        if (between(0, 1) == 0)
+            zst().fxt().periodClickAction(between(0, kPeriodCount - 1));
+        else
+            zst().fxt().zbClickAction(between(0, kIndicators - 1));
+        if (between(0, 2) == 0)
+            key(pick(std::vector<int>{ui::key::LeftArrow, ui::key::RightArrow, ui::key::UpArrow,
+                                      ui::key::DownArrow}));
+        return "K-line period and indicator";
+    }
+    std::string order() {
+        const int kind = between(0, 1);
+        view().getTradeProcess("", -1, 6101, kind, -1, "");
+        ETradeWTView* form = orderForm();
+        if (form == nullptr)
+            return "order form missing";
+        form->cleanscreen();
+        AppDriver::type(&form->gpcodeText(),
+                        pick(std::vector<std::string>{"600000", "600036", "000001", "000002"}));
+        if (!settle())
+            return "order";
+        if (form->maxbuysellLabel().stringValue().empty() || form->gppriceText().stringValue().empty())
+            return "order looked up in vain";
+        // Below the market now and then, so that open orders wait for a cancel.
+        if (between(0, 1) == 0 && form->limitDown() > 0) {
+            char price[32];
+            std::snprintf(price, sizeof price, "%.2f", form->limitDown());
+            form->gppriceText().setStringValue(price);
+        }
+        form->gpnumText().setStringValue(std::to_string(100 * between(1, 3)));
+        AppDriver::click(&form->doneButton());
+        ++figures.ordersSent;
+        return kind == 0 ? "buy" : "sell";
+    }
+    std::string cancel() {
+        view().getTradeProcess("", -1, 6104, 7, -1, "");
+        if (!settle())
+            return "cancel";
+        ETradeWTCancelView* page = cancelPage();
+        if (page == nullptr || page->rowCount() == 0)
+            return "cancel list";
+        page->tableView().selectRow(between(0, static_cast<int>(page->rowCount()) - 1));
+        AppDriver::click(&page->barView().chedanButton());
+        ++figures.cancelsSent;
+        return "cancel";
+    }
+    std::string query() {
+        const auto [typeID, pareOne] =
+            pick(std::vector<std::pair<int, int>>{{6102, 6}, {6102, 11}, {6102, 60}, {6104, 12}, {6102, 57}});
+        view().getTradeProcess("", -1, typeID, pareOne, -1, "");
+        return "query";
+    }
+    std::string lock() {
+        if (panel() == nullptr)
+            return "lock";
+        AppDriver::click(AppDriver::control(*panel(), "锁定"));
+        return "lock";
+    }
+    std::string timePasses() {
+        driver.clock().advance(between(1, 30));
+        return "time passes";
+    }
+
+    // Locked panels are unlocked and lost logins renewed, as the user would before going on.
+    bool restoreTrading() {
+        if (ETradeMainView* p = panel(); p && p->lockShown()) {
+            AppDriver::type(&p->m_lockscreen().passwordText(), kPassword);
+            AppDriver::click(&p->m_lockscreen().doneButton());
+            ++figures.unlocks;
+            if (!settle())
+                return false;
+        }
+        if (driver.hub().tradeLoginFlag() && panel() != nullptr)
+            return true;
+        ++figures.relogins;
+        const bool ok = logIn();
+        broker.setFaults(true);
+        return ok;
+    }
+
+    // Every alert shown since the last look has a button to answer it, and says something.
+    void lookAtAlerts() {
+        const auto& shownAlerts = driver.alerts().shown();
+        for (const ui::Alert& alert : shownAlerts) {
+            if (alert.buttons.empty() || alert.message.empty())
+                figures.problems.push_back("an alert without a button or text: \"" + alert.message + "\"");
+        }
+        figures.alerts += static_cast<int>(shownAlerts.size());
+        driver.alerts().clear();
+    }
+
+    // One action after a probe posted to the event loop, then the loop until the client is quiet.
+    bool act() {
+        if (!restoreTrading()) {
+            ADD_FAILURE() << "the login did not come back after action " << figures.actions << ": "
+                          << state();
+            return false;
+        }
+        const auto posted = Clock::now();
+        auto latency = std::make_shared<double>(-1);
+        postToMain(
+            [posted, latency] { *latency = std::chrono::duration<double>(Clock::now() - posted).count(); });
+        std::string name;
+        const int roll = between(0, 99);
+        if (roll < 14)
+            name = wizard();
+        else if (roll < 24)
+            name = functionKey();
+        else if (roll < 34)
+            name = moveKey();
+        else if (roll < 50)
+            name = quoteList();
+        else if (roll < 62)
+            name = kline();
+        else if (roll < 74)
+            name = order();
+        else if (roll < 82)
+            name = cancel();
+        else if (roll < 92)
+            name = query();
+        else if (roll < 94)
+            name = lock();
+        else
+            name = timePasses();
+        const bool quiet = settle();
+        ++figures.actions;
+        ++figures.byKind[name];
+        lookAtAlerts();
+        if (*latency < 0 || !quiet) {
+            ADD_FAILURE() << "hang after action " << figures.actions << " (" << name << "): " << state();
+            return false;
+        }
+        if (*latency > figures.worstLatency) {
+            figures.worstLatency = *latency;
+            figures.worstAction = name;
+        }
+        // The broker's record of requests would only grow; the soak counts arrivals itself.
+        driver.tradeBroker().clearRequests();
+        driver.quoteBroker().clearRequests();
+        return !HasFatalFailure();
+    }
+
+    // After the faults: the day's orders queried through the page list every order the back office
+    // accepted. Answers the count of orders accepted and of orders listed.
+    std::pair<std::size_t, std::size_t> dayOrdersAfterRecovery() {
+        broker.setFaults(false);
+        std::set<std::string> accepted;
+        for (const auto& o : driver.backOffice().account(kAccount).orders)
+            accepted.insert(o.number);
+        std::set<std::string> listed;
+        for (int attempt = 0; attempt < 10 && listed != accepted; ++attempt) {
+            letTimePass();
+            if (!settle() || !restoreTrading())
+                break;
+            view().getTradeProcess("", -1, 6104, 12, -1, "");
+            if (!settle())
+                break;
+            ETradeWTCancelView* page = cancelPage();
+            if (page == nullptr)
+                continue;
+            listed.clear();
+            for (std::size_t row = 0; row < page->rowCount(); ++row)
+                listed.insert(page->cell(row, static_cast<std::size_t>(page->orderNumberIndex())));
+        }
+        EXPECT_EQ(listed, accepted) << "the day's orders after recovery";
+        lookAtAlerts();
+        return {accepted.size(), listed.size()};
+    }
+
+    CountingTransport<ClockedTransport> transport;
+    AppDriver driver;
+    FaultyBroker broker{driver, soakSeed()};
+    std::mt19937_64 rng{soakSeed() ^ 0x6e1};
+    Figures figures;
+};
+
+TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
+    const std::uint64_t seed = soakSeed();
+    const std::uint64_t seconds = soakSeconds();
+    const auto start = Clock::now();
+    ASSERT_TRUE(logIn());
+    broker.setFaults(true);
+
+    long long rssStart = -1;
+    std::size_t accepted = 0;
+    std::size_t listed = 0;
+    const SoakHeap heap = runSoak(
+        seconds, kShortActions, seconds > 0 ? kLongWarmUpActions : kWarmUpActions, [&] { return act(); },
+        [&] { rssStart = residentBytes(); }, [&] { return broker.arrivals(); },
+        [&] { std::tie(accepted, listed) = dayOrdersAfterRecovery(); });
+    const long long rssEnd = residentBytes();
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+
+    std::printf("soak: gui: seed %llu, %d actions in %.1f s:", static_cast<unsigned long long>(seed),
+                figures.actions, elapsed);
+    for (const auto& [kind, count] : figures.byKind)
+        std::printf(" %s %d;", kind.c_str(), count);
+    std::printf("\nsoak: gui: faults injected %d:", broker.total());
+    const auto injected = broker.injected();
+    for (int f = 0; f < kFaultKinds; ++f)
+        std::printf(" %s %d%s", kFaultNames[static_cast<std::size_t>(f)],
+                    injected[static_cast<std::size_t>(f)], f + 1 < kFaultKinds ? "," : "\n");
+    std::printf(
+        "soak: gui: orders sent %d, cancels sent %d, orders accepted by the back office %zu, shown in the "
+        "day's orders %zu; alerts answered %d; relogins %d, unlocks %d, times the clock moved on %d\n",
+        figures.ordersSent, figures.cancelsSent, accepted, listed, figures.alerts, figures.relogins,
+        figures.unlocks, figures.timePassed);
+    std::printf("soak: gui: worst event-loop latency %.1f ms (after %s; goal %.0f ms)\n",
+                figures.worstLatency * 1000, figures.worstAction.c_str(), kLatencyGoal * 1000);
+    std::printf("soak: gui: RSS after warm-up %lld KiB, at the end %lld KiB (%+.1f %%)", rssStart / 1024,
+                rssEnd / 1024, rssStart > 0 ? 100.0 * double(rssEnd - rssStart) / double(rssStart) : 0.0);
+    if (heap.start >= 0)
+        std::printf("; heap in use %lld -> %lld bytes", heap.start, heap.end);
+    std::printf("\n");
+    std::fflush(stdout);
+
+    for (const auto& problem : figures.problems)
+        ADD_FAILURE() << problem;
+    EXPECT_LT(figures.worstLatency, kShortRunLatencyBound);
+    if (seconds > 0) {
+        EXPECT_LT(figures.worstLatency, kLatencyGoal) << "worst event-loop latency";
+        if (rssStart > 0) {
+            EXPECT_LT(double(rssEnd - rssStart), kRssGrowthLimit * double(rssStart)) << "RSS growth";
+        }
+    }
+    EXPECT_GT(accepted, 0u) << "no order got through to prove anything";
+}
+
+}  // namespace
