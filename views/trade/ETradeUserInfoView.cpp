@@ -523,10 +523,10 @@ void ETradeUserInfoView::resetToolbar() {
         }
         const double height = ETradeFuncBarView::kBarHeight * std::max(lines, 1);
         barView_->setFrame({0, h - height, w, height});
-        ui::setWidgetFrame(*scrollView_, {0, 0, w, std::max(0.0, h - height)});
+        tradegrid::placeTable(*scrollView_, {0, 0, w, std::max(0.0, h - height)});
     } else if (toolbarShowFlag_) {
         barView_->setFrame({0, h - ETradeFuncBarView::kBarHeight, w, ETradeFuncBarView::kBarHeight});
-        ui::setWidgetFrame(*scrollView_, {0, 0, w, std::max(0.0, h - ETradeFuncBarView::kBarHeight)});
+        tradegrid::placeTable(*scrollView_, {0, 0, w, std::max(0.0, h - ETradeFuncBarView::kBarHeight)});
     }
     tradegrid::showPaging(*barView_, paging_);
 }

@@ -76,17 +76,24 @@ GridTable addGridTable(ui::View& page, const ui::Rect& frame, const ui::Color& g
     return {scrollView, table};
 }
 
+void placeTable(ui::ScrollView& scrollView, const ui::Rect& frame) {
+    ui::setWidgetFrame(scrollView, frame);
+    if (QWidget* table = scrollView.documentView()) {
+        ui::setWidgetFrame(*table, {0, 0, frame.width, frame.height});
+    }
+}
+
 void placeToolbar(ETradeFuncBarView& bar, ui::ScrollView& scrollView, const ui::Rect& page, bool shown) {
     const double w = page.width;
     const double h = page.height;
     if (shown) {
         bar.setFrame({0, h - ETradeFuncBarView::kBarHeight, w, ETradeFuncBarView::kBarHeight});
         bar.show();
-        ui::setWidgetFrame(scrollView, {0, 0, w, std::max(0.0, h - ETradeFuncBarView::kBarHeight)});
+        placeTable(scrollView, {0, 0, w, std::max(0.0, h - ETradeFuncBarView::kBarHeight)});
     } else {
         bar.setFrame({});
         bar.hide();
-        ui::setWidgetFrame(scrollView, {0, 0, w, h});
+        placeTable(scrollView, {0, 0, w, h});
     }
 }
 

@@ -71,6 +71,10 @@ GridTable addGridTable(ui::View& page, const ui::Rect& frame, const ui::Color& g
                        ui::TableDataSource& source, ui::TableDelegate& delegate, std::function<void()> click,
                        std::function<void()> doubleClick);
 
+// Places the scrolled table: the table goes with its scroll view. The kit re-applies a child's last
+// frame whenever its parent's size changes, which would shrink the table back to the size it was made
+// with (after the scroll view's own resize had fitted it), so its frame is kept with the scroll view's.
+void placeTable(ui::ScrollView& scrollView, const ui::Rect& frame);
 // Lays the tool bar along the bottom of the page's rectangle with the scrolled table above it, or
 // hides the bar and gives the table the whole rectangle.
 void placeToolbar(ETradeFuncBarView& bar, ui::ScrollView& scrollView, const ui::Rect& page, bool shown);
