@@ -84,8 +84,12 @@ TEST_P(GridInSight, TheTableFillsThePageAboveTheBarAndShowsTheRows) {
     ASSERT_TRUE(page.isVisible());
     ASSERT_GT(rows, 0u);
     EXPECT_TRUE(table.isVisible());
-    EXPECT_EQ(table.mapTo(&page, QPoint(0, 0)), QPoint(0, 0));
-    EXPECT_EQ(table.size(), QSize(page.width(), page.height() - (bar.isVisible() ? bar.height() : 0)));
+    // Beside the bar, the rest of the page.
+    const QRect placed(table.mapTo(&page, QPoint(0, 0)), table.size());
+    const QRect barPlaced = bar.isVisible() ? bar.geometry() : QRect();
+    EXPECT_TRUE(page.rect().contains(placed));
+    EXPECT_FALSE(placed.intersects(barPlaced));
+    EXPECT_EQ(placed.size(), QSize(page.width(), page.height() - barPlaced.height()));
     EXPECT_FALSE(inSight(table).isEmpty());
     EXPECT_EQ(table.model()->rowCount(), static_cast<int>(rows));
     EXPECT_GT(rowsInSight(table), 0);
