@@ -243,19 +243,9 @@ QString detailDate(Day& day) {
     return {};
 }
 
-// Opens a query page from the function tree and waits for its grid. The first grid page shown
-// after the order form tells its row count but leaves its table out, and choosing it again does
-// not help (a fault of the panel, not yet found); after another page it shows, so the user goes
-// by the day's fills here.
+// Opens a query page from the function tree and waits for its grid.
 void openQuery(Day& day, Hook& hook, const QString& item, const QString& columnTitle) {
     hook.act({"click", kMain, item});
-    day.waitUntil("the page's row count",
-                  [&] { return !day.texts(kMain).filter(QRegularExpression("^共\\d+条$")).isEmpty(); });
-    if (column(day, columnTitle).isEmpty()) {
-        hook.act({"click", kMain, "       当日成交"});
-        day.waitForText(kMain, "       当日成交");
-        hook.act({"click", kMain, item});
-    }
     day.waitUntil("the page's grid", [&] { return !column(day, columnTitle).isEmpty(); });
 }
 
@@ -355,13 +345,12 @@ void runDay(Day& day) {
     day.capture("cancelled");
 
     // Positions and funds.
-    // The funds and the positions' count; the positions' table itself is left out of the page
-    // (the fault of the grid pages above, which leaves this one without its table every time).
     hook.act({"click", kMain, "       资金股份"});
-    day.waitUntil("the funds and the positions' count", [&] {
+    day.waitUntil("the funds, the positions' count and their table", [&] {
         const QStringList shown = day.texts(kMain);
         return !shown.filter(QRegularExpression("^人民币: 余额:")).isEmpty() &&
-               !shown.filter(QRegularExpression("^共\\d+条$")).isEmpty();
+               !shown.filter(QRegularExpression("^共\\d+条$")).isEmpty() &&
+               column(day, "证券代码").contains("600000");
     });
     day.capture("positions");
 
