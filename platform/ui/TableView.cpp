@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -105,12 +106,14 @@ public:
                const QModelIndex& index) const override {
         const CellAttributes cell = table_.cellAttributes(index.column(), index.row());
         const bool selected = option.state & QStyle::State_Selected;
+        // The cell as Qt's grid would leave it: without the grid lines on its right and bottom.
+        const QRect rect = table_.drawsOwnGrid_ ? option.rect.adjusted(0, 0, -1, -1) : option.rect;
         if (selected)
-            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+            painter->fillRect(rect, option.palette.brush(QPalette::Highlight));
         if (cell.text.empty())
             return;
         // The style's text margin on either side.
-        const QRect room = option.rect.adjusted(3, 0, -3, 0);
+        const QRect room = rect.adjusted(3, 0, -3, 0);
         const QColor color =
             selected ? option.palette.color(QPalette::HighlightedText) : detail::toQColor(cell.textColor);
         const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
@@ -288,7 +291,7 @@ void TableView::reloadData() {
     QSignalBlocker quiet(selectionModel());
     for (int row : selected) {
         if (row < rows)
-            selectRow(row, true);
+            selectRow(row);
     }
 }
 
@@ -351,6 +354,9 @@ void TableView::setDrawsCellsDirectly(bool direct) {
     if (direct == drawsCellsDirectly())
         return;
     if (direct) {
+        drawsOwnGrid_ = showGrid() && gridStyle() == Qt::SolidLine && !isRightToLeft();
+        if (drawsOwnGrid_)
+            setShowGrid(false);
         cellPainter_ = new CellPainter(*this);
         cellPainter_->rowHeight = int(std::lround(rowHeight_ + spacing_.height));
         setItemDelegate(cellPainter_);
@@ -358,8 +364,73 @@ void TableView::setDrawsCellsDirectly(bool direct) {
         setItemDelegate(rowHeightDelegate());
         delete cellPainter_;
         cellPainter_ = nullptr;
+        if (drawsOwnGrid_)
+            setShowGrid(true);
+        drawsOwnGrid_ = false;
     }
     viewport()->update();
+}
+
+void TableView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (drawsOwnGrid_) {
+        QPainter painter(viewport());
+        drawGrid(painter, event->region());
+    }
+}
+
+// The lines Qt's grid draws, dirty rectangle by dirty rectangle, the same pixels: Qt strokes each
+// line pixel by pixel, which costs more than all the cells of a page of figures; an opaque line is
+// filled as a rectangle one pixel wide instead.
+void TableView::drawGrid(QPainter& painter, const QRegion& region) const {
+    const QHeaderView* across = horizontalHeader();
+    const QHeaderView* down = verticalHeader();
+    if (across->count() == 0 || down->count() == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const bool opaque = color.alpha() == 255;
+    painter.setPen(QPen(color, 1, Qt::SolidLine));
+    // From (x1, y1) to (x2, y2), both ends included; one of them is the same for both ends.
+    const auto line = [&](int x1, int y1, int x2, int y2) {
+        if (opaque)
+            painter.fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)), color);
+        else
+            painter.drawLine(QLineF(x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5));
+    };
+    const int right = across->length() - across->offset() - 1;
+    const int bottom = down->length() - down->offset() - 1;
+    for (QRect dirty : region) {
+        dirty.setBottom(std::min(dirty.bottom(), bottom));
+        dirty.setRight(std::min(dirty.right(), right));
+        if (!dirty.isValid())
+            continue;
+        int first = across->visualIndexAt(dirty.left());
+        int last = across->visualIndexAt(dirty.right());
+        first = first < 0 ? 0 : first;
+        last = last < 0 ? across->count() - 1 : last;
+        int top = down->visualIndexAt(dirty.top());
+        int lowest = down->visualIndexAt(dirty.bottom());
+        lowest = lowest < 0 ? down->count() - 1 : lowest;
+        if (top < 0 || top > lowest)
+            continue;
+        for (int visual = top; visual <= lowest; ++visual) {
+            const int row = down->logicalIndex(visual);
+            if (down->isSectionHidden(row))
+                continue;
+            const int y = rowViewportPosition(row) + QTableView::rowHeight(row) - 1;
+            line(dirty.left(), y, dirty.right(), y);
+        }
+        for (int visual = first; visual <= last; ++visual) {
+            const int column = across->logicalIndex(visual);
+            if (across->isSectionHidden(column))
+                continue;
+            const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+            line(x, dirty.top(), x, dirty.bottom());
+        }
+    }
 }
 
 bool TableView::userMaySelectRow(int row) {
