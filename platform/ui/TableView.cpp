@@ -104,18 +104,23 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        const CellAttributes cell = table_.cellAttributes(index.column(), index.row());
-        const bool selected = option.state & QStyle::State_Selected;
         // The cell as Qt's grid would leave it: without the grid lines on its right and bottom.
         const QRect rect = table_.drawsOwnGrid_ ? option.rect.adjusted(0, 0, -1, -1) : option.rect;
+        paintCell(painter, rect, option.state & QStyle::State_Selected, option.palette, index.row(),
+                  index.column());
+    }
+
+    void paintCell(QPainter* painter, const QRect& rect, bool selected, const QPalette& palette, int row,
+                   int column) const {
+        const CellAttributes cell = table_.cellAttributes(column, row);
         if (selected)
-            painter->fillRect(rect, option.palette.brush(QPalette::Highlight));
+            painter->fillRect(rect, palette.brush(QPalette::Highlight));
         if (cell.text.empty())
             return;
         // The style's text margin on either side.
         const QRect room = rect.adjusted(3, 0, -3, 0);
         const QColor color =
-            selected ? option.palette.color(QPalette::HighlightedText) : detail::toQColor(cell.textColor);
+            selected ? palette.color(QPalette::HighlightedText) : detail::toQColor(cell.textColor);
         const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const QString text = detail::toQString(cell.text);
         const Qt::Alignment align = detail::toQtAlignment(cell.alignment);
@@ -372,10 +377,82 @@ void TableView::setDrawsCellsDirectly(bool direct) {
 }
 
 void TableView::paintEvent(QPaintEvent* event) {
-    QTableView::paintEvent(event);
-    if (drawsOwnGrid_) {
+    if (!drawsOwnGrid_) {
+        QTableView::paintEvent(event);
+        return;
+    }
+    if (alternatingRowColors()) {
+        QTableView::paintEvent(event);
+    } else {
         QPainter painter(viewport());
-        drawGrid(painter, event->region());
+        drawCells(painter, event->region());
+    }
+    QPainter painter(viewport());
+    drawGrid(painter, event->region());
+}
+
+// The cells Qt's table would draw with its grid, each once, the same pixels, without asking the
+// style to draw each cell's row background, which it leaves empty unless the row is selected:
+// that, the model indexes and the style options of every cell cost as much as the cells' texts.
+void TableView::drawCells(QPainter& painter, const QRegion& region) const {
+    const QHeaderView* across = horizontalHeader();
+    const QHeaderView* down = verticalHeader();
+    if (across->count() == 0 || down->count() == 0)
+        return;
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    if (option.state & QStyle::State_Enabled)
+        option.palette.setCurrentColorGroup(QPalette::Normal);
+    const int right = across->length() - across->offset() - 1;
+    const int bottom = down->length() - down->offset() - 1;
+    const int firstRow = std::max(down->visualIndexAt(0), 0);
+    int lastRow = down->visualIndexAt(down->viewport()->height());
+    lastRow = lastRow < 0 ? down->count() - 1 : lastRow;
+    int firstColumn = across->visualIndexAt(0);
+    int lastColumn = across->visualIndexAt(across->viewport()->width());
+    firstColumn = firstColumn < 0 ? 0 : firstColumn;
+    lastColumn = lastColumn < 0 ? across->count() - 1 : lastColumn;
+    const int columns = lastColumn - firstColumn + 1;
+    std::vector<bool> drawn(std::size_t(std::max(0, (lastRow - firstRow + 1) * columns)));
+    QItemSelectionModel* selection = selectionModel();
+    for (QRect dirty : region) {
+        dirty.setBottom(std::min(dirty.bottom(), bottom));
+        dirty.setRight(std::min(dirty.right(), right));
+        if (!dirty.isValid())
+            continue;
+        int first = across->visualIndexAt(dirty.left());
+        int last = across->visualIndexAt(dirty.right());
+        first = first < 0 ? 0 : first;
+        last = last < 0 ? across->count() - 1 : last;
+        int top = down->visualIndexAt(dirty.top());
+        int lowest = down->visualIndexAt(dirty.bottom());
+        lowest = lowest < 0 ? down->count() - 1 : lowest;
+        if (top < 0 || top > lowest)
+            continue;
+        for (int visualRow = top; visualRow <= lowest; ++visualRow) {
+            const int row = down->logicalIndex(visualRow);
+            if (down->isSectionHidden(row))
+                continue;
+            const int y = rowViewportPosition(row);
+            const int height = QTableView::rowHeight(row) - 1;
+            for (int visualColumn = first; visualColumn <= last; ++visualColumn) {
+                const int bit = (visualRow - firstRow) * columns + visualColumn - firstColumn;
+                if (bit < 0 || bit >= int(drawn.size()) || drawn[std::size_t(bit)])
+                    continue;
+                drawn[std::size_t(bit)] = true;
+                const int column = across->logicalIndex(visualColumn);
+                if (across->isSectionHidden(column))
+                    continue;
+                option.rect = QRect(columnViewportPosition(column), y, columnWidth(column) - 1, height);
+                const bool selected = selection->isSelected(model_->index(row, column));
+                if (selected) {
+                    QStyleOptionViewItem selectedOption = option;
+                    selectedOption.state |= QStyle::State_Selected;
+                    style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &selectedOption, &painter, this);
+                }
+                cellPainter_->paintCell(&painter, option.rect, selected, option.palette, row, column);
+            }
+        }
     }
 }
 

@@ -127,6 +127,7 @@ private:
     CellPainter* cellPainter_ = nullptr;
     // While cells are drawn directly the table draws its own grid lines (Qt's grid is off).
     bool drawsOwnGrid_ = false;
+    void drawCells(QPainter& painter, const QRegion& region) const;
     void drawGrid(QPainter& painter, const QRegion& region) const;
     TableDataSource* source_ = nullptr;
     TableDelegate* delegate_ = nullptr;

@@ -338,6 +338,8 @@ TEST(TableView, DirectCellDrawingDrawsTheGridAsQtDoes) {
         table.setBackgroundColor(Color::clear());
         table.setGridColor(c.grid);
         table.reloadData();
+        table.setSelectionHighlightColor(Color::calibrated(0, 0.5, 0));
+        table.selectRow(2);
         table.show();
         QApplication::processEvents();
         const QImage standard = renderedOnGray(table, c.region);
