@@ -381,6 +381,9 @@ void TableView::paintEvent(QPaintEvent* event) {
         QTableView::paintEvent(event);
         return;
     }
+    // Qt's table draws nothing, not even the grid, without rows and columns.
+    if (horizontalHeader()->count() == 0 || verticalHeader()->count() == 0)
+        return;
     if (alternatingRowColors()) {
         QTableView::paintEvent(event);
     } else {
@@ -391,20 +394,41 @@ void TableView::paintEvent(QPaintEvent* event) {
     drawGrid(painter, event->region());
 }
 
+// Each dirty rectangle cut to the table's cells, with the visual columns and rows it touches, as
+// Qt's table takes them.
+std::vector<TableView::DirtyCells> TableView::dirtyCells(const QRegion& region) const {
+    const QHeaderView* across = horizontalHeader();
+    const QHeaderView* down = verticalHeader();
+    const int right = across->length() - across->offset() - 1;
+    const int bottom = down->length() - down->offset() - 1;
+    std::vector<DirtyCells> out;
+    for (QRect dirty : region) {
+        dirty.setBottom(std::min(dirty.bottom(), bottom));
+        dirty.setRight(std::min(dirty.right(), right));
+        if (!dirty.isValid())
+            continue;
+        const int first = across->visualIndexAt(dirty.left());
+        const int last = across->visualIndexAt(dirty.right());
+        const int top = down->visualIndexAt(dirty.top());
+        const int lowest = down->visualIndexAt(dirty.bottom());
+        const DirtyCells cells{dirty, std::max(first, 0), last < 0 ? across->count() - 1 : last, top,
+                               lowest < 0 ? down->count() - 1 : lowest};
+        if (cells.topRow >= 0 && cells.topRow <= cells.bottomRow)
+            out.push_back(cells);
+    }
+    return out;
+}
+
 // The cells Qt's table would draw with its grid, each once, the same pixels, without asking the
 // style to draw each cell's row background, which it leaves empty unless the row is selected:
 // that, the model indexes and the style options of every cell cost as much as the cells' texts.
 void TableView::drawCells(QPainter& painter, const QRegion& region) const {
     const QHeaderView* across = horizontalHeader();
     const QHeaderView* down = verticalHeader();
-    if (across->count() == 0 || down->count() == 0)
-        return;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     if (option.state & QStyle::State_Enabled)
         option.palette.setCurrentColorGroup(QPalette::Normal);
-    const int right = across->length() - across->offset() - 1;
-    const int bottom = down->length() - down->offset() - 1;
     const int firstRow = std::max(down->visualIndexAt(0), 0);
     int lastRow = down->visualIndexAt(down->viewport()->height());
     lastRow = lastRow < 0 ? down->count() - 1 : lastRow;
@@ -415,20 +439,8 @@ void TableView::drawCells(QPainter& painter, const QRegion& region) const {
     const int columns = lastColumn - firstColumn + 1;
     std::vector<bool> drawn(std::size_t(std::max(0, (lastRow - firstRow + 1) * columns)));
     QItemSelectionModel* selection = selectionModel();
-    for (QRect dirty : region) {
-        dirty.setBottom(std::min(dirty.bottom(), bottom));
-        dirty.setRight(std::min(dirty.right(), right));
-        if (!dirty.isValid())
-            continue;
-        int first = across->visualIndexAt(dirty.left());
-        int last = across->visualIndexAt(dirty.right());
-        first = first < 0 ? 0 : first;
-        last = last < 0 ? across->count() - 1 : last;
-        int top = down->visualIndexAt(dirty.top());
-        int lowest = down->visualIndexAt(dirty.bottom());
-        lowest = lowest < 0 ? down->count() - 1 : lowest;
-        if (top < 0 || top > lowest)
-            continue;
+    for (const DirtyCells& cells : dirtyCells(region)) {
+        const auto [dirty, first, last, top, lowest] = cells;
         for (int visualRow = top; visualRow <= lowest; ++visualRow) {
             const int row = down->logicalIndex(visualRow);
             if (down->isSectionHidden(row))
@@ -462,8 +474,6 @@ void TableView::drawCells(QPainter& painter, const QRegion& region) const {
 void TableView::drawGrid(QPainter& painter, const QRegion& region) const {
     const QHeaderView* across = horizontalHeader();
     const QHeaderView* down = verticalHeader();
-    if (across->count() == 0 || down->count() == 0)
-        return;
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     const QColor color = QColor::fromRgba(
@@ -477,22 +487,8 @@ void TableView::drawGrid(QPainter& painter, const QRegion& region) const {
         else
             painter.drawLine(QLineF(x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5));
     };
-    const int right = across->length() - across->offset() - 1;
-    const int bottom = down->length() - down->offset() - 1;
-    for (QRect dirty : region) {
-        dirty.setBottom(std::min(dirty.bottom(), bottom));
-        dirty.setRight(std::min(dirty.right(), right));
-        if (!dirty.isValid())
-            continue;
-        int first = across->visualIndexAt(dirty.left());
-        int last = across->visualIndexAt(dirty.right());
-        first = first < 0 ? 0 : first;
-        last = last < 0 ? across->count() - 1 : last;
-        int top = down->visualIndexAt(dirty.top());
-        int lowest = down->visualIndexAt(dirty.bottom());
-        lowest = lowest < 0 ? down->count() - 1 : lowest;
-        if (top < 0 || top > lowest)
-            continue;
+    for (const DirtyCells& cells : dirtyCells(region)) {
+        const auto [dirty, first, last, top, lowest] = cells;
         for (int visual = top; visual <= lowest; ++visual) {
             const int row = down->logicalIndex(visual);
             if (down->isSectionHidden(row))

@@ -127,6 +127,11 @@ private:
     CellPainter* cellPainter_ = nullptr;
     // While cells are drawn directly the table draws its own grid lines (Qt's grid is off).
     bool drawsOwnGrid_ = false;
+    struct DirtyCells {
+        QRect area;
+        int firstColumn, lastColumn, topRow, bottomRow;
+    };
+    std::vector<DirtyCells> dirtyCells(const QRegion& region) const;
     void drawCells(QPainter& painter, const QRegion& region) const;
     void drawGrid(QPainter& painter, const QRegion& region) const;
     TableDataSource* source_ = nullptr;
