@@ -191,7 +191,7 @@ BENCHMARK(BM_CrossHairMoveWidget)->Args({280, 50})->Args({1120, 300})->Unit(benc
 
 // On a screen: the chart in a window of the offscreen platform, each move painted through Qt's
 // backing store, which repaints only what the move dirtied (the cross-hair's old and new strips, the
-// legend fields and the detail box whose texts changed).
+// legend fields whose texts changed and the detail box's changed rows, from its kept pictures).
 void BM_CrossHairMoveOnScreen(benchmark::State& state) {
     crossHairMoves(state, [](Chart& c) {
         if (!c.chart.isVisible()) {

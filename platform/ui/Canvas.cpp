@@ -144,7 +144,10 @@ void Canvas::record(const std::string& line) {
         record_->push_back(line);
 }
 
-void Canvas::applyPen() {
+// Aliased strokes no wider than a device pixel light the pixel above a line on a whole point (in the
+// views' y-up terms), as the views were drawn for: a line along a view's bottom edge (y 0) lies inside
+// the view, where Qt alone would light the row below it, outside. Returns Qt's y shift for that.
+double Canvas::applyPen() {
     QPen pen(detail::toQColor(state_->stroke));
     pen.setWidthF(state_->lineWidth);
     pen.setCapStyle(state_->cap == LineCap::Square  ? Qt::SquareCap
@@ -165,7 +168,32 @@ void Canvas::applyPen() {
     }
     painter_->setPen(pen);
     painter_->setBrush(Qt::NoBrush);
+    const double ratio = painter_->device() ? painter_->device()->devicePixelRatioF() : 1;
+    return !state_->antialias && state_->lineWidth * ratio <= 1 ? -0.5 / ratio : 0;
 }
+
+namespace {
+
+// Moves the painter by a stroke's shift for as long as the stroke is drawn.
+class StrokeShift {
+public:
+    StrokeShift(QPainter& painter, double dy) : painter_(painter), dy_(dy) {
+        if (dy_ != 0)
+            painter_.translate(0, dy_);
+    }
+    ~StrokeShift() {
+        if (dy_ != 0)
+            painter_.translate(0, -dy_);
+    }
+    StrokeShift(const StrokeShift&) = delete;
+    StrokeShift& operator=(const StrokeShift&) = delete;
+
+private:
+    QPainter& painter_;
+    double dy_;
+};
+
+}  // namespace
 
 void Canvas::setFillColor(const Color& c) {
     if (record_)
@@ -250,7 +278,7 @@ void Canvas::strokeRect(const Rect& r) {
         record("strokeRect " + rectText(r));
     if (!painter_)
         return;
-    applyPen();
+    const StrokeShift shift(*painter_, applyPen());
     painter_->drawRect(detail::flipRect(r, height_));
 }
 
@@ -259,7 +287,7 @@ void Canvas::strokeLine(Point from, Point to) {
         record("strokeLine " + pointsText({from, to}));
     if (!painter_)
         return;
-    applyPen();
+    const StrokeShift shift(*painter_, applyPen());
     painter_->drawLine(detail::flipPoint(from, height_), detail::flipPoint(to, height_));
 }
 
@@ -268,7 +296,7 @@ void Canvas::strokePolyline(const std::vector<Point>& points) {
         record("strokePolyline " + pointsText(points));
     if (!painter_ || points.size() < 2)
         return;
-    applyPen();
+    const StrokeShift shift(*painter_, applyPen());
     QPolygonF polygon;
     for (const Point& p : points)
         polygon << detail::flipPoint(p, height_);
@@ -280,7 +308,7 @@ void Canvas::strokeSegments(const std::vector<Point>& points) {
         record("strokeSegments " + pointsText(points));
     if (!painter_)
         return;
-    applyPen();
+    const StrokeShift shift(*painter_, applyPen());
     QPainterPath path;
     for (std::size_t i = 0; i + 1 < points.size(); i += 2) {
         path.moveTo(detail::flipPoint(points[i], height_));
@@ -304,7 +332,7 @@ void Canvas::strokeEllipse(const Rect& r) {
         record("strokeEllipse " + rectText(r));
     if (!painter_)
         return;
-    applyPen();
+    const StrokeShift shift(*painter_, applyPen());
     painter_->drawEllipse(detail::flipRect(r, height_));
 }
 

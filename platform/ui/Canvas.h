@@ -97,7 +97,7 @@ public:
 private:
     struct State;
     void record(const std::string& line);
-    void applyPen();
+    double applyPen();
 
     QPainter* painter_;
     double height_;

@@ -45,6 +45,16 @@ Canvas& ScreenBitmap::beginDrawing(Size size, double ratio, const Color& backgro
     return *canvas_;
 }
 
+Canvas& ScreenBitmap::continueDrawing() {
+    if (!holds(size_, ratio_)) {
+        return beginDrawing(size_, ratio_, Color::black());
+    }
+    valid_ = false;
+    painter_ = std::make_unique<QPainter>(image_.get());
+    canvas_ = std::make_unique<Canvas>(painter_.get(), size_.height);
+    return *canvas_;
+}
+
 void ScreenBitmap::endDrawing() {
     if (!painter_) {
         return;

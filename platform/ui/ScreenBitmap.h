@@ -31,6 +31,9 @@ public:
     // in the view's own y-up points. endDrawing() finishes it; until then the bitmap holds nothing.
     Canvas& beginDrawing(Size size, double ratio, const Color& background);
     void endDrawing();
+    // Draws over the finished picture, for a part of the view that changed; endDrawing() finishes it
+    // again. Without a finished picture it starts a black one of the last size and ratio.
+    Canvas& continueDrawing();
 
     // The picture's size in points and its pixels (at size x ratio).
     Size size() const { return size_; }

@@ -247,7 +247,7 @@ void DataFxtComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
     updateLabels();
 }
 
-void DataFxtComponent::paintForScreen(ui::Canvas& canvas, double ratio) {
+void DataFxtComponent::preparePicture(double ratio) {
     const ui::Size size{static_cast<double>(width()), static_cast<double>(height())};
     const PictureKey key = pictureKey();
     if (!picture_.holds(size, ratio) || !(key == pictureKey_)) {
@@ -260,6 +260,10 @@ void DataFxtComponent::paintForScreen(ui::Canvas& canvas, double ratio) {
         ++chartDraws_;
         updateLabels();
     }
+}
+
+void DataFxtComponent::paintForScreen(ui::Canvas& canvas, double ratio) {
+    preparePicture(ratio);
     canvas.drawBitmap(picture_);
     paintCrossHair(canvas);
 }
@@ -285,10 +289,18 @@ QRegion DataFxtComponent::crossHairStrips(ui::Point before) const {
 
 void DataFxtComponent::paintEvent(QPaintEvent* event) {
     const std::uint64_t draws = chartDraws_;
+    preparePicture(devicePixelRatioF());
     {
+        // One rectangle at a time: a copy clipped to a rectangle is a plain copy of the picture's
+        // pixels, where a region clip would blend it span by span.
         QPainter painter(this);
         ui::Canvas canvas(&painter, height());
-        paintForScreen(canvas, devicePixelRatioF());
+        for (const QRect& part : event->region()) {
+            painter.setClipRect(part);
+            canvas.drawBitmap(picture_);
+        }
+        painter.setClipping(false);
+        paintCrossHair(canvas);
     }
     // The panes changed without a redraw() while only the cross-hair's strips were due: the rest of
     // the view shows the old panes until it is painted too.
@@ -304,9 +316,14 @@ void DataFxtComponent::drawCaption() {
     });
     std::size_t i = 0;
     auto apply = [&](const std::optional<LegendField>& f) {
+        // A field repaints only when its text or place changed.
         if (f) {
-            legendFields_[i]->setStringValue(f->text);
-            ui::setWidgetFrame(*legendFields_[i], f->frame);
+            if (legendFields_[i]->stringValue() != f->text) {
+                legendFields_[i]->setStringValue(f->text);
+            }
+            if (!(ui::widgetFrame(*legendFields_[i]) == f->frame)) {
+                ui::setWidgetFrame(*legendFields_[i], f->frame);
+            }
         }
         ++i;
     };
@@ -334,7 +351,10 @@ void DataFxtComponent::drawCaption() {
     }
     // The box sits on the side away from the cross-hair.
     const bool rightHalf = model_.barCentre(cursor) > model_.drawWidth() / 2;
-    detailView_->setFrame(rightHalf ? layout_.leftDetailRect : layout_.rightDetailRect);
+    const ui::Rect& side = rightHalf ? layout_.leftDetailRect : layout_.rightDetailRect;
+    if (!(detailView_->frame() == side)) {
+        detailView_->setFrame(side);
+    }
     detailView_->showDetail(bars[static_cast<std::size_t>(cursor)], previous);
 }
 

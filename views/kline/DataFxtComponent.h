@@ -134,6 +134,8 @@ private:
         bool operator==(const PictureKey&) const = default;
     };
     PictureKey pictureKey() const;
+    // Draws the panes' picture anew when what it shows changed.
+    void preparePicture(double ratio);
     void prepareFullDrawing();
     void paintCrossHair(ui::Canvas& canvas) const;
     // Repaints only where the cross-hair was (at `before`) and is now.

@@ -1,5 +1,8 @@
 #include "views/kline/DataFxtDetailComponent.h"
 
+#include <QPaintEvent>
+#include <QPainter>
+
 #include <cstdio>
 
 #include "views/kline/KLineDrawing.h"
@@ -110,32 +113,130 @@ std::array<DetailRow, kDetailRowCount> detailRows(const Analyse_Unit& bar, float
     return rows;
 }
 
-DataFxtDetailComponent::DataFxtDetailComponent(const ui::Rect& frame) : View(frame) {}
+DataFxtDetailComponent::DataFxtDetailComponent(const ui::Rect& frame) : View(frame) {
+    // The box paints every pixel of its rectangle: the chart beneath needs no repaint.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 void DataFxtDetailComponent::showDetail(const Analyse_Unit& bar, const Analyse_Unit& previous) {
     analyseInfo_ = bar;
     analyseInfoEx_ = previous;
-    setNeedsDisplay();
+    updateRows();
+}
+
+void DataFxtDetailComponent::setCurrInfo(const SinHqInfo& info) {
+    currInfo_ = info.deepCopy();
+    updateRows();
+}
+
+void DataFxtDetailComponent::setShowType(std::int32_t showType) {
+    showType_ = showType;
+    updateRows();
+}
+
+void DataFxtDetailComponent::updateRows() {
+    std::optional<Rows> rows;
+    if (analyseInfo_) {
+        rows = detailRows(*analyseInfo_, analyseInfoEx_ ? analyseInfoEx_->closep : 0, currInfo_, showType_);
+    }
+    if (rows.has_value() != rows_.has_value()) {
+        rows_ = std::move(rows);
+        update();
+        return;
+    }
+    if (!rows) {
+        return;
+    }
+    for (std::size_t k = 0; k < kDetailRowCount; ++k) {
+        if (!((*rows)[k] == (*rows_)[k])) {
+            setNeedsDisplayInRect(rowBand(k));
+        }
+    }
+    rows_ = std::move(rows);
+}
+
+ui::Rect DataFxtDetailComponent::rowBand(std::size_t k) const {
+    return {0, height() - kRowHeight - kRowHeight * static_cast<double>(k), static_cast<double>(width()),
+            kRowHeight};
+}
+
+void DataFxtDetailComponent::drawBackground(ui::Canvas& canvas) const {
+    canvas.setFillColor(background());
+    canvas.fillRect(bounds());
+}
+
+void DataFxtDetailComponent::drawTitle(ui::Canvas& canvas, std::size_t k) const {
+    canvas.drawText(kTitles[k], {1, rowBand(k).y, kTitleWidth, kRowHeight},
+                    {.fontSize = kFontSize, .color = ui::Color::white(), .alignment = ui::Alignment::Left});
+}
+
+void DataFxtDetailComponent::drawValue(ui::Canvas& canvas, std::size_t k) const {
+    const DetailRow& row = (*rows_)[k];
+    const ui::Rect band = rowBand(k);
+    if (!row.value.empty()) {
+        canvas.drawText(row.value, {kTitleWidth, band.y, band.width - kTitleWidth, kRowHeight},
+                        {.fontSize = kFontSize, .color = row.color, .alignment = ui::Alignment::Right});
+    }
 }
 
 void DataFxtDetailComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
-    const ui::Rect b = bounds();
-    canvas.setFillColor(background());
-    canvas.fillRect(b);
-    if (!analyseInfo_) {
+    drawBackground(canvas);
+    if (!rows_) {
         return;
     }
-    const float previousClose = analyseInfoEx_ ? analyseInfoEx_->closep : 0;
-    const auto rows = detailRows(*analyseInfo_, previousClose, currInfo_, showType_);
-    for (std::size_t k = 0; k < rows.size(); ++k) {
-        const double y = b.height - kRowHeight - kRowHeight * static_cast<double>(k);
-        canvas.drawText(
-            rows[k].title, {1, y, kTitleWidth, kRowHeight},
-            {.fontSize = kFontSize, .color = ui::Color::white(), .alignment = ui::Alignment::Left});
-        if (!rows[k].value.empty()) {
-            canvas.drawText(
-                rows[k].value, {kTitleWidth, y, b.width - kTitleWidth, kRowHeight},
-                {.fontSize = kFontSize, .color = rows[k].color, .alignment = ui::Alignment::Right});
+    for (std::size_t k = 0; k < kDetailRowCount; ++k) {
+        drawTitle(canvas, k);
+        drawValue(canvas, k);
+    }
+}
+
+void DataFxtDetailComponent::preparePicture(double ratio) {
+    const ui::Size size{static_cast<double>(width()), static_cast<double>(height())};
+    if (!titles_.holds(size, ratio)) {
+        // The titles are the same for every bar: the rows' values are drawn over them.
+        ui::Canvas& c = titles_.beginDrawing(size, ratio, background());
+        drawBackground(c);
+        for (std::size_t k = 0; k < kDetailRowCount; ++k) {
+            drawTitle(c, k);
         }
+        titles_.endDrawing();
+        picture_.invalidate();
+    }
+    const bool whole = !picture_.holds(size, ratio) || rows_.has_value() != pictureRows_.has_value();
+    if (whole || (rows_ && !(*rows_ == *pictureRows_))) {
+        ui::Canvas& c = whole ? picture_.beginDrawing(size, ratio, background()) : picture_.continueDrawing();
+        if (!rows_) {
+            drawBackground(c);
+        }
+        for (std::size_t k = 0; rows_ && k < kDetailRowCount; ++k) {
+            if (!whole && (*rows_)[k] == (*pictureRows_)[k]) {
+                continue;
+            }
+            // The band of the background and title, then the row's value over it.
+            c.saveState();
+            c.clipToRect(rowBand(k));
+            c.drawBitmap(titles_);
+            drawValue(c, k);
+            c.restoreState();
+            ++rowDraws_;
+        }
+        picture_.endDrawing();
+        pictureRows_ = rows_;
+    }
+}
+
+void DataFxtDetailComponent::paintForScreen(ui::Canvas& canvas, double ratio) {
+    preparePicture(ratio);
+    canvas.drawBitmap(picture_);
+}
+
+void DataFxtDetailComponent::paintEvent(QPaintEvent* event) {
+    preparePicture(devicePixelRatioF());
+    // One rectangle at a time: a copy clipped to a rectangle is a plain copy of the picture's pixels.
+    QPainter painter(this);
+    ui::Canvas canvas(&painter, height());
+    for (const QRect& part : event->region()) {
+        painter.setClipRect(part);
+        canvas.drawBitmap(picture_);
     }
 }

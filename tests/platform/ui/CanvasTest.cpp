@@ -1,6 +1,9 @@
 #include "platform/ui/Canvas.h"
 
 #include <QImage>
+#include <QPainter>
+
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -81,6 +84,43 @@ TEST(Canvas, DashesFollowTheirPatternInPoints) {
         for (int x = 0; x < 12; ++x)
             pattern += qAlpha(image.pixel(x, 1)) ? '#' : '.';
         EXPECT_EQ(pattern, c.pixels) << "width " << c.width << " phase " << c.phase << " aa " << c.antialias;
+    }
+}
+
+// An aliased line no wider than a device pixel lights one row: the pixel above a line on a whole
+// point, so that a line along a view's bottom edge (y 0) is seen, at every pixel ratio; wider lines
+// light the rows whose centres they cover. The panels draw their 0.6-point separators this way.
+TEST(Canvas, AliasedThinLinesLightThePixelAboveAWholePoint) {
+    struct Case {
+        double ratio, width, y;
+        int firstRow, lastRow;  // Qt's rows, counted from the top of a 10-point-high picture
+    };
+    const Case cases[] = {
+        {1, 0.6, 0, 9, 9}, {1, 0.6, 5, 4, 4}, {1, 0.6, 5.5, 4, 4},   {1, 0.3, 5, 4, 4},
+        {1, 1, 5, 4, 4},   {1, 0.6, 9, 0, 0}, {2, 0.6, 0, 19, 19},   {2, 0.6, 5, 9, 10},
+        {2, 0.3, 5, 9, 9}, {2, 1, 5, 9, 10},  {1.5, 0.6, 0, 14, 14},
+    };
+    for (const Case& c : cases) {
+        QImage image(int(20 * c.ratio), int(10 * c.ratio), QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(c.ratio);
+        image.fill(Qt::transparent);
+        {
+            QPainter painter(&image);
+            Canvas canvas(&painter, 10);
+            canvas.setAntialias(false);
+            canvas.setStrokeColor(Color::black());
+            canvas.setLineWidth(c.width);
+            canvas.strokeLine({2, c.y}, {18, c.y});
+        }
+        int first = -1, last = -1;
+        for (int y = 0; y < image.height(); ++y) {
+            if (qAlpha(image.pixel(image.width() / 2, y))) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        }
+        EXPECT_EQ(std::make_pair(first, last), std::make_pair(c.firstRow, c.lastRow))
+            << "ratio " << c.ratio << " width " << c.width << " y " << c.y;
     }
 }
 

@@ -64,6 +64,39 @@ TEST_P(ScreenBitmapAtRatio, PutBackEqualsDrawingDirectly) {
     EXPECT_FALSE(bitmap.holds({30, 20}, ratio));
 }
 
+// Drawn over later (a part that changed), the picture is what drawing both in turn directly gives.
+TEST_P(ScreenBitmapAtRatio, ContinuedDrawingAddsToThePicture) {
+    const double ratio = GetParam();
+    auto later = [](Canvas& canvas) {
+        canvas.setFillColor(Color::calibrated(0, 0, 1));
+        canvas.fillRect({12, 2, 6, 12});
+        canvas.setStrokeColor(Color::calibrated(0, 1, 0));
+        canvas.strokeLine({0, 19}, {29, 3});
+    };
+    ScreenBitmap bitmap;
+    drawShapes(bitmap.beginDrawing({30, 20}, ratio, Color::black()));
+    bitmap.endDrawing();
+    later(bitmap.continueDrawing());
+    EXPECT_FALSE(bitmap.holds({30, 20}, ratio));
+    bitmap.endDrawing();
+    EXPECT_TRUE(bitmap.holds({30, 20}, ratio));
+
+    QImage direct = target(ratio, Qt::black);
+    {
+        QPainter painter(&direct);
+        Canvas canvas(&painter, 20);
+        drawShapes(canvas);
+        later(canvas);
+    }
+    QImage copied = target(ratio, Qt::blue);
+    {
+        QPainter painter(&copied);
+        Canvas canvas(&painter, 20);
+        canvas.drawBitmap(bitmap);
+    }
+    EXPECT_TRUE(copied == direct);
+}
+
 INSTANTIATE_TEST_SUITE_P(Ratios, ScreenBitmapAtRatio, ::testing::Values(1.0, 1.5, 2.0));
 
 TEST(ScreenBitmap, ATransparentBackgroundLetsTheScreenShowThroughAndIsPlacedByItsOrigin) {

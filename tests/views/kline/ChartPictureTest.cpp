@@ -1,13 +1,18 @@
 // The picture the chart keeps of its panes: what the screen gets from it (the picture put back, the
 // cross-hair drawn over it) is pixel for pixel the chart drawn directly, at the pixel ratios of plain
 // and high-density screens; a cross-hair move reuses the picture, and a change of the data, the size
-// or the pixel ratio draws it anew.
+// or the pixel ratio draws it anew. On a screen, where a move repaints only what it dirtied (the
+// cross-hair's strips, the legend fields whose text changed, the detail box's changed rows), the
+// whole widget stays what drawing it anew gives.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
 #include <QRegion>
+#include <QScreen>
 
 #include <cmath>
 #include <functional>
@@ -178,6 +183,57 @@ TEST_P(ChartPicture, AMoveRepaintsOnlyTheStripsOfTheCrossHair) {
     }
 }
 
+// The detail box on a screen: its kept pictures give its direct drawing, and a new bar redraws only
+// the rows whose value or colour changed.
+TEST_P(ChartPicture, TheDetailBoxGetsItsDirectDrawingAndRedrawsOnlyTheChangedRows) {
+    const double ratio = GetParam();
+    const auto bars = wavyBars(40);
+    DataFxtDetailComponent box({0, 0, 140, 220});
+    box.setCurrInfo(kline_test::snapshot());
+    box.setShowType(4);
+    auto image = [&] {
+        QImage i(static_cast<int>(140 * ratio), static_cast<int>(220 * ratio), QImage::Format_RGB32);
+        i.setDevicePixelRatio(ratio);
+        i.fill(Qt::black);
+        return i;
+    };
+    SinHqInfo withCapital = kline_test::snapshot();
+    withCapital.ActiveCapital = 250000;
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        std::uint64_t rowsDrawn;
+    } steps[]{
+        {"no bar yet: the background alone", [] {}, 0},
+        {"the first bar", [&] { box.showDetail(bars[10], bars[9]); }, 11},
+        {"the same bar again", [&] { box.showDetail(bars[10], bars[9]); }, 0},
+        // Turnover and float capital stay "--" without a capital.
+        {"the next bar", [&] { box.showDetail(bars[11], bars[10]); }, 9},
+        {"a minute period: the time row", [&] { box.setShowType(0); }, 1},
+        {"a float capital: turnover and capital", [&] { box.setCurrInfo(withCapital); }, 2},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        const std::uint64_t before = box.rowDraws();
+        QImage screen = image();
+        {
+            QPainter painter(&screen);
+            ui::Canvas canvas(&painter, 220);
+            box.paintForScreen(canvas, ratio);
+        }
+        EXPECT_EQ(box.rowDraws() - before, s.rowsDrawn);
+        QImage direct = image();
+        {
+            QPainter painter(&direct);
+            ui::Canvas canvas(&painter, 220);
+            box.draw(canvas, box.bounds());
+        }
+        EXPECT_TRUE(screen == direct);
+        EXPECT_EQ(drawnPixels(screen), static_cast<int>(140 * 220 * ratio * ratio));  // grey throughout
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(PixelRatios, ChartPicture, ::testing::Values(1.0, 2.0));
 
 // What the picture is put back as in a recorded drawing: one copy of the whole view.
@@ -191,6 +247,101 @@ TEST(ChartPictureRecording, TheScreenPathPutsThePictureBackInOneCopy) {
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), "drawBitmap 0 0 800 600, ratio 1");
     EXPECT_EQ(calls.size(), 1u);  // no cross-hair shown
+}
+
+// What the screen shows of a window: the backing store's pixels after the repaints that were due
+// (a repaint that draws the panes anew sets the labels' texts, which asks for one more).
+QImage onScreen(QWidget& window) {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::processEvents();
+    }
+    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The widget drawn anew: the chart, its labels and legend fields painted whole, and the detail box
+// drawn directly over its place rather than from its kept pictures.
+QImage drawnAnew(DataFxtComponent& chart) {
+    QImage image(chart.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    chart.render(&image);
+    DataFxtDetailComponent& box = chart.detailView();
+    if (box.isVisibleTo(&chart)) {
+        QPainter painter(&image);
+        painter.translate(box.geometry().topLeft());
+        ui::Canvas canvas(&painter, box.height());
+        box.draw(canvas, box.bounds());
+    }
+    return image;
+}
+
+ui::MouseEvent pointerAt(double x) {
+    ui::MouseEvent e;
+    e.locationInWindow = {x, 300};
+    return e;
+}
+
+TEST(ChartOnScreen, MovesRepaintOnlyWhatChangedAndTheScreenStaysTheWidgetDrawnAnew) {
+    DataFxtComponent chart({0, 0, 800, 600});
+    chart.model().setFxtInfo(-1, 0);  // MACD
+    const auto bars = wavyBars(280);
+    chart.showAnalyse(bars, kline_test::snapshot(bars.back().closep, bars.back().highp, bars.back().lowp));
+    chart.show();
+    const double pitch = chart.model().dPer();
+    auto barX = [&](int k) { return pitch * (k - chart.model().m_LeftNum()) + pitch / 2; };
+
+    const struct {
+        const char* what;
+        std::function<void(DataFxtComponent&)> change;
+        int rowsRedrawn;  // -1: not checked
+    } steps[]{
+        {"the first paint", [](DataFxtComponent&) {}, -1},
+        {"the cross-hair shown on the newest bar, the box on the left",
+         [](DataFxtComponent& c) { c.dealKeyBoardEvent(key(ui::key::LeftArrow)); }, 11},
+        {"the pointer on an early bar: the box goes right",
+         [&](DataFxtComponent& c) { c.mouseMoved(pointerAt(barX(235))); }, 9},
+        {"the pointer within the same bar",
+         [&](DataFxtComponent& c) { c.mouseMoved(pointerAt(barX(235) + 2)); }, 0},
+        {"the pointer one bar right", [&](DataFxtComponent& c) { c.mouseMoved(pointerAt(barX(236))); }, -1},
+        {"two bars left with the arrow key",
+         [](DataFxtComponent& c) {
+             c.dealKeyBoardEvent(key(ui::key::LeftArrow));
+             c.dealKeyBoardEvent(key(ui::key::LeftArrow));
+         },
+         -1},
+        {"one bar right with the arrow key",
+         [](DataFxtComponent& c) { c.dealKeyBoardEvent(key(ui::key::RightArrow)); }, -1},
+        {"the pointer on a late bar: the box goes left",
+         [&](DataFxtComponent& c) { c.mouseMoved(pointerAt(barX(270))); }, -1},
+        {"another indicator", [](DataFxtComponent& c) { c.zbClickAction(3); }, -1},
+        {"the pointer across the middle",
+         [&](DataFxtComponent& c) {
+             for (int k = 240; k <= 262; k += 2) {
+                 c.mouseMoved(pointerAt(barX(k)));
+             }
+         },
+         -1},
+        {"a live tick",
+         [&](DataFxtComponent& c) {
+             c.refreshAnalyse(kline_test::snapshot(bars.back().closep + 0.5f, bars.back().highp + 0.5f,
+                                                   bars.back().lowp, 0, 0),
+                              20251028, 10, 0);
+         },
+         -1},
+        {"the cross-hair hidden", [](DataFxtComponent& c) { c.hideCross(); }, -1},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change(chart);
+        const std::uint64_t before = chart.detailView().rowDraws();
+        const QImage screen = onScreen(chart);
+        if (s.rowsRedrawn >= 0) {
+            EXPECT_EQ(chart.detailView().rowDraws() - before, static_cast<std::uint64_t>(s.rowsRedrawn));
+        }
+        const QImage whole = drawnAnew(chart);
+        ASSERT_EQ(screen.size(), whole.size());
+        EXPECT_TRUE(screen == whole);
+        EXPECT_GT(drawnPixels(screen), 5000);
+    }
 }
 
 }  // namespace

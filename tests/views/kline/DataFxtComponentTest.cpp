@@ -292,6 +292,14 @@ TEST_F(Loaded, DoubleClicksShowAndHideTheCrossAndSwitchChartsInTheAxisStrip) {
     chart.mouseUp(click(100, y, 2));
     EXPECT_FALSE(chart.crossShown());
     EXPECT_FALSE(chart.detailView().isVisibleTo(&chart));
+    // With the cross-hair in the right half, on the left.
+    chart.mouseDown(click(700, y, 2));
+    chart.mouseUp(click(700, y, 2));
+    EXPECT_TRUE(chart.detailView().isVisibleTo(&chart));
+    EXPECT_EQ(chart.detailView().frame(), chart.layout().leftDetailRect);
+    chart.mouseDown(click(700, y, 2));
+    chart.mouseUp(click(700, y, 2));
+    EXPECT_FALSE(chart.crossShown());
 
     ::testing::StrictMock<MainView> main;
     chart.setOperProcessDelegate(&main);
