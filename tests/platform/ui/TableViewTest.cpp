@@ -299,8 +299,9 @@ namespace {
 
 using namespace ui;
 
-QImage renderedOnGray(TableView& table, const QRegion& region) {
-    QImage image(table.size(), QImage::Format_ARGB32_Premultiplied);
+QImage renderedOnGray(TableView& table, const QRegion& region, int ratio = 1) {
+    QImage image(table.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.fill(QColor(90, 90, 90));
     table.render(&image, QPoint(), region);
     return image;
@@ -308,7 +309,7 @@ QImage renderedOnGray(TableView& table, const QRegion& region) {
 
 // Rows of no text, so that only the grid shows: the lines drawn with the direct cell drawing are
 // Qt's own, with or without the header, in an opaque or a half-clear colour, for the whole table or
-// for parts of it.
+// for parts of it, at one and two pixels a point.
 TEST(TableView, DirectCellDrawingDrawsTheGridAsQtDoes) {
     struct Empty : TableDataSource {
         int numberOfRows(TableView&) override { return 6; }
@@ -343,9 +344,11 @@ TEST(TableView, DirectCellDrawingDrawsTheGridAsQtDoes) {
         table.show();
         QApplication::processEvents();
         const QImage standard = renderedOnGray(table, c.region);
+        const QImage standardTwice = renderedOnGray(table, c.region, 2);
         table.setDrawsCellsDirectly(true);
         QApplication::processEvents();
         EXPECT_TRUE(renderedOnGray(table, c.region) == standard) << c.header << " " << c.grid.a;
+        EXPECT_TRUE(renderedOnGray(table, c.region, 2) == standardTwice) << c.header << " " << c.grid.a;
         table.setDrawsCellsDirectly(false);
         QApplication::processEvents();
         EXPECT_TRUE(renderedOnGray(table, c.region) == standard) << c.header << " " << c.grid.a;
