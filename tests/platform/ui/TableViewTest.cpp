@@ -364,7 +364,8 @@ TEST_F(TableViewTest, KeptTextPicturesDrawTheSamePixelsAsTheTextDrawnStraight) {
     QApplication::processEvents();
     const QRegion all(table.rect());
     // The first drawing draws every text straight, the second keeps pictures of them, the third
-    // draws the pictures.
+    // draws the pictures. Dark text on a light page: light text on a dark one still differs from
+    // the straight drawing in the shades of its edge pixels.
     const QImage straight = renderedOnGray(table, all);
     renderedOnGray(table, all);
     EXPECT_TRUE(renderedOnGray(table, all) == straight);
