@@ -57,7 +57,7 @@ void EUBottom::getDpData() {
         if (!answer.ok()) {
             return;
         }
-        eGetData()->codeinfo_data = std::move(answer.records.rows);
+        eGetData()->setCodeinfo_data(std::move(answer.records.rows));
         dataFlag_ = true;
         setNeedsDisplay();
     });
@@ -121,7 +121,7 @@ void EUBottom::draw(ui::Canvas& canvas, const ui::Rect& dirty) {
         canvas.drawText(kShown[i].label, {kIndexWidth * static_cast<double>(i), 0, kLabelWidth, kHeight},
                         ui::TextStyle{kFontSize, ui::Color::black(), ui::Alignment::Left});
     }
-    const auto& list = eGetData()->codeinfo_data;
+    const auto& list = eGetData()->indexQuotes();
     if (!dataFlag_) {
         return;
     }

@@ -136,7 +136,7 @@ bool EULogin::doLogin() {
         return false;
     }
 
-    InputSave& input = hub_.inputSave;
+    InputSave& input = hub_.tradeInput();
     input.accoutType = static_cast<std::int16_t>(m_ploginmode ? m_ploginmode->zhlx() : 9);
     input.authtype = m_psecuremode ? m_psecuremode->ntype() : 0;
     bool held = true;
@@ -265,6 +265,9 @@ void EULogin::showTradeProgress(TradeSession::Step step) {
         case TradeSession::Step::KeyExchange:
             showTips->setStringValue(kVerifyingText);
             break;
+        case TradeSession::Step::KeyAgreement:
+            showTips->setStringValue(kVerifyingText + percentText(1));
+            break;
         case TradeSession::Step::Login:
             showTips->setStringValue(kVerifyingText + percentText(2));
             break;
@@ -365,7 +368,7 @@ void EULogin::dologinsuccess() {
     hub_.setTradeSiteIndex(m_ncurindex);
     hub_.SaveLocalJySite();
     m_nfirstindex = m_ncurindex = -1;
-    hub_.m_nlastopertime = std::chrono::system_clock::to_time_t(clock_.now());
+    hub_.setM_nlastopertime(std::chrono::system_clock::to_time_t(clock_.now()));
     hub_.setTradeLoginFlag(true);
     client.scinfos().loadScInfos();
     hub_.initCHBThread();
@@ -387,7 +390,7 @@ void EULogin::forgetFailedLogin() {
         hub_.logoutTrade();
         return;
     }
-    hub_.inputSave.logout();
+    hub_.tradeInput().logout();
     if (hub_.g_TradeComm() != nullptr) {
         // Nothing may stay in flight or queued for the next attempt's key exchange to wait behind.
         hub_.tradeComm().logout();
@@ -430,10 +433,12 @@ void EULogin::failTradeLogin(const TradeLoginOutcome& outcome, TradeSession::Ste
         focus(password_Text);
         showLoginAlert(kStocksOnlyText, kTagAccount);
     } else if (outcome.failure == TradeLoginFailure::NoConnection ||
-               step == TradeSession::Step::KeyExchange) {
+               step == TradeSession::Step::KeyExchange || step == TradeSession::Step::KeyAgreement) {
         stopanimate();
         newCheckCode();
         enableAllButton();
+        // The password went with the attempt: the next one starts there, not on a button.
+        focus(password_Text);
         // The exchange shows its own alert for an answer that failed it; a silence nobody answered
         // is told here.
         if (silentTimeOut && bshowFlag) {

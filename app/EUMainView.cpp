@@ -98,17 +98,13 @@ EUMainView::EUMainView(const ui::Rect& frame, EGetData& hub, Settings settings)
         euBottom_->showTips();
     }
     const ui::Rect pageFrame{0, kStatusBarHeight, w, h - kStatusBarHeight};
+    delegates_ = delegates;
+    pagesFrame_ = pageFrame;
     if (pages.quoteList) {
         euGrid_ = pages.quoteList(pageFrame, hub_, delegates);
     }
-    if (pages.stockPage) {
-        euZst_ = pages.stockPage(pageFrame, hub_, delegates);
-    }
     if (pages.webPage) {
         webView_ = pages.webPage(pageFrame, hub_, delegates);
-    }
-    if (pages.f10Page) {
-        euF10_ = pages.f10Page(pageFrame, hub_, delegates);
     }
     euKey_ =
         std::make_unique<EUKey>(ui::Rect{w - kKeyFromRight, kStatusBarHeight, kKeyWidth, kKeyHeight}, hub_);
@@ -152,6 +148,20 @@ std::int32_t EUMainView::getTradeCurrFunc() {
 }
 
 // --- Page switching ---
+
+StockPage* EUMainView::euZst() const {
+    if (!euZst_ && settings_.pages.stockPage) {
+        euZst_ = settings_.pages.stockPage(pagesFrame_, hub_, delegates_);
+    }
+    return euZst_.get();
+}
+
+F10Page* EUMainView::euF10() const {
+    if (!euF10_ && settings_.pages.f10Page) {
+        euF10_ = settings_.pages.f10Page(pagesFrame_, hub_, delegates_);
+    }
+    return euF10_.get();
+}
 
 std::vector<EUBase*> EUMainView::pageViews() const {
     std::vector<EUBase*> views;
@@ -210,7 +220,7 @@ void EUMainView::takeStock(const std::string& gpcode, std::int32_t setcode) {
 
 void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcode, std::int32_t typeID,
                               std::int32_t pareOne, std::int32_t paraTwo) {
-    if (hub_.initStockChainFlag) {
+    if (hub_.codeTablesLoading()) {
         return;
     }
     if (timers_) {
@@ -221,11 +231,11 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
     if (keyShowFlag_) {
         dismissKeyboard();
     }
-    hub_.bakFunc = static_cast<std::int16_t>(currFunc_);
+    hub_.setBakFunc(static_cast<std::int16_t>(currFunc_));
 
     switch (typeID) {
         case kStockPage: {
-            if (!euZst_) {
+            if (!euZst()) {
                 return;
             }
             EUBase& page = euZst_->view();
@@ -251,7 +261,7 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
             return;
         }
         case kFxtInfo: {
-            if (!euZst_) {
+            if (!euZst()) {
                 return;
             }
             euZst_->setFxtInfo(pareOne, paraTwo);
@@ -273,7 +283,7 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
             euGrid_->getTheData(pareOne, paraTwo);
             return;
         case kF10: {
-            if (!euF10_) {
+            if (!euF10()) {
                 return;
             }
             if (currFunc_ != kF10) {
@@ -488,6 +498,7 @@ void EUMainView::layOut(Layout layout) {
         }
         panelView.setFrame(panel);
     }
+    pagesFrame_ = pages;
     for (EUBase* page : pageViews()) {
         page->setFrame(pages);
     }
@@ -641,14 +652,14 @@ std::optional<StockInfo> EUMainView::getNextStockInfo(const std::string& gpcode,
     if (euGrid_ && euGrid_->isInGridArray(gpcode, gpSetcode)) {
         return euGrid_->nextInGridArray(gpcode, gpSetcode);
     }
-    return searchNextStockInfo(hub_.hostBase, gpcode, gpSetcode);
+    return searchNextStockInfo(hub_.quoteHost(), gpcode, gpSetcode);
 }
 
 std::optional<StockInfo> EUMainView::getPreStockInfo(const std::string& gpcode, std::int32_t gpSetcode) {
     if (euGrid_ && euGrid_->isInGridArray(gpcode, gpSetcode)) {
         return euGrid_->preInGridArray(gpcode, gpSetcode);
     }
-    return searchPreStockInfo(hub_.hostBase, gpcode, gpSetcode);
+    return searchPreStockInfo(hub_.quoteHost(), gpcode, gpSetcode);
 }
 
 // --- Self-selected list ---
@@ -716,7 +727,7 @@ void EUMainView::passKeyOn(const ui::KeyEvent& event) {
 }
 
 void EUMainView::getKeyBoardEvent(const ui::KeyEvent& event) {
-    if (hub_.initStockChainFlag || event.characters.empty()) {
+    if (hub_.codeTablesLoading() || event.characters.empty()) {
         return;
     }
     const char typed = event.characters.front();

@@ -111,10 +111,12 @@ public:
 
     void keyDown(const ui::KeyEvent& event) override { getKeyBoardEvent(event); }
 
-    // Pages, for the menus and for tests; null while a kind has no page.
+    // Pages, for the menus and for tests; null while a kind has no page. The stock page and the F10
+    // pages are made when first asked for: the window opens on the quote list, and making them up
+    // front took about a third of its opening.
     QuoteListPage* euGrid() const { return euGrid_.get(); }
-    StockPage* euZst() const { return euZst_.get(); }
-    F10Page* euF10() const { return euF10_.get(); }
+    StockPage* euZst() const;
+    F10Page* euF10() const;
     WebPage* webView() const { return webView_.get(); }
     StatusBarPage* euBottom() const { return euBottom_.get(); }
     TradePanel* tradeView() const { return tradeView_.get(); }
@@ -168,9 +170,12 @@ private:
     StockArray stockArray_;
     std::unique_ptr<StatusBarPage> euBottom_;
     std::unique_ptr<QuoteListPage> euGrid_;
-    std::unique_ptr<StockPage> euZst_;
+    mutable std::unique_ptr<StockPage> euZst_;
     std::unique_ptr<WebPage> webView_;
-    std::unique_ptr<F10Page> euF10_;
+    mutable std::unique_ptr<F10Page> euF10_;
+    // What a page made later is made with: its hosts and the page area of the current layout.
+    PageDelegates delegates_;
+    ui::Rect pagesFrame_;
     std::unique_ptr<EUKey> euKey_;
     std::unique_ptr<TradePanel> tradeView_;
 

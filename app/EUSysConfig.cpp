@@ -122,9 +122,9 @@ void EUSysConfig::showInfo() {
     autoRefresh->setState(params.bautorefreshhq() ? 1 : 0);
     refreshCountText->setEnabled(params.bautorefreshhq());
     refreshCountText->setStringValue(
-        params.bautorefreshhq() ? std::to_string(static_cast<int>(hub_.refreshTime)) : std::string());
+        params.bautorefreshhq() ? std::to_string(static_cast<int>(hub_.refreshInterval())) : std::string());
 
-    lockspanText->setStringValue(std::to_string(static_cast<int>(hub_.njylockspan)));
+    lockspanText->setStringValue(std::to_string(static_cast<int>(hub_.lockMinutes())));
 
     const HttpProxyInfo proxy = client.httpProxyInfo().value_or(HttpProxyInfo());
     agentAddressText->setStringValue(textOf(proxy.httpProxyAddress()));
@@ -141,7 +141,7 @@ void EUSysConfig::changeAutoRefresh() {
     const bool on = autoRefresh->state() != 0;
     refreshCountText->setEnabled(on);
     if (on) {
-        refreshCountText->setStringValue(std::to_string(static_cast<int>(hub_.refreshTime)));
+        refreshCountText->setStringValue(std::to_string(static_cast<int>(hub_.refreshInterval())));
     }
 }
 
@@ -240,25 +240,28 @@ void EUSysConfig::controlTextDidEndEditing(ui::TextField& field) {
 
 void EUSysConfig::applyRefreshField() {
     // A shorter interval would re-request the page back to back.
-    applyField(*refreshCountText, kMinRefreshSeconds, hub_.refreshTime);
+    if (const auto seconds = applyField(*refreshCountText, kMinRefreshSeconds)) {
+        hub_.setRefreshTime(*seconds);
+    }
 }
 
 void EUSysConfig::applyLockSpanField() {
-    applyField(*lockspanText, kMinLockMinutes, hub_.njylockspan);
+    if (const auto minutes = applyField(*lockspanText, kMinLockMinutes)) {
+        hub_.setNjylockspan(*minutes);
+    }
 }
 
-void EUSysConfig::applyField(ui::TextField& field, int floor, float& setting) {
+std::optional<float> EUSysConfig::applyField(ui::TextField& field, int floor) {
     const std::string text = field.stringValue();
     if (text.empty()) {
-        return;
+        return std::nullopt;
     }
     const int value = wholeNumber(text);
     if (value < floor) {
-        setting = static_cast<float>(floor);
         field.setStringValue(std::to_string(floor));
-    } else {
-        setting = static_cast<float>(value);
+        return static_cast<float>(floor);
     }
+    return static_cast<float>(value);
 }
 
 std::string EUSysConfig::proxySettingsProblem(bool used, const std::string& host, const std::string& port,
@@ -321,8 +324,8 @@ void EUSysConfig::saveRefreshPara() {
     ClientInfo& client = *hub_.clientinfos();
     HqParamInfo params = client.hqParams().value_or(HqParamInfo());
     params.setBautorefreshhq(autoRefresh->state() != 0);
-    params.setNhqrefreshspan(static_cast<std::int32_t>(hub_.refreshTime));
-    params.setNjylockspan(static_cast<std::int32_t>(hub_.njylockspan));
+    params.setNhqrefreshspan(static_cast<std::int32_t>(hub_.refreshInterval()));
+    params.setNjylockspan(static_cast<std::int32_t>(hub_.lockMinutes()));
     params.setBautocheckfast(autoFindbest->state() != 0);
     client.setHqParams(params);
     if (client.caches()) {

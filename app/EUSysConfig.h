@@ -8,6 +8,7 @@
 // OK refuses proxy settings that a connection could not use or that would break the proxy request,
 // and says why.
 
+#include <optional>
 #include <string>
 
 #include "platform/ui/ComboBox.h"
@@ -84,8 +85,9 @@ private:
     // Applies the interval or lock span field as leaving it does.
     void applyRefreshField();
     void applyLockSpanField();
-    // A whole number of at least `floor` into the setting; below it, the floor into both.
-    void applyField(ui::TextField& field, int floor, float& setting);
+    // A whole number of at least `floor` for the setting; below it, the floor, also put back into
+    // the field. None when the field is empty.
+    std::optional<float> applyField(ui::TextField& field, int floor);
     // Switches to the site of the list at `index` unless it is the one in use.
     void chooseHqSite(int index);
     void chooseJySite(int index);

@@ -44,7 +44,7 @@ bool MainViewTimers::autoRefreshOn() const {
 }
 
 double MainViewTimers::refreshSeconds() const {
-    return std::max(static_cast<double>(hub_.refreshTime), kMinRefreshSeconds);
+    return std::max(static_cast<double>(hub_.refreshInterval()), kMinRefreshSeconds);
 }
 
 // --- The refresh loop ---
@@ -110,7 +110,7 @@ void MainViewTimers::refreshShownPage() {
 void MainViewTimers::getTheRefreshData() {
     StatusBarPage* statusBar = bar();
     const bool reachable = hub_.netStat() != 0;
-    if (hub_.hostBase.b_yesterday > 0 || !reachable || !autoRefreshOn()) {
+    if (hub_.quoteHost().b_yesterday > 0 || !reachable || !autoRefreshOn()) {
         if (!reachable) {
             // Once for each loss of the network, not at every run.
             if (!notReachableLogged_) {
@@ -139,12 +139,12 @@ void MainViewTimers::getTheRefreshData() {
     // The server's date with real month and year ends: a plain sum of the parts would find a new
     // day at every run at a month's end.
     const std::chrono::local_seconds local = localTimeOf(clock_.now());
-    if (dateNumber(serverDateTime(hub_.hostBase, local)) != hub_.hostBase.sysYMD) {
+    if (dateNumber(serverDateTime(hub_.quoteHost(), local)) != hub_.quoteHost().sysYMD) {
         startHostBase();
         return;
     }
 
-    const std::int32_t minute = serverClockMinutes(hub_.hostBase, local);
+    const std::int32_t minute = serverClockMinutes(hub_.quoteHost(), local);
     const EComm* comm = hub_.g_pEComm();
     if (comm && !comm->connFlag && (minute < kPreOpenFirstMinute || minute > kPreOpenLastMinute) &&
         comm->ntimeoutnum() >= kTimeoutsForTipsOnly) {
@@ -210,7 +210,7 @@ void MainViewTimers::startupWentOn(const HqStartupSequence& startup) {
     armStartupSilence();
     if (startup.state() == HqStartupSequence::State::Tables && !downloading_) {
         downloading_ = true;
-        hub_.initStockChainFlag = true;
+        hub_.setInitStockChainFlag(true);
         cancelRun();
         if (StatusBarPage* statusBar = bar()) {
             statusBar->setTips(kUpdatingTip);
@@ -240,7 +240,7 @@ void MainViewTimers::startupEnded(bool complete) {
     const bool downloaded = downloading_;
     abandonStartup();
     // What arrived of a stopped download stays in the lists.
-    hub_.initStockChainFlag = false;
+    hub_.setInitStockChainFlag(false);
     EComm* comm = hub_.g_pEComm();
     StatusBarPage* statusBar = bar();
     if (complete) {
@@ -270,7 +270,7 @@ void MainViewTimers::startupEnded(bool complete) {
 void MainViewTimers::showInitConnTips() {
     // A start-up under way gives way: the count-down ends with one of its own.
     abandonStartup();
-    hub_.initStockChainFlag = true;
+    hub_.setInitStockChainFlag(true);
     cancelRun();
     if (view_.euZst()) {
         view_.euZst()->clearScreenInInit();
@@ -315,7 +315,7 @@ void MainViewTimers::OnAutoLockScreen() {
         return;
     }
     const std::chrono::duration<double> idle = clock_.steadyNow() - lastActivity_;
-    const double spanMinutes = std::max(static_cast<double>(hub_.njylockspan), kMinLockMinutes);
+    const double spanMinutes = std::max(static_cast<double>(hub_.lockMinutes()), kMinLockMinutes);
     if (idle.count() < spanMinutes * 60) {
         return;
     }

@@ -56,7 +56,7 @@ void MyWindowController::windowDidResize(ui::Window& window) {
 void MyWindowController::windowWillClose(ui::Window&) {
     if (mainGetdata_->tradeLoginFlag()) {
         // The application ends: the hub does not set its client state up again.
-        mainGetdata_->bexitsysflag = true;
+        mainGetdata_->setBexitsysflag(true);
         logOutOfTrading();
     }
     if (showDelegate_) {

@@ -96,9 +96,9 @@ void ruvMacAppDelegate::applicationDidFinishLaunching() {
     client.localjysites().setBfindbest(params.bautocheckfast());
     // A 0 from a damaged archive would make a refresh loop without pause, or lock the trade panel at
     // once.
-    mainGetdata_->refreshTime = std::max(static_cast<float>(params.nhqrefreshspan()), kMinRefreshSeconds);
-    mainGetdata_->njylockspan = std::max(static_cast<float>(params.njylockspan()), kMinLockMinutes);
-    mainGetdata_->sortRefreshTime = static_cast<float>(params.nsortrefreshspan());
+    mainGetdata_->setRefreshTime(std::max(static_cast<float>(params.nhqrefreshspan()), kMinRefreshSeconds));
+    mainGetdata_->setNjylockspan(std::max(static_cast<float>(params.njylockspan()), kMinLockMinutes));
+    mainGetdata_->setSortRefreshTime(static_cast<float>(params.nsortrefreshspan()));
 
     const ui::Rect screen = ui::Application::mainScreenFrame();
     loginWin_ = std::make_unique<ui::Window>(

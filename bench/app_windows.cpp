@@ -48,13 +48,17 @@ bool startupCommand(std::uint16_t command) {
 
 // One process-wide world: the application object, the broker's quote listener with the default
 // market, a bundle whose first quote site is the listener, and the user's data in a temporary
-// folder.
+// folder. main() owns it, so that it ends before the program's static objects do (an application
+// object left to the end of the program outlives what Qt needs to tear it down).
 class World {
 public:
-    static World& get() {
-        static World world;
-        return world;
-    }
+    World();
+    ~World() = default;
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
+    static World& get() { return *current_; }
+    static void setCurrent(World* world) { current_ = world; }
 
     // Empties the user's data folder: no saved settings, no cached code tables.
     void forgetEverything() {
@@ -99,28 +103,7 @@ public:
     }
 
 private:
-    World() {
-        static int argc = 1;
-        static char name[] = "bench_app_windows";
-        static char* argv[] = {name, nullptr};
-        setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
-        const std::filesystem::path source = bundleResourcesFolder();
-        ui::prepareWebEngine();
-        application_ = std::make_unique<QApplication>(argc, argv);
-        QApplication::setQuitOnLastWindowClosed(false);
-
-        quote_.setResponder(simbroker::marketResponder(market_));
-        std::string error;
-        quote_.start({}, error);
-        std::filesystem::copy(source, bundle_.path(), std::filesystem::copy_options::recursive);
-        std::string config = readFile(source / "vIdari.xml");
-        config = std::regex_replace(config, std::regex(R"(Port="17001")"),
-                                    "Port=\"" + std::to_string(quote_.port()) + "\"");
-        std::ofstream(bundle_.path() / "vIdari.xml", std::ios::binary | std::ios::trunc) << config;
-        setBundleResourcesFolderForTesting(bundle_.path());
-        ui::Image::addSearchPath(bundle_.path().string());
-    }
+    static inline World* current_ = nullptr;
 
     TempFolder data_;
     TempFolder bundle_;
@@ -128,6 +111,29 @@ private:
     simbroker::SimMarket market_{1, simbroker::clockStartingAt(10 * 3600)};
     simbroker::QuoteListener quote_;
 };
+
+World::World() {
+    static int argc = 1;
+    static char name[] = "bench_app_windows";
+    static char* argv[] = {name, nullptr};
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("XDG_DATA_HOME", data_.path().c_str(), 1);
+    const std::filesystem::path source = bundleResourcesFolder();
+    ui::prepareWebEngine();
+    application_ = std::make_unique<QApplication>(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+
+    quote_.setResponder(simbroker::marketResponder(market_));
+    std::string error;
+    quote_.start({}, error);
+    std::filesystem::copy(source, bundle_.path(), std::filesystem::copy_options::recursive);
+    std::string config = readFile(source / "vIdari.xml");
+    config = std::regex_replace(config, std::regex(R"(Port="17001")"),
+                                "Port=\"" + std::to_string(quote_.port()) + "\"");
+    std::ofstream(bundle_.path() / "vIdari.xml", std::ios::binary | std::ios::trunc) << config;
+    setBundleResourcesFolderForTesting(bundle_.path());
+    ui::Image::addSearchPath(bundle_.path().string());
+}
 
 // From the delegate's creation to the login window on screen.
 void BM_LaunchToLoginWindow(benchmark::State& state) {
@@ -209,3 +215,16 @@ void BM_MainWindowOpening(benchmark::State& state) {
 BENCHMARK(BM_MainWindowOpening)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
 
 }  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    World world;
+    World::setCurrent(&world);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    World::setCurrent(nullptr);
+    return 0;
+}

@@ -6,7 +6,11 @@
 #include <QApplication>
 #include <QImage>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <cstring>
 
 #include "quote/EGetData.h"
 #include "runtime/Diagnostics.h"
@@ -89,8 +93,14 @@ BENCHMARK(BM_QueryGridRedraw)->Arg(300)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
-    // The row reader writes a debug line per cell; the figure is the grid's, not the channel's.
-    set_debug_sink([](const char*) {});
+    // The debug channel stays on, writing to /dev/null rather than a terminal: the figure includes
+    // what the row reader writes per page.
+    static const int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    set_debug_sink([](const char* text) {
+        if (devNull >= 0) {
+            benchmark::DoNotOptimize(write(devNull, text, std::strlen(text)));
+        }
+    });
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

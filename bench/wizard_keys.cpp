@@ -30,7 +30,7 @@ struct Bench {
         hub = std::make_unique<EGetData>(nullptr, nullptr);
         const simbroker::SimMarket market(1, [] { return simbroker::SimClock{20261214, 100000}; });
         for (int setcode : {0, 1}) {
-            auto& table = setcode == 0 ? hub->hostBase.szStockArray : hub->hostBase.shStockArray;
+            auto& table = setcode == 0 ? hub->quoteHost().szStockArray : hub->quoteHost().shStockArray;
             for (const simbroker::SimStock& s : market.market(setcode)) {
                 StockInfo info;
                 info.setSetcode(s.setcode);
@@ -41,8 +41,8 @@ struct Bench {
             }
         }
         // The search walks the announced part of each table.
-        hub->hostBase.szStockNum = static_cast<std::int32_t>(hub->hostBase.szStockArray.size());
-        hub->hostBase.shStockNum = static_cast<std::int32_t>(hub->hostBase.shStockArray.size());
+        hub->quoteHost().szStockNum = static_cast<std::int32_t>(hub->quoteHost().szStockArray.size());
+        hub->quoteHost().shStockNum = static_cast<std::int32_t>(hub->quoteHost().shStockArray.size());
         EUMainView::Settings settings;
         settings.pages = MainViewPages();
         view = std::make_unique<EUMainView>(ui::Rect{0, 0, 1024, 680}, *hub, settings);
@@ -98,7 +98,7 @@ void typeLastKey(benchmark::State& state, const std::string& text) {
         state.ResumeTiming();
     }
     state.counters["matches"] = double(matches);
-    state.counters["stocks"] = double(b.hub->hostBase.szStockNum + b.hub->hostBase.shStockNum);
+    state.counters["stocks"] = double(b.hub->quoteHost().szStockNum + b.hub->quoteHost().shStockNum);
     view.dismissKeyboard();
 }
 

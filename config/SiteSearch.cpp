@@ -180,7 +180,8 @@ struct SiteSearch::Run {
     std::atomic<bool> running{true};
     std::mutex lock;
     std::condition_variable wake;
-    int counter = 0;  // minus the number of probes that have not reported
+    int counter = 0;   // minus the number of probes that have not reported
+    int answered = 0;  // probes whose server qualifies for the choice
     TradeSiteInfo list;
 };
 
@@ -244,6 +245,10 @@ void SiteSearch::probeOne(const std::shared_ptr<Run>& run, std::size_t index) {
             mine.setNtime(times.ntime);
             mine.setStime(times.stime);
         }
+        const double time = run->kind == Kind::Quote ? times.stime : times.ntime;
+        if (times.ntime >= 0 && time >= 0 && time < kNoBestTime) {
+            ++run->answered;
+        }
         ++run->counter;
     }
     run->wake.notify_all();
@@ -274,8 +279,10 @@ void SiteSearch::collect(const std::shared_ptr<Run>& run) {
     TradeSiteInfo chosen;
     {
         std::unique_lock guard(run->lock);
-        // The last outstanding probe is not waited for.
-        run->wake.wait_until(guard, deadline, [&] { return run->counter > -2; });
+        // The last outstanding probe is not waited for once another server has answered; while only
+        // failures have come in, it may be the one server that can answer.
+        run->wake.wait_until(guard, deadline,
+                             [&] { return run->counter >= 0 || (run->counter > -2 && run->answered > 0); });
         run->list.setNlastindex(chooseFastest(run->kind, run->list));
         chosen = run->list;
     }

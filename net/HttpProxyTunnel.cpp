@@ -1,5 +1,6 @@
 #include "net/HttpProxyTunnel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -10,47 +11,56 @@ namespace {
 
 constexpr std::size_t kMaxAnswerHeader = 16 * 1024;
 
-void append(std::vector<std::uint8_t>& out, std::string_view text) {
-    out.insert(out.end(), text.begin(), text.end());
-}
-
 }  // namespace
 
 std::vector<std::uint8_t> proxyConnectRequest(const std::string& host, std::int32_t port,
                                               const std::string& user, const std::string& password) {
     const bool ipv6 = host.find(':') != std::string::npos;
     const std::string authority = (ipv6 ? "[" + host + "]" : host) + ":" + std::to_string(port);
+    constexpr std::string_view kConnect = "CONNECT ";
+    constexpr std::string_view kVersion = " HTTP/1.1\r\n";
+    // HTTP/1.1 requires the Host header; proxies may refuse a request without it.
+    constexpr std::string_view kHost = "Host: ";
+    constexpr std::string_view kHeaders = "\r\nUser-Agent: Mozilla/4.0\r\nConnection: Keep-Alive\r\n";
     constexpr std::string_view kAuthorization = "Proxy-Authorization:Basic ";
-    // Every piece goes into one buffer of its final size, so that no growing or joining leaves a
-    // released copy of the credentials behind.
+    constexpr std::string_view kLineEnd = "\r\n";
+    const bool authorize = !user.empty();
     const std::size_t credentialsLength = user.size() + 1 + password.size();
     const std::size_t encodedLength = (credentialsLength + 2) / 3 * 4;
-    std::vector<std::uint8_t> request;
-    request.reserve(2 * authority.size() + 128 + kAuthorization.size() + encodedLength + 8);
-    append(request, "CONNECT ");
-    append(request, authority);
-    append(request, " HTTP/1.1\r\n");
-    // HTTP/1.1 requires the Host header; proxies may refuse a request without it.
-    append(request, "Host: ");
-    append(request, authority);
-    append(request, "\r\nUser-Agent: Mozilla/4.0\r\nConnection: Keep-Alive\r\n");
-    if (!user.empty()) {
+    // Every piece is written into one buffer of its final size, so that no growing or joining
+    // leaves a released copy of the credentials behind.
+    std::vector<std::uint8_t> request(
+        kConnect.size() + authority.size() + kVersion.size() + kHost.size() + authority.size() +
+        kHeaders.size() + (authorize ? kAuthorization.size() + encodedLength + kLineEnd.size() : 0) +
+        kLineEnd.size());
+    std::uint8_t* at = request.data();
+    const auto put = [&at](std::string_view text) { at = std::copy(text.begin(), text.end(), at); };
+    put(kConnect);
+    put(authority);
+    put(kVersion);
+    put(kHost);
+    put(authority);
+    put(kHeaders);
+    if (authorize) {
         std::vector<char> credentials(credentialsLength);
         std::memcpy(credentials.data(), user.data(), user.size());
         credentials[user.size()] = ':';
         std::memcpy(credentials.data() + user.size() + 1, password.data(), password.size());
-        std::vector<char> encoded(encodedLength + 8);
+        // Room for the encoder's terminator.
+        std::vector<char> encoded(encodedLength + 1);
         const int n = base64_encode(credentials.data(), static_cast<int>(credentials.size()), encoded.data(),
                                     static_cast<int>(encoded.size()));
-        append(request, kAuthorization);
+        put(kAuthorization);
         if (n > 0) {
-            append(request, std::string_view(encoded.data(), static_cast<std::size_t>(n)));
+            put(std::string_view(encoded.data(), std::min(static_cast<std::size_t>(n), encodedLength)));
         }
-        append(request, "\r\n");
+        put(kLineEnd);
         wipeBytes(credentials.data(), credentials.size());
         wipeBytes(encoded.data(), encoded.size());
     }
-    append(request, "\r\n");
+    put(kLineEnd);
+    // Shorter only if the encoder wrote less than it should; shrinking keeps the buffer.
+    request.resize(static_cast<std::size_t>(at - request.data()));
     return request;
 }
 

@@ -75,7 +75,7 @@ EGetData::EGetData(std::unique_ptr<EComm> comm, std::unique_ptr<ETradeComm> trad
         comm_->mygetDataDelegate = this;
         startupWindow_ = static_cast<std::int16_t>(comm_->areceiver.SetWinobjs(&startupReceiver_));
     }
-    m_nlastopertime = secondsNow_();
+    m_nlastopertime_ = secondsNow_();
     logpath_ = (localCache::baseFolder() / "log.rtf").string();
     if (const auto phrase = readTradeKeyPhrase()) {
         des3_set_key_from_phrase(*phrase);
@@ -120,7 +120,7 @@ bool EGetData::StartHqStartup(bool useCache, std::function<void(HqStartupSequenc
     if (!comm_) {
         return false;
     }
-    startup_.emplace(hostBase, hqStartupHooks());
+    startup_.emplace(hostBase_, hqStartupHooks());
     startupDone_ = std::move(done);
     startupProgress_ = std::move(progress);
     return comm_->AsyncSendData(startup_->start(useCache), startupWindow_, 1);
@@ -230,10 +230,10 @@ void EGetData::SetCHBSessionID(std::uint64_t sessionId) {
 }
 
 void EGetData::SetSessionID(std::uint64_t sessionId) {
-    if (sessionId == 0 || sessionId == inputSave.sessionID()) {
+    if (sessionId == 0 || sessionId == inputSave_.sessionID()) {
         return;
     }
-    inputSave.setSessionID(sessionId);
+    inputSave_.setSessionID(sessionId);
     if (tradeComm_) {
         tradeComm_->sessionID = sessionId;
     }
@@ -283,7 +283,13 @@ void EGetData::SaveLocalJySite() {
 TradeReplies& EGetData::tradeReplies() {
     tradeReplies_.clientinfos = clientinfos_.get();
     tradeReplies_.g_TradeComm = tradeComm_.get();
-    tradeReplies_.showAlert = [this](const std::string& text) { return showAlert(text); };
+    // The replies are read inside the connection's socket handling, where a modal alert's nested
+    // event loop must not run: the alert waits for the run loop, and its answer is handed back then
+    // (until it is, a paged query's refusal alert counts as still up).
+    tradeReplies_.showAlert = [this](const std::string& text) {
+        loop_.post([this, text] { tradeReplies_.handleResult(showAlert(text)); });
+        return 0;
+    };
     return tradeReplies_;
 }
 
@@ -437,12 +443,12 @@ void EGetData::setInputSaveInfo() {
         return;
     }
     const GdmxInfo& first = clientinfos_->gdinfos().gddms()->front();
-    inputSave.accoutType = static_cast<std::int16_t>(first.wttype());
-    inputSave.gddm = first.gddm().value_or("");
+    inputSave_.accoutType = static_cast<std::int16_t>(first.wttype());
+    inputSave_.gddm = first.gddm().value_or("");
 }
 
 void EGetData::SetDesKey(const std::string& passPhrase) {
-    inputSave.changeProcessKey([&] { des3_set_key_from_phrase(passPhrase); });
+    inputSave_.changeProcessKey([&] { des3_set_key_from_phrase(passPhrase); });
 }
 
 void EGetData::ResetDesKey() {
@@ -468,7 +474,7 @@ int EGetData::GetStartIndex() const {
 
 void EGetData::jyhasoper() {
     if (tradeLoginFlag_) {
-        m_nlastopertime = secondsNow_();
+        m_nlastopertime_ = secondsNow_();
         if (tradeActivityListener) {
             tradeActivityListener();
         }
@@ -515,10 +521,10 @@ void EGetData::dealConnError() {
 void EGetData::readDataLLTJ() {
     if (clientinfos_ && clientinfos_->dataLltjs()) {
         const DataLitj& d = *clientinfos_->dataLltjs();
-        dataRec = d.Wifircvlen();
-        dataSend = d.Wifisndlen();
-        dataRec_3G = d.g3rcvlen();
-        dataSend_3G = d.g3sndlen();
+        dataRec_ = d.Wifircvlen();
+        dataSend_ = d.Wifisndlen();
+        dataRec_3G_ = d.g3rcvlen();
+        dataSend_3G_ = d.g3sndlen();
     }
 }
 
@@ -527,10 +533,10 @@ void EGetData::saveDataLLTJ() {
         return;
     }
     DataLitj d = clientinfos_->dataLltjs().value_or(DataLitj());
-    d.setWifircvlen(dataRec);
-    d.setWifisndlen(dataSend);
-    d.setG3rcvlen(dataRec_3G);
-    d.setG3sndlen(dataSend_3G);
+    d.setWifircvlen(dataRec_);
+    d.setWifisndlen(dataSend_);
+    d.setG3rcvlen(dataRec_3G_);
+    d.setG3sndlen(dataSend_3G_);
     clientinfos_->setDataLltjs(d);
     if (clientinfos_->caches()) {
         clientinfos_->caches()->SaveDataLltjInfo(&*clientinfos_->dataLltjs());
@@ -618,14 +624,14 @@ void EGetData::logoutTrade() {
         tradeComm_->logout();
     }
     clientinfos_.reset();
-    if (!bexitsysflag) {
+    if (!bexitsysflag_) {
         setup_.InitHqInfo(clientinfos_, logcachefile_);
         setup_.InitClientInfo(clientinfos_);
     }
     jjcodeArray_.clear();
     fecxArray_.clear();
     lxfsArray_.clear();
-    inputSave.logout();
+    inputSave_.logout();
     // Told once everything is reset, so that a watcher sees the logged-out state whole.
     if (wasLoggedIn) {
         tradeState_.notify(TradeStateChange::LoginState);
@@ -637,6 +643,6 @@ void EGetData::logoutTrade() {
 
 std::vector<ProcessInfo> EGetData::searchCodes(std::string_view typed) const {
     std::vector<ProcessInfo> matches;
-    getSearchResult(typed, matches, hostBase);
+    getSearchResult(typed, matches, hostBase_);
     return matches;
 }

@@ -85,9 +85,9 @@ public:
     std::string getHttpProxyPort() override;
     std::string getHttpProxyUsername() override;
     std::string getHttpProxyPassword() override;
-    int getHourDiff() override { return hostBase.hourDiff; }
-    int getMinuteDiff() override { return hostBase.minuteDiff; }
-    int getSecondDiff() override { return hostBase.secondDiff; }
+    int getHourDiff() override { return hostBase_.hourDiff; }
+    int getMinuteDiff() override { return hostBase_.minuteDiff; }
+    int getSecondDiff() override { return hostBase_.secondDiff; }
     bool getNextHqLoginSite(TradeSiteAddress& site) override;
     void dealChangeNextHqSite() override;
     int showQuoteAlert(const std::string& text) override { return showAlert(text); }
@@ -118,7 +118,7 @@ public:
     // counts its span on a steady clock from here, since the stamp is wall-clock time that setting
     // the clock moves.
     std::function<void()> tradeActivityListener;
-    std::uint64_t heartbeatSessionID() override { return inputSave.sessionID(); }
+    std::uint64_t heartbeatSessionID() override { return inputSave_.sessionID(); }
     std::int32_t netStat() override { return netStat_.load(); }
     // 0 no network, 1 Wi-Fi, 2 cellular; also read by the watchdog threads.
     void setNetStat(std::int32_t stat) { netStat_ = stat; }
@@ -214,7 +214,7 @@ public:
     // The older host base-data request (4600), which the quote-site probe times.
     static std::vector<std::uint8_t> getHostBaseDataReq() { return ::getHostBaseDataReq(); }
 
-    // The quote start-up over the quote connection into hostBase: host base data, the code tables
+    // The quote start-up over the quote connection into quoteHost(): host base data, the code tables
     // (skipped when the day's cached lists hold the announced counts, unless useCache is false),
     // the version check. `progress` is told after every reply that the start-up goes on from
     // (hqStartup()->lastStep() says what came), `done` the final state, both on the main loop.
@@ -254,36 +254,39 @@ public:
     // --- The hub's state as pages read and change it ---
     // The trade login input and session, and the history query dates. (Pages get their replies
     // parsed through their trade link: the hub keeps no parser of its own.)
-    InputSave& tradeInput() { return inputSave; }
-    const InputSave& tradeInput() const { return inputSave; }
-    DateSave& queryDates() { return saveDate; }
-    const DateSave& queryDates() const { return saveDate; }
+    InputSave& tradeInput() { return inputSave_; }
+    const InputSave& tradeInput() const { return inputSave_; }
+    DateSave& queryDates() { return saveDate_; }
+    const DateSave& queryDates() const { return saveDate_; }
     // Server clock, code-table counts and tables of the quote start-up.
-    const HqHostBase& quoteHost() const { return hostBase; }
+    const HqHostBase& quoteHost() const { return hostBase_; }
+    // Writable for a set-up without a quote server (tests, benchmarks).
+    HqHostBase& quoteHost() { return hostBase_; }
     // The status bar's eight index quotes in the order of QuotePageLink::kIndexCodeList, as its
     // last good reply brought them; the quote panel of an index page reads entries 0 to 5.
-    const std::vector<SinHqInfo>& indexQuotes() const { return codeinfo_data; }
-    void setCodeinfo_data(std::vector<SinHqInfo> quotes) { codeinfo_data = std::move(quotes); }
+    const std::vector<SinHqInfo>& indexQuotes() const { return codeinfo_data_; }
+    void setCodeinfo_data(std::vector<SinHqInfo> quotes) { codeinfo_data_ = std::move(quotes); }
     // Set by the main view before it logs out for good: the log-out then leaves the client state
     // absent. Nothing clears it.
-    bool exitMarked() const { return bexitsysflag; }
-    void setBexitsysflag(bool flag) { bexitsysflag = flag; }
+    bool exitMarked() const { return bexitsysflag_; }
+    void setBexitsysflag(bool flag) { bexitsysflag_ = flag; }
     // Set while the code tables are downloaded again; pages and keys wait meanwhile.
-    bool codeTablesLoading() const { return initStockChainFlag; }
-    void setInitStockChainFlag(bool flag) { initStockChainFlag = flag; }
+    bool codeTablesLoading() const { return initStockChainFlag_; }
+    void setInitStockChainFlag(bool flag) { initStockChainFlag_ = flag; }
     // The function shown before the last page switch (F10's Esc goes back to it).
-    std::int16_t previousFunc() const { return bakFunc; }
-    void setBakFunc(std::int16_t func) { bakFunc = func; }
+    std::int16_t previousFunc() const { return bakFunc_; }
+    void setBakFunc(std::int16_t func) { bakFunc_ = func; }
     // Seconds between quote refreshes; minutes of trade inactivity before the trade panel locks;
     // the time of the last trade activity (seconds since the epoch). The sort interval is kept
     // for the settings only.
-    float refreshInterval() const { return refreshTime; }
-    void setRefreshTime(float seconds) { refreshTime = seconds; }
-    void setSortRefreshTime(float seconds) { sortRefreshTime = seconds; }
-    float lockMinutes() const { return njylockspan; }
-    void setNjylockspan(float minutes) { njylockspan = minutes; }
-    std::int64_t lastTradeActivity() const { return m_nlastopertime; }
-    void setM_nlastopertime(std::int64_t seconds) { m_nlastopertime = seconds; }
+    float refreshInterval() const { return refreshTime_; }
+    void setRefreshTime(float seconds) { refreshTime_ = seconds; }
+    float sortRefreshInterval() const { return sortRefreshTime_; }
+    void setSortRefreshTime(float seconds) { sortRefreshTime_ = seconds; }
+    float lockMinutes() const { return njylockspan_; }
+    void setNjylockspan(float minutes) { njylockspan_ = minutes; }
+    std::int64_t lastTradeActivity() const { return m_nlastopertime_; }
+    void setM_nlastopertime(std::int64_t seconds) { m_nlastopertime_ = seconds; }
     // Set while a refusal alert of the paged query results is up.
     bool showAlertFlag() const { return showAlertFlag_; }
     void setShowAlertFlag(bool flag) { showAlertFlag_ = flag; }
@@ -307,23 +310,19 @@ public:
     const std::string& logpath() const { return logpath_; }
     // --- end of the hub's state calls ---
 
-    // The same state as fields, for the callers that have not moved to the calls above yet; they
-    // become private once none is left.
-    InputSave inputSave;
-    DateSave saveDate;
-    std::vector<SinHqInfo> codeinfo_data;
-    bool bexitsysflag = false;
-    bool initStockChainFlag = false;
-    // Server clock, code-table counts and tables of the quote start-up.
-    HqHostBase hostBase;
-    float refreshTime = 10, sortRefreshTime = 10, njylockspan = 30;
-    std::int64_t m_nlastopertime = 0;
-    std::int16_t bakFunc = 0;
-    // Traffic counters (bytes sent and received, Wi-Fi and cellular), kept in the local cache.
-    float dataSend = 0, dataRec = 0, dataSend_3G = 0, dataRec_3G = 0;
-
 private:
     std::shared_ptr<ClientInfo> clientinfos_;
+    InputSave inputSave_;
+    DateSave saveDate_;
+    std::vector<SinHqInfo> codeinfo_data_;
+    bool bexitsysflag_ = false;
+    bool initStockChainFlag_ = false;
+    HqHostBase hostBase_;
+    float refreshTime_ = 10, sortRefreshTime_ = 10, njylockspan_ = 30;
+    std::int64_t m_nlastopertime_ = 0;
+    std::int16_t bakFunc_ = 0;
+    // Traffic counters (bytes sent and received, Wi-Fi and cellular), kept in the local cache.
+    float dataSend_ = 0, dataRec_ = 0, dataSend_3G_ = 0, dataRec_3G_ = 0;
 
     // Hands each start-up reply to the sequence and sends what it asks for next.
     class StartupReceiver : public AsyncRecvTarget {
@@ -369,8 +368,8 @@ private:
     std::shared_ptr<TerminalSources> terminalSources_;
     TerminalInfoSettings terminalInfo_;
     std::unique_ptr<TerminalInfoRequest> machinInfoRequest_;
-    TradeRequestBuilder tradeBuilder_{inputSave, saveDate, *this};
-    TradeReplies tradeReplies_{inputSave, saveDate};
+    TradeRequestBuilder tradeBuilder_{inputSave_, saveDate_, *this};
+    TradeReplies tradeReplies_{inputSave_, saveDate_};
     // The heartbeat while logged in (wtCHBTimer).
     std::unique_ptr<TradeHeartbeat> heartbeat_;
 

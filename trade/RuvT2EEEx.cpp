@@ -67,6 +67,9 @@ void RuvT2EEEx::onOffer(const ParseRecv& reply) {
         return;
     }
     phase_ = Phase::AwaitingPassPhrase;
+    if (offerTaken) {
+        offerTaken();
+    }
     if (!eGetData.sendTradeWTData(TradeRequestIndex::kKeyAgreement, static_cast<std::int16_t>(windindex), 0,
                                   *message)) {
         refuse("client key message not built");

@@ -4,6 +4,7 @@
 // body key; the outcome goes once per exchange to the owner's SSLDelegate.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "net/AsyncRecver.h"
@@ -36,6 +37,9 @@ public:
     TradeSessionHub& eGetData;
     SSLDelegate* mydelegate = nullptr;
     bool m_breloginflag = false;
+    // Told when the server's key offer has been taken, just before the client key message goes out,
+    // so that the owner can show the exchange's second step.
+    std::function<void()> offerTaken;
 
 private:
     enum class Phase { Idle, AwaitingOffer, AwaitingPassPhrase };

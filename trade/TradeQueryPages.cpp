@@ -63,6 +63,7 @@ std::string TradeReplies::getCXInfo(ParseRecv* reply, std::vector<DisplayRow>& l
     total = replyCellInt(reply->getFieldData(0, 1289));
     const std::string position = reply->getFieldData(reply->nrownum - 1, 1286);
     const bool funds = queryindex == 10;
+    const std::size_t firstRow = listdata.size();
     WorkingTotals working(clientinfos != nullptr ? clientinfos->strawzjgf() : st_zjgfinfo{});
     for (int r = 0; r < reply->nrownum && static_cast<std::size_t>(r) < reply->sData.size(); ++r) {
         DisplayRow cells;
@@ -77,8 +78,6 @@ std::string TradeReplies::getCXInfo(ParseRecv* reply, std::vector<DisplayRow>& l
         for (std::size_t i = 0; i < columns; ++i) {
             RecvField& column = reply->sFieldColstr[i];
             const std::string cell(raw[i]);
-            // Titles and ids only: cells hold accounts, names and amounts.
-            debug_printf("%s %i\n", column.m_sFieldName.c_str(), column.m_dwFieldId);
             if (!column.m_bvisible) {
                 continue;
             }
@@ -104,5 +103,8 @@ std::string TradeReplies::getCXInfo(ParseRecv* reply, std::vector<DisplayRow>& l
     if (funds && clientinfos != nullptr) {
         clientinfos->setStzjgf(working.stzjgf());
     }
+    // One line per page, counts only: cells hold account numbers, names and amounts.
+    debug_printf("query %d page: %d rows of %zu columns, %zu read\n", queryindex, reply->nrownum,
+                 reply->sFieldColstr.size(), listdata.size() - firstRow);
     return position;
 }

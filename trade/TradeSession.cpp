@@ -9,6 +9,11 @@ TradeSession::TradeSession(TradeSessionHub& hub, TradeTimers& timers) : hub_(hub
     window_ = hub_.tradeComm().areceiver.SetWinobjs(this);
     exchange_ = std::make_unique<RuvT2EEEx>(hub_);
     exchange_->mydelegate = this;
+    exchange_->offerTaken = [this] {
+        if (phase_ == Phase::KeyExchange && !relogin_) {
+            tell(Step::KeyAgreement);
+        }
+    };
 }
 
 TradeSession::~TradeSession() {

@@ -80,8 +80,9 @@ public:
     // The window under which the session's requests go out.
     std::int16_t window() const { return static_cast<std::int16_t>(window_); }
 
-    // The steps of a login, told as each one's request goes out.
-    enum class Step { KeyExchange, Login, Shareholders };
+    // The steps of a login, told as each one's request goes out: the key offer (98), the client key
+    // message (99), the login, the shareholder query.
+    enum class Step { KeyExchange, KeyAgreement, Login, Shareholders };
     std::function<void(Step)> stepped;
     // What follows an accepted login: the shareholder query, the end of the login (the owner has the
     // accounts already, or the account holds none), or its refusal (the owner says why).

@@ -103,9 +103,9 @@ TEST(AppShellLaunchValues, RefreshIntervalAndLockSpanHaveFloors) {
         AppDriver::Options options;
         options.savedHqParams = params;
         driver.launch(options);
-        EXPECT_EQ(driver.hub().refreshTime, c.refreshTime);
-        EXPECT_EQ(driver.hub().njylockspan, c.lockspan);
-        EXPECT_EQ(driver.hub().sortRefreshTime, static_cast<float>(c.sortRefresh));
+        EXPECT_EQ(driver.hub().refreshInterval(), c.refreshTime);
+        EXPECT_EQ(driver.hub().lockMinutes(), c.lockspan);
+        EXPECT_EQ(driver.hub().sortRefreshInterval(), static_cast<float>(c.sortRefresh));
     }
 }
 
@@ -238,7 +238,7 @@ TEST(AppShellMainWindow, ClosingLogsOutWhenLoggedInThenQuits) {
         AppDriver::settle();
         EXPECT_EQ(driver.quits(), 1);
         EXPECT_FALSE(driver.hub().tradeLoginFlag());
-        EXPECT_EQ(driver.hub().bexitsysflag, loggedIn);
+        EXPECT_EQ(driver.hub().exitMarked(), loggedIn);
     }
 }
 
@@ -255,15 +255,15 @@ TEST_F(AppShellTest, MouseMovesStampTheLastTradeActivityWhileLoggedIn) {
         return static_cast<std::int64_t>(std::chrono::system_clock::to_time_t(driver.clock().now()));
     };
 
-    const std::int64_t before = driver.hub().m_nlastopertime;
+    const std::int64_t before = driver.hub().lastTradeActivity();
     driver.clock().advance(100);
     moveMouse();
-    EXPECT_EQ(driver.hub().m_nlastopertime, before);
+    EXPECT_EQ(driver.hub().lastTradeActivity(), before);
 
     driver.hub().setTradeLoginFlag(true);
     driver.clock().advance(100);
     moveMouse();
-    EXPECT_EQ(driver.hub().m_nlastopertime, seconds());
+    EXPECT_EQ(driver.hub().lastTradeActivity(), seconds());
 }
 
 }  // namespace

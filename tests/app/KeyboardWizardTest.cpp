@@ -65,7 +65,8 @@ protected:
 };
 
 TEST_F(KeyboardWizardTest, ListsCommandsFirstThenStocksAtMostAHundred) {
-    ASSERT_GT(driver.hub().hostBase.szStockArray.size() + driver.hub().hostBase.shStockArray.size(), 100u);
+    ASSERT_GT(driver.hub().quoteHost().szStockArray.size() + driver.hub().quoteHost().shStockArray.size(),
+              100u);
     type("6");
     const std::vector<ProcessInfo>& matches = wizard().m_keyData();
     ASSERT_EQ(matches.size(), kMaxSearchResults);

@@ -331,7 +331,7 @@ TEST_F(MainViewLiveTest, ThePanelsExitLogsOutAndClosingTheMainWindowLogsOutThenQ
     AppDriver::settle();
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
     EXPECT_EQ(view().tradeView(), nullptr);
-    EXPECT_FALSE(driver.hub().bexitsysflag);
+    EXPECT_FALSE(driver.hub().exitMarked());
     EXPECT_EQ(grid().frame(), (ui::Rect{0, 20, kW, kH - 20}));
     ASSERT_EQ(driver.app().funcMenus()->tradeMenu()->numberOfItems(), 1);
     EXPECT_EQ(driver.app().funcMenus()->tradeMenu()->itemAt(0).tag(), 7100);
@@ -343,7 +343,7 @@ TEST_F(MainViewLiveTest, ThePanelsExitLogsOutAndClosingTheMainWindowLogsOutThenQ
     AppDriver::settle();
     EXPECT_EQ(driver.quits(), 1);
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
-    EXPECT_TRUE(driver.hub().bexitsysflag);
+    EXPECT_TRUE(driver.hub().exitMarked());
 }
 
 }  // namespace

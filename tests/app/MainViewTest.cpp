@@ -188,7 +188,7 @@ TEST_F(MainViewTest, WebPagesOpenOnlyHttpAddresses) {
 
 TEST_F(MainViewTest, FunctionsWaitWhileTheCodeTablesDownload) {
     launch();
-    driver.hub().initStockChainFlag = true;
+    driver.hub().setInitStockChainFlag(true);
     view().getHQProcess("", -1, 6006, -1, -1);
     key(ui::key::Digit6, "6");
     EXPECT_EQ(log.take(), Calls{});
@@ -360,7 +360,7 @@ TEST_F(MainViewTest, PanelLogoutKeepsTheClientStateAndReleasesThePanel) {
     EXPECT_EQ(view().tradeView(), nullptr);
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
     // The hub sets a fresh client state up at once: the quote refresh goes on, unlocked.
-    EXPECT_FALSE(driver.hub().bexitsysflag);
+    EXPECT_FALSE(driver.hub().exitMarked());
     ASSERT_NE(driver.hub().clientinfos(), nullptr);
     EXPECT_FALSE(driver.hub().clientinfos()->m_blocking());
     // The plain layout, and the trade menu of a logged-out user.
@@ -400,7 +400,7 @@ TEST_F(MainViewTest, ClosingTheMainWindowWhileLoggedInLogsOutThenQuits) {
     AppDriver::settle();
     EXPECT_EQ(driver.quits(), 1);
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
-    EXPECT_TRUE(driver.hub().bexitsysflag);
+    EXPECT_TRUE(driver.hub().exitMarked());
     EXPECT_EQ(log.take(), (Calls{"panel cleandata", "panel released"}));
 }
 
@@ -791,7 +791,7 @@ TEST_F(MainViewTest, TradeAndWindowMenuTags) {
     menus().menuClick(7102);
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
     EXPECT_TRUE(driver.app().inLoginModalSession());
-    EXPECT_FALSE(driver.hub().bexitsysflag);
+    EXPECT_FALSE(driver.hub().exitMarked());
 }
 
 TEST_F(MainViewTest, LeavingTradingFromTheMenuAsksFirst) {
@@ -812,7 +812,7 @@ TEST_F(MainViewTest, LeavingTradingFromTheMenuAsksFirst) {
     menus().menuClick(7101);
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
     EXPECT_EQ(view().tradeView(), nullptr);
-    EXPECT_FALSE(driver.hub().bexitsysflag);
+    EXPECT_FALSE(driver.hub().exitMarked());
     EXPECT_NE(driver.hub().clientinfos(), nullptr);
 }
 

@@ -165,7 +165,7 @@ protected:
     MainViewTimers& timers() { return *view().timers(); }
     RecordingStatusBar& bar() { return static_cast<RecordingStatusBar&>(*view().euBottom()); }
     EComm& comm() { return *hub().g_pEComm(); }
-    double refreshSeconds() { return static_cast<double>(hub().refreshTime); }
+    double refreshSeconds() { return static_cast<double>(hub().refreshInterval()); }
     // The next quote request gets a reply whose body cannot be inflated: a failed reply.
     void spoilNextReply() { driver.quoteBroker().injectFault(simbroker::QuoteFault::BadZlib); }
 
@@ -251,10 +251,10 @@ TEST_F(MainViewTimersTest, RefreshesTheShownPageBetween0830And1505ServerTimeAtTh
         {"the previous day's data",
          600,
          EUMainView::kQuoteList,
-         [&] { hub().hostBase.b_yesterday = 1; },
+         [&] { hub().quoteHost().b_yesterday = 1; },
          {},
          true,
-         [&] { hub().hostBase.b_yesterday = 0; }},
+         [&] { hub().quoteHost().b_yesterday = 0; }},
         {"auto refresh off: a page switch schedules nothing",
          600,
          EUMainView::kQuoteList,
@@ -359,7 +359,7 @@ TEST_F(MainViewTimersTest, ANewServerDayAsksForTheHostBaseDataThenBothCodeTables
     // The first Shenzhen page is held: the tables are downloading, and pages wait for them.
     ASSERT_TRUE(AppDriver::waitUntil([&] { return commands().size() >= 2; }));
     EXPECT_EQ(commands(), (std::vector<std::uint16_t>{4200, 4210}));
-    EXPECT_TRUE(hub().initStockChainFlag);
+    EXPECT_TRUE(hub().codeTablesLoading());
     EXPECT_EQ(bar().bar().tips(), "正在更新股票信息......");
     openPage(EUMainView::kQuoteList);
     EXPECT_EQ(log.take(), (Calls{"bottom setTips 正在更新股票信息......"}));
@@ -368,14 +368,14 @@ TEST_F(MainViewTimersTest, ANewServerDayAsksForTheHostBaseDataThenBothCodeTables
     ASSERT_TRUE(AppDriver::waitUntil([&] { return !timers().waitingForStartup(); }));
     EXPECT_EQ(log.take(),
               (Calls{"bottom setTips ", "bottom showTips", "bottom getDpData", "grid getTheData -1 -1"}));
-    EXPECT_FALSE(hub().initStockChainFlag);
-    EXPECT_EQ(hub().hostBase.sysYMD, kTomorrow);
+    EXPECT_FALSE(hub().codeTablesLoading());
+    EXPECT_EQ(hub().quoteHost().sysYMD, kTomorrow);
     EXPECT_TRUE(timers().refreshPending());
     EXPECT_EQ(bar().bar().tips(), "行情主站_" + hub().hqLoginSiteInfo(true)->sname().value_or(""));
 
     // Pages of 500, Shenzhen from 0, then Shanghai from 0, one at a time; then the version check and
     // the status bar's reload.
-    const HqHostBase& base = hub().hostBase;
+    const HqHostBase& base = hub().quoteHost();
     ASSERT_GT(base.szStockNum, 500);
     EXPECT_EQ(base.szStockArray.size(), std::size_t(base.szStockNum));
     EXPECT_EQ(base.shStockArray.size(), std::size_t(base.shStockNum));
@@ -413,7 +413,7 @@ TEST_F(MainViewTimersTest, TheLocalClockLeavingTheMonthBeforeTheServerDoesIsNoNe
     driver.clock().advance(3 * refreshSeconds() + 60);
     EXPECT_FALSE(timers().waitingForStartup());
     EXPECT_TRUE(timers().refreshPending());
-    EXPECT_EQ(hub().hostBase.sysYMD, 20260331);
+    EXPECT_EQ(hub().quoteHost().sysYMD, 20260331);
 }
 
 TEST_F(MainViewTimersTest, TheInitialisationCountDownTicks300SecondsThenAsksForTheHostBaseData) {
@@ -427,7 +427,7 @@ TEST_F(MainViewTimersTest, TheInitialisationCountDownTicks300SecondsThenAsksForT
     comm().menuDelegate->showInitConnTips();
     EXPECT_EQ(log.take(), (Calls{"zst clearScreenInInit", "bottom showInitTips"}));
     EXPECT_EQ(bar().bar().tips(), kInitTip + "300秒......");
-    EXPECT_TRUE(hub().initStockChainFlag);
+    EXPECT_TRUE(hub().codeTablesLoading());
     EXPECT_FALSE(timers().refreshPending());
 
     driver.clock().advance(1);
@@ -452,7 +452,7 @@ TEST_F(MainViewTimersTest, TheInitialisationCountDownTicks300SecondsThenAsksForT
     EXPECT_EQ(log.take(),
               (Calls{"bottom showAfterInitTips", "bottom setTips 正在更新股票信息......", "bottom setTips ",
                      "bottom showTips", "bottom getDpData", "zst getHqData 000001 0 reload"}));
-    EXPECT_FALSE(hub().initStockChainFlag);
+    EXPECT_FALSE(hub().codeTablesLoading());
     EXPECT_FALSE(comm().initFlag);
     EXPECT_FALSE(timers().countingDown());
     EXPECT_TRUE(timers().refreshPending());
@@ -475,7 +475,7 @@ TEST_F(MainViewTimersTest, AFailedHostBaseReplySaysReconnectFailedAfterTheCountD
     EXPECT_EQ(log.take(), (Calls{"bottom showAfterInitTips", "bottom setTips 重连失败！", "bottom getDpData",
                                  "zst getHqData 000001 0 reload"}));
     EXPECT_EQ(bar().bar().tips(), "重连失败！");
-    EXPECT_FALSE(hub().initStockChainFlag);
+    EXPECT_FALSE(hub().codeTablesLoading());
     EXPECT_FALSE(comm().initFlag);
     EXPECT_TRUE(timers().refreshPending());
 
@@ -496,7 +496,7 @@ TEST_F(MainViewTimersTest, AFailedHostBaseReplySaysReconnectFailedAfterTheCountD
     driver.clock().advance(refreshSeconds());
     EXPECT_TRUE(timers().waitingForStartup());
     ASSERT_TRUE(AppDriver::waitUntil([&] { return !timers().waitingForStartup(); }));
-    EXPECT_EQ(hub().hostBase.sysYMD, kTomorrow);
+    EXPECT_EQ(hub().quoteHost().sysYMD, kTomorrow);
 }
 
 TEST_F(MainViewTimersTest, AStartUpThatIsNeverAnsweredGivesTheLoopBackAfterItsSilence) {
@@ -515,7 +515,7 @@ TEST_F(MainViewTimersTest, AStartUpThatIsNeverAnsweredGivesTheLoopBackAfterItsSi
     driver.clock().advance(0.01);
     EXPECT_FALSE(timers().waitingForStartup());
     EXPECT_TRUE(timers().refreshPending());
-    EXPECT_FALSE(hub().initStockChainFlag);
+    EXPECT_FALSE(hub().codeTablesLoading());
     driver.clock().advance(refreshSeconds());
     EXPECT_EQ(log.take(), (Calls{"bottom getDpData", "grid getTheData -1 -1"}));
     // The day is still new: asked again.
@@ -525,7 +525,7 @@ TEST_F(MainViewTimersTest, AStartUpThatIsNeverAnsweredGivesTheLoopBackAfterItsSi
 
 TEST_F(MainViewTimersTest, LocksTheTradePanelOneLockSpanAfterTheLastActivityAndOnlyOnce) {
     launch();
-    hub().njylockspan = 1;
+    hub().setNjylockspan(1);
     // Not logged in: nothing to lock.
     driver.clock().advance(120);
     EXPECT_FALSE(locked());
@@ -544,7 +544,7 @@ TEST_F(MainViewTimersTest, LocksTheTradePanelOneLockSpanAfterTheLastActivityAndO
 
 TEST_F(MainViewTimersTest, TradeActivityPostponesTheLock) {
     launch();
-    hub().njylockspan = 1;
+    hub().setNjylockspan(1);
     QWidget* content = driver.app().window()->contentView();
     struct Case {
         const char* name;
@@ -577,7 +577,7 @@ TEST_F(MainViewTimersTest, TradeActivityPostponesTheLock) {
 
 TEST_F(MainViewTimersTest, SettingTheWallClockNeitherHastensNorPostponesTheLock) {
     launch();
-    hub().njylockspan = 1;
+    hub().setNjylockspan(1);
     using std::chrono::hours;
     const AppClock::TimePoint::duration jumps[] = {hours(2), -hours(2), -hours(24 * 40)};
     for (const auto jump : jumps) {
@@ -595,7 +595,7 @@ TEST_F(MainViewTimersTest, SettingTheWallClockNeitherHastensNorPostponesTheLock)
 TEST_F(MainViewTimersTest, TheQuotePanelOfAnIndexReadsTheStatusBarsIndexQuotes) {
     launch(true);
     // The status bar asked for its indexes when the main view was built.
-    ASSERT_TRUE(AppDriver::waitUntil([&] { return hub().codeinfo_data.size() == 8; }));
+    ASSERT_TRUE(AppDriver::waitUntil([&] { return hub().indexQuotes().size() == 8; }));
     view().getHQProcess("999999", 1, EUMainView::kStockPage, 1, -1);
     auto* page = dynamic_cast<EUZst*>(&view().euZst()->view());
     ASSERT_NE(page, nullptr);
@@ -606,7 +606,9 @@ TEST_F(MainViewTimersTest, TheQuotePanelOfAnIndexReadsTheStatusBarsIndexQuotes) 
     EXPECT_FALSE(fromBroker.empty());
 
     // Read at each drawing from the hub: a new list shows at once.
-    hub().codeinfo_data[1].amount = 123456789;
+    std::vector<SinHqInfo> quotes = hub().indexQuotes();
+    quotes[1].amount = 123456789;
+    hub().setCodeinfo_data(std::move(quotes));
     EXPECT_EQ(hq.objectValue(table, "zsprice", 0), "1.2346亿");
     view().euBottom()->getDpData();
     ASSERT_TRUE(AppDriver::waitUntil([&] { return hq.objectValue(table, "zsprice", 0) == fromBroker; }));

@@ -177,8 +177,8 @@ TEST_F(QuoteStartupTest, ShowsEveryStepThenOpensTheMainWindowAndTheNextStartUses
     ASSERT_TRUE(waitForMainWindow());
     EXPECT_TRUE(panel().initHQFlag);
     EXPECT_EQ(AppDriver::visibleWindows(), std::vector<ui::Window*>{driver.app().window()});
-    EXPECT_EQ(static_cast<int>(driver.hub().hostBase.szStockArray.size()), sz);
-    EXPECT_EQ(static_cast<int>(driver.hub().hostBase.shStockArray.size()), sh);
+    EXPECT_EQ(static_cast<int>(driver.hub().quoteHost().szStockArray.size()), sz);
+    EXPECT_EQ(static_cast<int>(driver.hub().quoteHost().shStockArray.size()), sh);
     EXPECT_TRUE(driver.alerts().shown().empty());
     EXPECT_EQ(driver.quits(), 0);
 
@@ -193,7 +193,7 @@ TEST_F(QuoteStartupTest, ShowsEveryStepThenOpensTheMainWindowAndTheNextStartUses
         commands.push_back(request.command);
     }
     EXPECT_EQ(commands, (std::vector<std::uint16_t>{4200, 4622}));
-    EXPECT_EQ(static_cast<int>(driver.hub().hostBase.szStockArray.size()), sz);
+    EXPECT_EQ(static_cast<int>(driver.hub().quoteHost().szStockArray.size()), sz);
 }
 
 // A market announced with 0 codes gets no page: the status line counts the other market alone, and
@@ -254,8 +254,8 @@ TEST_F(QuoteStartupTest, AMarketAnnouncedWithoutCodesIsSkipped) {
                                     std::to_string(first * 100 / (sz + sh)) + "％");
         }
         EXPECT_TRUE(panel().initHQFlag);
-        EXPECT_EQ(static_cast<int>(driver.hub().hostBase.szStockArray.size()), sz);
-        EXPECT_EQ(static_cast<int>(driver.hub().hostBase.shStockArray.size()), sh);
+        EXPECT_EQ(static_cast<int>(driver.hub().quoteHost().szStockArray.size()), sz);
+        EXPECT_EQ(static_cast<int>(driver.hub().quoteHost().shStockArray.size()), sh);
         EXPECT_TRUE(driver.alerts().shown().empty());
     }
 }

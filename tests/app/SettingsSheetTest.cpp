@@ -117,13 +117,13 @@ TEST_F(SettingsSheetTest, IntervalAndLockSpanFloorsTakeEffectWhenTheFieldIsLeft)
         auto* field = static_cast<ui::TextField*>(AppDriver::control(sheet, c.tag));
         enter(field, c.typed);
         EXPECT_EQ(field->stringValue(), c.shown);
-        EXPECT_EQ(driver.hub().refreshTime, c.refresh);
-        EXPECT_EQ(driver.hub().njylockspan, c.lock);
+        EXPECT_EQ(driver.hub().refreshInterval(), c.refresh);
+        EXPECT_EQ(driver.hub().lockMinutes(), c.lock);
     }
 
     // Cancel keeps them for the run; the next start reads the stored ones.
     sheet.cancelButtonClick();
-    EXPECT_EQ(driver.hub().refreshTime, 7);
+    EXPECT_EQ(driver.hub().refreshInterval(), 7);
     EXPECT_EQ(storedParams()->nhqrefreshspan(), 20);
     EXPECT_EQ(storedParams()->njylockspan(), 15);
 

@@ -151,7 +151,7 @@ TEST_F(StatusBarTest, OneRequestForEightIndexesAndFourShownInTheirColours) {
               "19999991999998199999703990010399002039900303990050399006");
     EXPECT_EQ(indexRequests, 1);
 
-    const auto& list = driver.hub().codeinfo_data;
+    const auto& list = driver.hub().indexQuotes();
     ASSERT_EQ(list.size(), 8u);
     const char* codes[] = {"999999", "999998", "999997", "399001", "399002", "399003", "399005", "399006"};
     for (std::size_t i = 0; i < 8; ++i) {
@@ -185,14 +185,14 @@ TEST_F(StatusBarTest, AShortReplyShowsTheEntriesUpToTheFirstMissingAndAFailureKe
     // A reply the bar cannot take leaves the values on show.
     unreadableReply = true;
     loadIndexes();
-    EXPECT_EQ(driver.hub().codeinfo_data.size(), 8u);
+    EXPECT_EQ(driver.hub().indexQuotes().size(), 8u);
     EXPECT_EQ(textsDrawn(*bar), full);
     unreadableReply = false;
 
     // Entries 0 to 3: the Shanghai and Shenzhen indexes show, the two after them do not.
     shortReply = true;
     loadIndexes();
-    EXPECT_EQ(driver.hub().codeinfo_data.size(), 4u);
+    EXPECT_EQ(driver.hub().indexQuotes().size(), 4u);
     const auto shortened = textsDrawn(*bar);
     ASSERT_EQ(shortened.size(), 6u);
     EXPECT_EQ(shortened[4], full[4]);

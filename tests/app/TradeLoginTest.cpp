@@ -23,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/EULogin.h"
@@ -74,10 +75,9 @@ std::uint16_t deadPort() {
     return port;
 }
 
-// A trade site on loopback whose connects do not complete until the test lets them: its listener's
-// queue of connections not yet accepted is kept full by connections of its own, so that a new
-// connect's handshake is dropped and retried by the kernel. letIn() accepts one of its own, and the
-// next retry of a waiting connect gets through.
+// A trade site on loopback whose connects never complete: its listener's queue of connections not
+// yet accepted is kept full by connections of its own and never drained, so that the kernel drops a
+// new connect's handshake (and every retry of it) until the site ends.
 class HeldSite {
 public:
     HeldSite() {
@@ -112,22 +112,12 @@ public:
         for (int fd : fillers_) {
             ::close(fd);
         }
-        for (int fd : accepted_) {
-            ::close(fd);
-        }
         ::close(listener_);
     }
     HeldSite(const HeldSite&) = delete;
     HeldSite& operator=(const HeldSite&) = delete;
 
     std::uint16_t port() const { return port_; }
-    // Makes room for one waiting connect.
-    void letIn() {
-        const int fd = ::accept(listener_, nullptr, nullptr);
-        if (fd >= 0) {
-            accepted_.push_back(fd);
-        }
-    }
 
 private:
     // A listening socket's TCP information holds its queue: connections waiting to be accepted,
@@ -144,7 +134,6 @@ private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::vector<int> fillers_;
-    std::vector<int> accepted_;
 };
 
 // A loopback port that refuses every connect: bound but not listening, and held for the test's
@@ -240,16 +229,18 @@ public:
         client.localjysites().setNlastindex(0);
     }
 
-    // The broker holds its answers to the login (1) and shareholder (2) requests at the gate.
-    void gateLoginReplies() {
+    // The broker holds its answers to these requests at the gate.
+    void gateReplies(std::set<int> indexes) {
         driver.tradeBroker().setResponder(
-            [gate = gate, office = &driver.backOffice()](const TradeRequestRecord& r) {
-                if (r.reqIndex == 1 || r.reqIndex == 2) {
+            [gate = gate, office = &driver.backOffice(), indexes](const TradeRequestRecord& r) {
+                if (indexes.contains(r.reqIndex)) {
                     gate->pass();
                 }
                 return office->answer(r);
             });
     }
+    // The login (1) and shareholder (2) answers at the gate.
+    void gateLoginReplies() { gateReplies({1, 2}); }
 
     // A field of a request's body as the broker read it.
     static std::string fieldOf(const TradeRequestRecord& r, const std::string& key) {
@@ -423,7 +414,7 @@ TEST_F(TradeLoginTest, DemoAccountLogsInShowsEveryStepAndGoesOnToTheQuoteStartUp
     EXPECT_EQ(driver.hub().clientinfos()->GetZjzh(), "880012");
     ASSERT_TRUE(client.gdinfos().gddms());
     EXPECT_EQ(client.gdinfos().gddms()->size(), 3u);
-    EXPECT_EQ(driver.hub().inputSave.gddm, "0100000002");
+    EXPECT_EQ(driver.hub().tradeInput().gddm, "0100000002");
     ASSERT_TRUE(client.logininfos());
     EXPECT_EQ(client.logininfos()->m_rawzjzh(), "000100880012");
     EXPECT_EQ(client.logininfos()->m_rawbranchid(), "0001演示总部营业部");
@@ -463,12 +454,36 @@ TEST_F(TradeLoginTest, DemoAccountLogsInShowsEveryStepAndGoesOnToTheQuoteStartUp
     clickLogin();
     ASSERT_TRUE(waitForMainWindow());
     EXPECT_EQ(tradeRequestIndexes(), (std::vector<int>{98, 99, 1}));
-    EXPECT_EQ(driver.hub().inputSave.gddm, "0100000002");
+    EXPECT_EQ(driver.hub().tradeInput().gddm, "0100000002");
     ASSERT_TRUE(driver.hub().clientinfos()->gdinfos().gddms());
     EXPECT_EQ(driver.hub().clientinfos()->gdinfos().gddms()->size(), 3u);
     ASSERT_TRUE(driver.hub().clientinfos()->multilogininfos().zhinfos());
     EXPECT_EQ(driver.hub().clientinfos()->multilogininfos().zhinfos()->size(), 1u);
     expectNoSecretAnywhere("123456");
+}
+
+// The status line moves with every request of the login, so that a slow broker never leaves it
+// frozen: each text is read while the broker holds that request's answer.
+TEST_F(TradeLoginTest, EveryRequestOfTheLoginHasItsStatusText) {
+    launch();
+    gateReplies({98, 99, 1, 2});
+    fill("880012", "123456");
+    clickLogin();
+    const std::vector<std::pair<int, std::string>> expected = {
+        {98, "正在验证用户信息......"},
+        {99, "正在验证用户信息......25％"},
+        {1, "正在验证用户信息......50％"},
+        {2, "正在验证用户信息......75％"},
+    };
+    std::vector<std::pair<int, std::string>> seen;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_TRUE(waitForTradeRequests(i + 1)) << tips();
+        seen.emplace_back(driver.tradeBroker().requests()[i].reqIndex, tips());
+        gate->release();
+    }
+    EXPECT_EQ(seen, expected);
+    ASSERT_TRUE(waitForMainWindow()) << tips();
+    EXPECT_TRUE(driver.alerts().shown().empty());
 }
 
 TEST_F(TradeLoginTest, TheCreditAccountLogsInWithoutRememberingIt) {
@@ -577,7 +592,7 @@ TEST_F(TradeLoginTest, InputChecksStopTheAttemptWithTheirAlertAndFocus) {
         EXPECT_FALSE(panel().m_bbusy);
         EXPECT_TRUE(panel().doneButton->isEnabled());
         EXPECT_TRUE(driver.tradeBroker().requests().empty());
-        EXPECT_TRUE(driver.hub().inputSave.GetJymmString().empty());
+        EXPECT_TRUE(driver.hub().tradeInput().GetJymmString().empty());
     }
 }
 
@@ -614,9 +629,9 @@ TEST_F(TradeLoginTest, AWrongPasswordShowsTheBrokersRefusalAndLeavesNothingOfThe
     EXPECT_EQ(focused(), "password");
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
     EXPECT_FALSE(driver.hub().heartbeatRunning());
-    EXPECT_TRUE(driver.hub().inputSave.accout.empty());
-    EXPECT_TRUE(driver.hub().inputSave.GetJymmString().empty());
-    EXPECT_EQ(driver.hub().inputSave.sessionID(), 0u);
+    EXPECT_TRUE(driver.hub().tradeInput().accout.empty());
+    EXPECT_TRUE(driver.hub().tradeInput().GetJymmString().empty());
+    EXPECT_EQ(driver.hub().tradeInput().sessionID(), 0u);
     EXPECT_EQ(driver.hub().clientinfos()->GetZjzh(), "");
     EXPECT_FALSE(driver.hub().clientinfos()->logininfos().has_value() &&
                  driver.hub().clientinfos()->logininfos()->m_rawzjzh() == "000100880012");
@@ -661,6 +676,51 @@ TEST_F(TradeLoginTest, ASilentLoginTimesOutAndTheNextAttemptUsesTheNextSite) {
     EXPECT_TRUE(driver.alerts().shown().empty());
     EXPECT_EQ(driver.hub().tradeSiteIndex(), 1);
     EXPECT_GE(driver.tradeBroker().connectionsAccepted(), 2u);
+}
+
+// A request of the key exchange gets no answer: once the time-out has passed on the app clock the
+// attempt ends with the exchange's alert, a new check code, the panel usable again and the focus in
+// the emptied password field; the next attempt goes through.
+TEST_F(TradeLoginTest, ASilentKeyExchangeTimesOutWithItsAlert) {
+    for (const int silent : {98, 99}) {
+        SCOPED_TRACE(silent);
+        gate->open();
+        gate = std::make_shared<ReplyGate>();
+        launch();
+        driver.alerts().clear();
+        driver.tradeBroker().clearRequests();
+        gateReplies({silent});
+        fill("880012", "123456");
+        const std::string codeBefore = shownCode();
+        clickLogin();
+        ASSERT_TRUE(waitForTradeRequests(silent == 98 ? 1 : 2));
+        EXPECT_EQ(tradeRequestIndexes().back(), silent);
+        EXPECT_TRUE(panel().m_bbusy);
+        driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+        ASSERT_TRUE(waitForEnabledPanel()) << tips();
+        ASSERT_TRUE(waitForAlert());
+        AppDriver::settle();
+        ASSERT_EQ(driver.alerts().shown().size(), 1u);
+        EXPECT_EQ(driver.alerts().shown()[0].message, "连接交易中心超时或网络已断开");
+        EXPECT_EQ(driver.alerts().shown()[0].title, "提示");
+        // The status line no longer says the login runs: it asks for the password.
+        EXPECT_EQ(tips(), "请输入密码信息");
+        EXPECT_TRUE(panel().hqButton->isEnabled());
+        EXPECT_EQ(panel().yz_Text->stringValue(), "");
+        EXPECT_NE(shownCode(), codeBefore);
+        afterAlert();
+        EXPECT_EQ(focused(), "password");
+        EXPECT_FALSE(driver.hub().tradeLoginFlag());
+        EXPECT_EQ(driver.app().window(), nullptr);
+        expectNoSecretAnywhere("123456");
+
+        gate->open();
+        driver.alerts().clear();
+        fill("880012", "123456");
+        clickLogin();
+        ASSERT_TRUE(waitForMainWindow()) << tips();
+        EXPECT_TRUE(driver.alerts().shown().empty());
+    }
 }
 
 // The shareholder query gets no answer: the session's time-out on the app clock ends the attempt with
@@ -750,7 +810,7 @@ TEST_F(TradeLoginTest, BrokerDownEndsTheAttempt) {
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
     EXPECT_EQ(driver.app().window(), nullptr);
     EXPECT_TRUE(panel().password_Text->stringValue().empty());
-    EXPECT_TRUE(driver.hub().inputSave.GetJymmString().empty());
+    EXPECT_TRUE(driver.hub().tradeInput().GetJymmString().empty());
 }
 
 // From the main window the login hands over to the delegate's afterLogin: the login window closes
@@ -782,24 +842,19 @@ TEST_F(TradeLoginTest, ALoginFromTheMainWindowClosesTheLoginWindow) {
 }
 
 // The list asks for the fastest trade site: every listed site is probed while the status line says
-// so, and the login goes to the fastest site that answered. The sites answer in an order the test
-// sets: one never while the search runs, one refuses at once, the broker's listener answers, and
-// the last only once the broker has answered.
-// Off until it is made dependable: in about one full run in three the broker's listener never saw
-// the search's probe within two minutes (the held sites rest on the kernel's accept queue and SYN
-// retries); it passes alone.
-TEST_F(TradeLoginTest, DISABLED_TheFastestAnsweringTradeSiteIsSearchedForAndUsed) {
+// so, and the login goes to the fastest site that answered. The search does not wait for the last
+// probe outstanding, here that of a site whose connect never completes; a second site refuses at
+// once, and the broker's listener answers. Nothing depends on how long any of it takes.
+TEST_F(TradeLoginTest, TheFastestAnsweringTradeSiteIsSearchedForAndUsed) {
     HeldSite never;
-    HeldSite later;
     RefusingPort refusing;
-    const std::uint16_t dead = refusing.port();
     AppDriver::Options options;
     SiteSearchSettings search;
     // No deadline of the search's own: it ends when all probes but one have answered.
     search.collectSeconds = 3600;
     search.connectSeconds = 3600;
     options.siteSearch = search;
-    launch({never.port(), dead, driver.tradeBroker().port(), later.port()}, options);
+    launch({never.port(), refusing.port(), driver.tradeBroker().port()}, options);
     driver.hub().clientinfos()->localjysites().setBfindbest(true);
     fill("880012", "123456");
     clickLogin();
@@ -808,15 +863,11 @@ TEST_F(TradeLoginTest, DISABLED_TheFastestAnsweringTradeSiteIsSearchedForAndUsed
     EXPECT_FALSE(panel().doneButton->isEnabled());
     EXPECT_FALSE(panel().hqButton->isEnabled());
 
-    ASSERT_TRUE(runMainLoopUntil([&] { return driver.tradeBroker().connectionsAccepted() >= 1; }, 120));
-    AppDriver::settle();
-    EXPECT_EQ(tips(), "正在查找最快交易主站......");
-    EXPECT_TRUE(driver.tradeBroker().requests().empty());
-    later.letIn();
-
     ASSERT_TRUE(waitForMainWindow()) << tips() << ", trade site " << driver.hub().tradeSiteIndex();
     EXPECT_EQ(tradeRequestIndexes(), (std::vector<int>{98, 99, 1, 2}));
     EXPECT_EQ(driver.hub().tradeSiteIndex(), 2);
+    // The search's probe, then the login's connection.
+    EXPECT_GE(driver.tradeBroker().connectionsAccepted(), 2u);
     EXPECT_TRUE(driver.alerts().shown().empty());
     // The chosen site is saved for the next start.
     TradeSiteInfo saved;
@@ -850,8 +901,8 @@ TEST_F(TradeLoginTest, AnAccountThatIsNotForStocksIsRefused) {
         EXPECT_FALSE(driver.hub().tradeLoginFlag());
         EXPECT_FALSE(driver.hub().heartbeatRunning());
         EXPECT_EQ(driver.hub().clientinfos()->GetZjzh(), "");
-        EXPECT_TRUE(driver.hub().inputSave.accout.empty());
-        EXPECT_EQ(driver.hub().inputSave.sessionID(), 0u);
+        EXPECT_TRUE(driver.hub().tradeInput().accout.empty());
+        EXPECT_EQ(driver.hub().tradeInput().sessionID(), 0u);
         EXPECT_EQ(driver.app().window(), nullptr);
         expectNoSecretAnywhere("123456");
     }

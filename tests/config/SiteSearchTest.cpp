@@ -126,6 +126,44 @@ TEST(SiteSearchRun, EqualTimesGoToTheFirstAndEverySearchMeasuresAfresh) {
     EXPECT_FALSE(search.running());
 }
 
+// Two servers that fail at once report before the only one that answers: the search waits for it
+// rather than keep the index it had (here a failed server's).
+TEST(SiteSearchRun, FailuresFirstDoNotEndTheSearchBeforeTheOneThatAnswers) {
+    for (const Kind kind : {Kind::Trade, Kind::Quote}) {
+        SCOPED_TRACE(kind == Kind::Trade ? "trade" : "quote");
+        struct Shared {
+            std::mutex lock;
+            int failed = 0;
+            std::promise<void> failuresIn;
+        };
+        auto shared = std::make_shared<Shared>();
+        std::shared_future<void> failuresIn = shared->failuresIn.get_future().share();
+        Ends ends;
+        SiteSearch search(
+            kind,
+            [shared, failuresIn, kind](const TradeSite& s) {
+                if (s.nport() == 3) {
+                    failuresIn.wait();
+                    return SiteSearch::ProbeTimes{0.1, 0.2};
+                }
+                std::lock_guard guard(shared->lock);
+                if (++shared->failed == 2) {
+                    shared->failuresIn.set_value();
+                }
+                // A refused connect; for quotes, also a server that connects but never answers in full.
+                return s.nport() == 1 || kind == Kind::Trade
+                           ? SiteSearch::ProbeTimes{}
+                           : SiteSearch::ProbeTimes{0.1, SiteSearch::kFailedTime};
+            },
+            {}, ends.post());
+        ASSERT_TRUE(
+            search.start(listOf({site("a", 1), site("b", 2), site("c", 3)}, 1), ends.save(), ends.done()));
+        ASSERT_TRUE(ends.waitFor(1, 120));
+        std::lock_guard guard(ends.lock);
+        EXPECT_EQ(ends.ended[0].nlastindex(), 2);
+    }
+}
+
 TEST(SiteSearchRun, EdgeListsAndASecondStartWhileRunning) {
     Ends ends;
     auto release = std::make_shared<std::promise<void>>();

@@ -95,6 +95,37 @@ bool findMainWindow(const QString& xwininfo, Geometry& found) {
     return false;
 }
 
+// The ids of every window the X server lists.
+QSet<QString> windowIds(const QString& xwininfo) {
+    QProcess list;
+    list.start(xwininfo, {"-root", "-tree"});
+    if (!list.waitForFinished(kHangMs))
+        return {};
+    static const QRegularExpression id(R"(^\s*(0x[0-9a-f]+)\s)", QRegularExpression::MultilineOption);
+    QSet<QString> ids;
+    for (auto it = id.globalMatch(QString::fromUtf8(list.readAllStandardOutput())); it.hasNext();)
+        ids.insert(it.next().captured(1));
+    return ids;
+}
+
+bool viewable(const QString& xwininfo, const QString& id) {
+    QProcess info;
+    info.start(xwininfo, {"-id", id});
+    return info.waitForFinished(kHangMs) &&
+           QString::fromUtf8(info.readAllStandardOutput()).contains("Map State: IsViewable");
+}
+
+// A window that was not listed before and is on screen now (a pop-up list that has opened).
+bool newWindowShown(const QString& xwininfo, const QSet<QString>& before, QString& shown) {
+    for (const QString& id : windowIds(xwininfo)) {
+        if (!before.contains(id) && viewable(xwininfo, id)) {
+            shown = id;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Drawn once the capture holds more than a handful of colours.
 bool captureDrawn(QGuiApplication& app, const Geometry& window, QImage& shot) {
     shot = app.primaryScreen()->grabWindow(0, window.x, window.y, window.width, window.height).toImage();
@@ -261,9 +292,21 @@ int main(int argc, char** argv) {
         return QStringList{"mousemove", QString::number(window.x + x), QString::number(window.y + y), "click",
                            "1"};
     };
-    // Field centres in the panel, counted from its top left.
-    const bool typed = xdo(at(200, 253)) && xdo({"key", "--delay", "100", "Down", "Return"}) &&
-                       xdo(at(260, 173)) && xdo({"type", "--delay", "50", "880012"}) && xdo(at(257, 213)) &&
+    // Field centres in the panel, counted from its top left. The security mode is chosen once its
+    // pop-up list is on screen, and the typing goes on once the list has closed again.
+    const QSet<QString> beforePopUp = windowIds(xwininfo);
+    QString popUp;
+    const bool modeChosen =
+        xdo(at(200, 253)) && waitFor([&] {
+            return newWindowShown(xwininfo, beforePopUp, popUp) || client.state() == QProcess::NotRunning;
+        }) &&
+        !popUp.isEmpty() && xdo({"key", "--delay", "100", "Down", "Return"}) &&
+        waitFor([&] { return !viewable(xwininfo, popUp) || client.state() == QProcess::NotRunning; });
+    if (!modeChosen) {
+        stop();
+        return fail("the security mode's pop-up list never opened or closed");
+    }
+    const bool typed = xdo(at(260, 173)) && xdo({"type", "--delay", "50", "880012"}) && xdo(at(257, 213)) &&
                        xdo({"type", "--delay", "50", "123456"}) && xdo(at(297, 253)) &&
                        xdo({"type", "--delay", "50", "8888"}) && xdo({"key", "Return"});
     if (!typed) {

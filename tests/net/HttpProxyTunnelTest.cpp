@@ -28,6 +28,27 @@ TEST(HttpProxyTunnel, ConnectRequestNamesTheHostAndBracketsIPv6) {
               std::string::npos);
 }
 
+TEST(HttpProxyTunnel, TheAuthorisationLineEndsTheWholeRequestForEveryPaddingOfTheCredentials) {
+    // Base64 as Python's base64.b64encode gives it: two, one and no padding characters.
+    struct Case {
+        std::string user, password, base64;
+    };
+    const Case cases[] = {
+        {"a", "", "YTo="},
+        {"ab", "c", "YWI6Yw=="},
+        {"ab", "", "YWI6"},
+        {"proxyuser", "s3cr:et", "cHJveHl1c2VyOnMzY3I6ZXQ="},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user + ":" + c.password);
+        const std::vector<std::uint8_t> request = proxyConnectRequest("10.0.0.7", 443, c.user, c.password);
+        EXPECT_EQ(text(request),
+                  "CONNECT 10.0.0.7:443 HTTP/1.1\r\nHost: 10.0.0.7:443\r\nUser-Agent: Mozilla/4.0\r\n"
+                  "Connection: Keep-Alive\r\nProxy-Authorization:Basic " +
+                      c.base64 + "\r\n\r\n");
+    }
+}
+
 TEST(HttpProxyTunnel, OnlyACompleteHeaderWithStatus200Opens) {
     struct Case {
         std::string_view answer;

@@ -8,8 +8,10 @@
 #include "quote/HqF10News.h"
 #include "quote/QuotePageLink.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/platform/MainLoopDrain.h"
 #include "tests/quote/QuoteFakes.h"
 #include "tests/quote/SimulatedServers.h"
+#include "tests/trade/ReplyBuilder.h"
 
 namespace {
 
@@ -84,6 +86,30 @@ TEST_F(Hub, ConstructionWiresBothDelegatesAndPaths) {
     EXPECT_FALSE(hub->IsNetWorkOk());
 }
 
+TEST_F(Hub, AQueryRefusalAlertIsShownFromTheRunLoopAndOnlyOneAtATime) {
+    std::vector<std::string> shown;
+    hub->alertHandler = [&](const std::string& text) {
+        shown.push_back(text);
+        return 1;
+    };
+    ParseRecv refused = parsePlain("F|-5|查询失败|");
+    std::vector<DisplayRow> rows;
+    std::int32_t total = 0;
+    bool success = true;
+    hub->getCXInfo(refused, rows, 11, &total, &success);
+    EXPECT_EQ(total, -2);
+    EXPECT_FALSE(success);
+    // Not inside the reply handling; a second refusal before the first is answered adds none.
+    EXPECT_TRUE(shown.empty());
+    hub->getCXInfo(refused, rows, 11, &total, &success);
+    ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
+    EXPECT_EQ(shown, std::vector<std::string>{"错误信息:-5,查询失败"});
+    // Answered: the next refusal alerts again.
+    hub->getCXInfo(refused, rows, 11, &total, &success);
+    ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
+    EXPECT_EQ(shown.size(), 2u);
+}
+
 TEST_F(Hub, SiteServices) {
     ASSERT_TRUE(hub->clientinfos());
     auto& hq = hub->clientinfos()->localhqsites();
@@ -112,7 +138,7 @@ TEST_F(Hub, SiteServices) {
     hub->clientinfos()->setM_nQsbs(50);
     EXPECT_EQ(hub->GetStartIndex(), 0);
     // Leaving the application drops the client state without a new one.
-    hub->bexitsysflag = true;
+    hub->setBexitsysflag(true);
     hub->logoutTrade();
     EXPECT_EQ(hub->GetStartIndex(), 1);
     EXPECT_FALSE(hub->GetHqLoginSite(true, site));
@@ -187,11 +213,11 @@ TEST_F(Hub, RepeatedTimeOutsRotateToTheNextSiteAndSaveIt) {
 }
 
 TEST_F(Hub, LogOutRebuildsTheClientStateUnlessLeaving) {
-    hub->inputSave.accout = "880001";
-    hub->inputSave.gddm = "A123456789";
-    ASSERT_TRUE(hub->inputSave.EncryptJymm("135790"));
+    hub->tradeInput().accout = "880001";
+    hub->tradeInput().gddm = "A123456789";
+    ASSERT_TRUE(hub->tradeInput().EncryptJymm("135790"));
     hub->SetCHBSessionID(77);
-    EXPECT_EQ(hub->inputSave.sessionID(), 77u);
+    EXPECT_EQ(hub->tradeInput().sessionID(), 77u);
     hub->setTradeLoginFlag(true);
     hub->lxfsArray().push_back({"x"});
     const auto before = hub->clientinfos();
@@ -201,31 +227,31 @@ TEST_F(Hub, LogOutRebuildsTheClientStateUnlessLeaving) {
     EXPECT_FALSE(hub->clientinfos()->m_bonlyinithqinfo());
     EXPECT_FALSE(hub->tradeLoginFlag());
     EXPECT_TRUE(hub->lxfsArray().empty());
-    EXPECT_TRUE(hub->inputSave.accout.empty());
-    EXPECT_TRUE(hub->inputSave.gddm.empty());
-    EXPECT_TRUE(hub->inputSave.GetJymmString().empty());
-    EXPECT_EQ(hub->inputSave.sessionID(), 0u);
-    hub->bexitsysflag = true;
+    EXPECT_TRUE(hub->tradeInput().accout.empty());
+    EXPECT_TRUE(hub->tradeInput().gddm.empty());
+    EXPECT_TRUE(hub->tradeInput().GetJymmString().empty());
+    EXPECT_EQ(hub->tradeInput().sessionID(), 0u);
+    hub->setBexitsysflag(true);
     hub->logoutTrade();
     EXPECT_FALSE(hub->clientinfos());
 }
 
 TEST_F(Hub, TradeInputFromTheFirstShareholderAccountAndKeyChanges) {
     hub->setInputSaveInfo();  // no accounts: nothing changes
-    EXPECT_TRUE(hub->inputSave.gddm.empty());
+    EXPECT_TRUE(hub->tradeInput().gddm.empty());
     GdInfo accounts;
     accounts.setGddms(std::vector<GdmxInfo>{shareholderAccount(1, "A111"), shareholderAccount(0, "0222")});
     hub->clientinfos()->setGdinfos(accounts);
     hub->setInputSaveInfo();
-    EXPECT_EQ(hub->inputSave.accoutType, 1);
-    EXPECT_EQ(hub->inputSave.gddm, "A111");
+    EXPECT_EQ(hub->tradeInput().accoutType, 1);
+    EXPECT_EQ(hub->tradeInput().gddm, "A111");
     // Both stored passwords stay readable across key changes.
-    ASSERT_TRUE(hub->inputSave.EncryptJymm("135790"));
-    ASSERT_TRUE(hub->inputSave.EncryptauthPass("auth-2468"));
+    ASSERT_TRUE(hub->tradeInput().EncryptJymm("135790"));
+    ASSERT_TRUE(hub->tradeInput().EncryptauthPass("auth-2468"));
     hub->ResetDesKey();
     hub->SetDesKey("session pass phrase");
-    EXPECT_EQ(hub->inputSave.GetJymmString(), "135790");
-    EXPECT_EQ(hub->inputSave.GetauthpassString(), "auth-2468");
+    EXPECT_EQ(hub->tradeInput().GetJymmString(), "135790");
+    EXPECT_EQ(hub->tradeInput().GetauthpassString(), "auth-2468");
     hub->ResetDesKey();
 }
 
@@ -340,8 +366,8 @@ TEST_F(Hub, APageAsksThroughItsLinkAndSearchesTheLoadedCodeTables) {
     stock.setGpcode("600000");
     stock.setGpname("浦发银行");
     stock.setGpspell("PFYH");
-    hub->hostBase.shStockArray = {stock};
-    hub->hostBase.shStockNum = 1;
+    hub->quoteHost().shStockArray = {stock};
+    hub->quoteHost().shStockNum = 1;
     const auto found = hub->searchCodes("PFY");
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].gpcode, "600000");

@@ -47,10 +47,10 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     hub.InitHqInfo();
     hub.InitClientInfo();
     hub.clientinfos()->localjysites() = loopbackSite(listener.port());
-    hub.inputSave.accout = "880012";
-    hub.inputSave.branchId = "1";
-    hub.inputSave.wtfs = "32";
-    hub.inputSave.EncryptJymm("123456");
+    hub.tradeInput().accout = "880012";
+    hub.tradeInput().branchId = "1";
+    hub.tradeInput().wtfs = "32";
+    hub.tradeInput().EncryptJymm("123456");
 
     TradeSession session(hub, *timers);
 
@@ -85,14 +85,14 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     EXPECT_EQ(completions, 1);
     EXPECT_TRUE(hub.tradeLoginFlag());
     EXPECT_TRUE(hub.tradeComm().tradeLoginFlag);
-    const std::uint64_t sessionId = hub.inputSave.sessionID();
+    const std::uint64_t sessionId = hub.tradeInput().sessionID();
     EXPECT_NE(sessionId, 0u);
     EXPECT_EQ(hub.clientinfos()->GetZjzh(), "880012");
-    EXPECT_FALSE(hub.inputSave.gddm.empty());
+    EXPECT_FALSE(hub.tradeInput().gddm.empty());
     EXPECT_EQ(changes, std::vector<C>{C::LoginState});
     EXPECT_EQ(loggedInWhenTold, std::vector<bool>{true});
     ASSERT_EQ(session.shareholders().size(), hub.clientinfos()->gdinfos().gddms()->size());
-    EXPECT_EQ(session.shareholders().front().gddm(), hub.inputSave.gddm);
+    EXPECT_EQ(session.shareholders().front().gddm(), hub.tradeInput().gddm);
     hub.initCHBThread();
 
     auto requests = listener.requests();
@@ -122,7 +122,7 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     std::vector<TradeAnswer> answers;
     const auto record = [&](const TradeAnswer& a) { answers.push_back(a); };
     {
-        TradePageLink page(hub.tradeComm(), hub.tradeBuilder(), hub.inputSave);
+        TradePageLink page(hub.tradeComm(), hub.tradeBuilder(), hub.tradeInput());
         page.send(9, order, record);
         ASSERT_TRUE(runMainLoopUntil([&] { return !answers.empty(); }, 10));
         ASSERT_EQ(answers.size(), 1u);
@@ -141,10 +141,10 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     EXPECT_NE(hub.clientinfos(), stateBefore);
     EXPECT_FALSE(hub.heartbeatRunning());
     EXPECT_FALSE(hub.tradeLoginFlag());
-    EXPECT_TRUE(hub.inputSave.accout.empty());
+    EXPECT_TRUE(hub.tradeInput().accout.empty());
     {
         // After the log-out a page hears at once that nothing was sent.
-        TradePageLink page(hub.tradeComm(), hub.tradeBuilder(), hub.inputSave);
+        TradePageLink page(hub.tradeComm(), hub.tradeBuilder(), hub.tradeInput());
         page.send(9, order, record);
         ASSERT_EQ(answers.size(), 2u);
         EXPECT_EQ(answers[1].failure, TradeReplyFailure::NotConnected);

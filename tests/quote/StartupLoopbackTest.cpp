@@ -123,7 +123,7 @@ TEST_F(StartupLoopback, HubStartsUpThenServesTheSameDayFromTheCache) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        hub.hostBase = HqHostBase();
+        hub.quoteHost() = HqHostBase();
         const std::size_t before = listener.requests().size();
         std::optional<HqStartupSequence::State> end;
         ASSERT_TRUE(hub.StartHqStartup(c.useCache, [&](HqStartupSequence::State s) { end = s; }));
@@ -139,14 +139,14 @@ TEST_F(StartupLoopback, HubStartsUpThenServesTheSameDayFromTheCache) {
                                           requests.end(), [](const auto& r) { return r.command == 4210; });
         EXPECT_EQ(static_cast<std::size_t>(tables), c.tableRequests);
 
-        EXPECT_EQ(hub.hostBase.sysYMD, 20261214);
-        EXPECT_EQ(static_cast<std::size_t>(hub.hostBase.szStockNum), sz);
-        EXPECT_EQ(hub.hostBase.szStockRec, hub.hostBase.szStockNum);
-        EXPECT_EQ(hub.hostBase.shStockRec, hub.hostBase.shStockNum);
-        ASSERT_EQ(hub.hostBase.szStockArray.size(), sz);
-        ASSERT_EQ(hub.hostBase.shStockArray.size(), sh);
-        EXPECT_EQ(*hub.hostBase.shStockArray.back().gpcode(), market.market(1).back().code);
-        EXPECT_EQ(hub.getHourDiff(), hub.hostBase.hourDiff);
+        EXPECT_EQ(hub.quoteHost().sysYMD, 20261214);
+        EXPECT_EQ(static_cast<std::size_t>(hub.quoteHost().szStockNum), sz);
+        EXPECT_EQ(hub.quoteHost().szStockRec, hub.quoteHost().szStockNum);
+        EXPECT_EQ(hub.quoteHost().shStockRec, hub.quoteHost().shStockNum);
+        ASSERT_EQ(hub.quoteHost().szStockArray.size(), sz);
+        ASSERT_EQ(hub.quoteHost().shStockArray.size(), sh);
+        EXPECT_EQ(*hub.quoteHost().shStockArray.back().gpcode(), market.market(1).back().code);
+        EXPECT_EQ(hub.getHourDiff(), hub.quoteHost().hourDiff);
     }
     // The cached lists are on disk for the next run of the day.
     GpdmlInfo cached;

@@ -636,8 +636,8 @@ public:
         }
         if (startupState_ == StartupState::Done) {
             ++figures.startupsDone;
-            if (hub.hostBase.szStockArray.size() != market.market(0).size() ||
-                hub.hostBase.shStockArray.size() != market.market(1).size()) {
+            if (hub.quoteHost().szStockArray.size() != market.market(0).size() ||
+                hub.quoteHost().shStockArray.size() != market.market(1).size()) {
                 problem("a finished start-up without the whole code tables");
             }
         } else {

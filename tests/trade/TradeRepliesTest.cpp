@@ -13,6 +13,7 @@
 #include "ReplyBuilder.h"
 #include "config/ClientInfo.h"
 #include "config/localCache.h"
+#include "runtime/Diagnostics.h"
 #include "trade/ETradeComm.h"
 #include "trade/TradeBodyCodec.h"
 
@@ -290,6 +291,38 @@ TEST_F(Replies, PagingTotalAndPosition) {
     list.clear();
     handlers.getCXInfo(&r, list, 6, &total, &success);
     EXPECT_EQ(list.size(), 300u);
+}
+
+// What the row reader writes to the debug channel while it reads pages.
+std::vector<std::string>& debugLines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+TEST_F(Replies, APageLogsOneLineOfCountsAndNoCell) {
+    debugLines().clear();
+    const DebugSink before = set_debug_sink([](const char* text) { debugLines().emplace_back(text); });
+    // Fund account, shareholder code, code, name, balance, memo: every cell may be private.
+    const std::vector<std::vector<std::string>> rows = {
+        {"880012", "0100000001", "000001", "张三", "98765.43", "a\\sb"},
+        {"880013", "A100000001", "600000", "李四", "12345.67", "c\\sd"}};
+    for (const int query : {6, 10, 12, 60}) {
+        ParseRecv r = reply({121, 123, 140, 124, 300, 1217}, rows);
+        std::vector<DisplayRow> list;
+        std::int32_t total = 0;
+        bool success = false;
+        handlers.getCXInfo(&r, list, query, &total, &success);
+    }
+    set_debug_sink(before);
+    ASSERT_EQ(debugLines().size(), 4u);
+    for (const std::string& line : debugLines()) {
+        EXPECT_NE(line.find("2 rows"), std::string::npos) << line;
+        for (const auto& row : rows) {
+            for (const std::string& cell : row) {
+                EXPECT_EQ(line.find(cell), std::string::npos) << line;
+            }
+        }
+    }
 }
 
 TEST_F(Replies, CellRulesOfThePages) {

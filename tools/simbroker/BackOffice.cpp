@@ -221,6 +221,20 @@ void BackOffice::addOrders(const std::string& login, const std::vector<SimOrder>
     }
 }
 
+void BackOffice::addTransfers(const std::string& login, const std::vector<SimTransfer>& transfers) {
+    std::lock_guard lock(mutex_);
+    const auto it = accounts_.find(login);
+    if (it == accounts_.end()) {
+        return;
+    }
+    for (SimTransfer t : transfers) {
+        if (t.serial.empty()) {
+            t.serial = "LS" + std::to_string(nextNumber_++);
+        }
+        it->second.transfers.push_back(std::move(t));
+    }
+}
+
 namespace {
 
 void orderList(const SimAccount& account, const std::string& zjzh, bool openOnly, Table& t) {
@@ -915,7 +929,10 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
         case 1176:
             t.columns = {{1106, "流水号"}, {1101, "银行"}, {1108, "方向"}, {1107, "金额"}, {132, "币种"}};
             for (const auto& tr : account.transfers) {
-                if (tr.zjzh == zjzh && (function == 512) == (tr.type != 3)) {
+                // A bank named by F1101 narrows the bank transfers to that bank's.
+                const bool bank =
+                    function != 512 || get(request, "F1101").empty() || tr.bank == get(request, "F1101");
+                if (tr.zjzh == zjzh && (function == 512) == (tr.type != 3) && bank) {
                     t.rows.push_back({tr.serial, tr.bank, std::to_string(tr.type), money(tr.amount),
                                       std::to_string(tr.bz)});
                 }

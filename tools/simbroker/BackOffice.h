@@ -109,6 +109,9 @@ public:
     // number gets the next one). Nothing for an unknown login.
     void addPositions(const std::string& login, const std::vector<SimPosition>& positions);
     void addOrders(const std::string& login, const std::vector<SimOrder>& orders);
+    // Adds transfers to an account's history (a transfer without a serial gets the next one).
+    // Nothing for an unknown login.
+    void addTransfers(const std::string& login, const std::vector<SimTransfer>& transfers);
 
     // Copies for tests and the demo.
     SimAccount account(const std::string& login) const;

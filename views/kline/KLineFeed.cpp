@@ -220,7 +220,7 @@ void KLineFeed::takeRefresh(const QuoteAnswer<CombDataResult>& answer) {
     // The server's date and time from the local clock and the server's offset, with every carry
     // (minute, hour, day, month, year), so that the newest bar follows the server's day.
     const auto now = clock_ != nullptr ? clock_->now() : std::chrono::system_clock::now();
-    const auto server = serverDateTime(hub_.hostBase, localTimeOf(now));
+    const auto server = serverDateTime(hub_.quoteHost(), localTimeOf(now));
     const std::int32_t hhmmss = clockNumber(server);
     chart_.refreshAnalyse(*reply.GGHQ, dateNumber(server), hhmmss / 10000, hhmmss / 100 % 100);
 }

@@ -57,7 +57,7 @@ DataHqComponent::DataHqComponent(const ui::Rect& frame, EGetData& hub, AppClock&
     }
     myTableViewforZS_->setHidden(true);
     // Read at every drawing: the status bar replaces the list with each of its replies.
-    indexQuotes_ = [&hub] { return &hub.codeinfo_data; };
+    indexQuotes_ = [&hub] { return &hub.indexQuotes(); };
 
     const auto& client = hub.clientinfos();
     if (!client || !client->m_bxyjyflag()) {

@@ -86,7 +86,7 @@ void EUF10::getF10Data(const std::string& code, std::int32_t setcode, bool) {
     selectIndex_ = 0;
     EGetData* hub = eGetData();
     if (OperProcessDelegate* main = operProcessDelegate(); main != nullptr && hub != nullptr) {
-        main->getTheTitleName(searchStockName(hub->hostBase, code, setcode));
+        main->getTheTitleName(searchStockName(hub->quoteHost(), code, setcode));
     }
     QuotePageLink* link = quoteLink();
     if (link == nullptr) {
@@ -164,7 +164,7 @@ void EUF10::dealKeyBoardEvent(const ui::KeyEvent& event) {
             break;
         case ui::key::Escape:
             if (main != nullptr && eGetData() != nullptr) {
-                main->getHQProcess(gpcode(), setcode(), eGetData()->bakFunc, -1, -1);
+                main->getHQProcess(gpcode(), setcode(), eGetData()->previousFunc(), -1, -1);
             }
             break;
         case ui::key::F5:

@@ -216,9 +216,9 @@ std::optional<EUZst::ServerClock> EUZst::serverClock() const {
     if (hub == nullptr) {
         return std::nullopt;
     }
-    const std::chrono::local_seconds server = serverDateTime(hub->hostBase, localTimeOf(clock_.now()));
+    const std::chrono::local_seconds server = serverDateTime(hub->quoteHost(), localTimeOf(clock_.now()));
     const std::int32_t date = dateNumber(server);
-    if (date != hub->hostBase.sysYMD) {
+    if (date != hub->quoteHost().sysYMD) {
         return std::nullopt;
     }
     const std::int32_t hms = clockNumber(server);

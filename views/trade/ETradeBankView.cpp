@@ -97,7 +97,7 @@ ETradeBankView::ETradeBankView(const ui::Rect& frame, EGetData& hub, AppClock& c
       replyAlert_(clock),
       refocus_(clock) {
     if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.inputSave);
+        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
     }
     zzfsLabel_ = makeLabel("转账方式:");
     xzyhLabel_ = makeLabel("选择银行:");

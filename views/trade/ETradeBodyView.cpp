@@ -27,7 +27,7 @@ ETradeBodyView::ETradeBodyView(const ui::Rect& frame, EGetData& hub, AppClock& c
       quoteRepeat_(clock),
       bankLinksDone_(clock) {
     if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.inputSave);
+        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
     }
     const double w = frame.width;
     const double h = frame.height;

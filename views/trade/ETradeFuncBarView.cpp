@@ -1,5 +1,6 @@
 #include "views/trade/ETradeFuncBarView.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -13,6 +14,17 @@ constexpr ui::Rect kHidden{};
 constexpr double kDateLabelWidth = 70;
 constexpr double kPickerWidth = 105;
 constexpr double kFundsLabelMargin = 200;
+// Right of the date range: the currency label and chooser of the fund flow, the bank chooser of the
+// transfer history.
+constexpr double kChooserX = 365;
+constexpr double kCurrencyLabelWidth = 40;
+constexpr double kCurrencyWidth = 100;
+constexpr double kBankWidth = 180;
+
+// The currency chooser's entries and the filter codes they stand for.
+constexpr const char* kCurrencyNames[] = {"所有币种", "人民币", "美元", "港币"};
+constexpr std::int32_t kCurrencyCodes[] = {ETradeFuncBarView::kAllCurrencies, 0, 1, 2};
+constexpr int kCurrencyCount = 4;
 
 std::string fundsLine(const char* format, const st_zjgfinfo& t, std::int32_t bz) {
     char text[256];
@@ -76,6 +88,7 @@ ETradeFuncBarView::ETradeFuncBarView(const ui::Rect& frame, EGetData& hub, AppCl
     gbInfoLabel_ = label("");
     sDateLabel_ = label("起始日期:");
     eDateLabel_ = label("终止日期:");
+    zjlsBzLabel_ = label("币种:");
     const std::int32_t today = tradedates::yyyymmdd(clock_.now());
     const auto picker = [this, today](void (ETradeFuncBarView::*change)()) {
         auto* p = new ui::DatePicker(kHidden);
@@ -86,7 +99,19 @@ ETradeFuncBarView::ETradeFuncBarView(const ui::Rect& frame, EGetData& hub, AppCl
     };
     sDate_ = picker(&ETradeFuncBarView::sDateChange);
     eDate_ = picker(&ETradeFuncBarView::eDateChange);
-    hub_.saveDate.nzjlsBZ = 3;
+    const auto chooser = [this](int tag) {
+        auto* box = new ui::ComboBox(kHidden, false);
+        box->setTag(tag);
+        box->setDataSource(this);
+        box->setSelectionHandler([this](ui::ComboBox& chosen) { comboBoxSelectionDidChange(chosen); });
+        addSubview(box);
+        return box;
+    };
+    bankComboBox_ = chooser(0);
+    bzComboBox_ = chooser(kCurrencyTag);
+    bzComboBox_->reloadData();
+    bzComboBox_->selectItemAtIndex(0);
+    hub_.queryDates().nzjlsBZ = kAllCurrencies;
     clearAllView();
 }
 
@@ -106,7 +131,7 @@ void ETradeFuncBarView::clearAllView() {
     for (QWidget* control : std::initializer_list<QWidget*>{
              nextPageButton_, prePageButton_, firstPageButton_, lastPageButton_, refreshButton_,
              chedanButton_, pageInfoLabel_, rmbInfoLabel_, myInfoLabel_, gbInfoLabel_, sDate_, eDate_,
-             sDateLabel_, eDateLabel_}) {
+             sDateLabel_, eDateLabel_, zjlsBzLabel_, bankComboBox_, bzComboBox_}) {
         ui::setWidgetFrame(*control, kHidden);
         control->hide();
     }
@@ -142,6 +167,83 @@ void ETradeFuncBarView::setShowType(std::int32_t type) {
     }
     if (type == 15) {
         chooseFirstBankLink();
+        // The links may have come since the last show; the chooser names the chosen one.
+        bankComboBox_->reloadData();
+        const auto links = bankLinks();
+        const auto chosen = std::find_if(links.begin(), links.end(), [this](const auto& link) {
+            return m_pyhmx_ && link.first == *m_pyhmx_;
+        });
+        bankComboBox_->selectItemAtIndex(chosen == links.end() ? -1
+                                                               : static_cast<int>(chosen - links.begin()));
+    }
+    showChooser();
+}
+
+std::vector<std::pair<std::string, std::string>> ETradeFuncBarView::bankLinks() const {
+    std::vector<std::pair<std::string, std::string>> links;
+    const auto& state = hub_.clientinfos();
+    if (!state || !state->yhxxs().yhmxs()) {
+        return links;
+    }
+    for (const Yhxxmx& link : *state->yhxxs().yhmxs()) {
+        links.emplace_back(link.yhdm().value_or(""), link.yhmc().value_or(""));
+    }
+    return links;
+}
+
+int ETradeFuncBarView::numberOfItems(ui::ComboBox& box) {
+    if (box.tag() == kCurrencyTag) {
+        return kCurrencyCount;
+    }
+    return static_cast<int>(bankLinks().size());
+}
+
+std::string ETradeFuncBarView::itemAt(ui::ComboBox& box, int index) {
+    if (index < 0) {
+        return {};
+    }
+    if (box.tag() == kCurrencyTag) {
+        return index < kCurrencyCount ? kCurrencyNames[index] : std::string();
+    }
+    const auto links = bankLinks();
+    if (static_cast<std::size_t>(index) >= links.size()) {
+        return {};
+    }
+    const auto& [code, name] = links[static_cast<std::size_t>(index)];
+    return code + "  " + name;
+}
+
+void ETradeFuncBarView::comboBoxSelectionDidChange(ui::ComboBox& box) {
+    const int index = box.indexOfSelectedItem();
+    if (box.tag() == kCurrencyTag) {
+        if (index >= 0 && index < kCurrencyCount) {
+            m_bzdm_ = kCurrencyCodes[index];
+            hub_.queryDates().nzjlsBZ = m_bzdm_;
+        }
+        return;
+    }
+    const auto links = bankLinks();
+    if (index >= 0 && static_cast<std::size_t>(index) < links.size()) {
+        m_pyhmx_ = links[static_cast<std::size_t>(index)].first;
+        hub_.tradeInput().yhdm = *m_pyhmx_;
+    } else {
+        m_pyhmx_.reset();
+    }
+    owner_.getButtonClick(5);
+}
+
+void ETradeFuncBarView::showChooser() {
+    const double h = viewRect_.height;
+    const double x = placed(*eDate_) ? kChooserX : 0;
+    const auto place = [](QWidget* control, const ui::Rect& r) {
+        ui::setWidgetFrame(*control, r);
+        control->show();
+    };
+    if (showType_ == 15) {
+        place(bankComboBox_, {x, 2, kBankWidth, h - 4});
+    } else if (showType_ == 60) {
+        place(zjlsBzLabel_, {x, 2, kCurrencyLabelWidth, h - 8});
+        place(bzComboBox_, {x + kCurrencyLabelWidth, 2, kCurrencyWidth, h - 4});
     }
 }
 
@@ -176,15 +278,15 @@ void ETradeFuncBarView::chooseFirstBankLink() {
     }
     const std::string code = state->yhxxs().yhmxs()->front().yhdm().value_or("");
     m_pyhmx_ = code;
-    hub_.inputSave.yhdm = code;
+    hub_.tradeInput().yhdm = code;
 }
 
 void ETradeFuncBarView::sDateChange() {
-    hub_.saveDate.nStartDate = sDate_->dateValue();
+    hub_.queryDates().nStartDate = sDate_->dateValue();
 }
 
 void ETradeFuncBarView::eDateChange() {
-    hub_.saveDate.nEndDate = eDate_->dateValue();
+    hub_.queryDates().nEndDate = eDate_->dateValue();
 }
 
 double ETradeFuncBarView::layPagesAndCount(double cursor, double y, double height) {

@@ -1,14 +1,18 @@
 #pragma once
 // The strip of controls on top of a paged trade grid (the query grid and the cancel page): the
 // refresh or query button, the date range of the history queries, the page buttons, the row count,
-// the cancel button of the cancel page and, for funds and positions, one funds line per currency.
-// It sends nothing to the server: the chosen dates go into the hub's DateSave, the buttons to the
-// owner.
+// the cancel button of the cancel page, for funds and positions one funds line per currency, the
+// bank chooser of the transfer history and the currency chooser of the fund flow.
+// It sends nothing to the server: the chosen dates and currency go into the hub's DateSave, the
+// chosen bank into the trade input record, the buttons to the owner.
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "platform/ui/ComboBox.h"
 #include "platform/ui/Controls.h"
 #include "views/base/AppClock.h"
 #include "views/base/EUBase.h"
@@ -27,11 +31,15 @@ public:
     virtual bool IsLscxFlag() = 0;
 };
 
-class ETradeFuncBarView : public EUBase {
+class ETradeFuncBarView : public EUBase, public ui::ComboBoxDataSource {
 public:
     static constexpr double kBarHeight = 25;
     static constexpr double kButtonWidth = 40;
     static constexpr double kCountFontSize = 18;
+    // Tells the currency chooser from the bank chooser.
+    static constexpr int kCurrencyTag = 100000;
+    // The currency filter for every currency; the others are the currency codes 0 to 2.
+    static constexpr std::int32_t kAllCurrencies = 3;
 
     // The hub, the clock and the owner must outlive the bar.
     ETradeFuncBarView(const ui::Rect& frame, EGetData& hub, AppClock& clock, barViewDelegate& owner);
@@ -76,10 +84,28 @@ public:
     void sDateChange();
     void eDateChange();
 
+    // The choosers: the currencies (all, RMB, USD, HKD) and the account's bank links as
+    // "code  name".
+    int numberOfItems(ui::ComboBox& box) override;
+    std::string itemAt(ui::ComboBox& box, int index) override;
+    // A currency chosen sets the filter of the next fund-flow query; a bank chosen (or none, for an
+    // entry outside the list) is asked for by the next transfer-history query, which follows at
+    // once.
+    void comboBoxSelectionDidChange(ui::ComboBox& box);
+    ui::ComboBox& bankComboBox() { return *bankComboBox_; }
+    ui::ComboBox& bzComboBox() { return *bzComboBox_; }
+    // The currency filter last chosen, and the bank code chosen (none at first).
+    std::int32_t m_bzdm() const { return m_bzdm_; }
+    const std::optional<std::string>& chosenBank() const { return m_pyhmx_; }
+
 private:
     void resetDates();
     void showDates();
     void chooseFirstBankLink();
+    // The chooser of the query on show, right of the date range.
+    void showChooser();
+    // The account's bank links; empty without any.
+    std::vector<std::pair<std::string, std::string>> bankLinks() const;
     // Places the page buttons and the count from the cursor; answers the count's right edge.
     double layPagesAndCount(double cursor, double y, double height);
     void layFundsLines();
@@ -92,6 +118,7 @@ private:
     std::int32_t pageIndex_ = 0;
     std::int32_t ntotalline_ = 0;
     std::int32_t fundsLines_ = 1;
+    std::int32_t m_bzdm_ = kAllCurrencies;
     // The bank link chosen for the transfer history (its bank code).
     std::optional<std::string> m_pyhmx_;
     ui::Rect viewRect_;
@@ -110,4 +137,7 @@ private:
     ui::DatePicker* eDate_;
     ui::Label* sDateLabel_;
     ui::Label* eDateLabel_;
+    ui::Label* zjlsBzLabel_;
+    ui::ComboBox* bankComboBox_;
+    ui::ComboBox* bzComboBox_;
 };

@@ -194,8 +194,8 @@ void ETradeFuncListView::open(const Node& node) {
         if (service.name == node.name) {
             if (delegate != nullptr) {
                 delegate->getHQProcess(
-                    serviceAddress(service.name, service.address, eGetData()->inputSave.accout), -1, kWebPage,
-                    -1, -1);
+                    serviceAddress(service.name, service.address, eGetData()->tradeInput().accout), -1,
+                    kWebPage, -1, -1);
             }
             return;
         }

@@ -33,7 +33,7 @@ CustomSecureTextField* makeField(int tag, getFocusDelegate* delegate) {
 ETradePasswordView::ETradePasswordView(const ui::Rect& frame, EGetData& hub, AppClock& clock)
     : TradePage(frame, hub), hub_(hub), viewRect_(frame), replyAlert_(clock), refocus_(clock) {
     if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.inputSave);
+        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
     }
     showTipsLabel_ = makeLabel(
         "您最多可以设置" + std::to_string(kMaxLength) + "位新密码,建议使用6位新密码，只允许输入0－9",
@@ -160,7 +160,7 @@ void ETradePasswordView::doXGMM() {
         handleResult(ui::runAlert(ui::Alert::notice(text)), tag);
     };
     std::string typed = oldPasswordText_->stringValue();
-    std::string held = hub_.inputSave.GetJymmString();
+    std::string held = hub_.tradeInput().GetJymmString();
     const bool empty = typed.empty();
     const bool right = views_trade_detail::sameSecret(typed, held);
     secureWipe(typed);
@@ -220,7 +220,7 @@ void ETradePasswordView::onChangeReply(const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
     if (answer.answered() && reply.bsucflag) {
         if (!pendingSealed_.empty()) {
-            hub_.inputSave.setjyPassword(pendingSealed_.data(), pendingSealed_.size());
+            hub_.tradeInput().setjyPassword(pendingSealed_.data(), pendingSealed_.size());
         }
         forgetPending();
         emptyFields();

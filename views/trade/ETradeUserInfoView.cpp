@@ -81,7 +81,7 @@ ETradeUserInfoView::ETradeUserInfoView(const ui::Rect& frame, EGetData& hub, App
       alertTimer_(clock) {
     tradegrid::installMeasuredWidths();
     if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.inputSave);
+        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
     }
     creditAtCreation_ = hub.clientinfos() && hub.clientinfos()->m_bxyjyflag();
     barView_ = new ETradeFuncBarView(kHidden, hub, clock, *this);
@@ -147,15 +147,12 @@ void ETradeUserInfoView::setFrame(const ui::Rect& frame) {
 }
 
 void ETradeUserInfoView::onviewWillAppear() {
-    pageIndex_ = 0;
-    nmaxpage_ = 0;
-    ntotalline_ = 0;
-    m_positionstr_.clear();
+    paging_.restart();
 }
 
 void ETradeUserInfoView::onviewDidAppear(std::int32_t) {
     startanimate();
-    m_positionstr_.clear();
+    paging_.positionstr.clear();
     table_->setMenu(tag() == 6 ? rightMenu_ : nullptr);
     dealBarView();
     if (isCachedList() && tag() == 2) {
@@ -195,7 +192,7 @@ void ETradeUserInfoView::refreshpageWithDate() {
 void ETradeUserInfoView::cleardsdata() {
     const bool had = !rows_.empty();
     rows_.clear();
-    ntotalline_ = 0;
+    paging_.ntotalline = 0;
     if (had) {
         table_->reloadData();
     }
@@ -208,7 +205,7 @@ void ETradeUserInfoView::tellLater(const std::string& text) {
 void ETradeUserInfoView::runQuery(bool credit) {
     ++generation_;
     deferred_.reset();
-    pageIndex_ = 0;
+    paging_.pageIndex = 0;
     if (isCachedList()) {
         sendCachedListRequest();
         stopanimate();
@@ -218,13 +215,15 @@ void ETradeUserInfoView::runQuery(bool credit) {
     // stay when it is refused.
     if (IsLscx()) {
         if (auto refusal =
-                tradedates::rangeRefusal(tag(), hub_.saveDate.nStartDate, hub_.saveDate.nEndDate)) {
+                tradedates::rangeRefusal(tag(), hub_.queryDates().nStartDate, hub_.queryDates().nEndDate)) {
             stopanimate();
             ui::runAlert(ui::Alert::notice(*refusal));
             return;
         }
     }
-    npagemode_ = kRefresh;
+    paging_.npagemode = kRefresh;
+    // From the first row: the position text of the last answer would start the new query after it.
+    paging_.positionstr.clear();
     cleardsdata();
     chainWidths_.clear();
     if (tag() == 6 && toolbarShowFlag_) {
@@ -252,10 +251,10 @@ void ETradeUserInfoView::sendSlice(std::int32_t mode, std::int32_t total) {
     const std::int16_t reqIndex = static_cast<std::int16_t>(tag() + mode);
     TradePageLink::QuerySlice slice;
     slice.code = static_cast<std::int16_t>(tag());
-    slice.start = pageIndex_ * kPageRows + hub_.GetStartIndex();
+    slice.start = paging_.pageIndex * kPageRows + hub_.GetStartIndex();
     slice.lines = kPageRows;
     slice.total = total;
-    slice.position = m_positionstr_;
+    slice.position = paging_.positionstr;
     if (!link_) {
         stopanimate();
         return;
@@ -280,7 +279,7 @@ void ETradeUserInfoView::XYCXTitle(const CreditQuery& credit) {
                   i + 1 == credit.titles.size() ? kCreditLastWidth : kCreditWidth);
     }
     if (credit.kind == 8) {
-        hub_.inputSave.wtfs = "7";
+        hub_.tradeInput().wtfs = "7";
     }
     if (!link_) {
         stopanimate();
@@ -288,7 +287,7 @@ void ETradeUserInfoView::XYCXTitle(const CreditQuery& credit) {
     }
     TradePageLink::QuerySlice slice;
     slice.code = credit.code;
-    slice.start = pageIndex_ * kPageRows + hub_.GetStartIndex();
+    slice.start = paging_.pageIndex * kPageRows + hub_.GetStartIndex();
     const std::uint64_t generation = generation_;
     const std::int32_t kind = credit.kind;
     link_->sendQuerySlice(credit.reqIndex, slice, [this, generation, kind](const TradeAnswer& answer) {
@@ -339,7 +338,7 @@ void ETradeUserInfoView::onCachedList(std::int16_t code, const TradeAnswer& answ
 void ETradeUserInfoView::onSlice(std::int16_t reqIndex, std::uint64_t generation, const TradeAnswer& answer) {
     // A reply of an earlier query, or of another mode, is dropped; its session id still counts.
     tradepage::keepSession(hub_, answer);
-    if (generation != generation_ || reqIndex != tag() + npagemode_) {
+    if (generation != generation_ || reqIndex != tag() + paging_.npagemode) {
         if (deferred_ && deferred_->reqIndex == reqIndex) {
             const DeferredSlice next = *deferred_;
             sendSlice(next.mode, next.total);
@@ -351,14 +350,14 @@ void ETradeUserInfoView::onSlice(std::int16_t reqIndex, std::uint64_t generation
         if (answer.reply.btipflag) {
             tellLater("错误信息:" + answer.reply.psErrorNum + "," + answer.reply.psErrorData);
         }
-        nmaxpage_ = ntotalline_ > 0 ? 1 : 0;
+        paging_.finish(false);
         initGridFrame(nullptr);
         resetToolbar();
         table_->reloadData();
         stopanimate();
         return;
     }
-    if (npagemode_ == kRefresh) {
+    if (paging_.npagemode == kRefresh) {
         onChainReply(answer);
     } else {
         onPageReply(answer);
@@ -375,7 +374,7 @@ void ETradeUserInfoView::onPageReply(const TradeAnswer& answer) {
     cleardsdata();
     std::int32_t total = 0;
     bool success = false;
-    m_positionstr_ = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
+    paging_.positionstr = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
     initGridFrame(&reply);
     table_->reloadData();
     resetToolbar();
@@ -386,25 +385,23 @@ void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
     ParseRecv reply = answer.reply;
     const bool funds = tag() == 6 && toolbarShowFlag_;
     if (funds) {
-        hub_.GetGfcxInfo(reply, pageIndex_ == 0);
+        hub_.GetGfcxInfo(reply, paging_.pageIndex == 0);
     }
     std::int32_t total = 0;
     bool success = false;
-    m_positionstr_ = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
+    paging_.positionstr = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
     initGridFrame(&reply);
     if (success) {
-        ntotalline_ += reply.nrownum;
-        if (tradegrid::asksForMore(reply.nrownum, ntotalline_, total)) {
-            ++pageIndex_;
+        paging_.ntotalline += reply.nrownum;
+        if (paging_.asksForMore(reply.nrownum, total)) {
+            ++paging_.pageIndex;
             // The rows so far are shown while the next slice comes.
             table_->reloadData();
             sendSlice(kRefresh, kMaxRows);
             return;
         }
-        nmaxpage_ = 1;
-    } else {
-        nmaxpage_ = ntotalline_ > 0 ? 1 : 0;
     }
+    paging_.finish(success);
     if (funds && link_) {
         TradePageLink::QuerySlice slice;
         slice.code = kFundsRequest;
@@ -448,12 +445,12 @@ void ETradeUserInfoView::onCreditReply(const TradeAnswer& answer) {
     } else {
         std::int32_t total = 0;
         bool success = false;
-        m_positionstr_ = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
+        paging_.positionstr = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
         if (success) {
-            ntotalline_ += reply.nrownum;
+            paging_.ntotalline += reply.nrownum;
         }
     }
-    nmaxpage_ = ntotalline_ > 0 ? 1 : 0;
+    paging_.nmaxpage = paging_.ntotalline > 0 ? 1 : 0;
     resetToolbar();
     table_->reloadData();
     stopanimate();
@@ -531,7 +528,7 @@ void ETradeUserInfoView::resetToolbar() {
         barView_->setFrame({0, h - ETradeFuncBarView::kBarHeight, w, ETradeFuncBarView::kBarHeight});
         ui::setWidgetFrame(*scrollView_, {0, 0, w, std::max(0.0, h - ETradeFuncBarView::kBarHeight)});
     }
-    tradegrid::showPaging(*barView_, nmaxpage_, ntotalline_, pageIndex_);
+    tradegrid::showPaging(*barView_, paging_);
 }
 
 void ETradeUserInfoView::showGddm() {
@@ -546,7 +543,7 @@ void ETradeUserInfoView::showGddm() {
     bool success = false;
     std::vector<GridRow> grid;
     if (const auto& state = hub_.clientinfos()) {
-        state->GetGdCacheInfo(grid, &columns, pageIndex_ * kPageRows + 1, kPageRows, count, success);
+        state->GetGdCacheInfo(grid, &columns, paging_.pageIndex * kPageRows + 1, kPageRows, count, success);
     }
     for (std::size_t i = 0; i < titles.size(); ++i) {
         addColumn(std::to_string(i), titles[i], columns.maxwidth(i));
@@ -555,8 +552,8 @@ void ETradeUserInfoView::showGddm() {
     for (GridRow& row : grid) {
         rows_.push_back(tradegrid::displayRow(row));
     }
-    ntotalline_ = count;
-    nmaxpage_ = count / kPageRows + (count % kPageRows != 0 ? 1 : 0);
+    paging_.ntotalline = count;
+    paging_.nmaxpage = count / kPageRows + (count % kPageRows != 0 ? 1 : 0);
     table_->reloadData();
     stopanimate();
 }
@@ -582,19 +579,19 @@ void ETradeUserInfoView::buttonClick(std::int32_t button) {
     }
     std::int32_t mode = 0;
     if (button == 2) {
-        if (pageIndex_ < 0 || pageIndex_ >= nmaxpage_ - 1) {
-            pageIndex_ = std::max(nmaxpage_ - 1, 0);
+        if (paging_.pageIndex < 0 || paging_.pageIndex >= paging_.nmaxpage - 1) {
+            paging_.pageIndex = std::max(paging_.nmaxpage - 1, 0);
             return;
         }
         mode = kNextPage;
-        ++pageIndex_;
+        ++paging_.pageIndex;
     } else {
-        if (pageIndex_ < 1 || nmaxpage_ < 2) {
-            pageIndex_ = 0;
+        if (paging_.pageIndex < 1 || paging_.nmaxpage < 2) {
+            paging_.pageIndex = 0;
             return;
         }
         mode = kPreviousPage;
-        --pageIndex_;
+        --paging_.pageIndex;
     }
     if (isCachedList()) {
         if (tag() == 2) {
@@ -603,9 +600,9 @@ void ETradeUserInfoView::buttonClick(std::int32_t button) {
         }
         return;
     }
-    npagemode_ = mode;
+    paging_.npagemode = mode;
     startanimate();
-    sendSlice(mode, ntotalline_);
+    sendSlice(mode, paging_.ntotalline);
 }
 
 std::string ETradeUserInfoView::objectValue(ui::TableView&, const std::string& column, int row) {

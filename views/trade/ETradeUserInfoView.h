@@ -83,16 +83,19 @@ public:
     ETradeFuncBarView& barView() { return *barView_; }
     myTableView2& tableView() { return *table_; }
     const std::shared_ptr<ui::Menu>& rightMenu() const { return rightMenu_; }
-    std::int32_t pageIndex() const { return pageIndex_; }
-    std::int32_t nmaxpage() const { return nmaxpage_; }
-    std::int32_t ntotalline() const { return ntotalline_; }
-    std::int32_t npagemode() const { return npagemode_; }
+    std::int32_t pageIndex() const { return paging_.pageIndex; }
+    std::int32_t nmaxpage() const { return paging_.nmaxpage; }
+    std::int32_t ntotalline() const { return paging_.ntotalline; }
+    std::int32_t npagemode() const { return paging_.npagemode; }
     std::int32_t zqdmIndex() const { return m_zqdmindex_; }
-    const std::string& positionText() const { return m_positionstr_; }
+    const std::string& positionText() const { return paging_.positionstr; }
     std::size_t rowCount() const { return rows_.size(); }
     // A cell's text; empty outside the rows.
     std::string cell(std::size_t row, std::size_t index) const;
     std::size_t waitingTradeRequests() const { return link_ ? link_->waiting() : 0; }
+    // The most rows a chain fetches (900,000). Tests lower it so that a few slices reach it; the
+    // chain stops there by the same rule.
+    void capRowsAt(std::int32_t rows) { paging_.rowCap = rows; }
 
 private:
     struct CreditQuery;
@@ -127,17 +130,14 @@ private:
     EGetData& hub_;
     AppClock& clock_;
     std::int32_t WTtag_;
-    std::int32_t pageIndex_ = 0;
-    std::int32_t nmaxpage_ = 0;
-    std::int32_t ntotalline_ = 0;
-    std::string m_positionstr_;
+    // The slice on show, page count, rows received, position text and mode of the list.
+    tradegrid::Paging paging_;
     bool m_bbusy_ = false;
     std::int32_t m_zqdmindex_ = -1;
     // The cell of the sellable quantity (field 201), which a sell from a positions row takes along.
     std::int32_t m_kmslindex_ = -1;
     // Trade kind 3's context menu takes the code from cell 1 until the columns are rebuilt.
     std::optional<std::int32_t> codeIndexOverride_;
-    std::int32_t npagemode_ = kRefresh;
     bool toolbarShowFlag_ = false;
     bool creditAtCreation_ = false;
     ui::Rect viewRect_;

@@ -36,7 +36,7 @@ ETradeWTCancelView::ETradeWTCancelView(const ui::Rect& frame, EGetData& hub, App
       alertTimer_(clock) {
     tradegrid::installMeasuredWidths();
     if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.inputSave);
+        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
     }
     const tradegrid::GridTable grid = tradegrid::addGridTable(
         *this, frame, ui::Color::lightGray(), *this, *this, [this] { singleClick(); },
@@ -72,10 +72,7 @@ void ETradeWTCancelView::setFrame(const ui::Rect& frame) {
 }
 
 void ETradeWTCancelView::onviewWillAppear() {
-    pageIndex_ = 0;
-    nmaxpage_ = 0;
-    ntotalline_ = 0;
-    m_positionstr_.clear();
+    paging_.restart();
     table_->removeAllColumns();
 }
 
@@ -86,7 +83,7 @@ void ETradeWTCancelView::onviewDidAppear(std::int32_t) {
         return;
     }
     startanimate();
-    m_positionstr_.clear();
+    paging_.positionstr.clear();
     actionTimer_.schedule(0, [this] { refreshpage1(); });
 }
 
@@ -122,7 +119,7 @@ void ETradeWTCancelView::cleanscreen() {
 void ETradeWTCancelView::cleardsdata() {
     const bool had = !rows_.empty();
     rows_.clear();
-    ntotalline_ = 0;
+    paging_.ntotalline = 0;
     if (had) {
         table_->reloadData();
     }
@@ -131,33 +128,33 @@ void ETradeWTCancelView::cleardsdata() {
 void ETradeWTCancelView::refreshpage1() {
     ++generation_;
     deferred_.reset();
-    pageIndex_ = 0;
+    paging_.pageIndex = 0;
     const std::int32_t code = GetQueryindexFromTag();
     table_->setAllowsMultipleSelection(code == 7 || code == 119);
     cleardsdata();
-    npagemode_ = kRefresh;
-    m_positionstr_.clear();
+    paging_.npagemode = kRefresh;
+    paging_.positionstr.clear();
     sendList(kRefresh, kMaxRows);
 }
 
 void ETradeWTCancelView::pageStep(std::int32_t mode) {
     if (mode == kPreviousPage) {
-        if (pageIndex_ <= 0 || nmaxpage_ < 2) {
-            pageIndex_ = 0;
+        if (paging_.pageIndex <= 0 || paging_.nmaxpage < 2) {
+            paging_.pageIndex = 0;
             stopanimate();
             return;
         }
-        --pageIndex_;
+        --paging_.pageIndex;
     } else {
-        if (pageIndex_ < 0 || pageIndex_ >= nmaxpage_ - 1) {
-            pageIndex_ = std::max(nmaxpage_ - 1, 0);
+        if (paging_.pageIndex < 0 || paging_.pageIndex >= paging_.nmaxpage - 1) {
+            paging_.pageIndex = std::max(paging_.nmaxpage - 1, 0);
             stopanimate();
             return;
         }
-        ++pageIndex_;
+        ++paging_.pageIndex;
     }
-    npagemode_ = mode;
-    sendList(mode, ntotalline_);
+    paging_.npagemode = mode;
+    sendList(mode, paging_.ntotalline);
 }
 
 void ETradeWTCancelView::sendList(std::int32_t mode, std::int32_t total) {
@@ -169,10 +166,10 @@ void ETradeWTCancelView::sendList(std::int32_t mode, std::int32_t total) {
     const std::int16_t reqIndex = static_cast<std::int16_t>(code + mode);
     TradePageLink::QuerySlice slice;
     slice.code = static_cast<std::int16_t>(code);
-    slice.start = pageIndex_ * kPageRows + hub_.GetStartIndex();
+    slice.start = paging_.pageIndex * kPageRows + hub_.GetStartIndex();
     slice.lines = kPageRows;
     slice.total = total;
-    slice.position = m_positionstr_;
+    slice.position = paging_.positionstr;
     if (link_->isWaiting(reqIndex)) {
         // The same list asked for a moment ago is still unanswered: this one follows its answer.
         deferred_ = DeferredList{reqIndex, mode, total};
@@ -188,7 +185,7 @@ void ETradeWTCancelView::sendList(std::int32_t mode, std::int32_t total) {
 void ETradeWTCancelView::onList(std::int16_t reqIndex, std::uint64_t generation, const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
     const std::int32_t code = GetQueryindexFromTag();
-    if (generation != generation_ || reqIndex != code + npagemode_) {
+    if (generation != generation_ || reqIndex != code + paging_.npagemode) {
         if (deferred_ && deferred_->reqIndex == reqIndex) {
             const DeferredList next = *deferred_;
             sendList(next.mode, next.total);
@@ -200,7 +197,7 @@ void ETradeWTCancelView::onList(std::int16_t reqIndex, std::uint64_t generation,
         if (reply.btipflag) {
             tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData, false);
         }
-        nmaxpage_ = ntotalline_ > 0 ? 1 : 0;
+        paging_.finish(false);
         initGridFrame(nullptr);
         resetToolbar();
         table_->reloadData();
@@ -209,27 +206,25 @@ void ETradeWTCancelView::onList(std::int16_t reqIndex, std::uint64_t generation,
     }
     std::int32_t total = 0;
     bool success = false;
-    if (npagemode_ != kRefresh) {
+    if (paging_.npagemode != kRefresh) {
         cleardsdata();
-        m_positionstr_ = hub_.getCXInfo(reply, rows_, code, &total, &success);
+        paging_.positionstr = hub_.getCXInfo(reply, rows_, code, &total, &success);
         initGridFrame(&reply);
         resetToolbar();
         table_->reloadData();
         stopanimate();
         return;
     }
-    m_positionstr_ = hub_.getCXInfo(reply, rows_, code, &total, &success);
+    paging_.positionstr = hub_.getCXInfo(reply, rows_, code, &total, &success);
     if (success) {
-        ntotalline_ += reply.nrownum;
-        if (tradegrid::asksForMore(reply.nrownum, ntotalline_, total)) {
-            ++pageIndex_;
+        paging_.ntotalline += reply.nrownum;
+        if (paging_.asksForMore(reply.nrownum, total)) {
+            ++paging_.pageIndex;
             sendList(kRefresh, kMaxRows);
             return;
         }
-        nmaxpage_ = 1;
-    } else {
-        nmaxpage_ = ntotalline_ > 0 ? 1 : 0;
     }
+    paging_.finish(success);
     initGridFrame(&reply);
     resetToolbar();
     table_->reloadData();
@@ -268,7 +263,7 @@ void ETradeWTCancelView::dealBarView() {
 }
 
 void ETradeWTCancelView::resetToolbar() {
-    tradegrid::showPaging(*barView_, nmaxpage_, ntotalline_, pageIndex_);
+    tradegrid::showPaging(*barView_, paging_);
 }
 
 void ETradeWTCancelView::getButtonClick(std::int32_t tag) {

@@ -88,8 +88,8 @@ public:
     myTableView2& tableView() { return *table_; }
     std::size_t rowCount() const { return rows_.size(); }
     std::string cell(std::size_t row, std::size_t index) const;
-    std::int32_t ntotalline() const { return ntotalline_; }
-    std::int32_t nmaxpage() const { return nmaxpage_; }
+    std::int32_t ntotalline() const { return paging_.ntotalline; }
+    std::int32_t nmaxpage() const { return paging_.nmaxpage; }
     std::int32_t cancelInProgress() const { return m_ncdflag_; }
     std::int32_t orderNumberIndex() const { return m_wtbhindex_; }
     std::int32_t codeIndex() const { return m_gpcodeindex_; }
@@ -123,10 +123,8 @@ private:
 
     EGetData& hub_;
     std::int32_t WTtag_;
-    std::int32_t pageIndex_ = 0;
-    std::int32_t nmaxpage_ = 0;
-    std::int32_t ntotalline_ = 0;
-    std::string m_positionstr_;
+    // The slice on show, page count, rows received, position text and mode of the list.
+    tradegrid::Paging paging_;
     // 0 none, 2 one order, 5 several.
     std::int32_t m_ncdflag_ = 0;
     bool m_bbusy_ = false;
@@ -145,7 +143,6 @@ private:
     std::int32_t m_zqdmindex_ = -1;
     std::int32_t m_scflagindex_ = -1;
     std::int32_t m_bsflagindex_ = -1;
-    std::int32_t npagemode_ = kRefresh;
     bool m_bdrwtcx_ = false;
     std::int32_t m_ncdType_ = 0;
     bool toolbarShowFlag_ = false;

@@ -84,7 +84,7 @@ ETradeWTView::ETradeWTView(const ui::Rect& frame, EGetData& hub, AppClock& clock
       refocus_(clock),
       submit_(clock) {
     if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.inputSave);
+        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
     }
     TradePage::setTag(-1);
     if (const auto& state = hub.clientinfos()) {
@@ -536,8 +536,8 @@ void ETradeWTView::takeAccount(const GdmxInfo& account) {
     if (!describe.empty()) {
         gddmCombobox_->setStringValue(describe);
     }
-    hub_.inputSave.gddm = account.gddm().value_or("");
-    hub_.inputSave.accoutType = static_cast<std::int16_t>(account.wttype());
+    hub_.tradeInput().gddm = account.gddm().value_or("");
+    hub_.tradeInput().accoutType = static_cast<std::int16_t>(account.wttype());
 }
 
 void ETradeWTView::chooseAccount(int index) {
@@ -864,7 +864,7 @@ void ETradeWTView::OnGpMaxBuySell() {
             if (laterIfWaiting(kTransferMaximumRequest, [this] { OnGpMaxBuySell(); })) {
                 return;
             }
-            hub_.inputSave.wtfs = "7";
+            hub_.tradeInput().wtfs = "7";
             m_strMRMCFlag_ = 74;
             link_->sendMaximum(kTransferMaximumRequest, code, priceSent, 1, 74, funds,
                                [this, code](const TradeAnswer& answer) { onMaximum(code, answer); });
@@ -947,7 +947,7 @@ void ETradeWTView::doBuySell() {
     c.transfer = tradeType() == 8;
     c.quantity = entry.quantity;
     c.unit = confirmationUnit(m_bolzq_, m_ngzdw_);
-    c.account = c.transfer && !m_bsjwtflag_ ? hub_.inputSave.gddm : m_gdmx_->GetGdDescribe();
+    c.account = c.transfer && !m_bsjwtflag_ ? hub_.tradeInput().gddm : m_gdmx_->GetGdDescribe();
     c.warning = warningLine(warn);
     ui::Alert alert = ui::Alert::confirmation(confirmationText(c));
     alert.title = "交易确认";
@@ -990,9 +990,9 @@ void ETradeWTView::doBuySell2() {
     }
     const int orderType = m_bsjwtflag_ ? orderTypeCode(m_setcode_, m_nsjfsindex_) : 0;
     // The chosen account names the shareholder code and the seat, whatever an earlier page left.
-    hub_.inputSave.gddm = m_gdmx_->gddm().value_or("");
-    hub_.inputSave.accoutType = static_cast<std::int16_t>(m_gdmx_->wttype());
-    hub_.saveDate.xwdm = m_gdmx_->xwdm().value_or("");
+    hub_.tradeInput().gddm = m_gdmx_->gddm().value_or("");
+    hub_.tradeInput().accoutType = static_cast<std::int16_t>(m_gdmx_->wttype());
+    hub_.queryDates().xwdm = m_gdmx_->xwdm().value_or("");
     const std::string price = m_bzyck_ || m_bzyrk_ || m_bsjwtflag_ ? "1.000" : gppriceText_->stringValue();
     const auto quantity = quantityToSend(gpnumText_->stringValue(), m_ngzdw_);
     if (!quantity) {
@@ -1204,7 +1204,7 @@ void ETradeWTView::onHoldings(const std::string& code, const TradeAnswer& answer
     tradepage::keepSession(hub_, answer);
     if (baddflag_ && !timedOut(answer) && current(code)) {
         const ParseRecv& reply = answer.reply;
-        const TradeReplies reader(hub_.inputSave, hub_.saveDate);
+        const TradeReplies reader(hub_.tradeInput(), hub_.queryDates());
         const std::string holder = reader.GetGfGddm(&reply, code);
         const auto& state = hub_.clientinfos();
         if (!holder.empty() && (!m_gdmx_ || holder != m_gdmx_->gddm().value_or("")) && state) {

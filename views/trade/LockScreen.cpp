@@ -80,7 +80,7 @@ void LockScreen::doneButtonClick() {
     // Every attempt counts as activity: the automatic lock counts again from here.
     hub_.jyhasoper();
     std::string typed = passwordText_->stringValue();
-    std::string expected = hub_.inputSave.GetJymmString();
+    std::string expected = hub_.tradeInput().GetJymmString();
     const bool right = sameSecret(typed, expected);
     secureWipe(typed);
     secureWipe(expected);

@@ -33,8 +33,23 @@ void installMeasuredWidths() {
     ClientInfo::setTextWidth(&clientTextWidth);
 }
 
-bool asksForMore(std::int32_t sliceRows, std::int32_t received, std::int32_t total) {
-    return sliceRows >= kPageRows && (total <= 0 || received < total) && received < kMaxRows;
+bool asksForMore(std::int32_t sliceRows, std::int32_t received, std::int32_t total, std::int32_t cap) {
+    return sliceRows >= kPageRows && (total <= 0 || received < total) && received < cap;
+}
+
+void Paging::restart() {
+    pageIndex = 0;
+    nmaxpage = 0;
+    ntotalline = 0;
+    positionstr.clear();
+}
+
+bool Paging::asksForMore(std::int32_t sliceRows, std::int32_t total) const {
+    return tradegrid::asksForMore(sliceRows, ntotalline, total, rowCap);
+}
+
+void Paging::finish(bool success) {
+    nmaxpage = success || ntotalline > 0 ? 1 : 0;
 }
 
 GridTable addGridTable(ui::View& page, const ui::Rect& frame, const ui::Color& gridColor,
@@ -75,11 +90,10 @@ void placeToolbar(ETradeFuncBarView& bar, ui::ScrollView& scrollView, const ui::
     }
 }
 
-void showPaging(ETradeFuncBarView& bar, std::int32_t maxPage, std::int32_t totalLines,
-                std::int32_t pageIndex) {
-    bar.setNmaxpage(maxPage);
-    bar.setNtotalline(totalLines);
-    bar.setPageIndex(pageIndex);
+void showPaging(ETradeFuncBarView& bar, const Paging& paging) {
+    bar.setNmaxpage(paging.nmaxpage);
+    bar.setNtotalline(paging.ntotalline);
+    bar.setPageIndex(paging.pageIndex);
     bar.resetbarView();
 }
 

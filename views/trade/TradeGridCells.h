@@ -38,7 +38,29 @@ inline constexpr double kHeaderHeight = 16;
 
 // Whether a chain asks for the next slice: the slice was full, and the rows received are below the
 // reply's total (when it gives one) and below the cap.
-bool asksForMore(std::int32_t sliceRows, std::int32_t received, std::int32_t total);
+bool asksForMore(std::int32_t sliceRows, std::int32_t received, std::int32_t total,
+                 std::int32_t cap = kMaxRows);
+
+// Where a grid's list stands: the slice being fetched or shown, the page count (0 for an empty
+// list, 1 once a list is complete), the rows received, the position text that the next slice sends
+// back, and the mode of the running request.
+struct Paging {
+    std::int32_t pageIndex = 0;
+    std::int32_t nmaxpage = 0;
+    std::int32_t ntotalline = 0;
+    std::string positionstr;
+    std::int32_t npagemode = kRefresh;
+    // The most rows a chain fetches. Tests lower it to reach it in a few slices; the chain decides
+    // by the same rule at any cap.
+    std::int32_t rowCap = kMaxRows;
+
+    // Nothing received yet: page, page count, rows and position text back to their start.
+    void restart();
+    // After a reply of `sliceRows` rows, the rows counted: whether the next slice is asked for.
+    bool asksForMore(std::int32_t sliceRows, std::int32_t total) const;
+    // A chain that asks no more: one page, or none when it failed before any row came.
+    void finish(bool success);
+};
 
 // The scrolled table of a trade grid, made inside the page over its whole frame.
 struct GridTable {
@@ -53,8 +75,7 @@ GridTable addGridTable(ui::View& page, const ui::Rect& frame, const ui::Color& g
 // hides the bar and gives the table the whole rectangle.
 void placeToolbar(ETradeFuncBarView& bar, ui::ScrollView& scrollView, const ui::Rect& page, bool shown);
 // The paging figures the tool bar shows, and the bar redrawn with them.
-void showPaging(ETradeFuncBarView& bar, std::int32_t maxPage, std::int32_t totalLines,
-                std::int32_t pageIndex);
+void showPaging(ETradeFuncBarView& bar, const Paging& paging);
 
 // The text of cell `index` of row `row`; empty for a missing row or cell, or the colour.
 std::string cellText(const std::vector<DisplayRow>& rows, std::size_t row, std::size_t index);

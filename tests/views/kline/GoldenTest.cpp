@@ -188,6 +188,35 @@ void runLongHistories(Results& out) {
     }
 }
 
+// Prices of other magnitudes, some with one tiny price among them: the sums of a window are exact in
+// double for some of these series and rounded for others, and the engine must give the recorded
+// values either way.
+void runScales(Results& out) {
+    for (const float scale : {1.0f, 100.0f, 10000.0f}) {
+        for (const float tiny : {0.0f, 1e-3f, 3e-5f, 1e-6f}) {
+            std::vector<ZbBar> bars = syntheticBars(3000);
+            for (ZbBar& b : bars) {
+                b.openp *= scale;
+                b.highp *= scale;
+                b.lowp *= scale;
+                b.closep *= scale;
+            }
+            if (tiny != 0) {
+                ZbBar& b = bars[1700];
+                b.openp = b.highp = b.lowp = b.closep = tiny;
+            }
+            for (std::int32_t index = 0; index < kZbCount; ++index) {
+                ZbChartState chart = chartOver(bars, 2900, 100);
+                chart.zbIndex = index;
+                calZB(bars, chart);
+                out.emplace_back("scale/" + std::to_string(static_cast<int>(scale)) + "/" +
+                                     std::to_string(tiny) + "/" + std::to_string(index),
+                                 digest(chart));
+            }
+        }
+    }
+}
+
 // One chart through the life the chart gives it: every indicator in turn, the newest bar updated,
 // scrolling, a shorter m_ReadNum, records refilled from scratch, BOLL's first bands on and off screen.
 void runSequence(Results& out) {
@@ -258,6 +287,7 @@ Results computeAll() {
         runFuzzCase("random/" + std::to_string(seed), decode(randomInput(seed)), out);
     }
     runLongHistories(out);
+    runScales(out);
     runSequence(out);
     return out;
 }

@@ -472,7 +472,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(KLinePage, LiveUpdateFollowsTheServerDayAcrossTheLocalMidnight) {
     const auto& s = plainStock();
     const AppClock::TimePoint local = localMoment(kToday - 1, 23, 50);
-    hub.hostBase.clockOffset =
+    hub.quoteHost().clockOffset =
         std::chrono::duration_cast<std::chrono::seconds>(localMoment(kToday, 9, 39) - local);
     setClock(kToday - 1, 23, 50);
     setMarketTime(9, 39);

@@ -250,7 +250,7 @@ TEST(FunctionTree, ServicePagesCarryTheEscapedLoginAccount) {
     };
     EXPECT_EQ(open(1),
               (std::vector<QuoteCall>{{"http://127.0.0.1:17300/service/expert.html?khh=880012", 6007}}));
-    host.hub->inputSave.accout = "88&x=1 2";
+    host.hub->tradeInput().accout = "88&x=1 2";
     EXPECT_EQ(
         open(2),
         (std::vector<QuoteCall>{{"http://127.0.0.1:17300/service/adviser.html?khh=88%26x%3D1%202", 6007}}));

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/platform/MainLoopDrain.h"
 #include "tests/views/trade/TradePanelHost.h"
 #include "views/trade/ETradeUserInfoView.h"
 #include "views/trade/ETradeWTCancelView.h"
@@ -30,10 +31,28 @@ protected:
         host.showPanel(std::move(pages));
     }
 
-    // A function of the tree: its trade kind, then the main view's routing.
+    // A function of the tree: its trade kind, then the main view's routing. A bank function asked
+    // for before the bank links are known is shown once they have come.
     void route(std::int32_t typeID, std::int32_t pareOne, std::int32_t tradeKind = 0) {
         host.hub->setTradeType(tradeKind);
         host.getTradeProcess("", -1, typeID, pareOne, -1, "");
+        ETradeBodyView& body = host.panel()->bodyView();
+        if (body.bankLinksInFlight()) {
+            ASSERT_TRUE(TradePanelHost::runUntil([&] { return body.waitingTradeRequests() == 0; }));
+            host.clock->advance(0);
+        }
+    }
+    // The user picks an entry of a chooser.
+    static void choose(ui::ComboBox& box, int index) {
+        box.setCurrentIndex(index);
+        emit box.activated(index);
+    }
+    static std::vector<std::string> items(ui::ComboBox& box) {
+        std::vector<std::string> out;
+        for (int i = 0; i < box.count(); ++i) {
+            out.push_back(box.itemText(i).toStdString());
+        }
+        return out;
     }
     // Runs the page's zero-delay timers and its requests until it is idle, then the alerts it left.
     bool settle(TradePage& page) {
@@ -41,7 +60,8 @@ protected:
         const bool idle =
             TradePanelHost::runUntil([&] { return page.IsCanQueryOther() && waiting(page) == 0; });
         host.clock->advance(0);
-        return idle;
+        // A reply's alert waits for the run loop.
+        return runMainLoopUntilPostedCallsRan() && idle;
     }
     std::size_t waiting(TradePage& page) {
         if (&page == grid) {

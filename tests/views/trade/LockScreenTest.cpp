@@ -90,10 +90,10 @@ TEST_F(LockScreenTest, TheRightPasswordUnlocksAndResetsTheCount) {
     EXPECT_EQ(lock->nerrornum(), 3);
     host.alerts.clear();
     // Return in the field acts as the OK button; the activity stamp is renewed by every attempt.
-    host.hub->m_nlastopertime = 0;
+    host.hub->setM_nlastopertime(0);
     lock->passwordText().setStringValue("123456");
     QTest::keyClick(&lock->passwordText(), Qt::Key_Return);
-    EXPECT_NE(host.hub->m_nlastopertime, 0);
+    EXPECT_NE(host.hub->lastTradeActivity(), 0);
     EXPECT_TRUE(host.alerts.shown().empty());
     EXPECT_FALSE(host.hub->clientinfos()->m_blocking());
     EXPECT_FALSE(panel->lockShown());

@@ -215,7 +215,7 @@ TEST_F(OrderForm, ConfirmationThenTheOrderWithTheChosenAccountsSeat) {
     ETradeWTView& form = showForm(0);
     ASSERT_TRUE(lookUp("600000"));
     // A seat left behind by another page does not travel with this order.
-    host.hub->saveDate.xwdm = "999999";
+    host.hub->queryDates().xwdm = "999999";
     const std::string price = form.gppriceText().stringValue();
     form.gpnumText().setStringValue("0200");
     host.alerts.clear();

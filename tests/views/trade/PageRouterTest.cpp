@@ -44,7 +44,7 @@ TEST_F(PageRouter, FirstBankFunctionFetchesTheBankLinksAndTheReplyOpensItsPage) 
     route(6103, 50);
     ASSERT_TRUE(host.waitForRequests(before + 1));
     EXPECT_EQ(host.requests()[before].reqIndex, 3);
-    EXPECT_EQ(host.requests()[before].session, host.hub->inputSave.sessionID());
+    EXPECT_EQ(host.requests()[before].session, host.hub->tradeInput().sessionID());
     ASSERT_TRUE(host.runUntil([&] { return body().waitingTradeRequests() == 0; }));
     host.clock->advance(0);
     EXPECT_FALSE(body().bankLinksInFlight());

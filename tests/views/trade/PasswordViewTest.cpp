@@ -117,8 +117,8 @@ TEST_F(PasswordPage, AnAcceptedChangeHoldsTheNewPasswordSealedAndTheLockScreenTa
     EXPECT_EQ(MoneyPagesHost::field(requests[0], "F136"), "246801");
     EXPECT_EQ(host.backOffice.account("880012").password, "246801");
 
-    EXPECT_EQ(host.hub->inputSave.GetJymmString(), "246801");
-    const auto& sealed = host.hub->inputSave.password();
+    EXPECT_EQ(host.hub->tradeInput().GetJymmString(), "246801");
+    const auto& sealed = host.hub->tradeInput().password();
     EXPECT_EQ(std::string(sealed.begin(), sealed.end()).find("246801"), std::string::npos);
     host.clock->advance(0.1);
     EXPECT_FALSE(page().busy());
@@ -136,7 +136,7 @@ TEST_F(PasswordPage, AnAcceptedChangeHoldsTheNewPasswordSealedAndTheLockScreenTa
     page().doneButton().performClick();
     ASSERT_TRUE(host.waitForAlerts(2));
     EXPECT_EQ(host.lastAlert(), "交易密码已经更改,请记住新交易密码!");
-    EXPECT_EQ(host.hub->inputSave.GetJymmString(), "123456");
+    EXPECT_EQ(host.hub->tradeInput().GetJymmString(), "123456");
 }
 
 TEST_F(PasswordPage, ARefusalKeepsTheOldPasswordAndStillEmptiesTheFields) {
@@ -148,7 +148,7 @@ TEST_F(PasswordPage, ARefusalKeepsTheOldPasswordAndStillEmptiesTheFields) {
     ASSERT_TRUE(host.waitForAlerts(1));
     EXPECT_EQ(host.lastAlert(), "错误信息:1005新密码不合规则");
     EXPECT_EQ(texts(), "||");
-    EXPECT_EQ(host.hub->inputSave.GetJymmString(), "123456");
+    EXPECT_EQ(host.hub->tradeInput().GetJymmString(), "123456");
     host.clock->advance(0.1);
     EXPECT_FALSE(page().busy());
     EXPECT_EQ(focused(), "old");

@@ -1,9 +1,15 @@
 // The query grid and its tool bar logged in to the simulated broker: long lists in 300-row slices up
 // to the reply's total, the funds lines per currency, stale replies, the date ranges in calendar days,
 // the cached shareholder list, clicks and the context menu, the busy state on every outcome, and
-// every query of the stock and the credit tree.
+// every query of the stock and the credit tree, the bank and currency choosers, and the row cap of a
+// chain.
 
 #include <gtest/gtest.h>
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <optional>
 
 #include "platform/ui/Canvas.h"
 #include "tests/views/trade/GridPagesFixture.h"
@@ -16,6 +22,7 @@ namespace {
 
 using simbroker::SimOrder;
 using simbroker::SimPosition;
+using simbroker::SimTransfer;
 
 class QueryGrid : public GridPagesFixture {
 protected:
@@ -30,6 +37,43 @@ protected:
     void showQuery(std::int32_t code, std::int32_t kind = 0) {
         route(6102, code, kind);
         ASSERT_TRUE(settle(*grid));
+    }
+    // A filled order and bank transfers of the login's fund account, so that the fills, the
+    // histories and the transfer history have rows.
+    void fillHistories(const std::string& zjzh, const std::string& gddm) {
+        SimOrder filled;
+        filled.zjzh = zjzh;
+        filled.gddm = gddm;
+        filled.code = "000001";
+        filled.quantity = filled.filled = 300;
+        filled.price = filled.fillPrice = 10;
+        host.backOffice.addOrders(account(), {filled});
+        host.backOffice.addTransfers(account(),
+                                     {{"", zjzh, "B03", 1, 1000, 0}, {"", zjzh, "B03", 2, 300, 0}});
+    }
+    // Shows every named function of the tree and expects rows of the broker in each, one request per
+    // 300 rows (none for the shareholder list, which the client state holds), and the choosers only
+    // where they serve: the banks for the transfer history, the currencies for the fund flow.
+    void expectRowsInEvery(const std::vector<const char*>& names, std::size_t filledCell) {
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            const auto f = tradeFunctionNamed(name);
+            ASSERT_TRUE(f);
+            host.alerts.clear();
+            const std::size_t before = host.requests().size();
+            route(f->typeID, f->pareOne, f->tradeType);
+            ASSERT_TRUE(settle(*grid));
+            EXPECT_EQ(grid->tag(), f->pareOne);
+            const std::size_t slices =
+                f->pareOne == 2 ? 0 : std::max<std::size_t>(1, (grid->rowCount() + 299) / 300);
+            EXPECT_EQ(requestsOf(static_cast<std::int16_t>(f->pareOne + 1004), before).size(), slices);
+            EXPECT_GT(grid->rowCount(), 0u);
+            EXPECT_GT(grid->tableView().numberOfColumns(), 0);
+            EXPECT_FALSE(grid->cell(0, filledCell).empty());
+            EXPECT_TRUE(host.alerts.shown().empty()) << host.alerts.shown().front().message;
+            EXPECT_EQ(ETradeFuncBarView::placed(grid->barView().bankComboBox()), f->pareOne == 15);
+            EXPECT_EQ(ETradeFuncBarView::placed(grid->barView().bzComboBox()), f->pareOne == 60);
+        }
     }
 };
 
@@ -168,8 +212,8 @@ TEST_F(QueryGrid, DateRangesCountCalendarDaysOnEveryDatedPath) {
                          std::to_string(c.end) + (routerRefresh ? " panel refresh" : " query button"));
             showQuery(c.code);
             host.alerts.clear();
-            host.hub->saveDate.nStartDate = c.start;
-            host.hub->saveDate.nEndDate = c.end;
+            host.hub->queryDates().nStartDate = c.start;
+            host.hub->queryDates().nEndDate = c.end;
             const std::size_t before = host.requests().size();
             if (routerRefresh) {
                 route(6105, -1);
@@ -204,17 +248,17 @@ TEST_F(QueryGrid, DaysAreCountedOnTheCalendar) {
 TEST_F(QueryGrid, AResizeKeepsTheUsersDatesAndANewQueryResetsThem) {
     showQuery(58);
     const std::int32_t today = tradedates::yyyymmdd(host.clock->now());
-    EXPECT_EQ(host.hub->saveDate.nEndDate, today);
-    EXPECT_EQ(tradedates::daysBetween(host.hub->saveDate.nStartDate, today), 1);
+    EXPECT_EQ(host.hub->queryDates().nEndDate, today);
+    EXPECT_EQ(tradedates::daysBetween(host.hub->queryDates().nStartDate, today), 1);
     EXPECT_TRUE(ETradeFuncBarView::placed(grid->barView().sDate()));
     const std::int32_t picked = tradedates::yyyymmdd(host.clock->now() - std::chrono::hours(24 * 20));
     grid->barView().sDate().setDateValue(picked);
     grid->barView().sDateChange();
     host.panel()->setFrame({0, TradePanelHost::kStatusBar, 900, 400});
-    EXPECT_EQ(host.hub->saveDate.nStartDate, picked);
+    EXPECT_EQ(host.hub->queryDates().nStartDate, picked);
     EXPECT_EQ(grid->barView().sDate().dateValue(), picked);
     showQuery(60);
-    EXPECT_EQ(tradedates::daysBetween(host.hub->saveDate.nStartDate, today), 1);
+    EXPECT_EQ(tradedates::daysBetween(host.hub->queryDates().nStartDate, today), 1);
 }
 
 TEST_F(QueryGrid, TheShareholderListComesFromTheClientStateAndTheRefreshAsksTheServer) {
@@ -279,7 +323,7 @@ TEST_F(QueryGrid, ADoubleClickOpensTheOrderFormWithTheRowsStockAndLeavesTheSeatA
     EXPECT_EQ(host.tradeCalls[0].gpcode, code);
     EXPECT_EQ(host.tradeCalls[0].pareOne, -1);
     EXPECT_GT(host.tradeCalls[0].paraTwo, 0);
-    EXPECT_EQ(host.hub->saveDate.xwdm, "");
+    EXPECT_EQ(host.hub->queryDates().xwdm, "");
 }
 
 TEST_F(QueryGrid, ThePositionsContextMenuAsksForTheOrderForm) {
@@ -326,41 +370,134 @@ TEST_F(QueryGrid, TheBusyStateEndsAfterARefusalATimeOutAndADroppedRequest) {
     EXPECT_TRUE(grid->IsCanQueryOther());
 
     // The builder refuses a value that the request cannot carry: nothing goes out.
-    const std::string mode = host.hub->inputSave.wtfs;
-    host.hub->inputSave.wtfs = "3&2";
+    const std::string mode = host.hub->tradeInput().wtfs;
+    host.hub->tradeInput().wtfs = "3&2";
     host.alerts.clear();
     const std::size_t before = host.requests().size();
     showQuery(6);
     EXPECT_TRUE(grid->IsCanQueryOther());
     EXPECT_EQ(requestsOf(1010, before).size(), 0u);
     EXPECT_EQ(host.alerts.shown().size(), 1u);
-    host.hub->inputSave.wtfs = mode;
+    host.hub->tradeInput().wtfs = mode;
 }
 
 // Every query of the stock tree shows rows of the simulated broker.
 TEST_F(QueryGrid, EveryQueryOfTheStockTreeShowsRows) {
-    SimOrder filled;
-    filled.zjzh = "880012";
-    filled.gddm = "0100000001";
-    filled.code = "000001";
-    filled.quantity = filled.filled = 300;
-    filled.price = filled.fillPrice = 10;
-    host.backOffice.addOrders("880012", {filled});
-    for (const char* name :
-         {"资金股份", "当日成交", "历史委托", "历史成交", "成交汇总", "资金流水", "股东查询", "新股申购",
-          "    待缴款查询", "配号查询", "中签查询", "    新股申购额度查询"}) {
-        SCOPED_TRACE(name);
-        const auto f = tradeFunctionNamed(name);
-        ASSERT_TRUE(f);
-        host.alerts.clear();
-        route(f->typeID, f->pareOne, f->tradeType);
+    fillHistories("880012", "0100000001");
+    expectRowsInEvery(
+        {"资金股份", "当日成交", "历史委托", "历史成交", "成交汇总", "资金流水", "股东查询", "新股申购",
+         "    待缴款查询", "配号查询", "中签查询", "    新股申购额度查询", "转账查询", "股东列表"},
+        0);
+}
+
+TEST_F(QueryGrid, TheTransferHistoryAsksForTheBankChosenAndAChoiceAsksAgainAtOnce) {
+    host.backOffice.addTransfers("880012", {{"", "880012", "B03", 1, 1000, 0},
+                                            {"", "880012", "B05", 2, 200, 1},
+                                            {"", "880012", "B03", 2, 300, 0}});
+    const std::size_t before = host.requests().size();
+    route(6103, 15);
+    ASSERT_TRUE(settle(*grid));
+    ETradeFuncBarView& bar = grid->barView();
+    ASSERT_TRUE(ETradeFuncBarView::placed(bar.bankComboBox()));
+    EXPECT_FALSE(ETradeFuncBarView::placed(bar.bzComboBox()));
+    EXPECT_EQ(items(bar.bankComboBox()), (std::vector<std::string>{"B03  工商银行", "B05  招商银行"}));
+    // The first link is chosen for a start.
+    EXPECT_EQ(bar.bankComboBox().stringValue(), "B03  工商银行");
+    auto sent = requestsOf(15 + 1004, before);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(field(sent[0], "F1101"), "B03");
+    EXPECT_EQ(grid->rowCount(), 2u);
+
+    // Another bank: its transfers come at once, without the query button.
+    choose(bar.bankComboBox(), 1);
+    ASSERT_TRUE(settle(*grid));
+    sent = requestsOf(15 + 1004, before);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(field(sent[1], "F1101"), "B05");
+    EXPECT_EQ(field(sent[1], "F1286"), "");  // a new query starts at the first row
+    EXPECT_EQ(host.hub->tradeInput().yhdm, "B05");
+    ASSERT_EQ(grid->rowCount(), 1u);
+    EXPECT_EQ(grid->cell(0, 1), "B05");
+    // The choice outlasts a show of another query.
+    showQuery(11);
+    route(6103, 15);
+    ASSERT_TRUE(settle(*grid));
+    EXPECT_EQ(bar.bankComboBox().stringValue(), "B05  招商银行");
+    EXPECT_EQ(field(requestsOf(15 + 1004, before).back(), "F1101"), "B05");
+}
+
+TEST_F(QueryGrid, TheFundFlowAsksForTheCurrencyChosen) {
+    host.backOffice.addTransfers("880012", {{"", "880012", "B05", 1, 200, 1}});
+    const std::size_t before = host.requests().size();
+    showQuery(60);
+    ETradeFuncBarView& bar = grid->barView();
+    ASSERT_TRUE(ETradeFuncBarView::placed(bar.bzComboBox()));
+    EXPECT_FALSE(ETradeFuncBarView::placed(bar.bankComboBox()));
+    EXPECT_EQ(items(bar.bzComboBox()), (std::vector<std::string>{"所有币种", "人民币", "美元", "港币"}));
+    EXPECT_EQ(bar.bzComboBox().stringValue(), "所有币种");
+    EXPECT_EQ(field(requestsOf(60 + 1004, before).back(), "F132"), "3");
+    EXPECT_EQ(grid->rowCount(), 4u);  // the three currencies' opening rows and the USD transfer
+
+    // The broker answers every currency; rows of another currency than the one chosen show empty.
+    struct CurrencyCase {
+        int item;
+        const char* code;
+        std::vector<bool> shown;  // the RMB, USD and HKD opening rows, then the USD transfer
+    };
+    const std::vector<CurrencyCase> cases = {{2, "1", {false, true, false, true}},
+                                             {3, "2", {false, false, true, false}},
+                                             {1, "0", {true, false, false, false}},
+                                             {0, "3", {true, true, true, true}}};
+    for (const CurrencyCase& c : cases) {
+        SCOPED_TRACE(c.code);
+        // Choosing alone sends nothing: the query button does.
+        const std::size_t chosenAt = host.requests().size();
+        choose(bar.bzComboBox(), c.item);
+        host.clock->advance(0);
+        EXPECT_EQ(host.requests().size(), chosenAt);
+        EXPECT_EQ(bar.m_bzdm(), std::stoi(c.code));
+        EXPECT_EQ(std::to_string(host.hub->queryDates().nzjlsBZ), c.code);
+        bar.refreshButton().performClick();
         ASSERT_TRUE(settle(*grid));
-        EXPECT_EQ(grid->tag(), f->pareOne);
-        EXPECT_GT(grid->rowCount(), 0u);
-        EXPECT_GT(grid->tableView().numberOfColumns(), 0);
-        EXPECT_FALSE(grid->cell(0, 0).empty());
-        EXPECT_TRUE(host.alerts.shown().empty()) << host.alerts.shown().front().message;
+        const auto sent = requestsOf(60 + 1004, chosenAt);
+        ASSERT_EQ(sent.size(), 1u);
+        EXPECT_EQ(field(sent[0], "F132"), c.code);
+        ASSERT_EQ(grid->rowCount(), c.shown.size());
+        for (std::size_t r = 0; r < c.shown.size(); ++r) {
+            EXPECT_EQ(!grid->cell(r, 0).empty(), c.shown[r]) << r;
+        }
     }
+}
+
+TEST_F(QueryGrid, AChainStopsAtTheRowCapAndTheGridStaysResponsive) {
+    // The broker holds 2,100 positions and says so; the cap, lowered to five slices, is below.
+    holdInAll(2100);
+    grid->capRowsAt(1500);
+    const std::size_t before = host.requests().size();
+    route(6102, 6);
+    host.clock->advance(0);
+    // Three slices asked for: the rows so far are in the table while the chain goes on, and the
+    // run loop serves other work between the slices.
+    ASSERT_TRUE(host.waitForRequests(before + 3));
+    EXPECT_GE(grid->tableView().numberOfRows(), 600);
+    EXPECT_FALSE(grid->IsCanQueryOther());
+    std::optional<std::size_t> servedAt;
+    QMetaObject::invokeMethod(
+        grid, [&] { servedAt = requestsOf(1010, before).size(); }, Qt::QueuedConnection);
+    ASSERT_TRUE(settle(*grid));
+    ASSERT_TRUE(servedAt);
+    EXPECT_LT(*servedAt, 5u);
+
+    const auto slices = requestsOf(1010, before);
+    ASSERT_EQ(slices.size(), 5u);
+    EXPECT_EQ(field(slices.back(), "F1287"), "1201");
+    EXPECT_EQ(field(slices.back(), "F1289"), "900000");
+    EXPECT_EQ(grid->rowCount(), 1500u);
+    EXPECT_EQ(grid->barView().pageInfoLabel().stringValue(), "共1500条");
+    // The chain ended as any other: the funds lines follow and the page is free.
+    EXPECT_EQ(requestsOf(10, before).size(), 1u);
+    EXPECT_TRUE(grid->IsCanQueryOther());
+    EXPECT_TRUE(host.alerts.shown().empty());
 }
 
 class CreditQueryGrid : public QueryGrid {
@@ -370,22 +507,14 @@ protected:
 };
 
 TEST_F(CreditQueryGrid, EveryQueryOfTheCreditTreeShowsRows) {
-    for (const char* name :
-         {"资金股份", "    信用资产查询", "    信用融资合约查询", "    信用融券合约查询", "    信用负债查询",
-          "    信用上限查询", "    标的证券查询", "    担保品证券查询"}) {
-        SCOPED_TRACE(name);
-        const auto f = tradeFunctionNamed(name);
-        ASSERT_TRUE(f);
-        host.alerts.clear();
-        const std::size_t before = host.requests().size();
-        route(f->typeID, f->pareOne, f->tradeType);
-        ASSERT_TRUE(settle(*grid));
-        EXPECT_EQ(requestsOf(static_cast<std::int16_t>(f->pareOne + 1004), before).size(), 1u);
-        EXPECT_GT(grid->rowCount(), 0u);
-        EXPECT_GT(grid->tableView().numberOfColumns(), 0);
-        EXPECT_FALSE(grid->cell(0, 1).empty());
-        EXPECT_TRUE(host.alerts.shown().empty()) << host.alerts.shown().front().message;
-    }
+    fillHistories("990001", "0200000001");
+    // The credit table's first column may be a blank title cell: its second names the row.
+    expectRowsInEvery({"资金股份", "    信用资产查询", "    信用融资合约查询", "    信用融券合约查询",
+                       "    信用负债查询", "    信用上限查询", "    标的证券查询", "    担保品证券查询"},
+                      1);
+    expectRowsInEvery({"当日成交", "历史委托", "历史成交", "成交汇总", "资金流水", "配号查询", "转账查询",
+                       "新股申购", "    待缴款查询", "中签查询", "    新股申购额度查询", "股东列表"},
+                      0);
     // The margin account's menu has the margin items.
     EXPECT_NE(grid->rightMenu()->itemWithTag(1415), nullptr);
     EXPECT_NE(grid->rightMenu()->itemWithTag(1416), nullptr);

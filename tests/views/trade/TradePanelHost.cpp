@@ -48,10 +48,10 @@ bool TradePanelHost::waitForRequests(std::size_t count) {
 
 bool TradePanelHost::login(const std::string& account, const std::string& password) {
     hub->clientinfos()->localjysites() = loopbackSite(listener.port());
-    hub->inputSave.accout = account;
-    hub->inputSave.branchId = "1";
-    hub->inputSave.wtfs = "32";
-    hub->inputSave.EncryptJymm(password);
+    hub->tradeInput().accout = account;
+    hub->tradeInput().branchId = "1";
+    hub->tradeInput().wtfs = "32";
+    hub->tradeInput().EncryptJymm(password);
     bool ready = false;
     hub->PrepareMachinInfo([&] { ready = true; });
     if (!runUntil([&] { return ready; })) {

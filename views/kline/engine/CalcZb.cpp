@@ -33,11 +33,191 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) bool roundBlock(con
     return unsure != 0;
 }
 
+// What a window primitive needs to know of a series before it sums it.
+struct SeriesScan {
+    bool marked = false;  // holds MEANLESS_DATA
+    // Every sum of entries comes out exact in double, whatever the order of its additions: all
+    // entries finite, each a multiple of the unit in the last place of the smallest (2^-shift), and
+    // count * max|x| * 2^shift below 2^53. Then sums made from prefix sums equal sums made step by
+    // step, bit for bit, and the steps no longer form one long chain of dependent additions.
+    bool exactSums = false;
+};
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) SeriesScan scanSeries(const float* x,
+                                                                                   std::size_t count) {
+    std::uint32_t low = 255, high = 0, marks = 0;
+    const std::uint32_t mark = std::bit_cast<std::uint32_t>(MEANLESS_DATA);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(x[i]);
+        const std::uint32_t exponent = bits >> 23 & 0xFFu;
+        high = std::max(high, exponent);
+        low = std::min(low, (bits & 0x7FFFFFFFu) != 0 ? exponent : 255u);
+        marks |= bits == mark ? 1u : 0u;
+    }
+    SeriesScan scan;
+    scan.marked = marks != 0;
+    if (high == 255) {
+        return scan;  // not finite
+    }
+    if (low == 255) {
+        scan.exactSums = true;  // zeros only
+        return scan;
+    }
+    // |x| < 2^(high - 126); the smallest unit is 2^(max(low, 1) - 150).
+    const std::int64_t shift = 150 - static_cast<std::int64_t>(std::max(low, 1u));
+    scan.exactSums =
+        static_cast<std::int64_t>(std::bit_width(count)) + (static_cast<std::int64_t>(high) - 126) + shift <=
+        53;
+    return scan;
+}
+
+// prefix[k] = x[0] + ... + x[k - 1], for x whose sums are exact: four quarters are summed side by
+// side, then each quarter's sums are offset by the total before it.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void prefixSums(const float* x,
+                                                                             std::size_t count,
+                                                                             std::vector<double>& prefix) {
+    prefix.resize(count + 1);
+    double* p = prefix.data();
+    p[0] = 0;
+    const std::size_t quarter = count / 4;
+    double s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (std::size_t j = 0; j < quarter; ++j) {
+        s0 += x[j];
+        p[j + 1] = s0;
+        s1 += x[quarter + j];
+        p[quarter + j + 1] = s1;
+        s2 += x[2 * quarter + j];
+        p[2 * quarter + j + 1] = s2;
+        s3 += x[3 * quarter + j];
+        p[3 * quarter + j + 1] = s3;
+    }
+    for (std::size_t j = 4 * quarter; j < count; ++j) {
+        s3 += x[j];
+        p[j + 1] = s3;
+    }
+    for (std::size_t b = 1; b < 4; ++b) {
+        const double before = p[b * quarter];
+        const std::size_t end = b == 3 ? count : (b + 1) * quarter;
+        for (std::size_t k = b * quarter + 1; k <= end; ++k) {
+            p[k] += before;
+        }
+    }
+}
+
+// The means of windows of n entries from exact prefix sums: means[j] over entries [j, j + n).
+__attribute__((target_clones("avx512f", "avx2", "default"))) void windowMeans(const double* prefix,
+                                                                              double* means,
+                                                                              std::size_t count,
+                                                                              std::int32_t n) {
+    for (std::size_t j = 0; j < count; ++j) {
+        means[j] = (prefix[j + static_cast<std::size_t>(n)] - prefix[j]) / n;
+    }
+}
+
+// SMA's means from exact prefix sums: the window of entry i is entries [i + 1 - n, i], cut at 0.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void meansOfExactSums(const double* prefix,
+                                                                                   float* out,
+                                                                                   std::int32_t count,
+                                                                                   std::int32_t n) {
+    const std::int32_t partial = std::min(n - 1, count);
+    for (std::int32_t i = 0; i < partial; ++i) {
+        out[i] = static_cast<float>(prefix[i + 1] / (i + 1));
+    }
+    const double divisor = n;
+    for (std::int32_t i = partial; i < count; ++i) {
+        out[i] = static_cast<float>((prefix[i + 1] - prefix[i + 1 - n]) / divisor);
+    }
+}
+
+// The spread of every window around its mean, summed in window order, entry by entry side by side:
+// totals[i] over window[i], ..., window[i + n - 1] around means[i]; then out[i] its mean (or the root
+// of it). Each total takes its terms in the same order as a loop over one window would.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void absoluteDeviations(
+    const float* window, const double* means, double* totals, float* out, std::int32_t count,
+    std::int32_t n) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        totals[i] = 0;
+    }
+    std::int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const float* w = window + k;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const double m = means[i];
+            totals[i] = (((totals[i] + std::fabs(static_cast<double>(w[i]) - m)) +
+                          std::fabs(static_cast<double>(w[i + 1]) - m)) +
+                         std::fabs(static_cast<double>(w[i + 2]) - m)) +
+                        std::fabs(static_cast<double>(w[i + 3]) - m);
+        }
+    }
+    for (; k < n; ++k) {
+        const float* w = window + k;
+        for (std::int32_t i = 0; i < count; ++i) {
+            totals[i] += std::fabs(static_cast<double>(w[i]) - means[i]);
+        }
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        out[i] = static_cast<float>(totals[i] / n);
+    }
+}
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) void squaredDeviations(
+    const float* window, const double* means, double* totals, float* out, std::int32_t count,
+    std::int32_t n) {
+    for (std::int32_t i = 0; i < count; ++i) {
+        totals[i] = 0;
+    }
+    // Four terms per pass, added one after the other, so that a total is loaded and stored once
+    // for four of its terms.
+    std::int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const float* w = window + k;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const double m = means[i];
+            const double d0 = static_cast<double>(w[i]) - m;
+            const double d1 = static_cast<double>(w[i + 1]) - m;
+            const double d2 = static_cast<double>(w[i + 2]) - m;
+            const double d3 = static_cast<double>(w[i + 3]) - m;
+            totals[i] = (((totals[i] + d0 * d0) + d1 * d1) + d2 * d2) + d3 * d3;
+        }
+    }
+    for (; k < n; ++k) {
+        const float* w = window + k;
+        for (std::int32_t i = 0; i < count; ++i) {
+            const double d = static_cast<double>(w[i]) - means[i];
+            totals[i] += d * d;
+        }
+    }
+    for (std::int32_t i = 0; i < count; ++i) {
+        out[i] = static_cast<float>(std::sqrt(totals[i] / n));
+    }
+}
+
+// Working room of the window primitives, kept between calls.
+thread_local std::vector<double> scratch;
+thread_local std::vector<double> scratch2;
+
 std::int32_t clampCount(std::int32_t count, std::size_t size) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(size)));
 }
 
 }  // namespace
+
+namespace {
+
+__attribute__((target_clones("avx512f", "avx2", "default"))) bool finiteBlock(const float* values,
+                                                                              std::size_t count) {
+    std::uint32_t bad = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        bad |= (std::bit_cast<std::uint32_t>(values[i]) & 0x7F800000u) == 0x7F800000u ? 1u : 0u;
+    }
+    return bad == 0;
+}
+
+}  // namespace
+
+bool allFinite(std::span<const float> values) {
+    return finiteBlock(values.data(), values.size());
+}
 
 void toSixDecimalsAll(std::span<float> values) {
     constexpr std::size_t kBlock = 256;
@@ -98,9 +278,13 @@ void CalcZb::SMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
     // in double (adding the entry entering at the low end, taking off the one just replaced). A marked
     // entry is left out of the sum and of the divisor: a window of marks only has no value. The means
     // are rounded to six decimals together at the end (a mark reads back as itself).
-    bool marked = false;
-    for (std::int32_t i = 0; i < count; ++i) {
-        marked |= isMeanless(x[i]);
+    const SeriesScan scan = scanSeries(x.data(), static_cast<std::size_t>(count));
+    const bool marked = scan.marked;
+    if (!marked && scan.exactSums) {
+        prefixSums(x.data(), static_cast<std::size_t>(count), scratch);
+        meansOfExactSums(scratch.data(), x.data(), count, n);
+        toSixDecimalsAll(std::span<float>(x.data(), static_cast<std::size_t>(count)));
+        return;
     }
     if (!marked) {
         // The same steps without a mark to leave out: every window is full until the oldest n - 1
@@ -337,9 +521,7 @@ void CalcZb::LLV(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
     extreme(out, x, n, [](float held, float candidate) { return held < candidate; });
 }
 
-template <typename Spread>
-void CalcZb::deviation(ZbSeries& out, const ZbSeries& x, std::int32_t n, bool rootOfMean,
-                       Spread spread) const {
+void CalcZb::deviation(ZbSeries& out, const ZbSeries& x, std::int32_t n, bool rootOfMean) const {
     if (n < 1) {
         return;
     }
@@ -354,56 +536,43 @@ void CalcZb::deviation(ZbSeries& out, const ZbSeries& x, std::int32_t n, bool ro
         return;
     }
     // The window mean is carried incrementally in double so that it does not drift over long
-    // histories; the spread around it is summed over the whole window for every entry. Each entry's
-    // sum is one long chain of additions, so four entries are summed side by side, each in its own
-    // order as before.
-    std::vector<double> means(static_cast<std::size_t>(end - first));
-    double sum = 0;
-    for (std::int32_t k = s; k < s + n; ++k) {
-        sum += x[k];
+    // histories (from prefix sums where every sum is exact, which gives the same means); the spread
+    // around it is summed over the whole window for every entry.
+    const auto results = static_cast<std::size_t>(end - first);
+    std::vector<double>& means = scratch2;
+    means.resize(results);
+    if (scanSeries(x.data() + s, static_cast<std::size_t>(end - s)).exactSums) {
+        prefixSums(x.data() + s, static_cast<std::size_t>(end - s), scratch);
+        windowMeans(scratch.data(), means.data(), results, n);
+    } else {
+        double sum = 0;
+        for (std::int32_t k = s; k < s + n; ++k) {
+            sum += x[k];
+        }
+        means[0] = sum / n;
+        for (std::int32_t i = first + 1; i < end; ++i) {
+            sum += static_cast<double>(x[i]) - static_cast<double>(x[i - n]);
+            means[static_cast<std::size_t>(i - first)] = sum / n;
+        }
     }
-    means[0] = sum / n;
-    for (std::int32_t i = first + 1; i < end; ++i) {
-        sum += static_cast<double>(x[i]) - static_cast<double>(x[i - n]);
-        means[static_cast<std::size_t>(i - first)] = sum / n;
-    }
-    auto store = [&](std::int32_t i, double total) {
-        out[i] = static_cast<float>(rootOfMean ? std::sqrt(total / n) : total / n);
-    };
+    std::vector<double>& totals = scratch;
+    totals.resize(results);
     const float* window = x.data() + (first - n + 1);  // the window of entry `first`
-    std::int32_t i = first;
-    for (; i + 3 < end; i += 4) {
-        const double* m = &means[static_cast<std::size_t>(i - first)];
-        const float* w = window + (i - first);
-        double t0 = 0, t1 = 0, t2 = 0, t3 = 0;
-        for (std::int32_t k = 0; k < n; ++k) {
-            t0 += spread(static_cast<double>(w[k]) - m[0]);
-            t1 += spread(static_cast<double>(w[k + 1]) - m[1]);
-            t2 += spread(static_cast<double>(w[k + 2]) - m[2]);
-            t3 += spread(static_cast<double>(w[k + 3]) - m[3]);
-        }
-        store(i, t0);
-        store(i + 1, t1);
-        store(i + 2, t2);
-        store(i + 3, t3);
+    const auto count = static_cast<std::int32_t>(results);
+    if (rootOfMean) {
+        squaredDeviations(window, means.data(), totals.data(), out.data() + first, count, n);
+    } else {
+        absoluteDeviations(window, means.data(), totals.data(), out.data() + first, count, n);
     }
-    for (; i < end; ++i) {
-        const double mean = means[static_cast<std::size_t>(i - first)];
-        double total = 0;
-        for (std::int32_t k = i - n + 1; k <= i; ++k) {
-            total += spread(static_cast<double>(x[k]) - mean);
-        }
-        store(i, total);
-    }
-    toSixDecimalsAll(std::span<float>(out.data() + first, static_cast<std::size_t>(end - first)));
+    toSixDecimalsAll(std::span<float>(out.data() + first, results));
 }
 
 void CalcZb::AVEDEV(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
-    deviation(out, x, n, false, [](double d) { return std::fabs(d); });
+    deviation(out, x, n, false);
 }
 
 void CalcZb::STD(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
-    deviation(out, x, n, true, [](double d) { return d * d; });
+    deviation(out, x, n, true);
 }
 
 void CalcZb::COUNT(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {

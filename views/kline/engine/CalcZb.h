@@ -63,6 +63,9 @@ inline float toSixDecimals(float v) {
 // entry). For series rounded as a whole rather than inside a recurrence.
 void toSixDecimalsAll(std::span<float> values);
 
+// Whether no entry is infinite or NaN.
+bool allFinite(std::span<const float> values);
+
 inline bool isMeanless(float v) {
     return v == MEANLESS_DATA;
 }
@@ -106,8 +109,7 @@ private:
     void extreme(ZbSeries& out, const ZbSeries& x, std::int32_t n, Better better) const;
     // EXPMEMA over entries [from, end), none of them marked.
     void expmemaRun(ZbSeries& x, std::int32_t from, std::int32_t end, std::int32_t n) const;
-    template <typename Spread>
-    void deviation(ZbSeries& out, const ZbSeries& x, std::int32_t n, bool rootOfMean, Spread spread) const;
+    void deviation(ZbSeries& out, const ZbSeries& x, std::int32_t n, bool rootOfMean) const;
 
     std::int32_t dataNum_ = 0;
 };

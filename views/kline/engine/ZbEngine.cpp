@@ -260,12 +260,7 @@ void ZbRun::write(const ZbSeries& x, float zb_Unit::*field) const {
 void ZbRun::writeWithAverage(const ZbSeries& line, std::int32_t window) {
     // Both fields in one walk over the records.
     const ZbSeries average = sma(line, window);
-    const std::int32_t m = written(line.size());
-    const auto out = writer<2>();
-    for (std::int32_t k = 0; k < m; ++k) {
-        out.put(k, {line[k], average[k]});
-    }
-    putAll(m);
+    putColumns<2>({line.data(), average.data()}, written(line.size()));
 }
 
 }  // namespace zb_detail

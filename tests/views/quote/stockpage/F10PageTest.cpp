@@ -116,7 +116,7 @@ TEST_F(F10Page, SectionsAreChosenByClickSpaceAndDelete) {
     EXPECT_EQ(last[92] | last[93] << 8, page->titleValue()[1].nOffset);
 
     page->dealKeyBoardEvent(key(ui::key::F5));
-    hub->bakFunc = 6004;
+    hub->setBakFunc(6004);
     page->dealKeyBoardEvent(key(ui::key::Escape));
     EXPECT_EQ(mainView.hqCalls, (std::vector<ProcessCall>{{s.code, s.setcode, 6001, -1, -1, ""},
                                                           {s.code, s.setcode, 6004, -1, -1, ""}}));

@@ -396,11 +396,11 @@ TEST_F(StockPage, RefreshExtendsTheMinuteChartByTheServerClock) {
     while (t < 900 && sessions.getRuvMinute(t / 60, t % 60) != static_cast<std::int32_t>(held) + 1) {
         ++t;
     }
-    hub->hostBase.sysYMD = kMarketDate;
+    hub->quoteHost().sysYMD = kMarketDate;
     const auto localStart = std::chrono::sys_days{std::chrono::year{1970} / 1 / 1};
     const auto serverNow = std::chrono::sys_days{std::chrono::year{2026} / 12 / 14} +
                            std::chrono::minutes{t} + std::chrono::seconds{5};
-    hub->hostBase.clockOffset = std::chrono::duration_cast<std::chrono::seconds>(serverNow - localStart);
+    hub->quoteHost().clockOffset = std::chrono::duration_cast<std::chrono::seconds>(serverNow - localStart);
     const auto server = page->serverClock();
     ASSERT_TRUE(server);
     EXPECT_EQ(server->date, kMarketDate);
@@ -412,7 +412,7 @@ TEST_F(StockPage, RefreshExtendsTheMinuteChartByTheServerClock) {
     EXPECT_FALSE(page->reloadFlag());
 
     // A server day other than the quote server's: no extension.
-    hub->hostBase.sysYMD = kMarketDate + 1;
+    hub->quoteHost().sysYMD = kMarketDate + 1;
     EXPECT_FALSE(page->serverClock());
 }
 

@@ -74,6 +74,47 @@ struct ZbRun {
     Writer<kWidth> writer() const {
         return Writer<kWidth>(records, layout, kept);
     }
+    // Records [0, m) from whole columns, in the order of the indicator's fields in the record, then
+    // putAll(m). The same as a writer's put per record; when every value is finite there is nothing
+    // to mark and the values are only stored.
+    template <std::size_t kWidth>
+    void putColumns(const std::array<const float*, kWidth>& columns, std::int32_t m) {
+        bool finite = true;
+        for (std::size_t j = 0; j < kWidth; ++j) {
+            finite = finite &&
+                     allFinite(std::span<const float>(columns[j], static_cast<std::size_t>(std::max(m, 0))));
+        }
+        if (!finite) {
+            const auto out = writer<kWidth>();
+            for (std::int32_t k = 0; k < m; ++k) {
+                std::array<float, kWidth> values;
+                for (std::size_t j = 0; j < kWidth; ++j) {
+                    values[j] = columns[j][k];
+                }
+                out.put(k, values);
+            }
+            putAll(m);
+            return;
+        }
+        assert(layout.width == kWidth);
+        const std::size_t offset = layout.offset;
+        zb_Unit* const base = records.data();
+        for (std::int32_t k = 0; k < m; ++k) {
+            char* record = reinterpret_cast<char*>(base + k) + offset;
+            for (std::size_t j = 0; j < kWidth; ++j) {
+                std::memcpy(record + j * sizeof(float), columns[j] + k, sizeof(float));
+            }
+        }
+        if (kept) {
+            float* into = kept;
+            for (std::int32_t k = 0; k < m; ++k) {
+                for (std::size_t j = 0; j < kWidth; ++j) {
+                    *into++ = columns[j][k];
+                }
+            }
+        }
+        putAll(m);
+    }
     // After a writer has put records [0, written): the values are kept when that is every record.
     void putAll(std::int32_t written) { keptAsWritten = kept != nullptr && written == n; }
 

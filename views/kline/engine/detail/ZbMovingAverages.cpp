@@ -119,11 +119,12 @@ void calcBOLL(ZbRun& run) {
     ZbSeries sd = close;
     run.calc.STD(sd, close, 20);
     const std::int32_t m = run.written(close.size());
-    const auto out = run.writer<3>();
+    ZbSeries upper(static_cast<std::size_t>(std::max(m, 0)));
     for (std::int32_t k = 0; k < m; ++k) {
-        out.put(k, {mb[k], mb[k] + 2 * sd[k], mb[k] - 2 * sd[k]});
+        upper[k] = mb[k] + 2 * sd[k];
+        sd[k] = mb[k] - 2 * sd[k];  // the lower band, in place
     }
-    run.putAll(m);
+    run.putColumns<3>({mb.data(), upper.data(), sd.data()}, m);
 }
 
 }  // namespace zb_detail

@@ -1,6 +1,7 @@
 // OBV, CR, BRAR, VR and EMV: volume and the push above and below a reference price.
 
 #include <array>
+#include <bit>
 #include <climits>
 
 #include "views/kline/engine/detail/ZbIndicators.h"
@@ -9,18 +10,24 @@ namespace zb_detail {
 
 namespace {
 
-// A value read back as a 32-bit integer: the fraction cut off, out-of-range values at the limit.
+// A value read back as a 32-bit integer: the fraction cut off, out-of-range values at the limit,
+// NaN as 0. Decided on the bits with masks rather than branches, so that a loop over a series is
+// vectorised (the same result as the branches for every float).
 float asWholeNumber(float v) {
-    if (std::isnan(v)) {
-        return 0;
-    }
-    if (v >= 2147483648.0f) {
-        return static_cast<float>(INT_MAX);
-    }
-    if (v <= -2147483648.0f) {
-        return static_cast<float>(INT_MIN);
-    }
-    return static_cast<float>(static_cast<std::int32_t>(v));
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(v);
+    const std::uint32_t nan = 0u - static_cast<std::uint32_t>((bits & 0x7FFFFFFFu) > 0x7F800000u);
+    const std::uint32_t known = bits & ~nan;
+    const std::uint32_t negative = known >> 31;
+    // A magnitude of 2^31 or more is converted as -2^31 or as the float below 2^31 ...
+    const std::uint32_t beyond = 0u - static_cast<std::uint32_t>((known & 0x7FFFFFFFu) >= 0x4F000000u);
+    const std::uint32_t limit = 0x4EFFFFFFu + negative * (0xCF000000u - 0x4EFFFFFFu);
+    const std::uint32_t held = (known & ~beyond) | (limit & beyond);
+    const std::uint32_t whole = std::bit_cast<std::uint32_t>(
+        static_cast<float>(static_cast<std::int32_t>(std::bit_cast<float>(held))));
+    // ... and a positive one then reads as INT_MAX, which is 2^31 as a float.
+    const std::uint32_t toMax = beyond & (negative - 1u);
+    const std::uint32_t intMax = std::bit_cast<std::uint32_t>(static_cast<float>(INT_MAX));
+    return std::bit_cast<float>((whole & ~toMax) | (intMax & toMax));
 }
 
 // run.sum of several series over the same window, side by side: each running sum is a chain of
@@ -84,14 +91,14 @@ void calcOBV(ZbRun& run) {
         const float d = close[k] - lc[k];
         signedVolume[k] = d > 0.01 ? volume[k] : (std::fabs(d) <= 0.01 ? 0.0f : -volume[k]);
     }
-    const ZbSeries obv = run.sum(signedVolume, 0);
-    const ZbSeries maobv = run.sma(obv, 30);
+    ZbSeries obv = run.sum(signedVolume, 0);
+    ZbSeries maobv = run.sma(obv, 30);
     const std::int32_t m = run.written(obv.size());
-    const auto out = run.writer<2>();
     for (std::int32_t k = 0; k < m; ++k) {
-        out.put(k, {asWholeNumber(obv[k]), asWholeNumber(maobv[k])});
+        obv[k] = asWholeNumber(obv[k]);
+        maobv[k] = asWholeNumber(maobv[k]);
     }
-    run.putAll(m);
+    run.putColumns<2>({obv.data(), maobv.data()}, m);
 }
 
 void calcCR(ZbRun& run) {
