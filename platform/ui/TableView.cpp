@@ -144,9 +144,16 @@ public:
                            *picture);
     }
 
-private:
-    static constexpr int kBound = 8192;
+    // The bytes of the pictures kept.
+    std::size_t keptBytes() const { return bytes_; }
 
+    // At most this many texts, and this many bytes of pictures, are kept; past either bound the
+    // table starts afresh: the texts of a quote list change all day, and a count alone let a table
+    // keep tens of megabytes of prices long gone.
+    static constexpr int kBound = 8192;
+    static constexpr std::size_t kByteBound = std::size_t(8) << 20;
+
+private:
     struct Key {
         QString text;
         double fontSize;
@@ -172,7 +179,7 @@ private:
         auto it = pictures_.find(key);
         if (it == pictures_.end()) {
             if (pictures_.size() >= kBound)
-                pictures_.clear();
+                forgetPictures();
             pictures_.insert(key, QImage());
             return nullptr;
         }
@@ -192,14 +199,34 @@ private:
         p.drawText(QRectF(QPointF(0, 0), QSizeF(size)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    shown);
         p.end();
+        const auto bytes = std::size_t(picture.sizeInBytes());
+        if (bytes_ + bytes > kByteBound) {
+            forgetPictures();
+            it = pictures_.insert(key, QImage());
+        }
+        bytes_ += bytes;
         *it = std::move(picture);
         return &*it;
+    }
+
+    void forgetPictures() const {
+        pictures_.clear();
+        bytes_ = 0;
     }
 
     TableView& table_;
     mutable std::map<double, QFont> fonts_;
     mutable QHash<Key, QImage> pictures_;
+    mutable std::size_t bytes_ = 0;
 };
+
+std::size_t TableView::keptTextPictureBytes() const {
+    return cellPainter_ ? cellPainter_->keptBytes() : 0;
+}
+
+std::size_t TableView::keptTextPictureBound() {
+    return CellPainter::kByteBound;
+}
 
 TableView::TableView(const Rect& frame)
     : ItemViewBase(frame), model_(new Model(*this)), header_(new Header(*this)) {

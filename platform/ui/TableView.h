@@ -100,6 +100,9 @@ public:
     // tables of short texts that redraw many cells often. Off unless set.
     void setDrawsCellsDirectly(bool direct);
     bool drawsCellsDirectly() const { return cellPainter_ != nullptr; }
+    // The bytes of the text pictures the direct drawing keeps, and their bound.
+    std::size_t keptTextPictureBytes() const;
+    static std::size_t keptTextPictureBound();
 
 protected:
     QHeaderView* header() const override { return horizontalHeader(); }

@@ -371,4 +371,28 @@ TEST_F(TableViewTest, KeptTextPicturesDrawTheSamePixelsAsTheTextDrawnStraight) {
     EXPECT_TRUE(renderedOnGray(table, all) == straight);
 }
 
+// A table whose texts keep changing, as a quote list's prices do all day, keeps no more than its
+// bound of text pictures, and still keeps some.
+TEST_F(TableViewTest, KeptTextPicturesStayWithinTheirBoundWhileTheTextsChange) {
+    table.resize(1700, 150);
+    table.removeAllColumns();
+    table.addColumn("name", "名称", 1600);
+    table.addColumn("change", "涨幅", 60);
+    table.setDrawsCellsDirectly(true);
+    std::size_t most = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (auto& [name, change] : quotes.rows)
+            name = std::to_string(round) + " " + std::string(120, 'W') + " " + std::to_string(change);
+        table.reloadData();
+        // The first drawing of a text keeps no picture, the second does.
+        renderedOnGray(table, QRegion(table.rect()));
+        renderedOnGray(table, QRegion(table.rect()));
+        most = std::max(most, table.keptTextPictureBytes());
+        ASSERT_LE(table.keptTextPictureBytes(), TableView::keptTextPictureBound()) << "round " << round;
+    }
+    EXPECT_GT(table.keptTextPictureBytes(), 0u);
+    // The pictures of 40 rounds would have passed the bound.
+    EXPECT_GT(most, TableView::keptTextPictureBound() / 4);
+}
+
 }  // namespace
