@@ -2,6 +2,7 @@
 
 #include <QAbstractTableModel>
 #include <QHash>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -103,16 +104,23 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        const CellAttributes cell = table_.cellAttributes(index.column(), index.row());
-        const bool selected = option.state & QStyle::State_Selected;
+        // The cell as Qt's grid would leave it: without the grid lines on its right and bottom.
+        const QRect rect = table_.drawsOwnGrid_ ? option.rect.adjusted(0, 0, -1, -1) : option.rect;
+        paintCell(painter, rect, option.state & QStyle::State_Selected, option.palette, index.row(),
+                  index.column());
+    }
+
+    void paintCell(QPainter* painter, const QRect& rect, bool selected, const QPalette& palette, int row,
+                   int column) const {
+        const CellAttributes cell = table_.cellAttributes(column, row);
         if (selected)
-            painter->fillRect(option.rect, option.palette.brush(QPalette::Highlight));
+            painter->fillRect(rect, palette.brush(QPalette::Highlight));
         if (cell.text.empty())
             return;
         // The style's text margin on either side.
-        const QRect room = option.rect.adjusted(3, 0, -3, 0);
+        const QRect room = rect.adjusted(3, 0, -3, 0);
         const QColor color =
-            selected ? option.palette.color(QPalette::HighlightedText) : detail::toQColor(cell.textColor);
+            selected ? palette.color(QPalette::HighlightedText) : detail::toQColor(cell.textColor);
         const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const QString text = detail::toQString(cell.text);
         const Qt::Alignment align = detail::toQtAlignment(cell.alignment);
@@ -136,9 +144,16 @@ public:
                            *picture);
     }
 
-private:
-    static constexpr int kBound = 8192;
+    // The bytes of the pictures kept.
+    std::size_t keptBytes() const { return bytes_; }
 
+    // At most this many texts, and this many bytes of pictures, are kept; past either bound the
+    // table starts afresh: the texts of a quote list change all day, and a count alone let a table
+    // keep tens of megabytes of prices long gone.
+    static constexpr int kBound = 8192;
+    static constexpr std::size_t kByteBound = std::size_t(8) << 20;
+
+private:
     struct Key {
         QString text;
         double fontSize;
@@ -164,7 +179,7 @@ private:
         auto it = pictures_.find(key);
         if (it == pictures_.end()) {
             if (pictures_.size() >= kBound)
-                pictures_.clear();
+                forgetPictures();
             pictures_.insert(key, QImage());
             return nullptr;
         }
@@ -184,14 +199,34 @@ private:
         p.drawText(QRectF(QPointF(0, 0), QSizeF(size)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    shown);
         p.end();
+        const auto bytes = std::size_t(picture.sizeInBytes());
+        if (bytes_ + bytes > kByteBound) {
+            forgetPictures();
+            it = pictures_.insert(key, QImage());
+        }
+        bytes_ += bytes;
         *it = std::move(picture);
         return &*it;
+    }
+
+    void forgetPictures() const {
+        pictures_.clear();
+        bytes_ = 0;
     }
 
     TableView& table_;
     mutable std::map<double, QFont> fonts_;
     mutable QHash<Key, QImage> pictures_;
+    mutable std::size_t bytes_ = 0;
 };
+
+std::size_t TableView::keptTextPictureBytes() const {
+    return cellPainter_ ? cellPainter_->keptBytes() : 0;
+}
+
+std::size_t TableView::keptTextPictureBound() {
+    return CellPainter::kByteBound;
+}
 
 TableView::TableView(const Rect& frame)
     : ItemViewBase(frame), model_(new Model(*this)), header_(new Header(*this)) {
@@ -288,7 +323,7 @@ void TableView::reloadData() {
     QSignalBlocker quiet(selectionModel());
     for (int row : selected) {
         if (row < rows)
-            selectRow(row, true);
+            selectRow(row);
     }
 }
 
@@ -351,6 +386,9 @@ void TableView::setDrawsCellsDirectly(bool direct) {
     if (direct == drawsCellsDirectly())
         return;
     if (direct) {
+        drawsOwnGrid_ = showGrid() && gridStyle() == Qt::SolidLine && !isRightToLeft();
+        if (drawsOwnGrid_)
+            setShowGrid(false);
         cellPainter_ = new CellPainter(*this);
         cellPainter_->rowHeight = int(std::lround(rowHeight_ + spacing_.height));
         setItemDelegate(cellPainter_);
@@ -358,8 +396,141 @@ void TableView::setDrawsCellsDirectly(bool direct) {
         setItemDelegate(rowHeightDelegate());
         delete cellPainter_;
         cellPainter_ = nullptr;
+        if (drawsOwnGrid_)
+            setShowGrid(true);
+        drawsOwnGrid_ = false;
     }
     viewport()->update();
+}
+
+void TableView::paintEvent(QPaintEvent* event) {
+    if (!drawsOwnGrid_) {
+        QTableView::paintEvent(event);
+        return;
+    }
+    // Qt's table draws nothing, not even the grid, without rows and columns.
+    if (horizontalHeader()->count() == 0 || verticalHeader()->count() == 0)
+        return;
+    if (alternatingRowColors()) {
+        QTableView::paintEvent(event);
+    } else {
+        QPainter painter(viewport());
+        drawCells(painter, event->region());
+    }
+    QPainter painter(viewport());
+    drawGrid(painter, event->region());
+}
+
+// Each dirty rectangle cut to the table's cells, with the visual columns and rows it touches, as
+// Qt's table takes them.
+std::vector<TableView::DirtyCells> TableView::dirtyCells(const QRegion& region) const {
+    const QHeaderView* across = horizontalHeader();
+    const QHeaderView* down = verticalHeader();
+    const int right = across->length() - across->offset() - 1;
+    const int bottom = down->length() - down->offset() - 1;
+    std::vector<DirtyCells> out;
+    for (QRect dirty : region) {
+        dirty.setBottom(std::min(dirty.bottom(), bottom));
+        dirty.setRight(std::min(dirty.right(), right));
+        if (!dirty.isValid())
+            continue;
+        const int first = across->visualIndexAt(dirty.left());
+        const int last = across->visualIndexAt(dirty.right());
+        const int top = down->visualIndexAt(dirty.top());
+        const int lowest = down->visualIndexAt(dirty.bottom());
+        const DirtyCells cells{dirty, std::max(first, 0), last < 0 ? across->count() - 1 : last, top,
+                               lowest < 0 ? down->count() - 1 : lowest};
+        if (cells.topRow >= 0 && cells.topRow <= cells.bottomRow)
+            out.push_back(cells);
+    }
+    return out;
+}
+
+// The cells Qt's table would draw with its grid, each once, the same pixels, without asking the
+// style to draw each cell's row background, which it leaves empty unless the row is selected:
+// that, the model indexes and the style options of every cell cost as much as the cells' texts.
+void TableView::drawCells(QPainter& painter, const QRegion& region) const {
+    const QHeaderView* across = horizontalHeader();
+    const QHeaderView* down = verticalHeader();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    if (option.state & QStyle::State_Enabled)
+        option.palette.setCurrentColorGroup(QPalette::Normal);
+    const int firstRow = std::max(down->visualIndexAt(0), 0);
+    int lastRow = down->visualIndexAt(down->viewport()->height());
+    lastRow = lastRow < 0 ? down->count() - 1 : lastRow;
+    int firstColumn = across->visualIndexAt(0);
+    int lastColumn = across->visualIndexAt(across->viewport()->width());
+    firstColumn = firstColumn < 0 ? 0 : firstColumn;
+    lastColumn = lastColumn < 0 ? across->count() - 1 : lastColumn;
+    const int columns = lastColumn - firstColumn + 1;
+    std::vector<bool> drawn(std::size_t(std::max(0, (lastRow - firstRow + 1) * columns)));
+    QItemSelectionModel* selection = selectionModel();
+    for (const DirtyCells& cells : dirtyCells(region)) {
+        const auto [dirty, first, last, top, lowest] = cells;
+        for (int visualRow = top; visualRow <= lowest; ++visualRow) {
+            const int row = down->logicalIndex(visualRow);
+            if (down->isSectionHidden(row))
+                continue;
+            const int y = rowViewportPosition(row);
+            const int height = QTableView::rowHeight(row) - 1;
+            for (int visualColumn = first; visualColumn <= last; ++visualColumn) {
+                const int bit = (visualRow - firstRow) * columns + visualColumn - firstColumn;
+                if (bit < 0 || bit >= int(drawn.size()) || drawn[std::size_t(bit)])
+                    continue;
+                drawn[std::size_t(bit)] = true;
+                const int column = across->logicalIndex(visualColumn);
+                if (across->isSectionHidden(column))
+                    continue;
+                option.rect = QRect(columnViewportPosition(column), y, columnWidth(column) - 1, height);
+                const bool selected = selection->isSelected(model_->index(row, column));
+                if (selected) {
+                    QStyleOptionViewItem selectedOption = option;
+                    selectedOption.state |= QStyle::State_Selected;
+                    style()->drawPrimitive(QStyle::PE_PanelItemViewRow, &selectedOption, &painter, this);
+                }
+                cellPainter_->paintCell(&painter, option.rect, selected, option.palette, row, column);
+            }
+        }
+    }
+}
+
+// The lines Qt's grid draws, dirty rectangle by dirty rectangle, the same pixels: Qt strokes each
+// line pixel by pixel, which costs more than all the cells of a page of figures; an opaque line is
+// filled as a rectangle one pixel wide instead.
+void TableView::drawGrid(QPainter& painter, const QRegion& region) const {
+    const QHeaderView* across = horizontalHeader();
+    const QHeaderView* down = verticalHeader();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    const QColor color = QColor::fromRgba(
+        static_cast<QRgb>(style()->styleHint(QStyle::SH_Table_GridLineColor, &option, this)));
+    const bool opaque = color.alpha() == 255;
+    painter.setPen(QPen(color, 1, Qt::SolidLine));
+    // From (x1, y1) to (x2, y2), both ends included; one of them is the same for both ends.
+    const auto line = [&](int x1, int y1, int x2, int y2) {
+        if (opaque)
+            painter.fillRect(QRect(QPoint(x1, y1), QPoint(x2, y2)), color);
+        else
+            painter.drawLine(QLineF(x1 + 0.5, y1 + 0.5, x2 + 0.5, y2 + 0.5));
+    };
+    for (const DirtyCells& cells : dirtyCells(region)) {
+        const auto [dirty, first, last, top, lowest] = cells;
+        for (int visual = top; visual <= lowest; ++visual) {
+            const int row = down->logicalIndex(visual);
+            if (down->isSectionHidden(row))
+                continue;
+            const int y = rowViewportPosition(row) + QTableView::rowHeight(row) - 1;
+            line(dirty.left(), y, dirty.right(), y);
+        }
+        for (int visual = first; visual <= last; ++visual) {
+            const int column = across->logicalIndex(visual);
+            if (across->isSectionHidden(column))
+                continue;
+            const int x = columnViewportPosition(column) + columnWidth(column) - 1;
+            line(x, dirty.top(), x, dirty.bottom());
+        }
+    }
 }
 
 bool TableView::userMaySelectRow(int row) {

@@ -100,11 +100,15 @@ public:
     // tables of short texts that redraw many cells often. Off unless set.
     void setDrawsCellsDirectly(bool direct);
     bool drawsCellsDirectly() const { return cellPainter_ != nullptr; }
+    // The bytes of the text pictures the direct drawing keeps, and their bound.
+    std::size_t keptTextPictureBytes() const;
+    static std::size_t keptTextPictureBound();
 
 protected:
     QHeaderView* header() const override { return horizontalHeader(); }
     int rowAtPosition(QPoint position) const override { return rowAt(position.y()); }
     bool userMaySelectRow(int row) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     struct Column {
@@ -124,6 +128,15 @@ private:
     Model* model_;
     Header* header_;
     CellPainter* cellPainter_ = nullptr;
+    // While cells are drawn directly the table draws its own grid lines (Qt's grid is off).
+    bool drawsOwnGrid_ = false;
+    struct DirtyCells {
+        QRect area;
+        int firstColumn, lastColumn, topRow, bottomRow;
+    };
+    std::vector<DirtyCells> dirtyCells(const QRegion& region) const;
+    void drawCells(QPainter& painter, const QRegion& region) const;
+    void drawGrid(QPainter& painter, const QRegion& region) const;
     TableDataSource* source_ = nullptr;
     TableDelegate* delegate_ = nullptr;
     Size spacing_;

@@ -294,3 +294,105 @@ TEST(TableView, ClearBackgroundShowsThePageAndTheGridTakesItsColour) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace ui;
+
+QImage renderedOnGray(TableView& table, const QRegion& region, int ratio = 1) {
+    QImage image(table.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor(90, 90, 90));
+    table.render(&image, QPoint(), region);
+    return image;
+}
+
+// Rows of no text, so that only the grid shows: the lines drawn with the direct cell drawing are
+// Qt's own, with or without the header, in an opaque or a half-clear colour, for the whole table or
+// for parts of it, at one and two pixels a point.
+TEST(TableView, DirectCellDrawingDrawsTheGridAsQtDoes) {
+    struct Empty : TableDataSource {
+        int numberOfRows(TableView&) override { return 6; }
+        std::string objectValue(TableView&, const std::string&, int) override { return {}; }
+    } rows;
+    const struct {
+        bool header;
+        Color grid;
+        QRegion region;
+    } cases[] = {
+        {true, Color::lightGray(), QRegion(0, 0, 260, 180)},
+        {false, Color::calibrated(0, 0, 1), QRegion(0, 0, 260, 180)},
+        {true, Color::calibrated(1, 0, 0, 0.5), QRegion(0, 0, 260, 180)},
+        {true, Color::lightGray(), QRegion(10, 30, 70, 50) + QRegion(100, 20, 90, 120)},
+        {false, Color::calibrated(1, 0, 0, 0.5), QRegion(0, 0, 90, 60) + QRegion(50, 40, 150, 100)},
+    };
+    for (const auto& c : cases) {
+        TableView table({0, 0, 260, 180});
+        table.addColumn("a", "A", 50);
+        table.addColumn("b", "B", 70);
+        table.addColumn("c", "C", 60);
+        table.setHeaderVisible(c.header);
+        table.setFocusPolicy(Qt::NoFocus);
+        table.setRowHeight(20);
+        table.setIntercellSpacing({3, 2});
+        table.setDataSource(&rows);
+        table.setBackgroundColor(Color::clear());
+        table.setGridColor(c.grid);
+        table.reloadData();
+        table.setSelectionHighlightColor(Color::calibrated(0, 0.5, 0));
+        table.selectRow(2);
+        table.show();
+        QApplication::processEvents();
+        const QImage standard = renderedOnGray(table, c.region);
+        const QImage standardTwice = renderedOnGray(table, c.region, 2);
+        table.setDrawsCellsDirectly(true);
+        QApplication::processEvents();
+        EXPECT_TRUE(renderedOnGray(table, c.region) == standard) << c.header << " " << c.grid.a;
+        EXPECT_TRUE(renderedOnGray(table, c.region, 2) == standardTwice) << c.header << " " << c.grid.a;
+        table.setDrawsCellsDirectly(false);
+        QApplication::processEvents();
+        EXPECT_TRUE(renderedOnGray(table, c.region) == standard) << c.header << " " << c.grid.a;
+    }
+}
+
+TEST_F(TableViewTest, KeptTextPicturesDrawTheSamePixelsAsTheTextDrawnStraight) {
+    quotes.rows.push_back({std::string(30, 'W'), 12.5});
+    table.setDrawsCellsDirectly(true);
+    table.setSelectionHighlightColor(Color::calibrated(0, 0, 1));
+    table.selectRow(2);
+    table.reloadData();
+    QApplication::processEvents();
+    const QRegion all(table.rect());
+    // The first drawing draws every text straight, the second keeps pictures of them, the third
+    // draws the pictures. Dark text on a light page: light text on a dark one still differs from
+    // the straight drawing in the shades of its edge pixels.
+    const QImage straight = renderedOnGray(table, all);
+    renderedOnGray(table, all);
+    EXPECT_TRUE(renderedOnGray(table, all) == straight);
+}
+
+// A table whose texts keep changing, as a quote list's prices do all day, keeps no more than its
+// bound of text pictures, and still keeps some.
+TEST_F(TableViewTest, KeptTextPicturesStayWithinTheirBoundWhileTheTextsChange) {
+    table.resize(1700, 150);
+    table.removeAllColumns();
+    table.addColumn("name", "名称", 1600);
+    table.addColumn("change", "涨幅", 60);
+    table.setDrawsCellsDirectly(true);
+    std::size_t most = 0;
+    for (int round = 0; round < 40; ++round) {
+        for (auto& [name, change] : quotes.rows)
+            name = std::to_string(round) + " " + std::string(120, 'W') + " " + std::to_string(change);
+        table.reloadData();
+        // The first drawing of a text keeps no picture, the second does.
+        renderedOnGray(table, QRegion(table.rect()));
+        renderedOnGray(table, QRegion(table.rect()));
+        most = std::max(most, table.keptTextPictureBytes());
+        ASSERT_LE(table.keptTextPictureBytes(), TableView::keptTextPictureBound()) << "round " << round;
+    }
+    EXPECT_GT(table.keptTextPictureBytes(), 0u);
+    // The pictures of 40 rounds would have passed the bound.
+    EXPECT_GT(most, TableView::keptTextPictureBound() / 4);
+}
+
+}  // namespace
