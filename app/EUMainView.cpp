@@ -152,6 +152,9 @@ std::int32_t EUMainView::getTradeCurrFunc() {
 StockPage* EUMainView::euZst() const {
     if (!euZst_ && settings_.pages.stockPage) {
         euZst_ = settings_.pages.stockPage(pagesFrame_, hub_, delegates_);
+        // Laid out as the layout does every page: the tick list counts its rows (sent with every
+        // request) only then.
+        euZst_->view().setFrame(pagesFrame_);
     }
     return euZst_.get();
 }
@@ -159,6 +162,7 @@ StockPage* EUMainView::euZst() const {
 F10Page* EUMainView::euF10() const {
     if (!euF10_ && settings_.pages.f10Page) {
         euF10_ = settings_.pages.f10Page(pagesFrame_, hub_, delegates_);
+        euF10_->view().setFrame(pagesFrame_);
     }
     return euF10_.get();
 }

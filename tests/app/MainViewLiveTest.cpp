@@ -112,6 +112,9 @@ TEST_F(MainViewLiveTest, KeysAndTheWizardOpenTheRealPagesWithTheMarketsData) {
         if (c.page == &zst()) {
             ASSERT_TRUE(runMainLoopUntil([&] { return zst().currInfo().gpcode == c.gpcode; }, 120));
             EXPECT_FALSE(zst().currInfo().gpname.empty());
+            // The page, made on first use, asks for as many ticks as its list shows, and shows them.
+            EXPECT_GT(zst().tick().showNum(), 1);
+            EXPECT_TRUE(runMainLoopUntil([&] { return !zst().tick().m_tickData().empty(); }, 120));
             EXPECT_EQ(view().getHQCurrFunc(), EUMainView::kStockPage);
         } else if (c.page == &f10()) {
             ASSERT_TRUE(runMainLoopUntil([&] { return !f10().titleValue().empty(); }, 120));
