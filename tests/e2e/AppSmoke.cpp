@@ -11,7 +11,6 @@
 // nothing else listening on the demo's ports can answer it.
 // Every wait is for a condition; the time-outs only bound a hang.
 
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -22,28 +21,19 @@
 #include <QScreen>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QThread>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
 
+#include "tests/e2e/ProgramCopy.h"
+
+using namespace e2e;
+
 namespace {
 
-constexpr int kHangMs = 300000;
 const QString kTitle = QString::fromUtf8("鹭桥证券网上交易");
-
-bool waitFor(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(kHangMs);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        QThread::msleep(50);
-    }
-    return true;
-}
 
 int fail(const char* what) {
     std::fprintf(stderr, "app_smoke: %s\n", what);
@@ -136,39 +126,6 @@ bool captureDrawn(QGuiApplication& app, const Geometry& window, QImage& shot) {
     return colours.size() > 16;
 }
 
-// A copy of the bundle beside a copy of the program, with every quote and trade site moved to the
-// broker's ports.
-bool prepareProgram(const QString& hvmb, const QString& folder, int quotePort, int tradePort, QString& copy) {
-    const QString bin = folder + "/bin";
-    const QString resources = bin + "/resources";
-    const QString source = QString::fromUtf8(HVMB_SOURCE_DIR) + "/resources";
-    if (!QDir().mkpath(resources))
-        return false;
-    for (const QString& name : QDir(source).entryList(QDir::Files)) {
-        if (!QFile::copy(source + "/" + name, resources + "/" + name))
-            return false;
-    }
-    QFile config(resources + "/vIdari.xml");
-    if (!config.open(QIODevice::ReadOnly))
-        return false;
-    QString text = QString::fromUtf8(config.readAll());
-    config.close();
-    text.replace(QRegularExpression(R"(Port="1700\d")"), QString("Port=\"%1\"").arg(quotePort));
-    text.replace(QRegularExpression(R"(Port="17[12]0\d")"), QString("Port=\"%1\"").arg(tradePort));
-    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate) || config.write(text.toUtf8()) < 0)
-        return false;
-    config.close();
-    copy = bin + "/hvmb";
-    return QFile::copy(hvmb, copy) &&
-           QFile::setPermissions(copy, QFile::permissions(hvmb) | QFileDevice::ExeOwner);
-}
-
-int portOf(const QByteArray& listening, const char* side) {
-    const QRegularExpression line(QString(side) + R"( \S+ (\d+))");
-    const QRegularExpressionMatch m = line.match(QString::fromUtf8(listening));
-    return m.hasMatch() ? m.captured(1).toInt() : 0;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -183,16 +140,11 @@ int main(int argc, char** argv) {
     const QString log = folder.filePath("requests.log");
 
     QProcess broker;
-    broker.start(simbroker, {"--quote-port", "0", "--trade-port", "0", "--log", log, "--clock", "10:00"});
-    QByteArray listening;
-    if (!waitFor([&] {
-            listening += broker.readAllStandardOutput();
-            return listening.contains("quote ") || broker.state() == QProcess::NotRunning;
-        }) ||
-        !listening.contains("quote "))
+    int quotePort = 0, tradePort = 0;
+    if (!startBroker(broker, simbroker, log, quotePort, tradePort))
         return fail("the simulated broker did not start");
     QString hvmb;
-    if (!prepareProgram(argv[1], folder.path(), portOf(listening, "quote"), portOf(listening, "trade"), hvmb))
+    if (!prepareProgram(argv[1], folder.path(), quotePort, tradePort, hvmb))
         return fail("could not prepare the program's copy and bundle");
 
     QProcess client;
