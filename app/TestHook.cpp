@@ -244,7 +244,8 @@ QJsonArray windowTexts(QWidget& window) {
         item["enabled"] = widget->isEnabled();
         if (const int tag = screen::tagOf(widget); tag != -1)
             item["tag"] = tag;
-        if (widget->hasFocus())
+        // The window's own focus widget: what typing reaches, whether or not the window is active.
+        if (widget == window.focusWidget())
             item["focus"] = true;
         items.append(item);
     }

@@ -261,6 +261,20 @@ void changePassword(Day& day, Hook& hook, const QString& from, const QString& to
     hook.act({"click", kMain, "确定更改"});
 }
 
+// The change's result answered; the page then empties its fields and puts the focus in the current
+// password's (tag 1) a moment later, which must have happened before anything more is typed there.
+void passwordChanged(Day& day) {
+    day.answerAlert("", "确定");
+    day.waitUntil("the password page to take input again", [&] {
+        for (const QJsonValue& value : day.items(kMain)) {
+            const QJsonObject item = value.toObject();
+            if (item["tag"].toInt() == 1 && item["focus"].toBool())
+                return true;
+        }
+        return false;
+    });
+}
+
 void runDay(Day& day) {
     Hook& hook = day.hook();
     logIn(day, hook);
@@ -370,10 +384,10 @@ void runDay(Day& day) {
 
     // The trade password changed and changed back.
     changePassword(day, hook, "123456", "654321");
-    day.answerAlert("", "确定");
+    passwordChanged(day);
     day.capture("password-changed");
     changePassword(day, hook, "654321", "123456");
-    day.answerAlert("", "确定");
+    passwordChanged(day);
 
     // Idle past the lock span on the app clock: the panel locks; the password unlocks it.
     hook.act({"advance", "1900"});
