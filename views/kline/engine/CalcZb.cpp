@@ -215,6 +215,42 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) bool finiteBlock(co
 
 }  // namespace
 
+namespace {
+
+// Whether no entry is NaN or -0: then equal entries have the same bits, so which of several equal
+// entries an extreme takes makes no difference, and every comparison is ordered.
+__attribute__((target_clones("avx512f", "avx2", "default"))) bool plainEntries(const float* values,
+                                                                               std::size_t count) {
+    std::uint32_t odd = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(values[i]);
+        odd |= ((bits & 0x7FFFFFFFu) > 0x7F800000u) | (bits == 0x80000000u) ? 1u : 0u;
+    }
+    return odd == 0;
+}
+
+// out[i] = the highest (or lowest) of at[i - w + 1], ..., at[i], for entries without NaN or -0.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void windowExtremes(const float* at, float* out,
+                                                                                 std::size_t count,
+                                                                                 std::int32_t w,
+                                                                                 bool highest) {
+    std::memcpy(out, at, count * sizeof(float));
+    for (std::int32_t d = 1; d < w; ++d) {
+        const float* earlier = at - d;
+        if (highest) {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i] = out[i] > earlier[i] ? out[i] : earlier[i];
+            }
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i] = out[i] < earlier[i] ? out[i] : earlier[i];
+            }
+        }
+    }
+}
+
+}  // namespace
+
 bool allFinite(std::span<const float> values) {
     return finiteBlock(values.data(), values.size());
 }
@@ -483,6 +519,17 @@ void CalcZb::extreme(ZbSeries& out, const ZbSeries& x, std::int32_t n, Better be
     }
     const std::int32_t s = GetMeanlessNum1(x, dataNum_);
     const std::int32_t end = clampCount(clampCount(dataNum_, x.size()), out.size());
+    // A short window over entries that compare plainly: each result is the extreme of its window
+    // taken whole, a window at a time across all entries (vectorised), rather than carried along.
+    if (w < dataNum_ && w <= kWholeWindows && &out != &x && end > s &&
+        plainEntries(x.data() + s, static_cast<std::size_t>(end - s))) {
+        const std::int32_t first = std::max(s + 1, s + w - 1);
+        if (first < end) {
+            windowExtremes(x.data() + first, out.data() + first, static_cast<std::size_t>(end - first), w,
+                           better(1.0f, 0.0f));
+        }
+        return;
+    }
     // b: index of the current extreme; a later equal entry takes over.
     std::int32_t b = s;
     std::int32_t i = s + 1;

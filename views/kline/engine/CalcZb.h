@@ -105,6 +105,8 @@ public:
                          float& theHigh);
 
 private:
+    // The longest window whose extremes are taken window by window rather than carried along.
+    static constexpr std::int32_t kWholeWindows = 32;
     template <typename Better>
     void extreme(ZbSeries& out, const ZbSeries& x, std::int32_t n, Better better) const;
     // EXPMEMA over entries [from, end), none of them marked.

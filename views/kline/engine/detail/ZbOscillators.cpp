@@ -121,12 +121,12 @@ void calcWR(ZbRun& run) {
     run.calc.HHV(hh6, high, 6);
     run.calc.LLV(ll6, low, 6);
     const std::int32_t m = run.written(close.size());
-    const auto out = run.writer<2>();
+    // Both lines as whole columns (the loop is vectorised), then stored together.
     for (std::int32_t k = 0; k < m; ++k) {
-        out.put(k, {(hh10[k] - close[k]) * 100 / (hh10[k] - ll10[k]),
-                    (hh6[k] - close[k]) * 100 / (hh6[k] - ll6[k])});
+        hh10[k] = (hh10[k] - close[k]) * 100 / (hh10[k] - ll10[k]);
+        hh6[k] = (hh6[k] - close[k]) * 100 / (hh6[k] - ll6[k]);
     }
-    run.putAll(m);
+    run.putColumns<2>({hh10.data(), hh6.data()}, m);
 }
 
 void calcCCI(ZbRun& run) {
