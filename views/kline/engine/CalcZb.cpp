@@ -8,21 +8,26 @@
 namespace {
 
 // The fast path of toSixDecimals over `count` entries, without a branch so that it is vectorised:
-// selects by bit masks, the rounding shift's sign taken from the bits. Returns whether an entry lay
-// too close to a midpoint for it. Copies for AVX-512 and AVX2 do eight or four entries at a time where the
-// machine has them.
-__attribute__((target_clones("avx512f", "avx2", "default"))) bool roundBlock(const float* __restrict in,
-                                                                             float* __restrict out,
-                                                                             std::size_t count) {
+// selects by bit masks. Returns whether an entry lay too close to a midpoint for it. Where the
+// machine has a rounding instruction (the AVX2 and AVX-512 copies), it rounds the millionths to an
+// integer, ties to even, in one step; adding +0 then makes a zero +0, as the shift by 1.5 * 2^52 does.
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline bool roundBlockOf(const float* __restrict in, float* __restrict out,
+                                                std::size_t count) {
     std::uint64_t unsure = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const float v = in[i];
         const double millionths = static_cast<double>(v) * 1e6;
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(millionths);
-        const double shift = std::bit_cast<double>((bits & 0x8000000000000000u) | 0x4338000000000000u);
-        const std::uint64_t small = (bits & 0x7FFFFFFFFFFFFFFFu) < 0x4330000000000000u ? ~0ull : 0ull;
-        const std::uint64_t rounded = std::bit_cast<std::uint64_t>((millionths + shift) - shift);
-        const double whole = std::bit_cast<double>((rounded & small) | (bits & ~small));
+        double whole;
+        if constexpr (kRoundInstruction) {
+            whole = std::nearbyint(millionths) + 0.0;
+        } else {
+            const double shift = std::bit_cast<double>((bits & 0x8000000000000000u) | 0x4338000000000000u);
+            const std::uint64_t small = (bits & 0x7FFFFFFFFFFFFFFFu) < 0x4330000000000000u ? ~0ull : 0ull;
+            const std::uint64_t rounded = std::bit_cast<std::uint64_t>((millionths + shift) - shift);
+            whole = std::bit_cast<double>((rounded & small) | (bits & ~small));
+        }
         const double approx = whole * 1e-6;
         unsure |= (std::bit_cast<std::uint64_t>(approx) & 0x1FFFFFFFu) - 0x0FFFFFF0u <= 0x20u;
         const std::uint32_t given = std::bit_cast<std::uint32_t>(v);
@@ -31,6 +36,21 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) bool roundBlock(con
         out[i] = std::bit_cast<float>((result & finite) | (given & ~finite));
     }
     return unsure != 0;
+}
+
+__attribute__((target("default"))) bool roundBlock(const float* __restrict in, float* __restrict out,
+                                                   std::size_t count) {
+    return roundBlockOf<false>(in, out, count);
+}
+
+__attribute__((target("avx2"))) bool roundBlock(const float* __restrict in, float* __restrict out,
+                                                std::size_t count) {
+    return roundBlockOf<true>(in, out, count);
+}
+
+__attribute__((target("avx512f"))) bool roundBlock(const float* __restrict in, float* __restrict out,
+                                                   std::size_t count) {
+    return roundBlockOf<true>(in, out, count);
 }
 
 // What a window primitive needs to know of a series before it sums it.
