@@ -416,7 +416,7 @@ void CalcZb::EMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
             previous = x[i];
             started = true;
         } else {
-            previous = x[i] = toSixDecimals((previous * keep + x[i]) / divisor);
+            previous = x[i] = toSixDecimalsOfResult((previous * keep + x[i]) / divisor);
         }
     }
 }
@@ -456,7 +456,7 @@ void CalcZb::expmemaRun(ZbSeries& x, std::int32_t from, std::int32_t end, std::i
     const float divisor = static_cast<float>(n + 1);
     float previous = x[from + n - 1];
     for (std::int32_t i = from + n; i < end; ++i) {
-        previous = x[i] = toSixDecimals((previous * keep + 2 * x[i]) / divisor);
+        previous = x[i] = toSixDecimalsOfResult((previous * keep + 2 * x[i]) / divisor);
     }
 }
 
@@ -482,7 +482,7 @@ void CalcZb::EXPMA(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
             previous = out[i] = x[i];
             started = true;
         } else {
-            previous = out[i] = toSixDecimals((previous * keep + 2 * x[i]) / divisor);
+            previous = out[i] = toSixDecimalsOfResult((previous * keep + 2 * x[i]) / divisor);
         }
     }
 }
@@ -510,11 +510,11 @@ void CalcZb::SUM(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
         // In place: a later step reads an entry already replaced, so each is rounded as it is written.
         for (; i < end && i - s < w; ++i) {
             sum += x[i];
-            out[i] = toSixDecimals(sum);
+            out[i] = toSixDecimalsOfResult(sum);
         }
         for (; i < end; ++i) {
             sum = sum + x[i] - x[i - w];
-            out[i] = toSixDecimals(sum);
+            out[i] = toSixDecimalsOfResult(sum);
         }
         return;
     }

@@ -23,10 +23,20 @@ using ZbSeries = std::vector<float>;
 // v as its "%f" text reads back into a float: rounded to six decimals exactly as printf rounds the
 // binary value, then to the nearest float. Non-finite values pass unchanged. Inline: every primitive
 // calls it once per entry.
+//
+// toSixDecimalsOfResult is the same for a value that arithmetic gave (never a signalling NaN): an
+// infinity or a quiet NaN passes through its steps bit for bit, so the test for them is left out of
+// the rounded recurrences.
+inline float toSixDecimalsOfResult(float v);
+
 inline float toSixDecimals(float v) {
     if (!std::isfinite(v)) {
         return v;
     }
+    return toSixDecimalsOfResult(v);
+}
+
+inline float toSixDecimalsOfResult(float v) {
     // A float times 10^6 is exact in double (24 + 14 significant bits); adding and taking off 1.5 * 2^52
     // rounds it to an integer with ties to even, as printf does (larger values are integers already).
     double millionths = static_cast<double>(v) * 1e6;
@@ -40,7 +50,7 @@ inline float toSixDecimals(float v) {
     // low 29 bits of the significand near 1 followed by zeros): then the exact path below decides.
     // The division it saves sits inside every rounded recurrence.
     const double approx = millionths * 1e-6;
-    if ((std::bit_cast<std::uint64_t>(approx) & 0x1FFFFFFFu) - 0x0FFFFFF0u > 0x20u) {
+    if ((std::bit_cast<std::uint64_t>(approx) & 0x1FFFFFFFu) - 0x0FFFFFF0u > 0x20u) [[likely]] {
         return static_cast<float>(approx);
     }
     const double d = millionths / 1e6;

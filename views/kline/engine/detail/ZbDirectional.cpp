@@ -92,7 +92,7 @@ void calcDMI(ZbRun& run) {
         }
     }
     auto smooth = [](float previous, float x, float keep, float divisor) {
-        return toSixDecimals((previous * keep + 2 * x) / divisor);
+        return toSixDecimalsOfResult((previous * keep + 2 * x) / divisor);
     };
     bool dxMarked = false;
     // Bars 0 to 5: DX as it is, then the starting averages of both 6-bar smoothings.
@@ -161,7 +161,7 @@ void calcASI(ZbRun& run) {
         const float si = std::fabs(r) < 0.000001 ? 0.0f : std::max(aa, bb) * (x * 50 / r) / 6;
         // A bar whose swing cannot be computed (bad input) has no value; the sum carries over it.
         if (std::isfinite(si)) {
-            running = toSixDecimals(running + si);
+            running = toSixDecimalsOfResult(running + si);
             asi[k] = running;
         } else {
             asi[k] = MEANLESS_DATA;

@@ -144,7 +144,7 @@ struct ZbRun {
 };
 
 inline float entry(float v) {
-    return toSixDecimals(meaningful(v));
+    return toSixDecimalsOfResult(meaningful(v));
 }
 
 void calcMACD(ZbRun& run);

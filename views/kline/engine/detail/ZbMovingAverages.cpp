@@ -85,9 +85,9 @@ void calcTRIX(ZbRun& run) {
     if (count >= 2) {
         float first = tr[0], second = tr[0], third = tr[0];
         for (std::int32_t i = 1; i < count; ++i) {
-            first = toSixDecimals((first * 11 + tr[i]) / 12);
-            second = toSixDecimals((second * 11 + first) / 12);
-            third = toSixDecimals((third * 11 + second) / 12);
+            first = toSixDecimalsOfResult((first * 11 + tr[i]) / 12);
+            second = toSixDecimalsOfResult((second * 11 + first) / 12);
+            third = toSixDecimalsOfResult((third * 11 + second) / 12);
             tr[i] = third;
         }
     }

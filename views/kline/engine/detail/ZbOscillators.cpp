@@ -87,11 +87,18 @@ namespace {
 // then a 6-bar average.
 template <typename Formula>
 void twelveBarChange(ZbRun& run, Formula formula) {
-    const ZbSeries close = run.series(&ZbBar::closep, true);
-    const ZbSeries back = run.ref(close, 12);
-    ZbSeries value(close.size());
-    for (std::size_t k = 0; k < value.size(); ++k) {
-        value[k] = meaningful(formula(close[k], back[k]));
+    // Straight from the stored closes, for the n bars drawn (the only ones the average reads). The
+    // close 12 bars back exists from bar 12 on, once more than 12 bars are read.
+    const float* close = run.store.prices(&ZbBar::closep).data();
+    const std::int32_t m = run.written();
+    thread_local ZbSeries value;
+    value.resize(static_cast<std::size_t>(std::max(m, 0)));
+    const std::int32_t shifted = run.calc.m_nDataNum() > 12 ? 12 : m;
+    for (std::int32_t k = 0; k < std::min(shifted, m); ++k) {
+        value[k] = meaningful(formula(close[k], close[k]));
+    }
+    for (std::int32_t k = shifted; k < m; ++k) {
+        value[k] = meaningful(formula(close[k], close[k - 12]));
     }
     toSixDecimalsAll(value);
     run.writeWithAverage(value, 6);
