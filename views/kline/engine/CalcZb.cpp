@@ -38,19 +38,31 @@ template <bool kRoundInstruction>
     return unsure != 0;
 }
 
-__attribute__((target("default"))) bool roundBlock(const float* __restrict in, float* __restrict out,
-                                                   std::size_t count) {
+bool roundBlockPlain(const float* __restrict in, float* __restrict out, std::size_t count) {
     return roundBlockOf<false>(in, out, count);
 }
 
-__attribute__((target("avx2"))) bool roundBlock(const float* __restrict in, float* __restrict out,
-                                                std::size_t count) {
+__attribute__((target("avx2"))) bool roundBlockAvx2(const float* __restrict in, float* __restrict out,
+                                                    std::size_t count) {
     return roundBlockOf<true>(in, out, count);
 }
 
-__attribute__((target("avx512f"))) bool roundBlock(const float* __restrict in, float* __restrict out,
-                                                   std::size_t count) {
+__attribute__((target("avx512f"))) bool roundBlockAvx512(const float* __restrict in, float* __restrict out,
+                                                         std::size_t count) {
     return roundBlockOf<true>(in, out, count);
+}
+
+// The copy for this machine, chosen once (by hand rather than by function versions, which not every
+// compiler builds for functions of one file).
+bool roundBlock(const float* __restrict in, float* __restrict out, std::size_t count) {
+    using Copy = bool (*)(const float* __restrict, float* __restrict, std::size_t);
+    static const Copy copy = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") ? &roundBlockAvx512
+               : __builtin_cpu_supports("avx2")  ? &roundBlockAvx2
+                                                 : &roundBlockPlain;
+    }();
+    return copy(in, out, count);
 }
 
 // What a window primitive needs to know of a series before it sums it.
@@ -244,7 +256,7 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) bool plainEntries(c
     std::uint32_t odd = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint32_t bits = std::bit_cast<std::uint32_t>(values[i]);
-        odd |= ((bits & 0x7FFFFFFFu) > 0x7F800000u) | (bits == 0x80000000u) ? 1u : 0u;
+        odd |= (((bits & 0x7FFFFFFFu) > 0x7F800000u) | (bits == 0x80000000u)) ? 1u : 0u;
     }
     return odd == 0;
 }

@@ -36,6 +36,9 @@ inline float toSixDecimals(float v) {
     return toSixDecimalsOfResult(v);
 }
 
+// The float nearest the text of a value given as its millionths, already a whole number.
+inline float fromWholeMillionths(double millionths);
+
 inline float toSixDecimalsOfResult(float v) {
     // A float times 10^6 is exact in double (24 + 14 significant bits); adding and taking off 1.5 * 2^52
     // rounds it to an integer with ties to even, as printf does (larger values are integers already).
@@ -45,6 +48,31 @@ inline float toSixDecimalsOfResult(float v) {
         const double shift = std::copysign(6755399441055744.0, millionths);
         millionths = (millionths + shift) - shift;
     }
+    return fromWholeMillionths(millionths);
+}
+
+// toSixDecimalsOfResult for a recurrence compiled for a machine with a rounding instruction
+// (kRoundInstruction, in a function with target "sse4.1" or more): it rounds the millionths in one
+// step, ties to even; adding +0 makes a zero +0 as the shift does. A shorter chain of dependent steps.
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline float toSixDecimalsOfResultWith(float v) {
+    if constexpr (kRoundInstruction) {
+        return fromWholeMillionths(std::nearbyint(static_cast<double>(v) * 1e6) + 0.0);
+    } else {
+        return toSixDecimalsOfResult(v);
+    }
+}
+
+// Whether the machine has the rounding instruction (SSE4.1) of toSixDecimalsOfResultWith<true>.
+inline bool hasRoundInstruction() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sse4.1") != 0;
+    }();
+    return has;
+}
+
+inline float fromWholeMillionths(double millionths) {
     // Multiplying by 10^-6 lands within a few units in the last place of the exact quotient, so its
     // nearest float is the text's unless it lies that close to a midpoint between two floats (the
     // low 29 bits of the significand near 1 followed by zeros): then the exact path below decides.

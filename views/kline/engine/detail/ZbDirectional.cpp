@@ -12,9 +12,10 @@ struct DmiSeries {
 };
 thread_local DmiSeries dmiSeries;
 
-}  // namespace
-
-void calcDMI(ZbRun& run) {
+// DMI with the rounding of toSixDecimalsOfResultWith<kRoundInstruction>; calcDMI runs the copy
+// that the machine can take.
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline void dmiOf(ZbRun& run) {
     const std::size_t size =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(run.n, 0)), run.bars.size());
     const float* close = run.store.prices(&ZbBar::closep).data();
@@ -52,7 +53,8 @@ void calcDMI(ZbRun& run) {
         const float mdi = dmm[k] * 100 / tr[k];
         pdiOut[k] = pdi;
         mdiOut[k] = mdi;
-        return entry(std::fabs(mdi - pdi) / (pdi + mdi) * 100);
+        return toSixDecimalsOfResultWith<kRoundInstruction>(
+            meaningful(std::fabs(mdi - pdi) / (pdi + mdi) * 100));
     };
     // The four lines from whole columns (a value that has none is marked as they are stored).
     auto writeAll = [&] { run.putColumns<4>({w.pdi.data(), w.mdi.data(), dx.data(), adxr.data()}, m); };
@@ -92,7 +94,7 @@ void calcDMI(ZbRun& run) {
         }
     }
     auto smooth = [](float previous, float x, float keep, float divisor) {
-        return toSixDecimalsOfResult((previous * keep + 2 * x) / divisor);
+        return toSixDecimalsOfResultWith<kRoundInstruction>((previous * keep + 2 * x) / divisor);
     };
     bool dxMarked = false;
     // Bars 0 to 5: DX as it is, then the starting averages of both 6-bar smoothings.
@@ -134,6 +136,20 @@ void calcDMI(ZbRun& run) {
         return;
     }
     writeAll();
+}
+
+__attribute__((target("sse4.1"))) void dmiRounding(ZbRun& run) {
+    dmiOf<true>(run);
+}
+
+}  // namespace
+
+void calcDMI(ZbRun& run) {
+    if (hasRoundInstruction()) {
+        dmiRounding(run);
+    } else {
+        dmiOf<false>(run);
+    }
 }
 
 void calcASI(ZbRun& run) {

@@ -77,19 +77,41 @@ void calcDMA(ZbRun& run) {
     run.writeWithAverage(dif, 10);
 }
 
+namespace {
+
+// Three passes of the 12-bar EMA in place, fused into one loop so that the three rounded
+// recurrences overlap: each step is the one EMA would take, in the same order. A copy of its own
+// where the machine rounds in one instruction.
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline void tripleSmoothingOf(float* tr, std::int32_t count) {
+    float first = tr[0], second = tr[0], third = tr[0];
+    for (std::int32_t i = 1; i < count; ++i) {
+        first = toSixDecimalsOfResultWith<kRoundInstruction>((first * 11 + tr[i]) / 12);
+        second = toSixDecimalsOfResultWith<kRoundInstruction>((second * 11 + first) / 12);
+        third = toSixDecimalsOfResultWith<kRoundInstruction>((third * 11 + second) / 12);
+        tr[i] = third;
+    }
+}
+
+__attribute__((target("sse4.1"))) void tripleSmoothingRounding(float* tr, std::int32_t count) {
+    tripleSmoothingOf<true>(tr, count);
+}
+
+void tripleSmoothing(float* tr, std::int32_t count) {
+    if (hasRoundInstruction()) {
+        tripleSmoothingRounding(tr, count);
+    } else {
+        tripleSmoothingOf<false>(tr, count);
+    }
+}
+
+}  // namespace
+
 void calcTRIX(ZbRun& run) {
     ZbSeries tr = run.series(&ZbBar::closep, true);
-    // Three passes of the 12-bar EMA in place, fused into one loop so that the three rounded
-    // recurrences overlap: each step is the one EMA would take, in the same order.
     const std::int32_t count = static_cast<std::int32_t>(std::min<std::size_t>(run.n, tr.size()));
     if (count >= 2) {
-        float first = tr[0], second = tr[0], third = tr[0];
-        for (std::int32_t i = 1; i < count; ++i) {
-            first = toSixDecimalsOfResult((first * 11 + tr[i]) / 12);
-            second = toSixDecimalsOfResult((second * 11 + first) / 12);
-            third = toSixDecimalsOfResult((third * 11 + second) / 12);
-            tr[i] = third;
-        }
+        tripleSmoothing(tr.data(), count);
     }
     const ZbSeries previous = run.ref(tr, 1);
     ZbSeries trix(tr.size());
