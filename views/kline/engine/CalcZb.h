@@ -63,6 +63,14 @@ template <bool kRoundInstruction>
     }
 }
 
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline float toSixDecimalsWith(float v) {
+    if (!std::isfinite(v)) {
+        return v;
+    }
+    return toSixDecimalsOfResultWith<kRoundInstruction>(v);
+}
+
 // Whether the machine has the rounding instruction (SSE4.1) of toSixDecimalsOfResultWith<true>.
 inline bool hasRoundInstruction() {
     static const bool has = [] {

@@ -152,9 +152,11 @@ void calcDMI(ZbRun& run) {
     }
 }
 
-void calcASI(ZbRun& run) {
-    const std::int32_t n = static_cast<std::int32_t>(std::min<std::size_t>(run.n, run.bars.size()));
-    ZbSeries asi(n, 0.0f);
+namespace {
+
+// The running sum of the swings into asi, rounded as toSixDecimalsOfResultWith<kRoundInstruction>.
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline void asiOf(const ZbRun& run, std::int32_t n, float* asi) {
     float running = 0;
     for (std::int32_t k = 1; k < n; ++k) {
         const ZbBar& bar = run.bars[k];
@@ -177,30 +179,37 @@ void calcASI(ZbRun& run) {
         const float si = std::fabs(r) < 0.000001 ? 0.0f : std::max(aa, bb) * (x * 50 / r) / 6;
         // A bar whose swing cannot be computed (bad input) has no value; the sum carries over it.
         if (std::isfinite(si)) {
-            running = toSixDecimalsOfResult(running + si);
+            running = toSixDecimalsOfResultWith<kRoundInstruction>(running + si);
             asi[k] = running;
         } else {
             asi[k] = MEANLESS_DATA;
         }
     }
+}
+
+__attribute__((target("sse4.1"))) void asiRounding(const ZbRun& run, std::int32_t n, float* asi) {
+    asiOf<true>(run, n, asi);
+}
+
+}  // namespace
+
+void calcASI(ZbRun& run) {
+    const std::int32_t n = static_cast<std::int32_t>(std::min<std::size_t>(run.n, run.bars.size()));
+    ZbSeries asi(n, 0.0f);
+    if (hasRoundInstruction()) {
+        asiRounding(run, n, asi.data());
+    } else {
+        asiOf<false>(run, n, asi.data());
+    }
     run.writeWithAverage(asi, 6);
 }
 
-void calcSAR(ZbRun& run) {
-    run.positionArray.clear();
-    const std::int32_t m = run.written(run.bars.size());
-    if (m < 4) {
-        return;
-    }
-    // The line starts above the first four bars, at their highest high, and rises from their lowest low.
-    float lo4 = 0, hi4 = 0;
-    CalcZb::LOW_HIGH(run.bars, 3, 4, lo4, hi4);
-    ZbSeries s = run.series(&ZbBar::closep, true);
-    s[3] = toSixDecimals(lo4);
-    for (std::int32_t k = 0; k < 4; ++k) {
-        run.records[k].zb_1 = hi4;
-        run.positionArray.push_back(0);
-    }
+namespace {
+
+// SAR from bar 4 on, each value rounded as toSixDecimalsWith<kRoundInstruction> into s, the series
+// the next bar starts from.
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline void sarOf(ZbRun& run, std::int32_t m, ZbSeries& s) {
     float ep = run.bars[0].highp;
     float af = 0.02f;
     bool rising = true;
@@ -239,10 +248,38 @@ void calcSAR(ZbRun& run) {
                 sar = std::max(last + af * (epNew - last), barsHigh);
             }
         }
-        s[k] = toSixDecimals(sar);
+        s[k] = toSixDecimalsWith<kRoundInstruction>(sar);
         run.records[k].zb_1 = sar;
         run.positionArray.push_back(rising ? 0 : 1);
         ep = epNew;
+    }
+}
+
+__attribute__((target("sse4.1"))) void sarRounding(ZbRun& run, std::int32_t m, ZbSeries& s) {
+    sarOf<true>(run, m, s);
+}
+
+}  // namespace
+
+void calcSAR(ZbRun& run) {
+    run.positionArray.clear();
+    const std::int32_t m = run.written(run.bars.size());
+    if (m < 4) {
+        return;
+    }
+    // The line starts above the first four bars, at their highest high, and rises from their lowest low.
+    float lo4 = 0, hi4 = 0;
+    CalcZb::LOW_HIGH(run.bars, 3, 4, lo4, hi4);
+    ZbSeries s = run.series(&ZbBar::closep, true);
+    s[3] = toSixDecimals(lo4);
+    for (std::int32_t k = 0; k < 4; ++k) {
+        run.records[k].zb_1 = hi4;
+        run.positionArray.push_back(0);
+    }
+    if (hasRoundInstruction()) {
+        sarRounding(run, m, s);
+    } else {
+        sarOf<false>(run, m, s);
     }
 }
 
