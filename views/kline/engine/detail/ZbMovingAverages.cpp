@@ -13,15 +13,23 @@ void calcMACD(ZbRun& run) {
     // carried from bar to bar stay in registers rather than being read back from the records.
     float fast = run.bars[0].closep, slow = fast, dif = 0.00001f, dea = 0.00001f;
     const auto out = run.writer<5>();
-    for (std::int32_t k = 0; k < m; ++k) {
-        if (k > 0) {
-            const float c = run.bars[k].closep;
-            fast = (fast * 11 + 2 * c) / 13;
-            slow = (slow * 25 + 2 * c) / 27;
-            dif = fast - slow;
-            dea = (dea * 8 + 2 * dif) / 10;
+    // MACD is finite only where DIF and DEA are (a value that is not carries into it), so one test
+    // per bar tells whether any of the three needs marking.
+    auto put = [&out](std::int32_t k, const std::array<float, 5>& values) {
+        if (std::isfinite(values[4])) [[likely]] {
+            out.putFinite(k, values);
+        } else {
+            out.put(k, values);
         }
-        out.put(k, {fast, slow, dif, dea, (dif - dea) * 2});
+    };
+    put(0, {fast, slow, dif, dea, (dif - dea) * 2});
+    for (std::int32_t k = 1; k < m; ++k) {
+        const float c = run.bars[k].closep;
+        fast = (fast * 11 + 2 * c) / 13;
+        slow = (slow * 25 + 2 * c) / 27;
+        dif = fast - slow;
+        dea = (dea * 8 + 2 * dif) / 10;
+        put(k, {fast, slow, dif, dea, (dif - dea) * 2});
     }
     run.putAll(m);
 }
