@@ -118,13 +118,17 @@ void indicatorArgs(benchmark::internal::Benchmark* b, std::int64_t bars) {
     }
 }
 
-BENCHMARK(BM_Indicator)
-    ->Apply([](auto* b) { indicatorArgs(b, 1000); }) -> Apply(bestOfRounds) -> Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_Indicator)
-    ->Apply([](auto* b) {
-        indicatorArgs(b, 10000);
-        indicatorArgs(b, 100000);
-    }) -> Unit(benchmark::kMicrosecond);
+void thousandBars(benchmark::internal::Benchmark* b) {
+    indicatorArgs(b, 1000);
+}
+
+void longHistories(benchmark::internal::Benchmark* b) {
+    indicatorArgs(b, 10000);
+    indicatorArgs(b, 100000);
+}
+
+BENCHMARK(BM_Indicator)->Apply(thousandBars)->Apply(bestOfRounds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Indicator)->Apply(longHistories)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllIndicators)->Arg(1000)->Apply(bestOfRounds)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllIndicators)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AllIndicatorsRedraw)->Arg(1000)->Apply(bestOfRounds)->Unit(benchmark::kMicrosecond);
