@@ -18,6 +18,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,6 +39,7 @@
 #include "app/LoginWindowController.h"
 #include "app/MyWindowController.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/TableView.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
@@ -552,6 +554,24 @@ protected:
         driver.alerts().clear();
     }
 
+    // The memory's course in a long run: the RSS, the heap in use and free in it, the text pictures the
+    // tables share (bounded), so that a growth shows whether the heap grows or only the RSS.
+    void printMemory() {
+        long long inUse = heapInUse();
+        long long freeInHeap = -1;
+#ifndef SOAK_HAS_ASAN
+        const struct mallinfo2 heap = mallinfo2();
+        inUse = static_cast<long long>(heap.uordblks + heap.hblkhd);
+        freeInHeap = static_cast<long long>(heap.fordblks);
+#endif
+        std::printf(
+            "soak: gui: after %d actions RSS %lld KiB, heap in use %lld KiB, free in the heap %lld KiB, text "
+            "pictures %zu KiB\n",
+            figures.actions, residentBytes() / 1024, inUse / 1024, freeInHeap / 1024,
+            ui::TableView::keptTextPictureBytes() / 1024);
+        std::fflush(stdout);
+    }
+
     // One action after a probe posted to the event loop, then the loop until the client is quiet.
     bool act() {
         if (!restoreTrading()) {
@@ -597,6 +617,8 @@ protected:
             figures.worstLatency = *latency;
             figures.worstAction = name;
         }
+        if (soakSeconds() > 0 && figures.actions % 500 == 0)
+            printMemory();
         // The broker's record of requests would only grow; the soak counts arrivals itself.
         driver.tradeBroker().clearRequests();
         driver.quoteBroker().clearRequests();
