@@ -76,6 +76,8 @@ constexpr double kHangSeconds = 60;
 constexpr double kShortRunLatencyBound = 30;
 // What the long run holds the event loop and the memory to.
 constexpr double kLatencyGoal = 0.25;
+// A long run names each action whose probe waited longer than this.
+constexpr double kSlowAction = 0.1;
 constexpr double kRssGrowthLimit = 0.05;
 // The share of requests that meet a fault while faults are on.
 constexpr double kFaultChance = 0.08;
@@ -220,6 +222,9 @@ struct Figures {
     int timePassed = 0;
     double worstLatency = 0;
     std::string worstAction;
+    // The worst latency after each kind of action, and how many actions passed 100 ms.
+    std::map<std::string, double> worstByKind;
+    int slowActions = 0;
     std::vector<std::string> problems;
 };
 
@@ -613,6 +618,14 @@ protected:
             ADD_FAILURE() << "hang after action " << figures.actions << " (" << name << "): " << state();
             return false;
         }
+        double& worstOfKind = figures.worstByKind[name];
+        worstOfKind = std::max(worstOfKind, *latency);
+        if (*latency > kSlowAction) {
+            ++figures.slowActions;
+            if (soakSeconds() > 0)
+                std::printf("soak: gui: action %d (%s) kept the event loop %.1f ms\n", figures.actions,
+                            name.c_str(), *latency * 1000);
+        }
         if (*latency > figures.worstLatency) {
             figures.worstLatency = *latency;
             figures.worstAction = name;
@@ -666,6 +679,7 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
     ASSERT_TRUE(logIn());
     broker.setFaults(true);
 
+    const long long rssStartUp = residentBytes();
     long long rssStart = -1;
     std::size_t accepted = 0;
     std::size_t listed = 0;
@@ -690,10 +704,18 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
         "day's orders %zu; alerts answered %d; relogins %d, unlocks %d, times the clock moved on %d\n",
         figures.ordersSent, figures.cancelsSent, accepted, listed, figures.alerts, figures.relogins,
         figures.unlocks, figures.timePassed);
-    std::printf("soak: gui: worst event-loop latency %.1f ms (after %s; goal %.0f ms)\n",
-                figures.worstLatency * 1000, figures.worstAction.c_str(), kLatencyGoal * 1000);
-    std::printf("soak: gui: RSS after warm-up %lld KiB, at the end %lld KiB (%+.1f %%)", rssStart / 1024,
-                rssEnd / 1024, rssStart > 0 ? 100.0 * double(rssEnd - rssStart) / double(rssStart) : 0.0);
+    std::printf(
+        "soak: gui: worst event-loop latency %.1f ms (after %s; goal %.0f ms); %d actions over %.0f ms;",
+        figures.worstLatency * 1000, figures.worstAction.c_str(), kLatencyGoal * 1000, figures.slowActions,
+        kSlowAction * 1000);
+    for (const auto& [kind, worst] : figures.worstByKind)
+        std::printf(" %s %.1f;", kind.c_str(), worst * 1000);
+    std::printf("\n");
+    std::printf(
+        "soak: gui: RSS after start-up %lld KiB, after the warm-up (%d actions) %lld KiB, at the end %lld "
+        "KiB (%+.1f %% since the warm-up)",
+        rssStartUp / 1024, seconds > 0 ? kLongWarmUpActions : kWarmUpActions, rssStart / 1024, rssEnd / 1024,
+        rssStart > 0 ? 100.0 * double(rssEnd - rssStart) / double(rssStart) : 0.0);
     if (heap.start >= 0)
         std::printf("; heap in use %lld -> %lld bytes", heap.start, heap.end);
     std::printf("\n");
