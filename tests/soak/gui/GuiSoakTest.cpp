@@ -25,6 +25,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -118,6 +119,13 @@ std::string field(const simbroker::TradeRequestRecord& r, const std::string& key
             value = v;  // the last one: common fields come first
     }
     return value;
+}
+
+// The CPU time the calling thread has used.
+double mainThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
 }
 
 // Resident set size in bytes.
@@ -222,6 +230,9 @@ struct Figures {
     int timePassed = 0;
     double worstLatency = 0;
     std::string worstAction;
+    // The most CPU time the main thread spent while a probe waited: the latency less the time the
+    // thread waited for a CPU or for a lock, which a loaded machine lengthens.
+    double worstCpu = 0;
     // The worst latency after each kind of action, and how many actions passed 100 ms.
     std::map<std::string, double> worstByKind;
     int slowActions = 0;
@@ -585,9 +596,13 @@ protected:
             return false;
         }
         const auto posted = Clock::now();
+        const double postedCpu = mainThreadCpuSeconds();
         auto latency = std::make_shared<double>(-1);
-        postToMain(
-            [posted, latency] { *latency = std::chrono::duration<double>(Clock::now() - posted).count(); });
+        auto cpu = std::make_shared<double>(-1);
+        postToMain([posted, postedCpu, latency, cpu] {
+            *latency = std::chrono::duration<double>(Clock::now() - posted).count();
+            *cpu = mainThreadCpuSeconds() - postedCpu;
+        });
         std::string name;
         const int roll = between(0, 99);
         if (roll < 14)
@@ -623,9 +638,11 @@ protected:
         if (*latency > kSlowAction) {
             ++figures.slowActions;
             if (soakSeconds() > 0)
-                std::printf("soak: gui: action %d (%s) kept the event loop %.1f ms\n", figures.actions,
-                            name.c_str(), *latency * 1000);
+                std::printf(
+                    "soak: gui: action %d (%s) kept the event loop %.1f ms, %.1f ms of it on its CPU\n",
+                    figures.actions, name.c_str(), *latency * 1000, *cpu * 1000);
         }
+        figures.worstCpu = std::max(figures.worstCpu, *cpu);
         if (*latency > figures.worstLatency) {
             figures.worstLatency = *latency;
             figures.worstAction = name;
@@ -705,9 +722,11 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
         figures.ordersSent, figures.cancelsSent, accepted, listed, figures.alerts, figures.relogins,
         figures.unlocks, figures.timePassed);
     std::printf(
-        "soak: gui: worst event-loop latency %.1f ms (after %s; goal %.0f ms); %d actions over %.0f ms;",
-        figures.worstLatency * 1000, figures.worstAction.c_str(), kLatencyGoal * 1000, figures.slowActions,
-        kSlowAction * 1000);
+        "soak: gui: worst event-loop latency %.1f ms (after %s; goal %.0f ms), most CPU time in a probe's "
+        "wait "
+        "%.1f ms; %d actions over %.0f ms; the worst after each kind:",
+        figures.worstLatency * 1000, figures.worstAction.c_str(), kLatencyGoal * 1000,
+        figures.worstCpu * 1000, figures.slowActions, kSlowAction * 1000);
     for (const auto& [kind, worst] : figures.worstByKind)
         std::printf(" %s %.1f;", kind.c_str(), worst * 1000);
     std::printf("\n");
