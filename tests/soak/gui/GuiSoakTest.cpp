@@ -19,6 +19,7 @@
 #include <QWheelEvent>
 
 #include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,9 +70,12 @@ constexpr const char* kPassword = "123456";
 constexpr std::array<const char*, 6> kCodes = {"600000", "600036", "000001", "000002", "999999", "399001"};
 constexpr int kShortActions = 160;
 // The short run's warm-up, and the long run's: long enough for the caches and the sanitizer's
-// quarantine of freed memory to fill before the RSS is taken.
+// quarantine of freed memory to fill before the RSS is taken. The bounded caches that fill last are
+// the tables' text pictures (8 MB for all tables) and Qt's pixmap cache of the style's pictures
+// (10 MB, Qt's default): in the release build the RSS climbs by about 15 % over the first 2500
+// actions and then stays within a few percent.
 constexpr int kWarmUpActions = 40;
-constexpr int kLongWarmUpActions = 300;
+constexpr int kLongWarmUpActions = 3000;
 // Only a hang takes this long, however loaded the machine; the probe's bound in the short run.
 constexpr double kHangSeconds = 60;
 constexpr double kShortRunLatencyBound = 30;
@@ -126,6 +130,14 @@ double mainThreadCpuSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The calling thread's context switches so far: those it asked for by waiting (a lock, a read) and
+// those the scheduler imposed to run another thread or process.
+std::pair<long, long> mainThreadSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
 // Resident set size in bytes.
@@ -597,11 +609,15 @@ protected:
         }
         const auto posted = Clock::now();
         const double postedCpu = mainThreadCpuSeconds();
+        const auto postedSwitches = mainThreadSwitches();
         auto latency = std::make_shared<double>(-1);
         auto cpu = std::make_shared<double>(-1);
-        postToMain([posted, postedCpu, latency, cpu] {
+        auto switches = std::make_shared<std::pair<long, long>>();
+        postToMain([posted, postedCpu, postedSwitches, latency, cpu, switches] {
             *latency = std::chrono::duration<double>(Clock::now() - posted).count();
             *cpu = mainThreadCpuSeconds() - postedCpu;
+            const auto now = mainThreadSwitches();
+            *switches = {now.first - postedSwitches.first, now.second - postedSwitches.second};
         });
         std::string name;
         const int roll = between(0, 99);
@@ -639,8 +655,10 @@ protected:
             ++figures.slowActions;
             if (soakSeconds() > 0)
                 std::printf(
-                    "soak: gui: action %d (%s) kept the event loop %.1f ms, %.1f ms of it on its CPU\n",
-                    figures.actions, name.c_str(), *latency * 1000, *cpu * 1000);
+                    "soak: gui: action %d (%s) kept the event loop %.1f ms, %.1f ms of it on its CPU; the "
+                    "thread waited %ld times and was put aside %ld times\n",
+                    figures.actions, name.c_str(), *latency * 1000, *cpu * 1000, switches->first,
+                    switches->second);
         }
         figures.worstCpu = std::max(figures.worstCpu, *cpu);
         if (*latency > figures.worstLatency) {
