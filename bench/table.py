@@ -172,13 +172,17 @@ def soak_rows(folder):
     seed, actions, seconds = found["run"]
     start_up, warm_up_actions, warm, end = found["rss"]
     mib = lambda kib: "%.1f MiB" % (int(kib) / 1024)
-    growth = 100.0 * (int(end) - int(warm)) / int(warm)
     run = "%s s, %s actions, seed %s" % (round(float(seconds)), actions, seed)
+    if int(warm) > 0:
+        growth = 100.0 * (int(end) - int(warm)) / int(warm)
+        goal = "%s (growth %+.1f %% since the warm-up; under 5 %%)" % ("met" if growth < 5 else "MISSED", growth)
+    else:
+        goal = "- (the run ended before its warm-up)"
     return [
         ("RSS after start-up (GUI soak, release)", mib(start_up), None, None, ""),
-        ("RSS after the GUI soak's warm-up (%s actions)" % warm_up_actions, mib(warm), None, None, ""),
-        ("RSS at the end of the GUI soak (%s)" % run, mib(end), None, None,
-         "%s (growth %+.1f %% since the warm-up; under 5 %%)" % ("met" if growth < 5 else "MISSED", growth)),
+        ("RSS after the GUI soak's warm-up (%s actions)" % warm_up_actions, mib(warm) if int(warm) > 0 else None,
+         None, None, ""),
+        ("RSS at the end of the GUI soak (%s)" % run, mib(end), None, None, goal),
         ("worst event-loop latency in the GUI soak" + (" (load %s)" % found["load"] if "load" in found else ""),
          float(found["latency"][0]) * 1e6, None, None,
          verdict("250 ms", float(found["latency"][0]) * 1e6, None, None)),
