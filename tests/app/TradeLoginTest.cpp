@@ -719,7 +719,8 @@ TEST_F(TradeLoginTest, ASilentKeyExchangeTimesOutWithItsAlert) {
         fill("880012", "123456");
         clickLogin();
         ASSERT_TRUE(waitForMainWindow()) << tips();
-        EXPECT_TRUE(driver.alerts().shown().empty());
+        for (const auto& alert : driver.alerts().shown())
+            ADD_FAILURE() << "alert: " << alert.message;
     }
 }
 
