@@ -18,6 +18,15 @@
 #include <sstream>
 #include <string>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define HVMB_MEASURE_START() CALLGRIND_START_INSTRUMENTATION
+#define HVMB_MEASURE_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#else
+#define HVMB_MEASURE_START()
+#define HVMB_MEASURE_STOP()
+#endif
+
 #include "app/EULogin.h"
 #include "app/LoginWindowController.h"
 #include "app/ruvMacAppDelegate.h"
@@ -141,10 +150,12 @@ void BM_LaunchToLoginWindow(benchmark::State& state) {
     for (auto _ : state) {
         world.forgetEverything();
         const auto start = SteadyClock::now();
+        HVMB_MEASURE_START();
         auto app = world.makeApp();
         app->applicationDidFinishLaunching();
         const bool shown = runMainLoopUntil(
             [&] { return app->loginWin() != nullptr && app->loginWin()->isVisible(); }, 30.0);
+        HVMB_MEASURE_STOP();
         state.SetIterationTime(std::chrono::duration<double>(SteadyClock::now() - start).count());
         if (!shown) {
             state.SkipWithError("no login window");
@@ -175,8 +186,10 @@ void BM_QuotesAloneToMainWindow(benchmark::State& state) {
         auto app = world.launchForQuotes();
         const std::size_t before = world.startupRequests();
         const auto start = SteadyClock::now();
+        HVMB_MEASURE_START();
         app->loginWindowsController()->mainView()->initHQPara();
         const bool opened = runMainLoopUntil([&] { return app->window() != nullptr; }, 60.0);
+        HVMB_MEASURE_STOP();
         state.SetIterationTime(std::chrono::duration<double>(SteadyClock::now() - start).count());
         if (!opened) {
             state.SkipWithError("no main window");
@@ -202,8 +215,10 @@ void BM_MainWindowOpening(benchmark::State& state) {
     for (auto _ : state) {
         auto app = world.launchForQuotes();
         const auto start = SteadyClock::now();
+        HVMB_MEASURE_START();
         app->afterInit();
         const bool opened = runMainLoopUntil([&] { return app->window() != nullptr; }, 60.0);
+        HVMB_MEASURE_STOP();
         state.SetIterationTime(std::chrono::duration<double>(SteadyClock::now() - start).count());
         if (!opened) {
             state.SkipWithError("no main window");

@@ -58,6 +58,9 @@ public:
 
     // Without a store the proxy password goes to the platform's credential store.
     explicit localCache(ProxyPasswordStore* passwords = nullptr, Clock clock = nullptr);
+    ~localCache();
+    localCache(localCache&&) noexcept = default;
+    localCache& operator=(localCache&&) noexcept = default;
 
     // Keeps the short code ("RUV" when there is none), creates the folder tree and sets every path
     // except the five per-account ones.
@@ -74,7 +77,12 @@ public:
     // Stamps the counters' save date with now and leaves it set.
     void SaveDataLltjInfo(DataLitj* info);
     void SaveZxLinkInfo(const ZxLinkInfo* info);
+    // The code tables are large: they are written on a worker thread from a copy taken now, so
+    // that the start-up does not wait for the disk. The next save or load of them, the end of any
+    // cache and waitForSaves() wait for that write.
     void SaveGpdml(const GpdmlInfo* info);
+    // Returns once the code tables' write under way, if any, is on disk.
+    static void waitForSaves();
     void SaveVersionParam(const VersionParam* info);
     void SaveStyleParam(const StyleParams* info);
     void SaveGridCellInfo(const gridCellInfoForCache* info);
