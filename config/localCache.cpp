@@ -287,6 +287,8 @@ void localCache::SaveGpdml(const GpdmlInfo* info) {
     if (!gpdmlcachefile_ || info == nullptr) {
         return;
     }
+    // What was read ahead is older than these.
+    gpdmlRead_ = {};
     auto tables = std::make_shared<const GpdmlInfo>(*info);
     CodeTableWrite::shared().start([path = *gpdmlcachefile_, tables, now = clock_()] {
         try {
@@ -299,6 +301,26 @@ void localCache::SaveGpdml(const GpdmlInfo* info) {
 
 void localCache::waitForSaves() {
     CodeTableWrite::shared().wait();
+}
+
+void localCache::prefetchGpdml() {
+    if (!gpdmlcachefile_ || gpdmlRead_.valid()) {
+        return;
+    }
+    auto read = [path = *gpdmlcachefile_]() -> std::optional<GpdmlInfo> {
+        try {
+            waitForSaves();
+            return load<GpdmlInfo>(path, "ClientGpdmlinfo");
+        } catch (...) {
+            return std::nullopt;  // out of memory: the start-up asks for the tables
+        }
+    };
+    try {
+        gpdmlRead_ = std::async(std::launch::async, read);
+        gpdmlReadPath_ = *gpdmlcachefile_;
+    } catch (const std::system_error&) {
+        // No thread to be had: loadGpdml reads the file when it is needed.
+    }
 }
 
 void localCache::SaveVersionParam(const VersionParam* info) {
@@ -448,7 +470,13 @@ bool localCache::loadZxLinkInfo(ZxLinkInfo& info) {
 
 bool localCache::loadGpdml(GpdmlInfo& info) {
     waitForSaves();
-    std::optional<GpdmlInfo> archived = load<GpdmlInfo>(gpdmlcachefile_, "ClientGpdmlinfo");
+    std::optional<GpdmlInfo> archived;
+    if (gpdmlRead_.valid() && gpdmlcachefile_ && *gpdmlcachefile_ == gpdmlReadPath_) {
+        archived = gpdmlRead_.get();
+    } else {
+        gpdmlRead_ = {};
+        archived = load<GpdmlInfo>(gpdmlcachefile_, "ClientGpdmlinfo");
+    }
     if (!archived || !isToday(archived->savedate())) {
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +84,10 @@ public:
     void SaveGpdml(const GpdmlInfo* info);
     // Returns once the code tables' write under way, if any, is on disk.
     static void waitForSaves();
+    // Starts reading the code tables on a worker thread while nothing needs them yet (the login
+    // window waits for the user): the next loadGpdml takes that reading, waiting for its end if
+    // need be, instead of reading the file itself.
+    void prefetchGpdml();
     void SaveVersionParam(const VersionParam* info);
     void SaveStyleParam(const StyleParams* info);
     void SaveGridCellInfo(const gridCellInfoForCache* info);
@@ -157,4 +162,7 @@ private:
     Clock clock_;
     // The broker's folder name (the short code made safe).
     std::string brokerFolder_;
+    // The code tables being read ahead, and from which file.
+    std::future<std::optional<GpdmlInfo>> gpdmlRead_;
+    std::string gpdmlReadPath_;
 };
