@@ -19,7 +19,7 @@ void ScrollView::setDocumentView(QWidget* document) {
         return;
     if (qobject_cast<QAbstractScrollArea*>(document)) {
         document->setParent(this);
-        document->setGeometry(rect());
+        fillWithDocument();
         document->show();
     } else {
         area_ = new QScrollArea(this);
@@ -58,12 +58,17 @@ void ScrollView::applyScrollers() {
     }
 }
 
+// Through the kit's frame, so that the document's remembered frame follows the scroll view's size.
+void ScrollView::fillWithDocument() {
+    setWidgetFrame(*document_, {0, 0, double(width()), double(height())});
+}
+
 void ScrollView::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (area_) {
         area_->setGeometry(rect());
     } else if (document_) {
-        document_->setGeometry(rect());
+        fillWithDocument();
     }
 }
 

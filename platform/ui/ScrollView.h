@@ -26,6 +26,7 @@ protected:
 
 private:
     void applyScrollers();
+    void fillWithDocument();
 
     QWidget* document_ = nullptr;
     QScrollArea* area_ = nullptr;  // only for documents that do not scroll by themselves

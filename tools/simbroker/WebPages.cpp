@@ -28,6 +28,9 @@ constexpr std::array kPages = {
     Page{"/service/personal.html", "鸥信宝", "个人信息服务的说明将在这里显示。"},
     Page{"/service/guide.html", "软件操作向导",
          "输入股票代码或拼音首字母即可打开个股页面；F5 切换分时与K线。"},
+    // The two addresses the client's menus carry themselves (金融商城 → OTC理财, 帮助).
+    Page{"/otc/index.html", "OTC理财", "演示券商暂无场外理财产品。"},
+    Page{"/help/guide.html", "操作指南", "按 F2 登录交易，按 Esc 返回上一页面。"},
 };
 
 const Page* pageAt(std::string_view path) {

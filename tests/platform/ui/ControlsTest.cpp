@@ -201,6 +201,12 @@ TEST(Controls, ScrollViewsFitTablesAndWrapOtherDocuments) {
     EXPECT_EQ(table->size(), QSize(200, 100));
     EXPECT_EQ(table->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(table->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    // A resize moves the table's remembered frame with it, not only its geometry.
+    scroll.resize(300, 80);
+    QResizeEvent resized(QSize(300, 80), QSize(200, 100));
+    QApplication::sendEvent(&scroll, &resized);
+    EXPECT_EQ(table->size(), QSize(300, 80));
+    EXPECT_EQ(widgetFrame(*table), (Rect{0, 0, 300, 80}));
 
     ScrollView other({0, 0, 100, 100});
     auto* big = new View({0, 0, 100, 400});

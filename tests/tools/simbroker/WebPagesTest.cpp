@@ -43,6 +43,8 @@ TEST(DemoWebPages, AnswersByMethodAndPath) {
         {"GET /zx/notice.html?from=menu HTTP/1.1\r\n\r\n", 200, "<h1>公司公告</h1>"},
         {"GET /authpass/apply HTTP/1.1\r\n\r\n", 200, "<h1>申请认证口令</h1>"},
         {"GET /service/guide.html#keys HTTP/1.1\r\n\r\n", 200, "<h1>软件操作向导</h1>"},
+        {"GET /otc/index.html HTTP/1.1\r\n\r\n", 200, "<h1>OTC理财</h1>"},
+        {"GET /help/guide.html HTTP/1.1\r\n\r\n", 200, "<h1>操作指南</h1>"},
         {"HEAD /zx/research.html HTTP/1.1\r\n\r\n", 200, ""},
         {"GET /zx/missing.html HTTP/1.1\r\n\r\n", 404, "页面不存在"},
         {"GET /../etc/passwd HTTP/1.1\r\n\r\n", 404, "页面不存在"},
@@ -74,10 +76,12 @@ TEST(DemoWebPages, AnswersByMethodAndPath) {
 
 // From the information centre every page of the site is reached by its links, and no link is dead.
 TEST(DemoWebPages, EveryLinkLeadsToAPageAndEveryPageIsReached) {
+    // The configuration's links, then the two addresses the client's menus carry.
     const std::set<std::string> linkedFromConfiguration = {
         "/zx/index.html",        "/zx/notice.html",   "/zx/research.html",      "/zx/education.html",
         "/authpass/apply",       "/authpass/modify",  "/service/licai.html",    "/service/expert.html",
-        "/service/adviser.html", "/service/sms.html", "/service/personal.html", "/service/guide.html"};
+        "/service/adviser.html", "/service/sms.html", "/service/personal.html", "/service/guide.html",
+        "/otc/index.html",       "/help/guide.html"};
     std::set<std::string> seen;
     std::vector<std::string> queue = {"/zx/index.html"};
     const std::regex link("href=\"([^\"]+)\"");
