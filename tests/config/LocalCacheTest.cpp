@@ -334,7 +334,8 @@ TEST_F(LocalCacheTest, CodeTablesWrittenAndReadAheadOnWorkersLoadAsSavedLast) {
         if (!cache.loadGpdml(loaded) || !loaded.szGPArray() || loaded.szGPArray()->empty()) {
             return "none";
         }
-        return (*loaded.szGPArray())[0].gpcode().value_or("") + "x" + std::to_string(loaded.szGPArray()->size());
+        return (*loaded.szGPArray())[0].gpcode().value_or("") + "x" +
+               std::to_string(loaded.szGPArray()->size());
     };
     struct Case {
         const char* name;
@@ -342,18 +343,23 @@ TEST_F(LocalCacheTest, CodeTablesWrittenAndReadAheadOnWorkersLoadAsSavedLast) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {"saved, loaded at once", [&](localCache& c) {
+        {"saved, loaded at once",
+         [&](localCache& c) {
              const GpdmlInfo saved = tables("000001", 3000);
              c.SaveGpdml(&saved);
              return loadedCode(c);
-         }, "000001x3000"},
-        {"saved, read ahead, loaded", [&](localCache& c) {
+         },
+         "000001x3000"},
+        {"saved, read ahead, loaded",
+         [&](localCache& c) {
              const GpdmlInfo saved = tables("000002", 10);
              c.SaveGpdml(&saved);
              c.prefetchGpdml();
              return loadedCode(c);
-         }, "000002x10"},
-        {"read ahead, saved anew, loaded", [&](localCache& c) {
+         },
+         "000002x10"},
+        {"read ahead, saved anew, loaded",
+         [&](localCache& c) {
              const GpdmlInfo first = tables("000003", 10);
              c.SaveGpdml(&first);
              localCache::waitForSaves();
@@ -361,8 +367,10 @@ TEST_F(LocalCacheTest, CodeTablesWrittenAndReadAheadOnWorkersLoadAsSavedLast) {
              const GpdmlInfo second = tables("000004", 20);
              c.SaveGpdml(&second);
              return loadedCode(c);
-         }, "000004x20"},
-        {"saved by a cache that ends, loaded by the next", [&](localCache&) {
+         },
+         "000004x20"},
+        {"saved by a cache that ends, loaded by the next",
+         [&](localCache&) {
              {
                  localCache former = makeCache();
                  const GpdmlInfo saved = tables("000005", 3000);
@@ -371,12 +379,15 @@ TEST_F(LocalCacheTest, CodeTablesWrittenAndReadAheadOnWorkersLoadAsSavedLast) {
              localCache next = makeCache();
              next.prefetchGpdml();
              return loadedCode(next);
-         }, "000005x3000"},
-        {"read ahead of nothing", [&](localCache& c) {
+         },
+         "000005x3000"},
+        {"read ahead of nothing",
+         [&](localCache& c) {
              fs::remove(*c.gpdmlcachefile());
              c.prefetchGpdml();
              return loadedCode(c);
-         }, "none"},
+         },
+         "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
