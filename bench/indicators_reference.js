@@ -89,12 +89,17 @@ function time(fn, bars) {
     return Number(elapsed) / runs / 1000;
 }
 
+// Our figure of a benchmark run in rounds is their minimum (as Tulip's), else their median.
 const ours = {};
+const rank = {};
 for (const b of JSON.parse(fs.readFileSync(process.argv[2], 'utf8')).benchmarks) {
-    const m = /^BM_Indicator\/(\d+)\/(\d+)$/.exec(b.run_name || b.name);
-    if (m && (b.run_type !== 'aggregate' || b.aggregate_name === 'median')) {
+    const m = /^BM_Indicator\/(\d+)\/(\d+)(?:\/repeats:\d+)?$/.exec(b.run_name || b.name);
+    const level = b.run_type !== 'aggregate' ? 0 : {median: 1, min: 2}[b.aggregate_name];
+    const key = m && b.label + '/' + m[2];
+    if (m && level !== undefined && (!(key in ours) || level > rank[key])) {
         const unit = {ns: 1e-3, us: 1, ms: 1e3}[b.time_unit];
-        ours[b.label + '/' + m[2]] = b.real_time * unit;
+        ours[key] = b.real_time * unit;
+        rank[key] = level;
     }
 }
 const tulip = {};

@@ -1,5 +1,6 @@
 /* Times Tulip Indicators' C core (the sources that the npm package tulind ships) on the bars of
- * kline_indicators.cpp, without any binding: one line "NAME BARS MICROSECONDS" per indicator.
+ * kline_indicators.cpp, without any binding: one line "NAME BARS MICROSECONDS" per indicator, the
+ * best of ROUNDS rounds.
  * Built and run by indicators_reference.sh against the package in its throw-away folder. */
 
 #include <malloc.h>
@@ -10,6 +11,8 @@
 #include <time.h>
 
 #include "indicators.h"
+
+#define ROUNDS 5
 
 static int size;
 static TI_REAL *open_, *high, *low, *close_, *volume;
@@ -111,15 +114,23 @@ int main(void) {
         make_bars(sizes[s]);
         for (unsigned i = 0; i < sizeof sets / sizeof *sets; ++i) {
             run_set(sets[i]);
-            long runs = 0;
-            const double start = now();
-            double elapsed = 0;
-            while (elapsed < 0.2) {
-                run_set(sets[i]);
-                ++runs;
-                elapsed = now() - start;
+            /* The best of several rounds, each the mean over a tenth of a second: the mean of a single
+             * round moves by tens of percent on a busy machine. Our side is read the same way (the
+             * minimum over the repetitions of kline_indicators.cpp). */
+            double best = 0;
+            for (int round = 0; round < ROUNDS; ++round) {
+                long runs = 0;
+                const double start = now();
+                double elapsed = 0;
+                while (elapsed < 0.1) {
+                    run_set(sets[i]);
+                    ++runs;
+                    elapsed = now() - start;
+                }
+                const double mean = elapsed / runs;
+                if (round == 0 || mean < best) best = mean;
             }
-            printf("%s %d %.3f\n", sets[i], sizes[s], elapsed / runs * 1e6);
+            printf("%s %d %.3f\n", sets[i], sizes[s], best * 1e6);
         }
         free(open_); free(high); free(low); free(close_); free(volume);
     }

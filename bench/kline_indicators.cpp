@@ -1,7 +1,7 @@
 // The indicator engine over long histories: every indicator over 1,000, 10,000 and 100,000 bars, as the
 // chart recomputes it after a live update of the newest bar, on a redraw and on bars it has not seen.
 // indicators_reference.sh runs BM_Indicator beside the same indicators of TA-Lib and Tulip on the
-// same bars and prints the ratios.
+// same bars and prints the ratios; the figures over 1,000 bars are the best of kRounds rounds.
 
 #include <benchmark/benchmark.h>
 
@@ -100,17 +100,40 @@ void BM_AllIndicatorsNewBars(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void indicatorArgs(benchmark::internal::Benchmark* b) {
+// The figures set beside a reference or a goal are the best of several rounds, as the reference's are
+// (indicators_reference_tulip.c): on a busy machine the mean of one round moves by tens of percent.
+constexpr int kRounds = 5;
+
+double fastest(const std::vector<double>& rounds) {
+    return *std::min_element(rounds.begin(), rounds.end());
+}
+
+void bestOfRounds(benchmark::internal::Benchmark* b) {
+    b->Repetitions(kRounds)->ComputeStatistics("min", fastest)->ReportAggregatesOnly(true);
+}
+
+void indicatorArgs(benchmark::internal::Benchmark* b, std::int64_t bars) {
     for (std::int64_t index = 0; index < kZbCount; ++index) {
-        for (std::int64_t bars : {1000, 10000, 100000}) {
-            b->Args({index, bars});
-        }
+        b->Args({index, bars});
     }
 }
 
-BENCHMARK(BM_Indicator)->Apply(indicatorArgs)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AllIndicators)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AllIndicatorsRedraw)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AllIndicatorsNewBars)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+void thousandBars(benchmark::internal::Benchmark* b) {
+    indicatorArgs(b, 1000);
+}
+
+void longHistories(benchmark::internal::Benchmark* b) {
+    indicatorArgs(b, 10000);
+    indicatorArgs(b, 100000);
+}
+
+BENCHMARK(BM_Indicator)->Apply(thousandBars)->Apply(bestOfRounds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Indicator)->Apply(longHistories)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllIndicators)->Arg(1000)->Apply(bestOfRounds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllIndicators)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllIndicatorsRedraw)->Arg(1000)->Apply(bestOfRounds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllIndicatorsRedraw)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllIndicatorsNewBars)->Arg(1000)->Apply(bestOfRounds)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AllIndicatorsNewBars)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -7,7 +7,8 @@ The convention (one line per figure in bench/<program>.ref, for the program benc
 
   figure | our benchmark | reference | floor | goal
 
-- our benchmark: a benchmark name as Google Benchmark prints it (BM_Parse4604Page/40).
+- our benchmark: a benchmark name as Google Benchmark prints it (BM_Parse4604Page/40). A benchmark
+  run in repetitions is read as their "min" statistic where it computes one, else as their median.
 - reference: what others achieve on the same work (another library), floor: the least the work can
   cost (copying the bytes, the round trips). Each is "-" or a sum of terms "NAME" or
   "NAME * COUNTER" (that benchmark's time times a counter of ours, e.g. round_trips); NAME may be
@@ -22,6 +23,7 @@ program (<program>.json); the optional second file is the output of indicators_r
 import glob
 import json
 import os
+import re
 import sys
 
 UNITS = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
@@ -33,6 +35,7 @@ def load(folder):
     times = {}
     counters = {}
     programs = {}
+    rank = {}  # of the figure taken for a name: 0 one run, 1 the median, 2 the minimum
     for path in sorted(glob.glob(os.path.join(folder, "*.json"))):
         program = os.path.basename(path)[: -len(".json")]
         try:
@@ -42,15 +45,18 @@ def load(folder):
             continue
         names = []
         for run in runs:
-            median = run.get("run_type") == "aggregate" and run.get("aggregate_name") == "median"
-            if run.get("run_type") == "aggregate" and not median:
+            aggregate = run.get("aggregate_name") if run.get("run_type") == "aggregate" else None
+            if aggregate not in (None, "median", "min"):
                 continue
-            name = run.get("run_name", run["name"]) if median else run["name"]
+            level = {None: 0, "median": 1, "min": 2}[aggregate]
+            name = run.get("run_name", run["name"]) if aggregate else run["name"]
+            name = re.sub(r"/repeats:\d+$", "", name)  # repetitions the benchmark asks for itself
             ns = run["real_time"] * UNITS.get(run.get("time_unit", "ns"), 1.0)
             for key in (name, program + ":" + name):
-                if median or key not in times:
+                if key not in times or level > rank[key]:
                     times[key] = ns
                     counters[key] = run
+                    rank[key] = level
             if name not in names:
                 names.append(name)
         programs[program] = names

@@ -8,7 +8,6 @@
 
 #include "quote/detail/ReplyBody.h"
 #include "runtime/ByteStream.h"
-#include "runtime/FixedText.h"
 #include "runtime/TextCodec.h"
 
 using quote_detail::ReplyBody;
@@ -32,9 +31,9 @@ bool startsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;
 }
 
-// Level texts are written over the strings a reused row already holds, so a refresh allocates
-// nothing for them. A text of the same length as before (the usual case) is overwritten with two
-// overlapping fixed-size copies rather than a general assignment.
+// A code is written over the string a reused row already holds, so a refresh allocates nothing for
+// it. A text of the same length as before (the usual case) is overwritten with two overlapping
+// fixed-size copies rather than a general assignment.
 void setShortText(std::string& text, const char* p, std::size_t n) {
     if (text.size() != n || n > 16) {
         text.assign(p, n);
@@ -54,17 +53,7 @@ void setShortText(std::string& text, const char* p, std::size_t n) {
     }
 }
 
-void setPriceText(std::string& text, float v) {
-    char buf[kFixedTextMax];
-    setShortText(text, buf, static_cast<std::size_t>(writeFixed6(buf, v) - buf));
-}
-
-void setVolumeText(std::string& text, std::int32_t v) {
-    char buf[kFixedTextMax];
-    setShortText(text, buf, static_cast<std::size_t>(writeDecimal(buf, v) - buf));
-}
-
-float firstLevel(const std::vector<std::string>& level) {
+float firstLevel(const LevelTexts& level) {
     return level.empty() ? 0.0f : std::strtof(level.front().c_str(), nullptr);
 }
 
@@ -168,15 +157,20 @@ void readQuoteSnapshotInto(SinHqInfo& hq, const ReplyBody& body, std::size_t off
     hq.J_jly = 0;
     hq.J_jzc = 0;
     hq.J_HalfYearFlag = 0;
-    for (auto* level : {&hq.buyP, &hq.buyV, &hq.sellP, &hq.sellV}) {
-        level->resize(5);
+    std::array<float, LevelTexts::kLevels> prices;
+    std::array<std::int32_t, LevelTexts::kLevels> volumes;
+    for (std::size_t level = 0; level < LevelTexts::kLevels; ++level) {
+        prices[level] = f(56 + 4 * level);
+        volumes[level] = i32(76 + 4 * level);
     }
-    for (std::size_t level = 0; level < 5; ++level) {
-        setPriceText(hq.buyP[level], f(56 + 4 * level));
-        setVolumeText(hq.buyV[level], i32(76 + 4 * level));
-        setPriceText(hq.sellP[level], f(96 + 4 * level));
-        setVolumeText(hq.sellV[level], i32(116 + 4 * level));
+    hq.buyP.setPrices(prices);
+    hq.buyV.setVolumes(volumes);
+    for (std::size_t level = 0; level < LevelTexts::kLevels; ++level) {
+        prices[level] = f(96 + 4 * level);
+        volumes[level] = i32(116 + 4 * level);
     }
+    hq.sellP.setPrices(prices);
+    hq.sellV.setVolumes(volumes);
     hq.J_zgb = f(137);
     hq.ActiveCapital = f(141);
     hq.J_addr = body.get<std::int16_t>(offset + 145);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "quote/LevelTexts.h"
+
 // The quote snapshot of one stock.
 struct SinHqInfo {
     std::int32_t setcode = -1;  // 0 Shenzhen, 1 Shanghai
@@ -23,10 +25,10 @@ struct SinHqInfo {
     float inside = 0;
     float outside = 0;
     // Five levels each, best first; prices as "%f" texts, volumes as "%i" texts.
-    std::vector<std::string> buyP;
-    std::vector<std::string> buyV;
-    std::vector<std::string> sellP;
-    std::vector<std::string> sellV;
+    LevelTexts buyP;
+    LevelTexts buyV;
+    LevelTexts sellP;
+    LevelTexts sellV;
     float zad = 0;  // change
     float zaf = 0;  // change rate, per cent
     float zef = 0;  // amplitude, per cent

@@ -77,33 +77,35 @@ std::string_view asText(std::span<const std::uint8_t> bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The bytes of a little-endian word that are 80 or above, "|" or CR: the lowest marked byte is exact,
-// which is all the reader needs.
-std::uint64_t wideOrMarks(std::uint64_t word) {
-    constexpr std::uint64_t ones = 0x0101010101010101ULL;
-    constexpr std::uint64_t highs = 0x8080808080808080ULL;
-    auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
-    return (word & highs) | zeroBytes(word ^ (ones * '|')) | zeroBytes(word ^ (ones * '\r'));
-}
-
 constexpr std::size_t kBlock = 64;
 
-// One bit per byte of a 64-byte block (lowest bit first) for the bytes that are 80 or above, "|" or CR.
-std::uint64_t specialBytes(const unsigned char* block) {
-    std::uint64_t marks = 0;
+// The bytes of a 64-byte block that need reading, one bit per byte (lowest bit first): the
+// separators, and apart from them the CRs and the bytes of wider characters (80 or above).
+struct BlockMarks {
+    std::uint64_t bars = 0;
+    std::uint64_t others = 0;
+};
+
+BlockMarks markBlock(const unsigned char* block) {
+    BlockMarks marks;
 #if defined(__SSE2__)
     const __m128i bar = _mm_set1_epi8('|');
     const __m128i cr = _mm_set1_epi8('\r');
     for (std::size_t k = 0; k < kBlock; k += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + k));
-        const __m128i marked = _mm_or_si128(v, _mm_or_si128(_mm_cmpeq_epi8(v, bar), _mm_cmpeq_epi8(v, cr)));
-        marks |= static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm_movemask_epi8(marked))) << k;
+        const auto bars = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, bar)));
+        const auto others =
+            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(v, _mm_cmpeq_epi8(v, cr))));
+        marks.bars |= std::uint64_t{bars} << k;
+        marks.others |= std::uint64_t{others} << k;
     }
 #else
     for (std::size_t k = 0; k < kBlock; ++k) {
         const unsigned char b = block[k];
-        if (b >= 0x80 || b == '|' || b == '\r') {
-            marks |= std::uint64_t{1} << k;
+        if (b == '|') {
+            marks.bars |= std::uint64_t{1} << k;
+        } else if (b >= 0x80 || b == '\r') {
+            marks.others |= std::uint64_t{1} << k;
         }
     }
 #endif
@@ -113,29 +115,33 @@ std::uint64_t specialBytes(const unsigned char* block) {
 // The UTF-8 form of every two-byte GB18030 character, taken once from the text codec, so that a page
 // is decoded in the same pass that cuts it into cells. A missing entry (a code the codec does not map
 // to one character) sends the page down the codec's own path.
-struct GbPair {
-    std::uint8_t length = 0;
-    char bytes[3] = {};
-};
-
 class GbPairTable {
 public:
     static const GbPairTable& instance() {
         static const GbPairTable table;
         return table;
     }
-    const GbPair& at(unsigned char lead, unsigned char trail) const {
-        static const GbPair none;
-        if (lead < 0x81 || lead > 0xFE || trail < 0x40 || trail > 0xFE) {
-            return none;
+    // The character's UTF-8 bytes in the first three bytes of the word as it lies in memory, so that
+    // it is written with one store, and their count in the fourth; 0 for none.
+    struct View {
+        const std::uint32_t* pairs = nullptr;
+        std::uint32_t at(unsigned char lead, unsigned char trail) const {
+            // A lead below 81 wraps round to a huge index.
+            const std::size_t index = std::size_t{lead} * 256 + trail - std::size_t{0x81} * 256;
+            return index < kSize ? pairs[index] : 0;
         }
-        return pairs_[static_cast<std::size_t>(lead - 0x81) * kTrails + (trail - 0x40)];
+    };
+    View view() const { return {pairs_.data()}; }
+    static std::size_t length(std::uint32_t pair) {
+        unsigned char bytes[4];
+        std::memcpy(bytes, &pair, 4);
+        return bytes[3];
     }
 
 private:
-    static constexpr std::size_t kTrails = 0xFF - 0x40;
+    static constexpr std::size_t kSize = 126 * 256;
 
-    GbPairTable() : pairs_(126 * kTrails) {
+    GbPairTable() : pairs_(kSize, 0) {
         // Every code followed by a line feed, converted in one call and cut apart at the line feeds.
         std::string all;
         for (int lead = 0x81; lead <= 0xFE; ++lead) {
@@ -159,14 +165,14 @@ private:
                     one == "\xEF\xBF\xBD") {
                     continue;
                 }
-                GbPair& pair = pairs_[static_cast<std::size_t>(lead - 0x81) * kTrails + (trail - 0x40)];
-                pair.length = static_cast<std::uint8_t>(length);
-                std::memcpy(pair.bytes, one.data(), length);
+                unsigned char bytes[4] = {0, 0, 0, static_cast<unsigned char>(length)};
+                std::memcpy(bytes, one.data(), length);
+                std::memcpy(&pairs_[static_cast<std::size_t>(lead - 0x81) * 256 + trail], bytes, 4);
             }
         }
     }
 
-    std::vector<GbPair> pairs_;
+    std::vector<std::uint32_t> pairs_;
 };
 
 // The codec's own reading of the text bytes: a strict text must be GB18030; a lenient one is read
@@ -311,10 +317,16 @@ public:
 
     explicit TableReader(ParseRecv& reply) : reply_(reply), measure_(g_measure.load()) {}
 
+    // A text of more bytes than the cells allowed counts its separators as it goes.
     template <bool kGb>
-    Outcome read(std::string_view in);
+    Outcome read(std::string_view in) {
+        return in.size() > kMaxReplyCells ? read<kGb, true>(in) : read<kGb, false>(in);
+    }
 
 private:
+    template <bool kGb, bool kCountCells>
+    Outcome read(std::string_view in);
+
     struct Span {
         std::size_t offset;
         std::size_t length;
@@ -349,6 +361,7 @@ private:
 bool ParseRecv::TableReader::buildHeader() {
     auto& columns = reply_.sFieldColstr;
     columns.clear();
+    columns.reserve(header_.size() / 3);
     reply_.coldict.clear();
     std::int32_t visible = 0;
     for (std::size_t i = 0; i < header_.size(); i += 3) {
@@ -375,154 +388,214 @@ bool ParseRecv::TableReader::buildHeader() {
     return true;
 }
 
-template <bool kGb>
+template <bool kGb, bool kCountCells>
 ParseRecv::TableReader::Outcome ParseRecv::TableReader::read(std::string_view in) {
-    const GbPairTable* pairs = kGb ? &GbPairTable::instance() : nullptr;
-    // A two-byte character takes at most three bytes in UTF-8; the slack takes the fixed-size copies
-    // that may run past the last byte written.
-    char* const out = reply_.sData.textRoom((kGb ? in.size() + in.size() / 2 + 1 : in.size()) + kBlock);
+    const GbPairTable::View pairs = kGb ? GbPairTable::instance().view() : GbPairTable::View{};
+    ParseRecvRows& rows = reply_.sData;
+    // The text is the input decoded, separators and line ends kept: plain bytes land where they are
+    // read plus the growth of the wider characters before them, so a block of plain bytes is one
+    // copy and a separator costs no copy at all. A two-byte character takes at most three bytes in
+    // UTF-8; the slack takes the fixed-size copies that may run past the last byte written.
+    char* const out = rows.textRoom((kGb ? in.size() + in.size() / 2 + 1 : in.size()) + kBlock);
     out_ = out;
-    // Real pages hold a cell for every six to ten bytes; counting them first would cost a pass.
-    reply_.sData.reserveCells(std::min(in.size() / 6, kMaxReplyCells));
+    // Real pages hold a cell for every six to ten bytes and a row for every few dozen; counting them
+    // first would cost a pass. The state of the loop below lives in locals: the text is written
+    // through a char pointer, after which the compiler would reload any member.
+    auto room = rows.cellRoom(std::min(in.size() / 6, kMaxReplyCells) + kBlock);
+    ParseRecvRows::Cell* cellBegin = room.data();
+    ParseRecvRows::Cell* cellOut = cellBegin;
+    ParseRecvRows::Cell* cellEnd = cellBegin + room.size();
+    rows.reserveRows(in.size() / 16);
+    // The columns' estimated widths while the cells are read, and one more place that takes the
+    // widths of the cells past the last column.
+    std::vector<std::int32_t> widths(1);
+    std::int32_t* columnWidths = widths.data();
+    std::int32_t* spareWidth = columnWidths;
+    std::int32_t* width = columnWidths;  // the width of the cell's column
     const auto* p = reinterpret_cast<const unsigned char*>(in.data());
     const std::size_t n = in.size();
-    std::size_t o = 0;
-    std::size_t cellStart = 0;
-    std::int32_t width = 0;  // the estimated width of the cell so far
-    std::size_t cells = 0;
-    std::size_t column = 0;  // position of the cell in its line
+    std::size_t shift = 0;      // text offset minus input offset
+    std::size_t cellStart = 0;  // text offset of the cell
+    // A cell's estimated width is 11 points a text byte plus what its wider characters add or take
+    // away: the running sum of those corrections, and its value where the cell began.
+    std::int32_t correction = 0;
+    std::int32_t cellCorrection = 0;
+    std::size_t cells = 0;  // separators of every line, while they could be too many
     std::size_t line = 0;
     std::size_t lineStart = 0;
-    std::size_t i = 0;
-    // The byte at i is a separator, a CR or a byte of a wider character: reads it (and the bytes
-    // that belong with it) and moves on. Returns false with `outcome` set when the reading stops.
-    Outcome outcome = Outcome::Read;
-    auto special = [&]() -> bool {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            if (c == '|') {
-                if (++cells > kMaxReplyCells) {
-                    outcome = Outcome::TooManyCells;
-                    return false;
-                }
-                const Span cell{cellStart, o - cellStart};
-                if (line >= 2) {
-                    reply_.sData.addCell(cell.offset, cell.length);
-                    widen(column, cell, width);
-                } else if (line == 1) {
-                    header_.push_back(cell);
-                }
-                ++column;
-                cellStart = o;
-                width = 0;
-                ++i;
-                return true;
-            }
-            if (c == '\r' && i + 1 < n && p[i + 1] == '\n') {
-                if (line == 1 && !buildHeader()) {
-                    outcome = kGb ? Outcome::Slow : Outcome::Unreadable;
-                    return false;
-                }
-                if (line >= 2 && column > 0) {
-                    closeRow();
-                }
-                ++line;
-                column = 0;
-                cellStart = o;
-                width = 0;
-                i += 2;
-                lineStart = i;
-                return true;
-            }
-            out[o++] = static_cast<char>(c);
-            width += 11;
-            ++i;
-            return true;
+    // Copies the plain bytes from input offset `at` to where they land, a whole block at a time.
+    auto copyFrom = [&](std::size_t at) {
+        if (at + kBlock <= n) {
+            std::memcpy(out + at + shift, p + at, kBlock);
+        } else if (at < n) {
+            std::memcpy(out + at + shift, p + at, n - at);
         }
-        if constexpr (kGb) {
-            const GbPair& pair = pairs->at(c, i + 1 < n ? p[i + 1] : 0);
-            if (pair.length == 0) {
-                outcome = Outcome::Slow;
-                return false;
-            }
-            std::memcpy(out + o, pair.bytes, 3);
-            o += pair.length;
-            width += 20;
-            i += 2;
-        } else {
-            out[o++] = static_cast<char>(c);
-            if ((c & 0xC0) != 0x80) {
-                width += 20;
-            }
-            ++i;
-        }
-        return true;
     };
-    // A block of 64 bytes at a time: one mask of the bytes that need reading, the plain bytes between
-    // them copied a whole block at a time to where they land (the text moves against the input at
-    // every separator and wider character), instead of a branch per run of plain bytes.
-    while (i + kBlock <= n) {
-        const std::size_t blockStart = i;
-        const std::size_t blockEnd = i + kBlock;
-        std::uint64_t marks = specialBytes(p + i);
-        while (true) {
-            if (i + kBlock <= n) {
-                std::memcpy(out + o, p + i, kBlock);
-            } else {
-                std::memcpy(out + o, p + i, n - i);
-            }
-            if (marks == 0) {
-                break;
-            }
-            const std::size_t at = blockStart + static_cast<std::size_t>(std::countr_zero(marks));
-            o += at - i;
-            width += 11 * static_cast<std::int32_t>(at - i);
-            i = at;
-            if (!special()) {
-                return outcome;
-            }
-            if (i >= blockEnd) {
-                break;
-            }
-            marks &= ~std::uint64_t{0} << (i - blockStart);
-        }
-        if (i < blockEnd) {
-            o += blockEnd - i;
-            width += 11 * static_cast<std::int32_t>(blockEnd - i);
-            i = blockEnd;
-        }
-    }
+    std::size_t i = 0;
     while (i < n) {
-        // Eight bytes at a time up to the next byte that is not plain ASCII text: a separator, a CR
-        // or a byte of a wider character. Plain bytes are copied as they are.
-        if (i + 8 <= n) {
-            std::uint64_t word;
-            std::memcpy(&word, p + i, 8);
-            const std::uint64_t marked = wideOrMarks(word);
-            const std::size_t plain =
-                marked == 0 ? 8 : static_cast<std::size_t>(std::countr_zero(marked)) / 8;
-            std::memcpy(out + o, &word, 8);
-            o += plain;
-            i += plain;
-            width += 11 * static_cast<std::int32_t>(plain);
-            if (plain == 8) {
+        // A block of 64 bytes at a time: its marks, its plain bytes copied to where they land, then the
+        // separators up to the next other marked byte in one go, that byte, and so on.
+        const std::size_t blockStart = i;
+        const std::size_t blockEnd = std::min(i + kBlock, n);
+        BlockMarks marks;
+        if (blockEnd - blockStart == kBlock) {
+            marks = markBlock(p + i);
+        } else {
+            unsigned char last[kBlock] = {};  // zero bytes are never marked
+            std::memcpy(last, p + i, blockEnd - blockStart);
+            marks = markBlock(last);
+        }
+        copyFrom(i);
+        i = blockEnd;
+        // Room for as many cells as the block can end, so that a cell needs no check of its own.
+        if (static_cast<std::size_t>(cellEnd - cellOut) < kBlock) {
+            const auto count = static_cast<std::size_t>(cellOut - cellBegin);
+            rows.setCellCount(count);
+            room = rows.cellRoom(count + kBlock);
+            cellBegin = room.data();
+            cellOut = cellBegin + count;
+            cellEnd = cellBegin + room.size();
+        }
+        std::uint64_t bars = marks.bars;
+        std::uint64_t others = marks.others;
+        while (true) {
+            // The separators before the next other marked byte.
+            const std::uint64_t before = others == 0 ? ~std::uint64_t{0} : (others & (0 - others)) - 1;
+            if (std::uint64_t run = bars & before) {
+                bars &= ~before;
+                if constexpr (kCountCells) {
+                    cells += static_cast<std::size_t>(std::popcount(run));
+                    if (cells > kMaxReplyCells) {
+                        return Outcome::TooManyCells;
+                    }
+                }
+                const std::size_t base = blockStart + shift;  // text offset of the block's first byte
+                if (line >= 2) [[likely]] {
+                    // The wider characters are all before the first of these separators.
+                    std::int32_t wider = correction - cellCorrection;
+                    do {
+                        const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(run));
+                        run &= run - 1;
+                        const std::size_t length = at - cellStart;
+                        *cellOut++ = {static_cast<std::uint32_t>(cellStart),
+                                      static_cast<std::uint32_t>(length)};
+                        *width = std::max(*width, 11 * static_cast<std::int32_t>(length) + wider);
+                        width += width != spareWidth;
+                        wider = 0;
+                        cellStart = at + 1;
+                    } while (run != 0);
+                } else {
+                    do {
+                        const std::size_t at = base + static_cast<std::size_t>(std::countr_zero(run));
+                        run &= run - 1;
+                        if (line == 1) {
+                            header_.push_back({cellStart, at - cellStart});
+                        }
+                        cellStart = at + 1;
+                    } while (run != 0);
+                }
+                cellCorrection = correction;
+            }
+            if (others == 0) {
+                break;
+            }
+            const std::size_t at = blockStart + static_cast<std::size_t>(std::countr_zero(others));
+            if (p[at] == '\r') {
+                others &= others - 1;
+                if (at + 1 < n && p[at + 1] == '\n') {
+                    if (line == 1) {
+                        if (!buildHeader()) {
+                            return kGb ? Outcome::Slow : Outcome::Unreadable;
+                        }
+                        widths.clear();
+                        for (const auto& field : reply_.sFieldColstr) {
+                            widths.push_back(field.maxwidth);
+                        }
+                        widths.push_back(0);
+                        columnWidths = widths.data();
+                        spareWidth = columnWidths + widths.size() - 1;
+                    }
+                    // A data line closes a row when it held a cell.
+                    if (line >= 2) {
+                        rows.setCellCount(static_cast<std::size_t>(cellOut - cellBegin));
+                        if (rows.openCells() > 0) {
+                            closeRow();
+                        }
+                    }
+                    ++line;
+                    width = columnWidths;
+                    cellStart = at + shift + 2;
+                    cellCorrection = correction;
+                    lineStart = at + 2;
+                }
+                // A CR alone is a plain byte of its cell.
                 continue;
             }
-        }
-        if (!special()) {
-            return outcome;
+            // A run of wider characters.
+            std::size_t next = at;
+            if constexpr (kGb) {
+                // Two bytes each, the second of them possibly a separator or a CR that it takes along;
+                // the run may end past the block.
+                do {
+                    const std::uint32_t pair = pairs.at(p[next], next + 1 < n ? p[next + 1] : 0);
+                    if (pair == 0) {
+                        return Outcome::Slow;
+                    }
+                    std::memcpy(out + next + shift, &pair, 4);
+                    const std::size_t length = GbPairTable::length(pair);
+                    shift += length - 2;
+                    correction += 20 - 11 * static_cast<std::int32_t>(length);
+                    next += 2;
+                } while (next < n && p[next] >= 0x80);
+                copyFrom(next);
+            } else {
+                // UTF-8 as it is: 20 points a character, counted at its lead byte.
+                do {
+                    correction += (p[next] & 0xC0) != 0x80 ? 9 : -11;
+                    ++next;
+                } while (next < blockEnd && p[next] >= 0x80);
+            }
+            if (next >= blockEnd) {
+                i = next;
+                break;
+            }
+            const std::uint64_t after = ~std::uint64_t{0} << (next - blockStart);
+            bars &= after;
+            others &= after;
         }
     }
-    reply_.sData.setTextSize(o);
+    rows.setTextSize(n + shift);
+    rows.setCellCount(static_cast<std::size_t>(cellOut - cellBegin));
     // Text after the last CR LF is one more data row, whatever its line.
-    if (lineStart < n) {
-        if (line == 1) {
-            for (std::size_t k = 0; k < header_.size(); ++k) {
-                reply_.sData.addCell(header_[k].offset, header_[k].length);
-                widen(k, header_[k], estimateWidth(view(header_[k])));
+    const bool unended = lineStart < n;
+    if (unended && line != 1 && rows.openCells() > 0) {
+        closeRow();
+    }
+    auto& columns = reply_.sFieldColstr;
+    const std::size_t columnCount = static_cast<std::size_t>(spareWidth - columnWidths);
+    if (measure_ != &estimateWidth) {
+        // A real measure is slow next to the reading: the data cells are measured once all are read.
+        for (std::size_t k = 0; k < columnCount; ++k) {
+            columnWidths[k] = columns[k].maxwidth;
+        }
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            const auto row = rows[r];
+            for (std::size_t k = 0; k < row.size() && k < columnCount; ++k) {
+                columnWidths[k] = std::max(columnWidths[k], measure_(row[k]));
             }
         }
-        if (reply_.sData.openCells() > 0) {
+    }
+    for (std::size_t k = 0; k < columnCount; ++k) {
+        columns[k].maxwidth = columnWidths[k];
+    }
+    if (unended && line == 1) {
+        // The header line never ended: its cells make the one row, and the columns are whatever
+        // they were before.
+        for (std::size_t k = 0; k < header_.size(); ++k) {
+            rows.addCell(header_[k].offset, header_[k].length);
+            widen(k, header_[k], estimateWidth(view(header_[k])));
+        }
+        if (rows.openCells() > 0) {
             closeRow();
         }
     }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,31 +47,41 @@ public:
     // The text the cells point into.
     std::string_view text() const { return {text_.get(), textSize_}; }
 
+    // One cell: where its text is in the page text.
+    struct Cell {
+        std::uint32_t offset;
+        std::uint32_t length;
+    };
+
     // Building, for the parser: room for at least `size` bytes of text, then the length of the text
     // written there, then the cells row by row. The room's bytes are left as they are rather than
     // cleared first (the parser writes every byte it keeps, and a page's room is tens of kilobytes);
     // getting room drops the text held before.
     char* textRoom(std::size_t size);
     void setTextSize(std::size_t size) { textSize_ = size < textRoom_ ? size : textRoom_; }
+    // Cells are written straight into room for at least `count` of them in all (the ones added so far
+    // kept), then counted in: the parser writes a few thousand of them per page.
+    std::span<Cell> cellRoom(std::size_t count);
+    void setCellCount(std::size_t count) { cellCount_ = count < cellRoom_ ? count : cellRoom_; }
     void addCell(std::size_t offset, std::size_t length) {
-        cells_.push_back({static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)});
+        const auto room = cellRoom(cellCount_ + 1);
+        room[cellCount_] = {static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
+        ++cellCount_;
     }
     // Closes the row of the cells added since the last row.
-    void endRow() { rowEnds_.push_back(static_cast<std::uint32_t>(cells_.size())); }
+    void endRow() { rowEnds_.push_back(static_cast<std::uint32_t>(cellCount_)); }
     // Cells added since the last row was closed.
-    std::size_t openCells() const { return cells_.size() - (rowEnds_.empty() ? 0 : rowEnds_.back()); }
-    void reserveCells(std::size_t cells) { cells_.reserve(cells); }
+    std::size_t openCells() const { return cellCount_ - (rowEnds_.empty() ? 0 : rowEnds_.back()); }
+    void reserveRows(std::size_t rows) { rowEnds_.reserve(rows); }
 
 private:
-    struct Cell {
-        std::uint32_t offset;
-        std::uint32_t length;
-    };
     std::string_view cell(std::size_t i) const { return text().substr(cells_[i].offset, cells_[i].length); }
 
     std::unique_ptr<char[]> text_;
     std::size_t textSize_ = 0;
     std::size_t textRoom_ = 0;
-    std::vector<Cell> cells_;
+    std::unique_ptr<Cell[]> cells_;
+    std::size_t cellCount_ = 0;
+    std::size_t cellRoom_ = 0;
     std::vector<std::uint32_t> rowEnds_;  // one past each row's last cell
 };

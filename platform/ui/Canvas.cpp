@@ -133,6 +133,17 @@ void Image::addSearchPath(const std::string& folder) {
 bool Image::isNull() const {
     return image_->isNull();
 }
+bool Image::isOpaque() const {
+    if (image_->isNull())
+        return false;
+    if (!image_->hasAlphaChannel())
+        return true;
+    for (int y = 0; y < image_->height(); ++y)
+        for (int x = 0; x < image_->width(); ++x)
+            if (image_->pixelColor(x, y).alpha() != 255)
+                return false;
+    return true;
+}
 Size Image::size() const {
     return {double(image_->width()), double(image_->height())};
 }
@@ -161,6 +172,10 @@ Canvas::Canvas(QPainter* painter, double height, std::vector<std::string>* recor
 }
 
 Canvas::~Canvas() = default;
+
+double Canvas::pixelRatio() const {
+    return painter_ && painter_->device() ? painter_->device()->devicePixelRatioF() : 0;
+}
 
 // Callers make a call's text only while recording: formatting every point costs more than painting it.
 void Canvas::record(const std::string& line) {

@@ -42,6 +42,8 @@ public:
 
     bool isNull() const;
     Size size() const;
+    // Whether every pixel is opaque (a null image is not).
+    bool isOpaque() const;
     const QImage& qimage() const;
 
 private:
@@ -93,6 +95,8 @@ public:
     void drawBitmap(const ScreenBitmap& bitmap, Point origin = {0, 0});
 
     double height() const { return height_; }
+    // Device pixels a point of the surface drawn on; 0 for a canvas that only records.
+    double pixelRatio() const;
 
 private:
     struct State;

@@ -59,7 +59,8 @@ public:
         }
         return put(name, out + "\"");
     }
-    Dump& texts(const char* name, const std::vector<std::string>& list) {
+    Dump& texts(const char* name, const LevelTexts& levels) {
+        const auto list = levels.texts();
         std::string joined;
         for (const auto& s : list) {
             joined += s;

@@ -1,9 +1,35 @@
 #include "views/base/iTableColumnHeaderCell.h"
 
+#include <cmath>
+
 iTableColumnHeaderCell::iTableColumnHeaderCell()
-    : metalBg_(ui::Image::named("titleBg.png")), sortTip_(ui::Image::named("sortDown.png")) {}
+    : metalBg_(ui::Image::named("titleBg.png")),
+      sortTip_(ui::Image::named("sortDown.png")),
+      keepsSection_(metalBg_.isOpaque()) {}
 
 void iTableColumnHeaderCell::draw(ui::Canvas& canvas, const ui::Rect& frame, const std::string& title) {
+    const double ratio = canvas.pixelRatio();
+    const auto whole = [ratio](double v) { return v * ratio == std::floor(v * ratio); };
+    // A recording canvas, or a column off the device pixels, is drawn straight.
+    if (!keepsSection_ || ratio <= 0 || frame.height < 2 || !whole(frame.x) || !whole(frame.width) ||
+        !whole(frame.height)) {
+        drawSection(canvas, frame, title);
+        return;
+    }
+    const ui::Size below{frame.width, frame.height - 1};
+    if (!section_.holds(below, ratio) || title != sectionTitle_ || showsSortMark_ != sectionMark_) {
+        // In the picture's y-up points the header's top row lies above its top edge.
+        drawSection(section_.beginDrawing(below, ratio, ui::Color::black()),
+                    {0, 0, frame.width, frame.height}, title);
+        section_.endDrawing();
+        sectionTitle_ = title;
+        sectionMark_ = showsSortMark_;
+    }
+    canvas.drawBitmap(section_, {frame.x, 0});
+}
+
+void iTableColumnHeaderCell::drawSection(ui::Canvas& canvas, const ui::Rect& frame,
+                                         const std::string& title) {
     const double x = frame.x, w = frame.width, h = frame.height;
     const ui::Size image = metalBg_.size();
     // The picture's last (lowest) row is the header's bottom line; the rest fills the header above

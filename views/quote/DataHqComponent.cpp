@@ -317,7 +317,7 @@ void DataHqComponent::drawFigures(ui::Canvas& canvas, double) {
         safe_draw::drawText(canvas, text, {x, y, 45, 21}, {13, color, ui::Alignment::Right});
     };
     if (s.zsflag != 0) {
-        const auto count = [](const std::vector<std::string>& v) {
+        const auto count = [](const LevelTexts& v) {
             return v.empty() || textIntValue(v.front()) == 0 ? std::string() : v.front();
         };
         label("涨家数", 5, 0);

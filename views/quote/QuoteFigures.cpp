@@ -25,7 +25,7 @@ std::string volumeText(double value) {
     return fixedText(value, 0);
 }
 
-float firstLevel(const std::vector<std::string>& levels) {
+float firstLevel(const LevelTexts& levels) {
     return levels.empty() ? 0.0f : config_detail::textFloatValue(levels.front());
 }
 

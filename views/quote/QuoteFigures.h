@@ -26,7 +26,7 @@ std::string priceText(double value, std::int32_t dataPre);
 std::string volumeText(double value);
 
 // The first level of a bid or ask list as a number; 0 for no levels.
-float firstLevel(const std::vector<std::string>& levels);
+float firstLevel(const LevelTexts& levels);
 // No change, no last price and no bid above 0.001: a stock that has not traded (suspended, or
 // before the open without an auction price).
 bool isQuiet(const SinHqInfo& info);

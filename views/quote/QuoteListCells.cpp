@@ -16,7 +16,7 @@ QuoteListCell tradedPrice(const SinHqInfo& info, float value) {
 }
 
 // Bid 1 or ask 1: an index has no levels to show.
-QuoteListCell firstLevelPrice(const SinHqInfo& info, const std::vector<std::string>& levels) {
+QuoteListCell firstLevelPrice(const SinHqInfo& info, const LevelTexts& levels) {
     if (levels.empty() || info.zsflag) {
         return {std::string(kNotApplicable), grey()};
     }

@@ -8,21 +8,26 @@
 namespace {
 
 // The fast path of toSixDecimals over `count` entries, without a branch so that it is vectorised:
-// selects by bit masks, the rounding shift's sign taken from the bits. Returns whether an entry lay
-// too close to a midpoint for it. Copies for AVX-512 and AVX2 do eight or four entries at a time where the
-// machine has them.
-__attribute__((target_clones("avx512f", "avx2", "default"))) bool roundBlock(const float* __restrict in,
-                                                                             float* __restrict out,
-                                                                             std::size_t count) {
+// selects by bit masks. Returns whether an entry lay too close to a midpoint for it. Where the
+// machine has a rounding instruction (the AVX2 and AVX-512 copies), it rounds the millionths to an
+// integer, ties to even, in one step; adding +0 then makes a zero +0, as the shift by 1.5 * 2^52 does.
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline bool roundBlockOf(const float* __restrict in, float* __restrict out,
+                                                std::size_t count) {
     std::uint64_t unsure = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const float v = in[i];
         const double millionths = static_cast<double>(v) * 1e6;
         const std::uint64_t bits = std::bit_cast<std::uint64_t>(millionths);
-        const double shift = std::bit_cast<double>((bits & 0x8000000000000000u) | 0x4338000000000000u);
-        const std::uint64_t small = (bits & 0x7FFFFFFFFFFFFFFFu) < 0x4330000000000000u ? ~0ull : 0ull;
-        const std::uint64_t rounded = std::bit_cast<std::uint64_t>((millionths + shift) - shift);
-        const double whole = std::bit_cast<double>((rounded & small) | (bits & ~small));
+        double whole;
+        if constexpr (kRoundInstruction) {
+            whole = std::nearbyint(millionths) + 0.0;
+        } else {
+            const double shift = std::bit_cast<double>((bits & 0x8000000000000000u) | 0x4338000000000000u);
+            const std::uint64_t small = (bits & 0x7FFFFFFFFFFFFFFFu) < 0x4330000000000000u ? ~0ull : 0ull;
+            const std::uint64_t rounded = std::bit_cast<std::uint64_t>((millionths + shift) - shift);
+            whole = std::bit_cast<double>((rounded & small) | (bits & ~small));
+        }
         const double approx = whole * 1e-6;
         unsure |= (std::bit_cast<std::uint64_t>(approx) & 0x1FFFFFFFu) - 0x0FFFFFF0u <= 0x20u;
         const std::uint32_t given = std::bit_cast<std::uint32_t>(v);
@@ -31,6 +36,33 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) bool roundBlock(con
         out[i] = std::bit_cast<float>((result & finite) | (given & ~finite));
     }
     return unsure != 0;
+}
+
+bool roundBlockPlain(const float* __restrict in, float* __restrict out, std::size_t count) {
+    return roundBlockOf<false>(in, out, count);
+}
+
+__attribute__((target("avx2"))) bool roundBlockAvx2(const float* __restrict in, float* __restrict out,
+                                                    std::size_t count) {
+    return roundBlockOf<true>(in, out, count);
+}
+
+__attribute__((target("avx512f"))) bool roundBlockAvx512(const float* __restrict in, float* __restrict out,
+                                                         std::size_t count) {
+    return roundBlockOf<true>(in, out, count);
+}
+
+// The copy for this machine, chosen once (by hand rather than by function versions, which not every
+// compiler builds for functions of one file).
+bool roundBlock(const float* __restrict in, float* __restrict out, std::size_t count) {
+    using Copy = bool (*)(const float* __restrict, float* __restrict, std::size_t);
+    static const Copy copy = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx512f") ? &roundBlockAvx512
+               : __builtin_cpu_supports("avx2")  ? &roundBlockAvx2
+                                                 : &roundBlockPlain;
+    }();
+    return copy(in, out, count);
 }
 
 // What a window primitive needs to know of a series before it sums it.
@@ -215,6 +247,42 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) bool finiteBlock(co
 
 }  // namespace
 
+namespace {
+
+// Whether no entry is NaN or -0: then equal entries have the same bits, so which of several equal
+// entries an extreme takes makes no difference, and every comparison is ordered.
+__attribute__((target_clones("avx512f", "avx2", "default"))) bool plainEntries(const float* values,
+                                                                               std::size_t count) {
+    std::uint32_t odd = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(values[i]);
+        odd |= (((bits & 0x7FFFFFFFu) > 0x7F800000u) | (bits == 0x80000000u)) ? 1u : 0u;
+    }
+    return odd == 0;
+}
+
+// out[i] = the highest (or lowest) of at[i - w + 1], ..., at[i], for entries without NaN or -0.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void windowExtremes(const float* at, float* out,
+                                                                                 std::size_t count,
+                                                                                 std::int32_t w,
+                                                                                 bool highest) {
+    std::memcpy(out, at, count * sizeof(float));
+    for (std::int32_t d = 1; d < w; ++d) {
+        const float* earlier = at - d;
+        if (highest) {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i] = out[i] > earlier[i] ? out[i] : earlier[i];
+            }
+        } else {
+            for (std::size_t i = 0; i < count; ++i) {
+                out[i] = out[i] < earlier[i] ? out[i] : earlier[i];
+            }
+        }
+    }
+}
+
+}  // namespace
+
 bool allFinite(std::span<const float> values) {
     return finiteBlock(values.data(), values.size());
 }
@@ -360,7 +428,7 @@ void CalcZb::EMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
             previous = x[i];
             started = true;
         } else {
-            previous = x[i] = toSixDecimals((previous * keep + x[i]) / divisor);
+            previous = x[i] = toSixDecimalsOfResult((previous * keep + x[i]) / divisor);
         }
     }
 }
@@ -400,7 +468,7 @@ void CalcZb::expmemaRun(ZbSeries& x, std::int32_t from, std::int32_t end, std::i
     const float divisor = static_cast<float>(n + 1);
     float previous = x[from + n - 1];
     for (std::int32_t i = from + n; i < end; ++i) {
-        previous = x[i] = toSixDecimals((previous * keep + 2 * x[i]) / divisor);
+        previous = x[i] = toSixDecimalsOfResult((previous * keep + 2 * x[i]) / divisor);
     }
 }
 
@@ -426,7 +494,7 @@ void CalcZb::EXPMA(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
             previous = out[i] = x[i];
             started = true;
         } else {
-            previous = out[i] = toSixDecimals((previous * keep + 2 * x[i]) / divisor);
+            previous = out[i] = toSixDecimalsOfResult((previous * keep + 2 * x[i]) / divisor);
         }
     }
 }
@@ -454,11 +522,11 @@ void CalcZb::SUM(ZbSeries& out, const ZbSeries& x, std::int32_t n) const {
         // In place: a later step reads an entry already replaced, so each is rounded as it is written.
         for (; i < end && i - s < w; ++i) {
             sum += x[i];
-            out[i] = toSixDecimals(sum);
+            out[i] = toSixDecimalsOfResult(sum);
         }
         for (; i < end; ++i) {
             sum = sum + x[i] - x[i - w];
-            out[i] = toSixDecimals(sum);
+            out[i] = toSixDecimalsOfResult(sum);
         }
         return;
     }
@@ -483,6 +551,17 @@ void CalcZb::extreme(ZbSeries& out, const ZbSeries& x, std::int32_t n, Better be
     }
     const std::int32_t s = GetMeanlessNum1(x, dataNum_);
     const std::int32_t end = clampCount(clampCount(dataNum_, x.size()), out.size());
+    // A short window over entries that compare plainly: each result is the extreme of its window
+    // taken whole, a window at a time across all entries (vectorised), rather than carried along.
+    if (w < dataNum_ && w <= kWholeWindows && &out != &x && end > s &&
+        plainEntries(x.data() + s, static_cast<std::size_t>(end - s))) {
+        const std::int32_t first = std::max(s + 1, s + w - 1);
+        if (first < end) {
+            windowExtremes(x.data() + first, out.data() + first, static_cast<std::size_t>(end - first), w,
+                           better(1.0f, 0.0f));
+        }
+        return;
+    }
     // b: index of the current extreme; a later equal entry takes over.
     std::int32_t b = s;
     std::int32_t i = s + 1;

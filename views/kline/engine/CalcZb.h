@@ -23,10 +23,23 @@ using ZbSeries = std::vector<float>;
 // v as its "%f" text reads back into a float: rounded to six decimals exactly as printf rounds the
 // binary value, then to the nearest float. Non-finite values pass unchanged. Inline: every primitive
 // calls it once per entry.
+//
+// toSixDecimalsOfResult is the same for a value that arithmetic gave (never a signalling NaN): an
+// infinity or a quiet NaN passes through its steps bit for bit, so the test for them is left out of
+// the rounded recurrences.
+inline float toSixDecimalsOfResult(float v);
+
 inline float toSixDecimals(float v) {
     if (!std::isfinite(v)) {
         return v;
     }
+    return toSixDecimalsOfResult(v);
+}
+
+// The float nearest the text of a value given as its millionths, already a whole number.
+inline float fromWholeMillionths(double millionths);
+
+inline float toSixDecimalsOfResult(float v) {
     // A float times 10^6 is exact in double (24 + 14 significant bits); adding and taking off 1.5 * 2^52
     // rounds it to an integer with ties to even, as printf does (larger values are integers already).
     double millionths = static_cast<double>(v) * 1e6;
@@ -35,12 +48,45 @@ inline float toSixDecimals(float v) {
         const double shift = std::copysign(6755399441055744.0, millionths);
         millionths = (millionths + shift) - shift;
     }
+    return fromWholeMillionths(millionths);
+}
+
+// toSixDecimalsOfResult for a recurrence compiled for a machine with a rounding instruction
+// (kRoundInstruction, in a function with target "sse4.1" or more): it rounds the millionths in one
+// step, ties to even; adding +0 makes a zero +0 as the shift does. A shorter chain of dependent steps.
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline float toSixDecimalsOfResultWith(float v) {
+    if constexpr (kRoundInstruction) {
+        return fromWholeMillionths(std::nearbyint(static_cast<double>(v) * 1e6) + 0.0);
+    } else {
+        return toSixDecimalsOfResult(v);
+    }
+}
+
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline float toSixDecimalsWith(float v) {
+    if (!std::isfinite(v)) {
+        return v;
+    }
+    return toSixDecimalsOfResultWith<kRoundInstruction>(v);
+}
+
+// Whether the machine has the rounding instruction (SSE4.1) of toSixDecimalsOfResultWith<true>.
+inline bool hasRoundInstruction() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("sse4.1") != 0;
+    }();
+    return has;
+}
+
+inline float fromWholeMillionths(double millionths) {
     // Multiplying by 10^-6 lands within a few units in the last place of the exact quotient, so its
     // nearest float is the text's unless it lies that close to a midpoint between two floats (the
     // low 29 bits of the significand near 1 followed by zeros): then the exact path below decides.
     // The division it saves sits inside every rounded recurrence.
     const double approx = millionths * 1e-6;
-    if ((std::bit_cast<std::uint64_t>(approx) & 0x1FFFFFFFu) - 0x0FFFFFF0u > 0x20u) {
+    if ((std::bit_cast<std::uint64_t>(approx) & 0x1FFFFFFFu) - 0x0FFFFFF0u > 0x20u) [[likely]] {
         return static_cast<float>(approx);
     }
     const double d = millionths / 1e6;
@@ -105,6 +151,8 @@ public:
                          float& theHigh);
 
 private:
+    // The longest window whose extremes are taken window by window rather than carried along.
+    static constexpr std::int32_t kWholeWindows = 32;
     template <typename Better>
     void extreme(ZbSeries& out, const ZbSeries& x, std::int32_t n, Better better) const;
     // EXPMEMA over entries [from, end), none of them marked.

@@ -258,8 +258,10 @@ void ZbRun::write(const ZbSeries& x, float zb_Unit::*field) const {
 }
 
 void ZbRun::writeWithAverage(const ZbSeries& line, std::int32_t window) {
-    // Both fields in one walk over the records.
-    const ZbSeries average = sma(line, window);
+    // Both fields in one walk over the records; the average's room is kept between runs.
+    thread_local ZbSeries average;
+    average.assign(line.begin(), line.end());
+    calc.SMA(average, n, window);
     putColumns<2>({line.data(), average.data()}, written(line.size()));
 }
 

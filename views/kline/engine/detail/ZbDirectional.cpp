@@ -4,51 +4,60 @@
 
 namespace zb_detail {
 
-void calcDMI(ZbRun& run) {
-    const ZbSeries close = run.series(&ZbBar::closep);
-    const ZbSeries high = run.series(&ZbBar::highp);
-    const ZbSeries low = run.series(&ZbBar::lowp);
-    const std::size_t size = close.size();
-    ZbSeries shifted = close;
-    run.calc.REF(shifted, close, 1);
-    ZbSeries tr(size);
+namespace {
+
+// DMI's working series, kept between runs so that they are neither allocated nor cleared each time.
+struct DmiSeries {
+    ZbSeries tr, dmp, dmm, dx, adxr, pdi, mdi;
+};
+thread_local DmiSeries dmiSeries;
+
+// DMI with the rounding of toSixDecimalsOfResultWith<kRoundInstruction>; calcDMI runs the copy
+// that the machine can take.
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline void dmiOf(ZbRun& run) {
+    const std::size_t size =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(run.n, 0)), run.bars.size());
+    const float* close = run.store.prices(&ZbBar::closep).data();
+    const float* high = run.store.prices(&ZbBar::highp).data();
+    const float* low = run.store.prices(&ZbBar::lowp).data();
+    DmiSeries& w = dmiSeries;
+    for (ZbSeries* x : {&w.tr, &w.dmp, &w.dmm, &w.dx, &w.adxr, &w.pdi, &w.mdi}) {
+        x->resize(size);
+    }
+    ZbSeries &tr = w.tr, &dmp = w.dmp, &dmm = w.dmm, &dx = w.dx, &adxr = w.adxr;
+    // Each bar against the bar before; bar 0 against its own close. The moves up (hd) and down (ld)
+    // are held in dmp and dmm until both are rounded.
     for (std::size_t k = 0; k < size; ++k) {
-        tr[k] = std::max({high[k] - low[k], std::fabs(high[k] - shifted[k]), std::fabs(shifted[k] - low[k])});
+        const std::size_t before = k > 0 ? k - 1 : 0;
+        const float pc = close[before];
+        tr[k] = std::max({high[k] - low[k], std::fabs(high[k] - pc), std::fabs(pc - low[k])});
+        dmp[k] = high[k] - (k > 0 ? high[before] : pc);
+        dmm[k] = (k > 0 ? low[before] : pc) - low[k];
     }
     toSixDecimalsAll(tr);
-    // The previous high and low are shifted into the series that held the previous close, so bar 0
-    // compares with its own close.
-    run.calc.REF(shifted, high, 1);
-    ZbSeries hd(size);
+    toSixDecimalsAll(dmp);
+    toSixDecimalsAll(dmm);
     for (std::size_t k = 0; k < size; ++k) {
-        hd[k] = high[k] - shifted[k];
+        const float hd = dmp[k], ld = dmm[k];
+        dmp[k] = hd > 0 && ld < hd ? hd : 0;
+        dmm[k] = ld > 0 && ld > hd ? ld : 0;
     }
-    toSixDecimalsAll(hd);
-    run.calc.REF(shifted, low, 1);
-    ZbSeries dmp(size), dmm(size);
-    for (std::size_t k = 0; k < size; ++k) {
-        const float ld = toSixDecimals(shifted[k] - low[k]);
-        dmp[k] = hd[k] > 0 && ld < hd[k] ? hd[k] : 0;
-        dmm[k] = ld > 0 && ld > hd[k] ? ld : 0;
-    }
-    const std::int32_t count = static_cast<std::int32_t>(std::min<std::size_t>(run.n, size));
+    const std::int32_t count = static_cast<std::int32_t>(size);
     const std::int32_t m = run.written(size);
+    // PDI and MDI of a bar (kept for the records), and its DX as a series entry.
+    float* const pdiOut = w.pdi.data();
+    float* const mdiOut = w.mdi.data();
     auto directions = [&](std::size_t k) {
         const float pdi = dmp[k] * 100 / tr[k];
         const float mdi = dmm[k] * 100 / tr[k];
-        if (static_cast<std::int32_t>(k) < m) {
-            run.records[k].zb_1 = meaningful(pdi);
-            run.records[k].zb_2 = meaningful(mdi);
-        }
-        return entry(std::fabs(mdi - pdi) / (pdi + mdi) * 100);
+        pdiOut[k] = pdi;
+        mdiOut[k] = mdi;
+        return toSixDecimalsOfResultWith<kRoundInstruction>(
+            meaningful(std::fabs(mdi - pdi) / (pdi + mdi) * 100));
     };
-    ZbSeries dx(size), adxr(size);
-    auto writeAdx = [&] {
-        for (std::int32_t k = 0; k < m; ++k) {
-            run.records[k].zb_3 = dx[k];
-            run.records[k].zb_4 = adxr[k];
-        }
-    };
+    // The four lines from whole columns (a value that has none is marked as they are stored).
+    auto writeAll = [&] { run.putColumns<4>({w.pdi.data(), w.mdi.data(), dx.data(), adxr.data()}, m); };
     // The smoothings pass after pass, as EXPMEMA takes them; needed where a series holds a mark, since
     // each run of entries between marks is then averaged on its own.
     auto inPasses = [&](bool smoothMoves) {
@@ -65,7 +74,7 @@ void calcDMI(ZbRun& run) {
         if (run.n > 6) {
             run.calc.EXPMEMA(adxr, run.n, 6);
         }
-        writeAdx();
+        writeAll();
     };
     auto marked = [count](const ZbSeries& x) {
         return std::any_of(x.begin(), x.begin() + count, [](float v) { return isMeanless(v); });
@@ -85,7 +94,7 @@ void calcDMI(ZbRun& run) {
         }
     }
     auto smooth = [](float previous, float x, float keep, float divisor) {
-        return toSixDecimals((previous * keep + 2 * x) / divisor);
+        return toSixDecimalsOfResultWith<kRoundInstruction>((previous * keep + 2 * x) / divisor);
     };
     bool dxMarked = false;
     // Bars 0 to 5: DX as it is, then the starting averages of both 6-bar smoothings.
@@ -126,15 +135,28 @@ void calcDMI(ZbRun& run) {
         inPasses(false);
         return;
     }
-    for (std::size_t k = static_cast<std::size_t>(std::max(count, 6)); k < size; ++k) {
-        dx[k] = adxr[k] = directions(k);
-    }
-    writeAdx();
+    writeAll();
 }
 
-void calcASI(ZbRun& run) {
-    const std::int32_t n = static_cast<std::int32_t>(std::min<std::size_t>(run.n, run.bars.size()));
-    ZbSeries asi(n, 0.0f);
+__attribute__((target("sse4.1"))) void dmiRounding(ZbRun& run) {
+    dmiOf<true>(run);
+}
+
+}  // namespace
+
+void calcDMI(ZbRun& run) {
+    if (hasRoundInstruction()) {
+        dmiRounding(run);
+    } else {
+        dmiOf<false>(run);
+    }
+}
+
+namespace {
+
+// The running sum of the swings into asi, rounded as toSixDecimalsOfResultWith<kRoundInstruction>.
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline void asiOf(const ZbRun& run, std::int32_t n, float* asi) {
     float running = 0;
     for (std::int32_t k = 1; k < n; ++k) {
         const ZbBar& bar = run.bars[k];
@@ -157,30 +179,37 @@ void calcASI(ZbRun& run) {
         const float si = std::fabs(r) < 0.000001 ? 0.0f : std::max(aa, bb) * (x * 50 / r) / 6;
         // A bar whose swing cannot be computed (bad input) has no value; the sum carries over it.
         if (std::isfinite(si)) {
-            running = toSixDecimals(running + si);
+            running = toSixDecimalsOfResultWith<kRoundInstruction>(running + si);
             asi[k] = running;
         } else {
             asi[k] = MEANLESS_DATA;
         }
     }
+}
+
+__attribute__((target("sse4.1"))) void asiRounding(const ZbRun& run, std::int32_t n, float* asi) {
+    asiOf<true>(run, n, asi);
+}
+
+}  // namespace
+
+void calcASI(ZbRun& run) {
+    const std::int32_t n = static_cast<std::int32_t>(std::min<std::size_t>(run.n, run.bars.size()));
+    ZbSeries asi(n, 0.0f);
+    if (hasRoundInstruction()) {
+        asiRounding(run, n, asi.data());
+    } else {
+        asiOf<false>(run, n, asi.data());
+    }
     run.writeWithAverage(asi, 6);
 }
 
-void calcSAR(ZbRun& run) {
-    run.positionArray.clear();
-    const std::int32_t m = run.written(run.bars.size());
-    if (m < 4) {
-        return;
-    }
-    // The line starts above the first four bars, at their highest high, and rises from their lowest low.
-    float lo4 = 0, hi4 = 0;
-    CalcZb::LOW_HIGH(run.bars, 3, 4, lo4, hi4);
-    ZbSeries s = run.series(&ZbBar::closep, true);
-    s[3] = toSixDecimals(lo4);
-    for (std::int32_t k = 0; k < 4; ++k) {
-        run.records[k].zb_1 = hi4;
-        run.positionArray.push_back(0);
-    }
+namespace {
+
+// SAR from bar 4 on, each value rounded as toSixDecimalsWith<kRoundInstruction> into s, the series
+// the next bar starts from.
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline void sarOf(ZbRun& run, std::int32_t m, ZbSeries& s) {
     float ep = run.bars[0].highp;
     float af = 0.02f;
     bool rising = true;
@@ -219,10 +248,38 @@ void calcSAR(ZbRun& run) {
                 sar = std::max(last + af * (epNew - last), barsHigh);
             }
         }
-        s[k] = toSixDecimals(sar);
+        s[k] = toSixDecimalsWith<kRoundInstruction>(sar);
         run.records[k].zb_1 = sar;
         run.positionArray.push_back(rising ? 0 : 1);
         ep = epNew;
+    }
+}
+
+__attribute__((target("sse4.1"))) void sarRounding(ZbRun& run, std::int32_t m, ZbSeries& s) {
+    sarOf<true>(run, m, s);
+}
+
+}  // namespace
+
+void calcSAR(ZbRun& run) {
+    run.positionArray.clear();
+    const std::int32_t m = run.written(run.bars.size());
+    if (m < 4) {
+        return;
+    }
+    // The line starts above the first four bars, at their highest high, and rises from their lowest low.
+    float lo4 = 0, hi4 = 0;
+    CalcZb::LOW_HIGH(run.bars, 3, 4, lo4, hi4);
+    ZbSeries s = run.series(&ZbBar::closep, true);
+    s[3] = toSixDecimals(lo4);
+    for (std::int32_t k = 0; k < 4; ++k) {
+        run.records[k].zb_1 = hi4;
+        run.positionArray.push_back(0);
+    }
+    if (hasRoundInstruction()) {
+        sarRounding(run, m, s);
+    } else {
+        sarOf<false>(run, m, s);
     }
 }
 

@@ -50,6 +50,10 @@ struct ZbRun {
                     values[j] = meaningful(values[j]);
                 }
             }
+            putFinite(k, values);
+        }
+        // put for values whose outputs are finite already (nothing to mark).
+        void putFinite(std::int32_t k, const std::array<float, kWidth>& values) const {
             // Value by value: a block copy would read back the values just stored one by one,
             // which the processor cannot forward from its store queue.
             const auto at = static_cast<std::size_t>(k);
@@ -140,7 +144,7 @@ struct ZbRun {
 };
 
 inline float entry(float v) {
-    return toSixDecimals(meaningful(v));
+    return toSixDecimalsOfResult(meaningful(v));
 }
 
 void calcMACD(ZbRun& run);

@@ -13,15 +13,23 @@ void calcMACD(ZbRun& run) {
     // carried from bar to bar stay in registers rather than being read back from the records.
     float fast = run.bars[0].closep, slow = fast, dif = 0.00001f, dea = 0.00001f;
     const auto out = run.writer<5>();
-    for (std::int32_t k = 0; k < m; ++k) {
-        if (k > 0) {
-            const float c = run.bars[k].closep;
-            fast = (fast * 11 + 2 * c) / 13;
-            slow = (slow * 25 + 2 * c) / 27;
-            dif = fast - slow;
-            dea = (dea * 8 + 2 * dif) / 10;
+    // MACD is finite only where DIF and DEA are (a value that is not carries into it), so one test
+    // per bar tells whether any of the three needs marking.
+    auto put = [&out](std::int32_t k, const std::array<float, 5>& values) {
+        if (std::isfinite(values[4])) [[likely]] {
+            out.putFinite(k, values);
+        } else {
+            out.put(k, values);
         }
-        out.put(k, {fast, slow, dif, dea, (dif - dea) * 2});
+    };
+    put(0, {fast, slow, dif, dea, (dif - dea) * 2});
+    for (std::int32_t k = 1; k < m; ++k) {
+        const float c = run.bars[k].closep;
+        fast = (fast * 11 + 2 * c) / 13;
+        slow = (slow * 25 + 2 * c) / 27;
+        dif = fast - slow;
+        dea = (dea * 8 + 2 * dif) / 10;
+        put(k, {fast, slow, dif, dea, (dif - dea) * 2});
     }
     run.putAll(m);
 }
@@ -77,19 +85,41 @@ void calcDMA(ZbRun& run) {
     run.writeWithAverage(dif, 10);
 }
 
+namespace {
+
+// Three passes of the 12-bar EMA in place, fused into one loop so that the three rounded
+// recurrences overlap: each step is the one EMA would take, in the same order. A copy of its own
+// where the machine rounds in one instruction.
+template <bool kRoundInstruction>
+[[gnu::always_inline]] inline void tripleSmoothingOf(float* tr, std::int32_t count) {
+    float first = tr[0], second = tr[0], third = tr[0];
+    for (std::int32_t i = 1; i < count; ++i) {
+        first = toSixDecimalsOfResultWith<kRoundInstruction>((first * 11 + tr[i]) / 12);
+        second = toSixDecimalsOfResultWith<kRoundInstruction>((second * 11 + first) / 12);
+        third = toSixDecimalsOfResultWith<kRoundInstruction>((third * 11 + second) / 12);
+        tr[i] = third;
+    }
+}
+
+__attribute__((target("sse4.1"))) void tripleSmoothingRounding(float* tr, std::int32_t count) {
+    tripleSmoothingOf<true>(tr, count);
+}
+
+void tripleSmoothing(float* tr, std::int32_t count) {
+    if (hasRoundInstruction()) {
+        tripleSmoothingRounding(tr, count);
+    } else {
+        tripleSmoothingOf<false>(tr, count);
+    }
+}
+
+}  // namespace
+
 void calcTRIX(ZbRun& run) {
     ZbSeries tr = run.series(&ZbBar::closep, true);
-    // Three passes of the 12-bar EMA in place, fused into one loop so that the three rounded
-    // recurrences overlap: each step is the one EMA would take, in the same order.
     const std::int32_t count = static_cast<std::int32_t>(std::min<std::size_t>(run.n, tr.size()));
     if (count >= 2) {
-        float first = tr[0], second = tr[0], third = tr[0];
-        for (std::int32_t i = 1; i < count; ++i) {
-            first = toSixDecimals((first * 11 + tr[i]) / 12);
-            second = toSixDecimals((second * 11 + first) / 12);
-            third = toSixDecimals((third * 11 + second) / 12);
-            tr[i] = third;
-        }
+        tripleSmoothing(tr.data(), count);
     }
     const ZbSeries previous = run.ref(tr, 1);
     ZbSeries trix(tr.size());

@@ -52,11 +52,15 @@ void calcRSI(ZbRun& run) {
     if (m < 1) {
         return;
     }
-    run.records[0].rsi_RSI1 = run.records[0].rsi_RSI2 = run.records[0].rsi_RSI3 = 0;
+    // Record 0 keeps its working values (put back as they are) and shows no RSI. The fields are
+    // stored and kept as they are written.
+    const auto out = run.writer<11>();
+    const zb_Unit& first = run.records[0];
+    out.put(0, {first.rsi_max, first.rsi_abs, first.rsi_max6, first.rsi_abs6, first.rsi_max12,
+                first.rsi_abs12, first.rsi_max24, first.rsi_abs24, 0, 0, 0});
     // The smoothed rises and moves of the bar before, carried in registers.
     float max6 = 0, abs6 = 0, max12 = 0, abs12 = 0, max24 = 0, abs24 = 0;
     for (std::int32_t k = 1; k < m; ++k) {
-        zb_Unit& r = run.records[k];
         const float change = run.bars[k].closep - run.bars[k - 1].closep;
         const float rise = change > 0 ? change : 0;
         const float move = std::fabs(change);
@@ -71,18 +75,10 @@ void calcRSI(ZbRun& run) {
             max24 = (max24 * 23 + rise) / 24;
             abs24 = (abs24 * 23 + move) / 24;
         }
-        r.rsi_max = rise;
-        r.rsi_abs = move;
-        r.rsi_max6 = max6;
-        r.rsi_abs6 = abs6;
-        r.rsi_max12 = max12;
-        r.rsi_abs12 = abs12;
-        r.rsi_max24 = max24;
-        r.rsi_abs24 = abs24;
-        r.rsi_RSI1 = validRsi(max6, abs6);
-        r.rsi_RSI2 = validRsi(max12, abs12);
-        r.rsi_RSI3 = validRsi(max24, abs24);
+        out.putFinite(k, {rise, move, max6, abs6, max12, abs12, max24, abs24, validRsi(max6, abs6),
+                          validRsi(max12, abs12), validRsi(max24, abs24)});
     }
+    run.putAll(m);
 }
 
 namespace {
@@ -91,11 +87,18 @@ namespace {
 // then a 6-bar average.
 template <typename Formula>
 void twelveBarChange(ZbRun& run, Formula formula) {
-    const ZbSeries close = run.series(&ZbBar::closep, true);
-    const ZbSeries back = run.ref(close, 12);
-    ZbSeries value(close.size());
-    for (std::size_t k = 0; k < value.size(); ++k) {
-        value[k] = meaningful(formula(close[k], back[k]));
+    // Straight from the stored closes, for the n bars drawn (the only ones the average reads). The
+    // close 12 bars back exists from bar 12 on, once more than 12 bars are read.
+    const float* close = run.store.prices(&ZbBar::closep).data();
+    const std::int32_t m = run.written();
+    thread_local ZbSeries value;
+    value.resize(static_cast<std::size_t>(std::max(m, 0)));
+    const std::int32_t shifted = run.calc.m_nDataNum() > 12 ? 12 : m;
+    for (std::int32_t k = 0; k < std::min(shifted, m); ++k) {
+        value[k] = meaningful(formula(close[k], close[k]));
+    }
+    for (std::int32_t k = shifted; k < m; ++k) {
+        value[k] = meaningful(formula(close[k], close[k - 12]));
     }
     toSixDecimalsAll(value);
     run.writeWithAverage(value, 6);
@@ -121,12 +124,12 @@ void calcWR(ZbRun& run) {
     run.calc.HHV(hh6, high, 6);
     run.calc.LLV(ll6, low, 6);
     const std::int32_t m = run.written(close.size());
-    const auto out = run.writer<2>();
+    // Both lines as whole columns (the loop is vectorised), then stored together.
     for (std::int32_t k = 0; k < m; ++k) {
-        out.put(k, {(hh10[k] - close[k]) * 100 / (hh10[k] - ll10[k]),
-                    (hh6[k] - close[k]) * 100 / (hh6[k] - ll6[k])});
+        hh10[k] = (hh10[k] - close[k]) * 100 / (hh10[k] - ll10[k]);
+        hh6[k] = (hh6[k] - close[k]) * 100 / (hh6[k] - ll6[k]);
     }
-    run.putAll(m);
+    run.putColumns<2>({hh10.data(), hh6.data()}, m);
 }
 
 void calcCCI(ZbRun& run) {

@@ -125,9 +125,9 @@ void calcCR(ZbRun& run) {
     }
     toSixDecimalsAll(cr);
     // Each average is shifted within a copy of itself, so the first bars show their own average.
-    run.write(cr, &zb_Unit::zb_1);
-    run.write(run.ref(run.sma(cr, 10), 5), &zb_Unit::zb_2);
-    run.write(run.ref(run.sma(cr, 20), 9), &zb_Unit::zb_3);
+    const ZbSeries ma1 = run.ref(run.sma(cr, 10), 5);
+    const ZbSeries ma2 = run.ref(run.sma(cr, 20), 9);
+    run.putColumns<3>({cr.data(), ma1.data(), ma2.data()}, run.written(cr.size()));
 }
 
 void calcBRAR(ZbRun& run) {
@@ -145,13 +145,17 @@ void calcBRAR(ZbRun& run) {
     for (ZbSeries* x : {&upb, &dnb, &ho, &ol}) {
         toSixDecimalsAll(*x);
     }
-    const auto [upbSum, dnbSum, hoSum, olSum] = sums<4>(run, {&upb, &dnb, &ho, &ol}, 26);
+    auto [upbSum, dnbSum, hoSum, olSum] = sums<4>(run, {&upb, &dnb, &ho, &ol}, 26);
     const std::int32_t m = run.written(open.size());
-    const auto out = run.writer<2>();
+    // BR and AR as whole series entries (every rounding vectorised), then stored together.
     for (std::int32_t k = 0; k < m; ++k) {
-        out.put(k, {entry(upbSum[k] / dnbSum[k] * 100), entry(hoSum[k] / olSum[k] * 100)});
+        upbSum[k] = meaningful(upbSum[k] / dnbSum[k] * 100);
+        hoSum[k] = meaningful(hoSum[k] / olSum[k] * 100);
     }
-    run.putAll(m);
+    const auto lines = static_cast<std::size_t>(std::max(m, 0));
+    toSixDecimalsAll(std::span<float>(upbSum.data(), lines));
+    toSixDecimalsAll(std::span<float>(hoSum.data(), lines));
+    run.putColumns<2>({upbSum.data(), hoSum.data()}, m);
 }
 
 void calcVR(ZbRun& run) {
