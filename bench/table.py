@@ -18,7 +18,8 @@ The convention (one line per figure in bench/<program>.ref, for the program benc
   "10 us" (ns, us, ms, s). The table says whether each figure meets it.
 A program without a .ref file shows every benchmark it ran; a .ref file without figure lines makes a
 program a reference for the others only. RESULTS_FOLDER holds one Google Benchmark JSON file per
-program (<program>.json); the optional second file is the output of indicators_reference.sh.
+program (<program>.json) and, when bench/run ran it, the GUI soak's output (gui_soak.txt: its RSS
+and latency rows); the optional second file is the output of indicators_reference.sh.
 """
 import glob
 import json
@@ -152,9 +153,52 @@ def indicator_rows(path):
     return rows
 
 
+def soak_rows(folder):
+    """The GUI soak's RSS after start-up and at its end (growth since its warm-up under 5 %) and its
+    worst event-loop latency (under 250 ms), from its "soak: gui:" lines."""
+    path = os.path.join(folder, "gui_soak.txt")
+    if not os.path.exists(path):
+        return []
+    found = {}
+    with open(path) as f:
+        for line in f:
+            for key, pattern in (("run", r"seed (\d+), (\d+) actions in ([\d.]+) s"),
+                                 ("latency", r"worst event-loop latency ([\d.]+) ms"),
+                                 ("rss", r"RSS after start-up (\d+) KiB, after the warm-up \((\d+) actions\) "
+                                         r"(\d+) KiB, at the end (\d+) KiB")):
+                match = re.search(r"^soak: gui: " + pattern, line)
+                if match:
+                    found[key] = match.groups()
+            match = re.search(r"^uptime after: .*load average: ([\d.]+)", line)
+            if match:
+                found["load"] = match.group(1)
+    if "run" not in found or "rss" not in found or "latency" not in found:
+        return [("GUI soak (release): no figures, see " + path, None, None, None, "")]
+    seed, actions, seconds = found["run"]
+    start_up, warm_up_actions, warm, end = found["rss"]
+    mib = lambda kib: "%.1f MiB" % (int(kib) / 1024)
+    run = "%s s, %s actions, seed %s" % (round(float(seconds)), actions, seed)
+    if int(warm) > 0:
+        growth = 100.0 * (int(end) - int(warm)) / int(warm)
+        goal = "%s (growth %+.1f %% since the warm-up; under 5 %%)" % ("met" if growth < 5 else "MISSED", growth)
+    else:
+        goal = "- (the run ended before its warm-up)"
+    return [
+        ("RSS after start-up (GUI soak, release)", mib(start_up), None, None, ""),
+        ("RSS after the GUI soak's warm-up (%s actions)" % warm_up_actions, mib(warm) if int(warm) > 0 else None,
+         None, None, ""),
+        ("RSS at the end of the GUI soak (%s)" % run, mib(end), None, None, goal),
+        ("worst event-loop latency in the GUI soak" + (" (load %s)" % found["load"] if "load" in found else ""),
+         float(found["latency"][0]) * 1e6, None, None,
+         verdict("250 ms", float(found["latency"][0]) * 1e6, None, None)),
+    ]
+
+
 def show(ns):
     if ns is None:
         return "-"
+    if isinstance(ns, str):
+        return ns
     for unit, scale in (("s", 1e9), ("ms", 1e6), ("us", 1e3)):
         if ns >= scale:
             return "%.3g %s" % (ns / scale, unit)
@@ -169,7 +213,7 @@ def main():
     times, counters, programs = load(sys.argv[1])
     indicator_output = sys.argv[2] if len(sys.argv) > 2 else None
     load_indicator_reference(indicator_output, times)
-    rows = figures(times, counters, programs) + indicator_rows(indicator_output)
+    rows = figures(times, counters, programs) + indicator_rows(indicator_output) + soak_rows(sys.argv[1])
     width = max([len(r[0]) for r in rows] + [6])
     print("%-*s  %10s  %10s  %7s  %10s  %7s  %s" % (width, "figure", "ours", "reference", "ratio", "floor",
                                                       "ratio", "goal"))

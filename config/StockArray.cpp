@@ -65,7 +65,10 @@ std::optional<std::vector<std::string>> StockArray::readData() {
     stockCodeArray_.clear();
     if (!read || read->empty()) {
         rebuild();
-        saveData();
+        // Only a file that did not read is replaced: the quote list asks for an empty list on every
+        // row it draws, and each save waits for the disk.
+        if (!read)
+            saveData();
         return read;
     }
     for (const std::string& entry : *read) {

@@ -31,7 +31,8 @@ public:
     explicit StockArray(std::filesystem::path folder);
 
     // Rebuilds the list from the file and answers what the file held; a missing or unreadable
-    // file holds nothing, and an empty file is written in its place.
+    // file holds nothing, and an empty file is written in its place (a file of an empty list is
+    // left as it is).
     std::optional<std::vector<std::string>> readData();
     // Writes the main list whole; false when the file could not be written.
     bool saveData();

@@ -102,11 +102,77 @@ private:
     TableView& table_;
 };
 
+namespace {
+
+// The text pictures every directly drawn table keeps, up to one bound for them all: the tables not
+// shown keep nothing they will need soon, and a bound for each would let a dozen tables keep a dozen
+// times as much. Past the bound of texts or of bytes the pictures are forgotten all at once: the
+// texts of a quote list change all day, and a count alone let a table keep tens of megabytes of
+// prices long gone.
+class TextPictures {
+public:
+    struct Key {
+        QString text;
+        double fontSize;
+        QRgb color;
+        int width;
+        double ratio;
+        bool operator==(const Key&) const = default;
+    };
+
+    static constexpr qsizetype kBound = 8192;
+    static constexpr std::size_t kByteBound = std::size_t(8) << 20;
+
+    static TextPictures& shared() {
+        static TextPictures pictures;
+        return pictures;
+    }
+
+    std::size_t bytes() const { return bytes_; }
+
+    // Null for a text not seen before, which is noted; for a text seen before, its picture, null
+    // until one is kept.
+    const QImage* find(const Key& key) {
+        auto it = pictures_.constFind(key);
+        if (it != pictures_.cend())
+            return &*it;
+        if (pictures_.size() >= kBound)
+            forget();
+        pictures_.insert(key, QImage());
+        return nullptr;
+    }
+
+    // Keeps the picture of a text; it stays in its place until the pictures are next forgotten.
+    const QImage* keep(const Key& key, QImage picture) {
+        const auto bytes = std::size_t(picture.sizeInBytes());
+        if (bytes_ + bytes > kByteBound)
+            forget();
+        bytes_ += bytes;
+        auto it = pictures_.insert(key, std::move(picture));
+        return &*it;
+    }
+
+private:
+    void forget() {
+        pictures_.clear();
+        bytes_ = 0;
+    }
+
+    QHash<Key, QImage> pictures_;
+    std::size_t bytes_ = 0;
+};
+
+size_t qHash(const TextPictures::Key& key, size_t seed = 0) {
+    return qHashMulti(seed, key.text, key.fontSize, key.color, key.width, key.ratio);
+}
+
+}  // namespace
+
 // Paints a cell's text as the cell's attributes say, elided at its tail when it does not fit; the
 // selection as the style's highlight. Shaping a text and blending its glyphs one by one cost far
 // more than copying finished pixels, and a table of figures shows mostly the same texts in the same
 // colours from one redraw to the next: a text seen a second time is drawn into a picture of its
-// own, kept up to a bound, and later redraws copy the picture.
+// own, kept up to a bound (TextPictures), and later redraws copy the picture.
 class TableView::CellPainter : public detail::RowHeightDelegate {
 public:
     explicit CellPainter(TableView& table) : RowHeightDelegate(&table), table_(table) {}
@@ -153,27 +219,8 @@ public:
                            *picture);
     }
 
-    // The bytes of the pictures kept.
-    std::size_t keptBytes() const { return bytes_; }
-
-    // At most this many texts, and this many bytes of pictures, are kept; past either bound the
-    // table starts afresh: the texts of a quote list change all day, and a count alone let a table
-    // keep tens of megabytes of prices long gone.
-    static constexpr int kBound = 8192;
-    static constexpr std::size_t kByteBound = std::size_t(8) << 20;
-
 private:
-    struct Key {
-        QString text;
-        double fontSize;
-        QRgb color;
-        int width;
-        double ratio;
-        bool operator==(const Key&) const = default;
-    };
-    friend size_t qHash(const Key& key, size_t seed = 0) {
-        return qHashMulti(seed, key.text, key.fontSize, key.color, key.width, key.ratio);
-    }
+    using Key = TextPictures::Key;
 
     const QFont& fontOfSize(double size) const {
         auto it = fonts_.find(size);
@@ -185,56 +232,38 @@ private:
     // The text in its font and colour on a clear picture as high as the font, cut at its tail to
     // the width; none the first time a text is asked for.
     const QImage* pictureOf(const Key& key) const {
-        auto it = pictures_.find(key);
-        if (it == pictures_.end()) {
-            if (pictures_.size() >= kBound)
-                forgetPictures();
-            pictures_.insert(key, QImage());
-            return nullptr;
-        }
-        if (!it->isNull())
-            return &*it;
+        const QImage* kept = TextPictures::shared().find(key);
+        if (kept == nullptr || !kept->isNull())
+            return kept;
         const QFont& font = fontOfSize(key.fontSize);
         const QFontMetrics metrics(font);
         const QString shown = metrics.elidedText(key.text, Qt::ElideRight, key.width);
         const QSize size(std::max(1, metrics.horizontalAdvance(shown)), std::max(1, metrics.height()));
-        QImage picture(size * key.ratio, QImage::Format_ARGB32_Premultiplied);
-        picture.setDevicePixelRatio(key.ratio);
-        picture.fill(Qt::transparent);
-        QPainter p(&picture);
+        QImage drawn(size * key.ratio, QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(key.ratio);
+        drawn.fill(Qt::transparent);
+        QPainter p(&drawn);
         p.setFont(font);
         p.setPen(QColor::fromRgba(key.color));
         // Plain text: a name from outside is never markup.
         p.drawText(QRectF(QPointF(0, 0), QSizeF(size)), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
                    shown);
         p.end();
-        const auto bytes = std::size_t(picture.sizeInBytes());
-        if (bytes_ + bytes > kByteBound) {
-            forgetPictures();
-            it = pictures_.insert(key, QImage());
-        }
-        bytes_ += bytes;
-        *it = std::move(picture);
-        return &*it;
-    }
-
-    void forgetPictures() const {
-        pictures_.clear();
-        bytes_ = 0;
+        // A picture once painted keeps its painting engine, a few kilobytes, as long as it lives: the
+        // kept picture is a copy of the pixels alone.
+        return TextPictures::shared().keep(key, drawn.copy());
     }
 
     TableView& table_;
     mutable std::map<double, QFont> fonts_;
-    mutable QHash<Key, QImage> pictures_;
-    mutable std::size_t bytes_ = 0;
 };
 
-std::size_t TableView::keptTextPictureBytes() const {
-    return cellPainter_ ? cellPainter_->keptBytes() : 0;
+std::size_t TableView::keptTextPictureBytes() {
+    return TextPictures::shared().bytes();
 }
 
 std::size_t TableView::keptTextPictureBound() {
-    return CellPainter::kByteBound;
+    return TextPictures::kByteBound;
 }
 
 TableView::TableView(const Rect& frame)

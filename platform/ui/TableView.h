@@ -100,8 +100,8 @@ public:
     // tables of short texts that redraw many cells often. Off unless set.
     void setDrawsCellsDirectly(bool direct);
     bool drawsCellsDirectly() const { return cellPainter_ != nullptr; }
-    // The bytes of the text pictures the direct drawing keeps, and their bound.
-    std::size_t keptTextPictureBytes() const;
+    // The bytes of the text pictures the direct drawing keeps for every table, and their bound.
+    static std::size_t keptTextPictureBytes();
     static std::size_t keptTextPictureBound();
 
 protected:

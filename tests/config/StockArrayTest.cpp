@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -131,6 +133,21 @@ TEST(StockArrayTest, AMissingOrDamagedFileReadsEmptyAndLeavesAnEmptyFile) {
     StockArray again;
     ASSERT_TRUE(again.readData());
     EXPECT_TRUE(again.stockCodeArray().empty());
+}
+
+// An empty list is asked about for every row the quote list draws: reading its file leaves the file
+// alone, where a missing one was written.
+TEST(StockArrayTest, ReadingAFileOfAnEmptyListDoesNotWriteIt) {
+    TemporaryDataHome home;
+    StockArray list;
+    EXPECT_FALSE(list.stockInArray(1, "600000"));
+    ASSERT_TRUE(std::filesystem::exists(list.filePath()));
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(list.filePath(), old);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_FALSE(list.stockInArray(1, "600000"));
+    ASSERT_TRUE(list.readData());
+    EXPECT_EQ(std::filesystem::last_write_time(list.filePath()), old);
 }
 
 TEST(StockArrayTest, WindowsOfTheMarketLists) {

@@ -7,7 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include "Mouse.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// Part of every AddressSanitizer runtime; g++ ships no header for it.
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 namespace {
 
@@ -371,28 +378,94 @@ TEST_F(TableViewTest, KeptTextPicturesDrawTheSamePixelsAsTheTextDrawnStraight) {
     EXPECT_TRUE(renderedOnGray(table, all) == straight);
 }
 
-// A table whose texts keep changing, as a quote list's prices do all day, keeps no more than its
-// bound of text pictures, and still keeps some.
+// Tables whose texts keep changing, as a quote list's prices do all day, keep no more than the
+// one bound of text pictures they share, and still keep some.
 TEST_F(TableViewTest, KeptTextPicturesStayWithinTheirBoundWhileTheTextsChange) {
-    table.resize(1700, 150);
-    table.removeAllColumns();
-    table.addColumn("name", "名称", 1600);
-    table.addColumn("change", "涨幅", 60);
-    table.setDrawsCellsDirectly(true);
+    Quotes otherQuotes;
+    TableView other({0, 0, 1700, 150});
+    other.setDataSource(&otherQuotes);
+    for (TableView* t : {&table, &other}) {
+        t->resize(1700, 150);
+        t->removeAllColumns();
+        t->addColumn("name", "名称", 1600);
+        t->addColumn("change", "涨幅", 60);
+        t->setDrawsCellsDirectly(true);
+    }
     std::size_t most = 0;
     for (int round = 0; round < 40; ++round) {
-        for (auto& [name, change] : quotes.rows)
-            name = std::to_string(round) + " " + std::string(120, 'W') + " " + std::to_string(change);
-        table.reloadData();
-        // The first drawing of a text keeps no picture, the second does.
-        renderedOnGray(table, QRegion(table.rect()));
-        renderedOnGray(table, QRegion(table.rect()));
+        for (auto* rows : {&quotes.rows, &otherQuotes.rows}) {
+            for (auto& [name, change] : *rows)
+                name = std::to_string(round) + " " + std::string(120, 'W') + " " + std::to_string(change);
+        }
+        otherQuotes.rows[0].first += " other";
+        for (TableView* t : {&table, &other}) {
+            t->reloadData();
+            // The first drawing of a text keeps no picture, the second does.
+            renderedOnGray(*t, QRegion(t->rect()));
+            renderedOnGray(*t, QRegion(t->rect()));
+        }
         most = std::max(most, table.keptTextPictureBytes());
         ASSERT_LE(table.keptTextPictureBytes(), TableView::keptTextPictureBound()) << "round " << round;
     }
     EXPECT_GT(table.keptTextPictureBytes(), 0u);
     // The pictures of 40 rounds would have passed the bound.
     EXPECT_GT(most, TableView::keptTextPictureBound() / 4);
+}
+
+// Bytes in use on the heap, as the sanitizer's allocator or the C library's counts them.
+std::size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return heap.uordblks + heap.hblkhd;
+#endif
+}
+
+// Leaves room under the bound of the text pictures all tables share, whatever earlier tests kept:
+// a wide table of new texts drawn until the pictures are forgotten.
+void makeRoomForTextPictures() {
+    Quotes quotes;
+    TableView table({0, 0, 1700, 150});
+    table.addColumn("name", "名称", 1600);
+    table.setRowHeight(20);
+    table.setDataSource(&quotes);
+    table.setDrawsCellsDirectly(true);
+    for (int round = 0; TableView::keptTextPictureBytes() > TableView::keptTextPictureBound() / 2; ++round) {
+        for (auto& [name, change] : quotes.rows)
+            name = "room " + std::to_string(round) + " " + std::string(120, 'W') + std::to_string(change);
+        table.reloadData();
+        renderedOnGray(table, QRegion(table.rect()));
+        renderedOnGray(table, QRegion(table.rect()));
+    }
+}
+
+// What the tables keep for their text pictures costs the heap their pixels and a small entry each:
+// nothing that drew them (a painting engine) stays behind with every picture.
+TEST_F(TableViewTest, KeptTextPicturesCostTheHeapLittleMoreThanTheirPixels) {
+    makeRoomForTextPictures();
+    constexpr int kRows = 100;
+    // Drawn only when asked for.
+    table.hide();
+    table.resize(300, 20 * (kRows + 2));
+    table.setDrawsCellsDirectly(true);
+    quotes.rows.clear();
+    for (int row = 0; row < kRows; ++row)
+        quotes.rows.push_back({"股票" + std::to_string(600000 + row), row / 10.0});
+    table.reloadData();
+    const QRegion all(table.rect());
+    // The first drawing draws every text straight (and fills the font's glyph caches), the second
+    // keeps a picture of each.
+    renderedOnGray(table, all);
+    const std::size_t heapBefore = heapInUse();
+    const std::size_t keptBefore = TableView::keptTextPictureBytes();
+    renderedOnGray(table, all);
+    const std::size_t grown = heapInUse() - heapBefore;
+    ASSERT_GT(TableView::keptTextPictureBytes(), keptBefore);
+    const std::size_t pixels = TableView::keptTextPictureBytes() - keptBefore;
+    // Each picture's entry: its key's text, the picture's header, the hash's slot.
+    constexpr std::size_t kEntry = 512;
+    EXPECT_LE(grown, pixels + 2 * kRows * kEntry) << "pixels " << pixels;
 }
 
 }  // namespace

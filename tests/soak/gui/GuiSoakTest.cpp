@@ -18,12 +18,15 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include <malloc.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -38,6 +41,7 @@
 #include "app/LoginWindowController.h"
 #include "app/MyWindowController.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/TableView.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
@@ -66,14 +70,19 @@ constexpr const char* kPassword = "123456";
 constexpr std::array<const char*, 6> kCodes = {"600000", "600036", "000001", "000002", "999999", "399001"};
 constexpr int kShortActions = 160;
 // The short run's warm-up, and the long run's: long enough for the caches and the sanitizer's
-// quarantine of freed memory to fill before the RSS is taken.
+// quarantine of freed memory to fill before the RSS is taken. The bounded caches that fill last are
+// the tables' text pictures (8 MB for all tables) and Qt's pixmap cache of the style's pictures
+// (10 MB, Qt's default): in the release build the RSS climbs by about 15 % over the first 2500
+// actions and then stays within a few percent.
 constexpr int kWarmUpActions = 40;
-constexpr int kLongWarmUpActions = 300;
+constexpr int kLongWarmUpActions = 3000;
 // Only a hang takes this long, however loaded the machine; the probe's bound in the short run.
 constexpr double kHangSeconds = 60;
 constexpr double kShortRunLatencyBound = 30;
 // What the long run holds the event loop and the memory to.
 constexpr double kLatencyGoal = 0.25;
+// A long run names each action whose probe waited longer than this.
+constexpr double kSlowAction = 0.1;
 constexpr double kRssGrowthLimit = 0.05;
 // The share of requests that meet a fault while faults are on.
 constexpr double kFaultChance = 0.08;
@@ -114,6 +123,21 @@ std::string field(const simbroker::TradeRequestRecord& r, const std::string& key
             value = v;  // the last one: common fields come first
     }
     return value;
+}
+
+// The CPU time the calling thread has used.
+double mainThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// The calling thread's context switches so far: those it asked for by waiting (a lock, a read) and
+// those the scheduler imposed to run another thread or process.
+std::pair<long, long> mainThreadSwitches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
 // Resident set size in bytes.
@@ -218,6 +242,12 @@ struct Figures {
     int timePassed = 0;
     double worstLatency = 0;
     std::string worstAction;
+    // The most CPU time the main thread spent while a probe waited: the latency less the time the
+    // thread waited for a CPU or for a lock, which a loaded machine lengthens.
+    double worstCpu = 0;
+    // The worst latency after each kind of action, and how many actions passed 100 ms.
+    std::map<std::string, double> worstByKind;
+    int slowActions = 0;
     std::vector<std::string> problems;
 };
 
@@ -552,6 +582,24 @@ protected:
         driver.alerts().clear();
     }
 
+    // The memory's course in a long run: the RSS, the heap in use and free in it, the text pictures the
+    // tables share (bounded), so that a growth shows whether the heap grows or only the RSS.
+    void printMemory() {
+        long long inUse = heapInUse();
+        long long freeInHeap = -1;
+#ifndef SOAK_HAS_ASAN
+        const struct mallinfo2 heap = mallinfo2();
+        inUse = static_cast<long long>(heap.uordblks + heap.hblkhd);
+        freeInHeap = static_cast<long long>(heap.fordblks);
+#endif
+        std::printf(
+            "soak: gui: after %d actions RSS %lld KiB, heap in use %lld KiB, free in the heap %lld KiB, text "
+            "pictures %zu KiB\n",
+            figures.actions, residentBytes() / 1024, inUse / 1024, freeInHeap / 1024,
+            ui::TableView::keptTextPictureBytes() / 1024);
+        std::fflush(stdout);
+    }
+
     // One action after a probe posted to the event loop, then the loop until the client is quiet.
     bool act() {
         if (!restoreTrading()) {
@@ -560,9 +608,17 @@ protected:
             return false;
         }
         const auto posted = Clock::now();
+        const double postedCpu = mainThreadCpuSeconds();
+        const auto postedSwitches = mainThreadSwitches();
         auto latency = std::make_shared<double>(-1);
-        postToMain(
-            [posted, latency] { *latency = std::chrono::duration<double>(Clock::now() - posted).count(); });
+        auto cpu = std::make_shared<double>(-1);
+        auto switches = std::make_shared<std::pair<long, long>>();
+        postToMain([posted, postedCpu, postedSwitches, latency, cpu, switches] {
+            *latency = std::chrono::duration<double>(Clock::now() - posted).count();
+            *cpu = mainThreadCpuSeconds() - postedCpu;
+            const auto now = mainThreadSwitches();
+            *switches = {now.first - postedSwitches.first, now.second - postedSwitches.second};
+        });
         std::string name;
         const int roll = between(0, 99);
         if (roll < 14)
@@ -593,10 +649,24 @@ protected:
             ADD_FAILURE() << "hang after action " << figures.actions << " (" << name << "): " << state();
             return false;
         }
+        double& worstOfKind = figures.worstByKind[name];
+        worstOfKind = std::max(worstOfKind, *latency);
+        if (*latency > kSlowAction) {
+            ++figures.slowActions;
+            if (soakSeconds() > 0)
+                std::printf(
+                    "soak: gui: action %d (%s) kept the event loop %.1f ms, %.1f ms of it on its CPU; the "
+                    "thread waited %ld times and was put aside %ld times\n",
+                    figures.actions, name.c_str(), *latency * 1000, *cpu * 1000, switches->first,
+                    switches->second);
+        }
+        figures.worstCpu = std::max(figures.worstCpu, *cpu);
         if (*latency > figures.worstLatency) {
             figures.worstLatency = *latency;
             figures.worstAction = name;
         }
+        if (soakSeconds() > 0 && figures.actions % 500 == 0)
+            printMemory();
         // The broker's record of requests would only grow; the soak counts arrivals itself.
         driver.tradeBroker().clearRequests();
         driver.quoteBroker().clearRequests();
@@ -644,6 +714,7 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
     ASSERT_TRUE(logIn());
     broker.setFaults(true);
 
+    const long long rssStartUp = residentBytes();
     long long rssStart = -1;
     std::size_t accepted = 0;
     std::size_t listed = 0;
@@ -668,10 +739,20 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
         "day's orders %zu; alerts answered %d; relogins %d, unlocks %d, times the clock moved on %d\n",
         figures.ordersSent, figures.cancelsSent, accepted, listed, figures.alerts, figures.relogins,
         figures.unlocks, figures.timePassed);
-    std::printf("soak: gui: worst event-loop latency %.1f ms (after %s; goal %.0f ms)\n",
-                figures.worstLatency * 1000, figures.worstAction.c_str(), kLatencyGoal * 1000);
-    std::printf("soak: gui: RSS after warm-up %lld KiB, at the end %lld KiB (%+.1f %%)", rssStart / 1024,
-                rssEnd / 1024, rssStart > 0 ? 100.0 * double(rssEnd - rssStart) / double(rssStart) : 0.0);
+    std::printf(
+        "soak: gui: worst event-loop latency %.1f ms (after %s; goal %.0f ms), most CPU time in a probe's "
+        "wait "
+        "%.1f ms; %d actions over %.0f ms; the worst after each kind:",
+        figures.worstLatency * 1000, figures.worstAction.c_str(), kLatencyGoal * 1000,
+        figures.worstCpu * 1000, figures.slowActions, kSlowAction * 1000);
+    for (const auto& [kind, worst] : figures.worstByKind)
+        std::printf(" %s %.1f;", kind.c_str(), worst * 1000);
+    std::printf("\n");
+    std::printf(
+        "soak: gui: RSS after start-up %lld KiB, after the warm-up (%d actions) %lld KiB, at the end %lld "
+        "KiB (%+.1f %% since the warm-up)",
+        rssStartUp / 1024, seconds > 0 ? kLongWarmUpActions : kWarmUpActions, rssStart / 1024, rssEnd / 1024,
+        rssStart > 0 ? 100.0 * double(rssEnd - rssStart) / double(rssStart) : 0.0);
     if (heap.start >= 0)
         std::printf("; heap in use %lld -> %lld bytes", heap.start, heap.end);
     std::printf("\n");
