@@ -11,6 +11,7 @@
 #include "app/MyWindowController.h"
 #include "app/SysConfigWindowController.h"
 #include "app/SysStatWindowController.h"
+#include "config/localCache.h"
 #include "net/PlatformNetTransport.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
@@ -123,6 +124,11 @@ void ruvMacAppDelegate::applicationDidFinishLaunching() {
     loginWin_->makeKeyAndOrderFront();
     panel.bshowFlag = true;
     panel.onViewWillAppear();
+    // Both ways in from the login window begin with the quote start-up, which takes today's code
+    // tables from the cache: they are read while the user looks at the window.
+    if (const auto cache = client.caches()) {
+        cache->prefetchGpdml();
+    }
 
     std::string host = settings_.netStatusHost;
     if (host.empty()) {

@@ -2,7 +2,8 @@
 // the launch up to the login window on screen, and "独立行情" up to the main window, once with an
 // empty data folder (4200, every code-table page, 4622) and once with today's code tables in the
 // cache (4200, 4622); and the main window's opening alone, which the last two include. The set-up
-// and the tear-down of each run are outside the timing.
+// and the tear-down of each run are outside the timing. Under callgrind with --instr-atstart=no only
+// the timed parts are counted (the worker threads' work during them included).
 
 #include <benchmark/benchmark.h>
 
@@ -17,6 +18,15 @@
 #include <regex>
 #include <sstream>
 #include <string>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define HVMB_MEASURE_START() CALLGRIND_START_INSTRUMENTATION
+#define HVMB_MEASURE_STOP() CALLGRIND_STOP_INSTRUMENTATION
+#else
+#define HVMB_MEASURE_START()
+#define HVMB_MEASURE_STOP()
+#endif
 
 #include "app/EULogin.h"
 #include "app/LoginWindowController.h"
@@ -77,11 +87,15 @@ public:
     }
 
     // Launched and ready for "独立行情" on the listener's site (no search among the bundle's other,
-    // closed, sites).
-    std::unique_ptr<ruvMacAppDelegate> launchForQuotes() {
+    // closed, sites). `userPause`: the login window stays up that long before the click, as it does
+    // for a person (the code tables of the cache are read during that time).
+    std::unique_ptr<ruvMacAppDelegate> launchForQuotes(double userPause = 0) {
         auto app = makeApp();
         app->applicationDidFinishLaunching();
         runMainLoopUntil([&] { return app->mainGetdata()->netStat() != 0; }, 30.0);
+        if (userPause > 0) {
+            runMainLoopFor(userPause);
+        }
         TradeSiteInfo& sites = app->mainGetdata()->clientinfos()->localhqsites();
         sites.setBfindbest(false);
         sites.setNlastindex(0);
@@ -141,10 +155,12 @@ void BM_LaunchToLoginWindow(benchmark::State& state) {
     for (auto _ : state) {
         world.forgetEverything();
         const auto start = SteadyClock::now();
+        HVMB_MEASURE_START();
         auto app = world.makeApp();
         app->applicationDidFinishLaunching();
         const bool shown = runMainLoopUntil(
             [&] { return app->loginWin() != nullptr && app->loginWin()->isVisible(); }, 30.0);
+        HVMB_MEASURE_STOP();
         state.SetIterationTime(std::chrono::duration<double>(SteadyClock::now() - start).count());
         if (!shown) {
             state.SkipWithError("no login window");
@@ -155,10 +171,12 @@ void BM_LaunchToLoginWindow(benchmark::State& state) {
 }
 BENCHMARK(BM_LaunchToLoginWindow)->Unit(benchmark::kMillisecond)->UseManualTime()->Repetitions(5);
 
-// From "独立行情" to the main window; argument 0 with an empty data folder, 1 with today's cache.
+// From "独立行情" to the main window; argument 0 with an empty data folder, 1 with today's cache and
+// the click right after the launch, 2 with today's cache and the click 0.2 s after the launch.
 void BM_QuotesAloneToMainWindow(benchmark::State& state) {
     World& world = World::get();
-    const bool cached = state.range(0) == 1;
+    const bool cached = state.range(0) >= 1;
+    const double userPause = state.range(0) == 2 ? 0.2 : 0.0;
     world.forgetEverything();
     if (cached) {
         // One start-up leaves today's code tables behind.
@@ -172,11 +190,13 @@ void BM_QuotesAloneToMainWindow(benchmark::State& state) {
         if (!cached) {
             world.forgetEverything();
         }
-        auto app = world.launchForQuotes();
+        auto app = world.launchForQuotes(userPause);
         const std::size_t before = world.startupRequests();
         const auto start = SteadyClock::now();
+        HVMB_MEASURE_START();
         app->loginWindowsController()->mainView()->initHQPara();
         const bool opened = runMainLoopUntil([&] { return app->window() != nullptr; }, 60.0);
+        HVMB_MEASURE_STOP();
         state.SetIterationTime(std::chrono::duration<double>(SteadyClock::now() - start).count());
         if (!opened) {
             state.SkipWithError("no main window");
@@ -190,6 +210,7 @@ void BM_QuotesAloneToMainWindow(benchmark::State& state) {
 BENCHMARK(BM_QuotesAloneToMainWindow)
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Repetitions(5);
@@ -202,8 +223,10 @@ void BM_MainWindowOpening(benchmark::State& state) {
     for (auto _ : state) {
         auto app = world.launchForQuotes();
         const auto start = SteadyClock::now();
+        HVMB_MEASURE_START();
         app->afterInit();
         const bool opened = runMainLoopUntil([&] { return app->window() != nullptr; }, 60.0);
+        HVMB_MEASURE_STOP();
         state.SetIterationTime(std::chrono::duration<double>(SteadyClock::now() - start).count());
         if (!opened) {
             state.SkipWithError("no main window");

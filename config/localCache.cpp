@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -29,18 +31,63 @@ std::mutex& saveMutex() {
 }
 
 template <class Record>
+void write(const std::string& path, const Record& record, std::string_view rootKey,
+           std::string_view savedateKey, localCache::Date now) {
+    ArchiveEncoder coder = archiveOf(record);
+    if (!savedateKey.empty()) {
+        coder.encodeDate(savedateKey, now);
+    }
+    writeKeyedArchive(path, coder, rootKey);
+}
+
+template <class Record>
 void save(const OptionalText& path, const Record* record, std::string_view rootKey,
           std::string_view savedateKey = {}, localCache::Date now = {}) {
     if (!path || record == nullptr) {
         return;
     }
     std::lock_guard<std::mutex> lock(saveMutex());
-    ArchiveEncoder coder = archiveOf(*record);
-    if (!savedateKey.empty()) {
-        coder.encodeDate(savedateKey, now);
-    }
-    writeKeyedArchive(*path, coder, rootKey);
+    write(*path, *record, rootKey, savedateKey, now);
 }
+
+// The code tables' write on its worker thread. One for the whole process: a cache made afresh (after
+// a logout) must still find the tables that an earlier one is writing. Only this writes that file,
+// one write after the other, so it leaves the other files' save lock alone: a settings save on the
+// main thread never waits for the tables.
+class CodeTableWrite {
+public:
+    static CodeTableWrite& shared() {
+        static CodeTableWrite instance;
+        return instance;
+    }
+    ~CodeTableWrite() { wait(); }
+
+    void start(std::function<void()> work) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pending_.valid()) {
+            pending_.wait();
+        }
+        try {
+            pending_ = std::async(std::launch::async, work);
+        } catch (const std::system_error&) {
+            // No thread to be had: write here and now rather than not at all.
+            pending_ = {};
+            work();
+        }
+    }
+    void wait() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (pending_.valid()) {
+            pending_.wait();
+            pending_ = {};
+        }
+    }
+
+private:
+    CodeTableWrite() = default;
+    std::mutex mutex_;
+    std::future<void> pending_;
+};
 
 template <class Record>
 std::optional<Record> load(const OptionalText& path, std::string_view rootKey) {
@@ -126,6 +173,10 @@ localCache::localCache(ProxyPasswordStore* passwords, Clock clock)
     if (!clock_) {
         clock_ = [] { return std::chrono::system_clock::now(); };
     }
+}
+
+localCache::~localCache() {
+    waitForSaves();
 }
 
 std::string localCache::filePath(std::string_view subFolder, std::string_view name) const {
@@ -233,7 +284,43 @@ void localCache::SaveZxLinkInfo(const ZxLinkInfo* info) {
 }
 
 void localCache::SaveGpdml(const GpdmlInfo* info) {
-    save(gpdmlcachefile_, info, "ClientGpdmlinfo", GpdmlInfo::kSavedateKey, clock_());
+    if (!gpdmlcachefile_ || info == nullptr) {
+        return;
+    }
+    // What was read ahead is older than these.
+    gpdmlRead_ = {};
+    auto tables = std::make_shared<const GpdmlInfo>(*info);
+    CodeTableWrite::shared().start([path = *gpdmlcachefile_, tables, now = clock_()] {
+        try {
+            write(path, *tables, "ClientGpdmlinfo", GpdmlInfo::kSavedateKey, now);
+        } catch (...) {
+            // Out of memory while encoding: the next start-up asks for the tables again.
+        }
+    });
+}
+
+void localCache::waitForSaves() {
+    CodeTableWrite::shared().wait();
+}
+
+void localCache::prefetchGpdml() {
+    if (!gpdmlcachefile_ || gpdmlRead_.valid()) {
+        return;
+    }
+    auto read = [path = *gpdmlcachefile_]() -> std::optional<GpdmlInfo> {
+        try {
+            waitForSaves();
+            return load<GpdmlInfo>(path, "ClientGpdmlinfo");
+        } catch (...) {
+            return std::nullopt;  // out of memory: the start-up asks for the tables
+        }
+    };
+    try {
+        gpdmlRead_ = std::async(std::launch::async, read);
+        gpdmlReadPath_ = *gpdmlcachefile_;
+    } catch (const std::system_error&) {
+        // No thread to be had: loadGpdml reads the file when it is needed.
+    }
 }
 
 void localCache::SaveVersionParam(const VersionParam* info) {
@@ -382,7 +469,14 @@ bool localCache::loadZxLinkInfo(ZxLinkInfo& info) {
 }
 
 bool localCache::loadGpdml(GpdmlInfo& info) {
-    std::optional<GpdmlInfo> archived = load<GpdmlInfo>(gpdmlcachefile_, "ClientGpdmlinfo");
+    waitForSaves();
+    std::optional<GpdmlInfo> archived;
+    if (gpdmlRead_.valid() && gpdmlcachefile_ && *gpdmlcachefile_ == gpdmlReadPath_) {
+        archived = gpdmlRead_.get();
+    } else {
+        gpdmlRead_ = {};
+        archived = load<GpdmlInfo>(gpdmlcachefile_, "ClientGpdmlinfo");
+    }
     if (!archived || !isToday(archived->savedate())) {
         return false;
     }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -58,6 +59,9 @@ public:
 
     // Without a store the proxy password goes to the platform's credential store.
     explicit localCache(ProxyPasswordStore* passwords = nullptr, Clock clock = nullptr);
+    ~localCache();
+    localCache(localCache&&) noexcept = default;
+    localCache& operator=(localCache&&) noexcept = default;
 
     // Keeps the short code ("RUV" when there is none), creates the folder tree and sets every path
     // except the five per-account ones.
@@ -74,7 +78,16 @@ public:
     // Stamps the counters' save date with now and leaves it set.
     void SaveDataLltjInfo(DataLitj* info);
     void SaveZxLinkInfo(const ZxLinkInfo* info);
+    // The code tables are large: they are written on a worker thread from a copy taken now, so
+    // that the start-up does not wait for the disk. The next save or load of them, the end of any
+    // cache and waitForSaves() wait for that write.
     void SaveGpdml(const GpdmlInfo* info);
+    // Returns once the code tables' write under way, if any, is on disk.
+    static void waitForSaves();
+    // Starts reading the code tables on a worker thread while nothing needs them yet (the login
+    // window waits for the user): the next loadGpdml takes that reading, waiting for its end if
+    // need be, instead of reading the file itself.
+    void prefetchGpdml();
     void SaveVersionParam(const VersionParam* info);
     void SaveStyleParam(const StyleParams* info);
     void SaveGridCellInfo(const gridCellInfoForCache* info);
@@ -149,4 +162,7 @@ private:
     Clock clock_;
     // The broker's folder name (the short code made safe).
     std::string brokerFolder_;
+    // The code tables being read ahead, and from which file.
+    std::future<std::optional<GpdmlInfo>> gpdmlRead_;
+    std::string gpdmlReadPath_;
 };

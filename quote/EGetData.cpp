@@ -87,6 +87,8 @@ EGetData::~EGetData() {
         comm_->mygetDataDelegate = nullptr;
         comm_->areceiver.RemoveWinobj(startupWindow_);
     }
+    // A quit right after the start-up keeps the day's code tables: their write finishes first.
+    localCache::waitForSaves();
 }
 
 HqStartupSequence::Hooks EGetData::hqStartupHooks() {

@@ -9,6 +9,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
+#include <mutex>
 
 #include "platform/ui/ScreenBitmap.h"
 #include "platform/ui/detail/QtConvert.h"
@@ -44,6 +46,19 @@ namespace {
 std::vector<std::string>& searchPaths() {
     static std::vector<std::string> paths;
     return paths;
+}
+
+// The bundle's pictures do not change while the program runs: each is read and decoded once
+// (the quote list's header cells alone ask for the same few dozens of times). Pictures are shared
+// copy-on-write, so a caller's copy never changes the one kept.
+std::map<std::string, QImage>& namedImages() {
+    static std::map<std::string, QImage> images;
+    return images;
+}
+
+std::mutex& namedImagesMutex() {
+    static std::mutex mutex;
+    return mutex;
 }
 
 std::string num(double v) {
@@ -95,16 +110,25 @@ Image& Image::operator=(const Image& other) {
 }
 
 Image Image::named(const std::string& name) {
+    std::lock_guard<std::mutex> lock(namedImagesMutex());
+    auto& found = namedImages();
+    if (const auto known = found.find(name); known != found.end())
+        return Image(known->second);
     for (const std::string& folder : searchPaths()) {
         QImage image(detail::toQString(folder + "/" + name));
-        if (!image.isNull())
+        if (!image.isNull()) {
+            found.emplace(name, image);
             return Image(image);
+        }
     }
     return Image();
 }
 
 void Image::addSearchPath(const std::string& folder) {
+    std::lock_guard<std::mutex> lock(namedImagesMutex());
     searchPaths().push_back(folder);
+    // A name may now be found elsewhere: look again.
+    namedImages().clear();
 }
 bool Image::isNull() const {
     return image_->isNull();

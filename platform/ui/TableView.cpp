@@ -54,6 +54,14 @@ public:
         change();
         endResetModel();
     }
+    // A column added at the end: the header adds one section and keeps the others' widths, where a
+    // reset would measure every section again.
+    void appendColumn(const std::function<void()>& change) {
+        const int at = columnCount(QModelIndex());
+        beginInsertColumns(QModelIndex(), at, at);
+        change();
+        endInsertColumns();
+    }
 
 private:
     TableView& table_;
@@ -68,10 +76,11 @@ public:
     int fixedHeight = 0;
 
     QSize sizeHint() const override {
-        QSize hint = QHeaderView::sizeHint();
+        // Only the height of a horizontal header's hint counts; with a set height the titles are
+        // not measured (every added column would measure all of them again).
         if (fixedHeight > 0)
-            hint.setHeight(fixedHeight);
-        return hint;
+            return QSize(length(), fixedHeight);
+        return QHeaderView::sizeHint();
     }
 
 protected:
@@ -283,9 +292,8 @@ TableView::TableView(const Rect& frame)
 TableView::~TableView() = default;
 
 void TableView::addColumn(const std::string& identifier, const std::string& title, double width) {
-    model_->reset([&] { columns_.push_back({identifier, title, width, nullptr}); });
-    for (std::size_t i = 0; i < columns_.size(); ++i)
-        setColumnWidth(int(i), int(std::lround(columns_[i].width)));
+    model_->appendColumn([&] { columns_.push_back({identifier, title, width, nullptr}); });
+    setColumnWidth(int(columns_.size()) - 1, int(std::lround(width)));
 }
 
 void TableView::removeAllColumns() {

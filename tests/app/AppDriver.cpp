@@ -94,6 +94,11 @@ void AppDriver::prepareBundle() {
     setBundleResourcesFolderForTesting(bundle_.path());
 }
 
+void AppDriver::end() {
+    app_.reset();
+    settle();
+}
+
 void AppDriver::launch(const Options& options) {
     if (options.savedHqParams) {
         // Where a former run of the same broker keeps them.

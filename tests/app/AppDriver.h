@@ -54,6 +54,8 @@ public:
     // The launch sequence of the program, then every call it posted.
     void launch(const Options& options);
     void launch() { launch(Options()); }
+    // Ends the application as the program's end does: the delegate and all it owns go.
+    void end();
 
     ruvMacAppDelegate& app() { return *app_; }
     EGetData& hub() { return *app_->mainGetdata(); }

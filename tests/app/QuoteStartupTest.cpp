@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -15,6 +19,8 @@
 #include "app/LoginWindowController.h"
 #include "config/JyConfig.h"
 #include "config/QsConfig.h"
+#include "config/localCache.h"
+#include "platform/KeyedArchive.h"
 #include "platform/RunLoop.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/ReplyGate.h"
@@ -194,6 +200,74 @@ TEST_F(QuoteStartupTest, ShowsEveryStepThenOpensTheMainWindowAndTheNextStartUses
     }
     EXPECT_EQ(commands, (std::vector<std::uint16_t>{4200, 4622}));
     EXPECT_EQ(static_cast<int>(driver.hub().quoteHost().szStockArray.size()), sz);
+}
+
+// Holds the code tables' write just before its rename, until released.
+class CodeTableWriteHold {
+public:
+    CodeTableWriteHold() { keyed_archive_detail::beforeRename = &CodeTableWriteHold::reached; }
+    ~CodeTableWriteHold() {
+        release();
+        keyed_archive_detail::beforeRename = nullptr;
+    }
+    CodeTableWriteHold(const CodeTableWriteHold&) = delete;
+    CodeTableWriteHold& operator=(const CodeTableWriteHold&) = delete;
+
+    // Whether the write has come to the hold; the time-out only a hang reaches.
+    static bool waitUntilHeld() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(120), [] { return held_; });
+    }
+    static void release() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    static void reached(const std::filesystem::path& temporary) {
+        if (temporary.filename().string().find("gpdml") == std::string::npos) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [] { return released_; });
+    }
+
+    static inline std::mutex mutex_;
+    static inline std::condition_variable changed_;
+    static inline bool held_ = false;
+    static inline bool released_ = false;
+};
+
+// The day's code tables are written while the main window opens, not before, and a quit right after
+// the start-up still leaves them for the next start of the day.
+TEST_F(QuoteStartupTest, TheCodeTablesAreWrittenBesideTheMainWindowAndAQuitRightAfterKeepsThem) {
+    serveMarket(10 * 3600, false);
+    launch(false);
+    const std::filesystem::path tables = *driver.hub().clientinfos()->caches()->gpdmlcachefile();
+    CodeTableWriteHold hold;
+    clickQuotesAlone();
+    ASSERT_TRUE(waitForMainWindow());
+    ASSERT_TRUE(CodeTableWriteHold::waitUntilHeld());
+    EXPECT_FALSE(std::filesystem::exists(tables));
+
+    CodeTableWriteHold::release();
+    driver.end();
+    EXPECT_TRUE(std::filesystem::exists(tables));
+
+    driver.quoteBroker().clearRequests();
+    launch(false);
+    clickQuotesAlone();
+    ASSERT_TRUE(waitForMainWindow());
+    std::vector<std::uint16_t> commands;
+    for (const auto& request : startupRequests()) {
+        commands.push_back(request.command);
+    }
+    EXPECT_EQ(commands, (std::vector<std::uint16_t>{4200, 4622}));
+    EXPECT_EQ(static_cast<int>(driver.hub().quoteHost().szStockArray.size()),
+              static_cast<int>(market->market(0).size()));
 }
 
 // A market announced with 0 codes gets no page: the status line counts the other market alone, and

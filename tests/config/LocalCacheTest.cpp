@@ -319,6 +319,83 @@ TEST_F(LocalCacheTest, DatedLoadsFillTheRecordAndLeaveItUntouchedOtherwise) {
     ASSERT_NE(fundsLoaded.GetJjdmInfo("F2"), nullptr);
 }
 
+// The code tables are written on a worker thread and may be read ahead: whatever the order, a load
+// finds the tables saved last, and a cache that ends leaves them on disk.
+TEST_F(LocalCacheTest, CodeTablesWrittenAndReadAheadOnWorkersLoadAsSavedLast) {
+    const auto tables = [](const std::string& code, std::size_t count) {
+        StockInfo stock;
+        stock.setGpcode(code);
+        GpdmlInfo info;
+        info.setSzGPArray(std::vector<StockInfo>(count, stock));
+        return info;
+    };
+    const auto loadedCode = [](localCache& cache) -> std::string {
+        GpdmlInfo loaded;
+        if (!cache.loadGpdml(loaded) || !loaded.szGPArray() || loaded.szGPArray()->empty()) {
+            return "none";
+        }
+        return (*loaded.szGPArray())[0].gpcode().value_or("") + "x" +
+               std::to_string(loaded.szGPArray()->size());
+    };
+    struct Case {
+        const char* name;
+        std::function<std::string(localCache&)> run;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"saved, loaded at once",
+         [&](localCache& c) {
+             const GpdmlInfo saved = tables("000001", 3000);
+             c.SaveGpdml(&saved);
+             return loadedCode(c);
+         },
+         "000001x3000"},
+        {"saved, read ahead, loaded",
+         [&](localCache& c) {
+             const GpdmlInfo saved = tables("000002", 10);
+             c.SaveGpdml(&saved);
+             c.prefetchGpdml();
+             return loadedCode(c);
+         },
+         "000002x10"},
+        {"read ahead, saved anew, loaded",
+         [&](localCache& c) {
+             const GpdmlInfo first = tables("000003", 10);
+             c.SaveGpdml(&first);
+             localCache::waitForSaves();
+             c.prefetchGpdml();
+             const GpdmlInfo second = tables("000004", 20);
+             c.SaveGpdml(&second);
+             return loadedCode(c);
+         },
+         "000004x20"},
+        {"saved by a cache that ends, loaded by the next",
+         [&](localCache&) {
+             {
+                 localCache former = makeCache();
+                 const GpdmlInfo saved = tables("000005", 3000);
+                 former.SaveGpdml(&saved);
+             }
+             localCache next = makeCache();
+             next.prefetchGpdml();
+             return loadedCode(next);
+         },
+         "000005x3000"},
+        {"read ahead of nothing",
+         [&](localCache& c) {
+             fs::remove(*c.gpdmlcachefile());
+             c.prefetchGpdml();
+             return loadedCode(c);
+         },
+         "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        localCache cache = makeCache();
+        EXPECT_EQ(c.run(cache), c.expected);
+    }
+}
+
 TEST_F(LocalCacheTest, CodeAndMarketTablesOfTheDay) {
     localCache cache = makeCache();
     StockInfo stock;

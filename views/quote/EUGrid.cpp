@@ -102,13 +102,14 @@ void EUGrid::buildTables() {
         scroll->setHasHorizontalScroller(false);
         scroll->setDrawsBackground(false);
         table = new EuTableView({});
+        // The height first: the header then never measures its titles as the columns come.
+        table->setHeaderHeight(kHeaderHeight);
         for (int c = firstColumn; c < endColumn; ++c) {
             const std::string id = std::to_string(c);
             table->addColumn(id, kColumns[c].title, kColumns[c].width);
             headerCells_[static_cast<std::size_t>(c)] = std::make_shared<SortMarkHeaderCell>();
             table->setHeaderCell(id, headerCells_[static_cast<std::size_t>(c)]);
         }
-        table->setHeaderHeight(kHeaderHeight);
         table->setBackgroundColor(ui::Color::clear());
         table->setGridColor(ui::Color::lightGray());
         table->setRowHeight(kRowHeight);

@@ -3,6 +3,7 @@
 // double-click actions, a context menu, a say in the user's selection, hooks for mouse-down and the
 // wheel, row height, grid colour, selection colour and a clear background.
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
@@ -149,6 +150,14 @@ protected:
         }
     }
 
+    bool event(QEvent* e) override {
+        if (e->type() == QEvent::Polish && lookPending_) {
+            lookPending_ = false;
+            setLook();
+        }
+        return QtView::event(e);
+    }
+
     void wheelEvent(QWheelEvent* e) override {
         MouseEvent event;
         event.locationInWindow = locationInWindow(*this->viewport(), e->position());
@@ -162,6 +171,16 @@ protected:
 
 private:
     void applyLook() {
+        // Each style sheet restyles the view and all its parts: a view being built (not yet shown or
+        // drawn) takes its look once, when it is first polished, however many colours it was given.
+        if (!this->testAttribute(Qt::WA_WState_Polished)) {
+            lookPending_ = true;
+            return;
+        }
+        setLook();
+    }
+
+    void setLook() {
         QString selection;
         if (highlight_)
             selection =
@@ -185,6 +204,7 @@ private:
     Color background_ = Color::white();
     std::optional<Color> highlight_;
     QWheelEvent* wheel_ = nullptr;
+    bool lookPending_ = false;
 };
 
 }  // namespace ui::detail
