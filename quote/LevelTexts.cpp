@@ -55,18 +55,15 @@ bool LevelTexts::operator==(const LevelTexts& other) const {
         return true;
     }
     // Different numbers may still give the same texts (two prices within half a millionth).
-    if (size() != other.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < size(); ++i) {
-        if ((*this)[i] != other[i]) {
-            return false;
-        }
-    }
-    return true;
+    return sameTexts(other);
 }
 
 bool LevelTexts::operator==(const std::vector<std::string>& texts) const {
+    return sameTexts(texts);
+}
+
+template <typename Texts>
+bool LevelTexts::sameTexts(const Texts& texts) const {
     if (size() != texts.size()) {
         return false;
     }

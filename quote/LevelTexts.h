@@ -38,6 +38,10 @@ public:
     bool operator==(const std::vector<std::string>& texts) const;
 
 private:
+    // Text by text, whatever either side keeps.
+    template <typename Texts>
+    bool sameTexts(const Texts& texts) const;
+
     enum class Form : std::uint8_t { Texts, Prices, Volumes };
 
     Form form_ = Form::Texts;

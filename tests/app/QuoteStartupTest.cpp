@@ -111,6 +111,13 @@ protected:
         }
         return seen;
     }
+    std::vector<std::uint16_t> startupCommands() {
+        std::vector<std::uint16_t> commands;
+        for (const auto& request : startupRequests()) {
+            commands.push_back(request.command);
+        }
+        return commands;
+    }
     bool waitForStartupRequests(std::size_t count) {
         return runMainLoopUntil([&] { return startupRequests().size() >= count; }, 120);
     }
@@ -194,11 +201,7 @@ TEST_F(QuoteStartupTest, ShowsEveryStepThenOpensTheMainWindowAndTheNextStartUses
     launch(false);
     clickQuotesAlone();
     ASSERT_TRUE(waitForMainWindow());
-    std::vector<std::uint16_t> commands;
-    for (const auto& request : startupRequests()) {
-        commands.push_back(request.command);
-    }
-    EXPECT_EQ(commands, (std::vector<std::uint16_t>{4200, 4622}));
+    EXPECT_EQ(startupCommands(), (std::vector<std::uint16_t>{4200, 4622}));
     EXPECT_EQ(static_cast<int>(driver.hub().quoteHost().szStockArray.size()), sz);
 }
 
@@ -261,11 +264,7 @@ TEST_F(QuoteStartupTest, TheCodeTablesAreWrittenBesideTheMainWindowAndAQuitRight
     launch(false);
     clickQuotesAlone();
     ASSERT_TRUE(waitForMainWindow());
-    std::vector<std::uint16_t> commands;
-    for (const auto& request : startupRequests()) {
-        commands.push_back(request.command);
-    }
-    EXPECT_EQ(commands, (std::vector<std::uint16_t>{4200, 4622}));
+    EXPECT_EQ(startupCommands(), (std::vector<std::uint16_t>{4200, 4622}));
     EXPECT_EQ(static_cast<int>(driver.hub().quoteHost().szStockArray.size()),
               static_cast<int>(market->market(0).size()));
 }
