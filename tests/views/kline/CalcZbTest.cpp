@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <functional>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -277,6 +279,48 @@ TEST(CalcZb, LowHighOverTheWindow) {
     CalcZb::LOW_HIGH(bars, 20, 2, low, high);  // beyond the bars: nothing written
     EXPECT_EQ(low, -1);
     EXPECT_EQ(high, -1);
+}
+
+// Over entries whose sums are exact in double (prices and their differences, whole numbers), the
+// order of the additions makes no difference: each mean must equal its own window's, summed plainly.
+TEST(CalcZb, SmaMeansEqualEachWindowsOwnMean) {
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> cents(-5000, 5000);
+    std::uniform_int_distribution<int> few(-3, 3);
+    const std::vector<std::pair<const char*, std::function<float(int)>>> kinds = {
+        {"price changes", [&](int) { return toSixDecimals(cents(random) / 100.0f); }},
+        {"small changes and zeros",
+         [&](int i) { return i % 7 == 0 ? -0.0f : toSixDecimals(few(random) / 100.0f); }},
+        {"whole numbers", [&](int) { return static_cast<float>(cents(random) * 1000); }},
+        {"one value", [&](int) { return 0.07f; }},
+    };
+    for (const auto& [what, entry] : kinds) {
+        for (std::int32_t window : {1, 2, 5, 6, 7, 12, 30}) {
+            for (std::int32_t count : {6, 7, 13, 300}) {
+                if (window > count) {
+                    continue;
+                }
+                ZbSeries x(static_cast<std::size_t>(count));
+                for (std::int32_t i = 0; i < count; ++i) {
+                    x[i] = entry(i);
+                }
+                ZbSeries means = x;
+                CalcZb calc;
+                calc.setM_nDataNum(count);
+                calc.SMA(means, count, window);
+                for (std::int32_t i = 0; i < count; ++i) {
+                    const std::int32_t from = std::max(0, i + 1 - window);
+                    double sum = 0;
+                    for (std::int32_t j = from; j <= i; ++j) {
+                        sum += x[j];
+                    }
+                    const float expected = toSixDecimals(static_cast<float>(sum / (i + 1 - from)));
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(means[i]), std::bit_cast<std::uint32_t>(expected))
+                        << what << ", window " << window << ", " << count << " entries, entry " << i;
+                }
+            }
+        }
+    }
 }
 
 // Series longer than 32,767 entries: indices and windows are 32-bit.

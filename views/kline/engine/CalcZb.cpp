@@ -161,6 +161,30 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void meansOfExactSu
     }
 }
 
+// SMA's means of windows of kWindow entries, each window summed on its own: with exact sums this is
+// the prefix sums' result bit for bit, and the windows have no chain of additions between them.
+// `means` is another array than x.
+template <std::int32_t kWindow>
+__attribute__((target_clones("avx512f", "avx2", "default"))) void meansOfShortWindows(const float* x,
+                                                                                      float* means,
+                                                                                      std::int32_t count) {
+    const std::int32_t partial = std::min(kWindow - 1, count);
+    double running = 0;
+    for (std::int32_t i = 0; i < partial; ++i) {
+        running += x[i];
+        means[i] = static_cast<float>(running / (i + 1));
+    }
+    const double divisor = kWindow;
+    for (std::int32_t i = partial; i < count; ++i) {
+        const float* window = x + i + 1 - kWindow;
+        double sum = window[0];
+        for (std::int32_t j = 1; j < kWindow; ++j) {
+            sum += window[j];
+        }
+        means[i] = static_cast<float>(sum / divisor);
+    }
+}
+
 // The spread of every window around its mean, summed in window order, entry by entry side by side:
 // totals[i] over window[i], ..., window[i + n - 1] around means[i]; then out[i] its mean (or the root
 // of it). Each total takes its terms in the same order as a loop over one window would.
@@ -294,10 +318,14 @@ void toSixDecimalsAll(std::span<float> values) {
         const std::size_t count = std::min(kBlock, values.size() - at);
         float* block = values.data() + at;
         std::memcpy(given, block, count * sizeof(float));
-        if (roundBlock(given, block, count)) {
-            for (std::size_t i = 0; i < count; ++i) {
-                block[i] = toSixDecimals(given[i]);
-            }
+        toSixDecimalsInto(std::span<const float>(given, count), block);
+    }
+}
+
+void toSixDecimalsInto(std::span<const float> values, float* out) {
+    if (roundBlock(values.data(), out, values.size())) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            out[i] = toSixDecimals(values[i]);
         }
     }
 }
@@ -348,6 +376,15 @@ void CalcZb::SMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
     // are rounded to six decimals together at the end (a mark reads back as itself).
     const SeriesScan scan = scanSeries(x.data(), static_cast<std::size_t>(count));
     const bool marked = scan.marked;
+    if (!marked && scan.exactSums && n == 6) {
+        // The six-bar average that most indicators draw beside their line: so few entries a window
+        // are summed faster one window at a time than through prefix sums.
+        thread_local std::vector<float> means;
+        means.resize(static_cast<std::size_t>(count));
+        meansOfShortWindows<6>(x.data(), means.data(), count);
+        toSixDecimalsInto(std::span<const float>(means.data(), static_cast<std::size_t>(count)), x.data());
+        return;
+    }
     if (!marked && scan.exactSums) {
         prefixSums(x.data(), static_cast<std::size_t>(count), scratch);
         meansOfExactSums(scratch.data(), x.data(), count, n);

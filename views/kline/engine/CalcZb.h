@@ -108,6 +108,8 @@ inline float fromWholeMillionths(double millionths) {
 // vectorises (a block holding an entry too close to a midpoint for the fast path is redone entry by
 // entry). For series rounded as a whole rather than inside a recurrence.
 void toSixDecimalsAll(std::span<float> values);
+// The same from `values` into out[0, values.size()), another array.
+void toSixDecimalsInto(std::span<const float> values, float* out);
 
 // Whether no entry is infinite or NaN.
 bool allFinite(std::span<const float> values);

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <limits>
-#include <optional>
 
 #include "views/kline/engine/detail/ZbIndicators.h"
 
@@ -98,16 +97,18 @@ bool hasValue(float v) {
     return std::isfinite(v) && !isMeanless(v);
 }
 
-// The pane's top and bottom, grown by every value that has one.
+// The pane's top and bottom, grown by every value that has one. Without a branch on the values,
+// which rise and fall too irregularly for a prediction to hold.
 struct PaneRange {
-    std::optional<float> top, bottom;
+    float top = -std::numeric_limits<float>::infinity();
+    float bottom = std::numeric_limits<float>::infinity();
+    bool any = false;  // a value was taken
 
     void take(float v) {
-        if (!hasValue(v)) {
-            return;
-        }
-        top = top ? std::max(*top, v) : v;
-        bottom = bottom ? std::min(*bottom, v) : v;
+        const bool has = hasValue(v);
+        top = std::max(top, has ? v : -std::numeric_limits<float>::infinity());
+        bottom = std::min(bottom, has ? v : std::numeric_limits<float>::infinity());
+        any |= has;
     }
     void take(const zb_Unit& record, const ZbInfo& info) {
         for (std::int32_t i = 0; i < info.outputs; ++i) {
@@ -200,13 +201,13 @@ void setPaneRange(std::span<const ZbBar> bars, std::int32_t computed, ZbChartSta
         range.take(chart.m_MaxPrice);
         range.take(chart.m_MinPrice);
     }
-    if (!range.top) {
+    if (!range.any) {
         // Nothing on screen has a value (a suspended stock): an empty pane, not the range of whatever
         // was shown before.
         range.top = range.bottom = 0.0f;
     }
-    chart.m_MaxZb = *range.top;
-    chart.m_MinZb = *range.bottom;
+    chart.m_MaxZb = range.top;
+    chart.m_MinZb = range.bottom;
     if (index == kMACD) {
         chart.m_MaxZb = macdPaneTop(chart.m_MaxZb, chart.m_MinZb);
         chart.m_MinZb = -chart.m_MaxZb;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -54,13 +55,11 @@ struct ZbRun {
         }
         // put for values whose outputs are finite already (nothing to mark).
         void putFinite(std::int32_t k, const std::array<float, kWidth>& values) const {
-            // Value by value: a block copy would read back the values just stored one by one,
-            // which the processor cannot forward from its store queue.
+            // From registers: a block copy would read back the values just stored one by one, which
+            // the processor cannot forward from its store queue.
             const auto at = static_cast<std::size_t>(k);
-            char* record = reinterpret_cast<char*>(records_ + at) + offset_;
-            for (std::size_t j = 0; j < kWidth; ++j) {
-                std::memcpy(record + j * sizeof(float), &values[j], sizeof(float));
-            }
+            storeRecord<kWidth>(reinterpret_cast<char*>(records_ + at) + offset_,
+                                [&](std::size_t j) { return values[j]; });
             if (kept_) {
                 for (std::size_t j = 0; j < kWidth; ++j) {
                     kept_[at * kWidth + j] = values[j];
@@ -104,10 +103,8 @@ struct ZbRun {
         const std::size_t offset = layout.offset;
         zb_Unit* const base = records.data();
         for (std::int32_t k = 0; k < m; ++k) {
-            char* record = reinterpret_cast<char*>(base + k) + offset;
-            for (std::size_t j = 0; j < kWidth; ++j) {
-                std::memcpy(record + j * sizeof(float), columns[j] + k, sizeof(float));
-            }
+            storeRecord<kWidth>(reinterpret_cast<char*>(base + k) + offset,
+                                [&](std::size_t j) { return columns[j][k]; });
         }
         if (kept) {
             float* into = kept;
@@ -118,6 +115,23 @@ struct ZbRun {
             }
         }
         putAll(m);
+    }
+    // Entry k of every column into one record's fields, two fields to a store: the records lie far
+    // apart, and the fewer stores wait for their lines, the further ahead the processor can fetch.
+    // `value(j)` gives the record's j-th value.
+    template <std::size_t kWidth, typename Value>
+    static void storeRecord(char* record, Value value) {
+        static_assert(std::endian::native == std::endian::little);
+        std::size_t j = 0;
+        for (; j + 2 <= kWidth; j += 2) {
+            const std::uint64_t pair = std::uint64_t{std::bit_cast<std::uint32_t>(value(j + 1))} << 32 |
+                                       std::bit_cast<std::uint32_t>(value(j));
+            std::memcpy(record + j * sizeof(float), &pair, sizeof pair);
+        }
+        if (j < kWidth) {
+            const float last = value(j);
+            std::memcpy(record + j * sizeof(float), &last, sizeof(float));
+        }
     }
     // After a writer has put records [0, written): the values are kept when that is every record.
     void putAll(std::int32_t written) { keptAsWritten = kept != nullptr && written == n; }

@@ -91,16 +91,17 @@ void twelveBarChange(ZbRun& run, Formula formula) {
     // close 12 bars back exists from bar 12 on, once more than 12 bars are read.
     const float* close = run.store.prices(&ZbBar::closep).data();
     const std::int32_t m = run.written();
-    thread_local ZbSeries value;
-    value.resize(static_cast<std::size_t>(std::max(m, 0)));
+    thread_local ZbSeries change, value;
+    change.resize(static_cast<std::size_t>(std::max(m, 0)));
+    value.resize(change.size());
     const std::int32_t shifted = run.calc.m_nDataNum() > 12 ? 12 : m;
     for (std::int32_t k = 0; k < std::min(shifted, m); ++k) {
-        value[k] = meaningful(formula(close[k], close[k]));
+        change[k] = meaningful(formula(close[k], close[k]));
     }
     for (std::int32_t k = shifted; k < m; ++k) {
-        value[k] = meaningful(formula(close[k], close[k - 12]));
+        change[k] = meaningful(formula(close[k], close[k - 12]));
     }
-    toSixDecimalsAll(value);
+    toSixDecimalsInto(change, value.data());
     run.writeWithAverage(value, 6);
 }
 
