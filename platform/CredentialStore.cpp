@@ -160,7 +160,24 @@ std::string firstLine(const char* path) {
 
 CredentialStore& CredentialStore::shared() {
     static CredentialStore store(detectBackend(), defaultSealedFile(), machineId());
+    store.followSealedFile(defaultSealedFile());
     return store;
+}
+
+void CredentialStore::followSealedFile(std::filesystem::path file) {
+    std::lock_guard lock(mutex_);
+    if (file == sealedFile_) {
+        return;
+    }
+    // Another data folder, another set of secrets: none of the old folder's carries over, and
+    // nothing is written into a folder that may be gone.
+    sealedFile_ = std::move(file);
+    memory_.clear();
+    sealed_.clear();
+    sealedFailed_ = false;
+    if (backend_ != Backend::Memory && !sealedFile_.empty() && !machineId_.empty()) {
+        loadSealed();
+    }
 }
 
 std::filesystem::path CredentialStore::defaultSealedFile() {

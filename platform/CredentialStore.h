@@ -17,7 +17,8 @@ class CredentialStore {
 public:
     enum class Backend { SecretService, SealedFile, Memory };
 
-    // The store of this run; its backend is chosen on first use.
+    // The store of this run; its backend is chosen on first use, its sealed file lies in the data
+    // folder of the moment (defaultSealedFile).
     static CredentialStore& shared();
     // SecretService when a session bus is there and a Secret Service answers on it, otherwise
     // SealedFile when the machine has an id (/etc/machine-id), otherwise Memory.
@@ -48,6 +49,8 @@ public:
     std::string whereKept() const;
 
 private:
+    // Moves to the sealed file of another data folder, with that file's secrets only.
+    void followSealedFile(std::filesystem::path file);
     bool loadSealed();
     bool saveSealed();
 

@@ -93,6 +93,45 @@ TEST(CredentialStore, AStoreThatCannotWriteKeepsTheSecretForTheRunAndSaysSo) {
     EXPECT_EQ(memory.whereKept(), store.whereKept());
 }
 
+// The store of the run keeps its sealed file in the data folder of the moment: a secret of one
+// folder is not found from another, and nothing is written into a folder left behind.
+TEST(CredentialStore, TheRunsStoreFollowsTheDataFolder) {
+    if (CredentialStore::shared().backend() == CredentialStore::Backend::SecretService) {
+        GTEST_SKIP() << "the session's Secret Service is one for every folder";
+    }
+    TempFolder first, second;
+    const auto sealedIn = [](const TempFolder& folder) {
+        return folder.path() / "hvmb_macosx" / "Library" / "Caches" / "zarivid" / "credentials";
+    };
+    {
+        ScopedEnv data("XDG_DATA_HOME", first.path().c_str());
+        CredentialStore::shared().store("httpproxy/ZXJT", "first");
+        EXPECT_EQ(CredentialStore::shared().lookup("httpproxy/ZXJT"), "first");
+    }
+    const bool sealed = std::filesystem::exists(sealedIn(first));
+    EXPECT_EQ(sealed, CredentialStore::shared().backend() == CredentialStore::Backend::SealedFile);
+    const auto firstWritten =
+        sealed ? std::filesystem::last_write_time(sealedIn(first)) : std::filesystem::file_time_type{};
+    {
+        ScopedEnv data("XDG_DATA_HOME", second.path().c_str());
+        EXPECT_FALSE(CredentialStore::shared().lookup("httpproxy/ZXJT"));
+        CredentialStore::shared().store("httpproxy/ZXJT", "second");
+        CredentialStore::shared().remove("httpproxy/ZXJT");
+        EXPECT_EQ(std::filesystem::exists(sealedIn(second)), sealed);
+    }
+    if (sealed) {
+        EXPECT_EQ(std::filesystem::last_write_time(sealedIn(first)), firstWritten);
+    }
+    ScopedEnv data("XDG_DATA_HOME", first.path().c_str());
+    const auto back = CredentialStore::shared().lookup("httpproxy/ZXJT");
+    if (sealed) {
+        EXPECT_EQ(back, "first") << "back in the first folder, its sealed file opens again";
+    } else {
+        EXPECT_FALSE(back) << "a store in memory keeps nothing of a folder left";
+    }
+    CredentialStore::shared().remove("httpproxy/ZXJT");
+}
+
 TEST(CredentialStore, SecretServiceWhenTheSessionOffersOne) {
     if (CredentialStore::shared().backend() != CredentialStore::Backend::SecretService) {
         GTEST_SKIP() << "no Secret Service on a session bus here";
