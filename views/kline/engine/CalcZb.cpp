@@ -161,13 +161,13 @@ __attribute__((target_clones("avx512f", "avx2", "default"))) void meansOfExactSu
     }
 }
 
-// SMA's means of windows of kWindow entries, each window summed on its own: with exact sums this is
-// the prefix sums' result bit for bit, and the windows have no chain of additions between them.
-// `means` is another array than x.
-template <std::int32_t kWindow>
-__attribute__((target_clones("avx512f", "avx2", "default"))) void meansOfShortWindows(const float* x,
-                                                                                      float* means,
-                                                                                      std::int32_t count) {
+// SMA's means of windows of six entries, each window summed on its own: with exact sums this is the
+// prefix sums' result bit for bit, and the windows have no chain of additions between them. `means`
+// is another array than x.
+__attribute__((target_clones("avx512f", "avx2", "default"))) void meansOfSixEntryWindows(const float* x,
+                                                                                         float* means,
+                                                                                         std::int32_t count) {
+    constexpr std::int32_t kWindow = 6;
     const std::int32_t partial = std::min(kWindow - 1, count);
     double running = 0;
     for (std::int32_t i = 0; i < partial; ++i) {
@@ -381,7 +381,7 @@ void CalcZb::SMA(ZbSeries& x, std::int32_t count, std::int32_t n) const {
         // are summed faster one window at a time than through prefix sums.
         thread_local std::vector<float> means;
         means.resize(static_cast<std::size_t>(count));
-        meansOfShortWindows<6>(x.data(), means.data(), count);
+        meansOfSixEntryWindows(x.data(), means.data(), count);
         toSixDecimalsInto(std::span<const float>(means.data(), static_cast<std::size_t>(count)), x.data());
         return;
     }
