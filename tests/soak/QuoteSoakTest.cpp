@@ -31,6 +31,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/localCache.h"
 #include "net/PlatformNetTransport.h"
 #include "platform/RunLoop.h"
 #include "quote/EGetData.h"
@@ -738,6 +739,9 @@ public:
         ASSERT_TRUE(settle()) << "hang in a start-up without faults";
         ASSERT_EQ(startupState_, StartupState::Done) << hub.hqStartup()->message();
         checkStartup();
+        // The tables' write runs on a worker from a copy of them: measured with or without that copy,
+        // the heap would differ by the tables' size.
+        localCache::waitForSaves();
         broker.faultsOn = faults;
     }
 
