@@ -116,16 +116,17 @@ struct ZbRun {
         }
         putAll(m);
     }
-    // Entry k of every column into one record's fields, two fields to a store: the records lie far
-    // apart, and the fewer stores wait for their lines, the further ahead the processor can fetch.
+    // The values of one record into its fields, two fields to a store: the records lie far apart,
+    // and the fewer the stores that wait for their lines, the further ahead the processor can fetch.
     // `value(j)` gives the record's j-th value.
     template <std::size_t kWidth, typename Value>
     static void storeRecord(char* record, Value value) {
-        static_assert(std::endian::native == std::endian::little);
+        constexpr bool kLittle = std::endian::native == std::endian::little;
         std::size_t j = 0;
         for (; j + 2 <= kWidth; j += 2) {
-            const std::uint64_t pair = std::uint64_t{std::bit_cast<std::uint32_t>(value(j + 1))} << 32 |
-                                       std::bit_cast<std::uint32_t>(value(j));
+            const std::uint64_t first = std::bit_cast<std::uint32_t>(value(j));
+            const std::uint64_t second = std::bit_cast<std::uint32_t>(value(j + 1));
+            const std::uint64_t pair = kLittle ? second << 32 | first : first << 32 | second;
             std::memcpy(record + j * sizeof(float), &pair, sizeof pair);
         }
         if (j < kWidth) {
