@@ -152,11 +152,21 @@ Stepper::Stepper(const Rect& frame) : up_(new QToolButton(this)), down_(new QToo
     setWidgetFrame(*this, frame);
     up_->setArrowType(Qt::UpArrow);
     down_->setArrowType(Qt::DownArrow);
-    int h = std::max(1, height() / 2);
-    up_->setGeometry(0, 0, width(), h);
-    down_->setGeometry(0, h, width(), height() - h);
+    layoutArrows();
     connect(up_, &QToolButton::clicked, this, [this] { step(1); });
     connect(down_, &QToolButton::clicked, this, [this] { step(-1); });
+}
+
+// Forms make their steppers before they know where they go: the arrows follow every new frame.
+void Stepper::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    layoutArrows();
+}
+
+void Stepper::layoutArrows() {
+    int h = height() / 2;
+    up_->setGeometry(0, 0, width(), h);
+    down_->setGeometry(0, h, width(), height() - h);
 }
 
 void Stepper::setValue(double value) {

@@ -126,7 +126,13 @@ public:
     // does not tell the direction, this does.
     int lastDirection() const { return lastDirection_; }
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
+    // The upper arrow takes the upper half of the frame, the lower one the rest.
+    void layoutArrows();
+
     double value_ = 0, min_ = 0, max_ = 59, increment_ = 1;
     int lastDirection_ = 0;
     bool wraps_ = false;

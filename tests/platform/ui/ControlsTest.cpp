@@ -160,6 +160,44 @@ TEST(Controls, StepperTellsWhichArrowWasPressedAtItsLimit) {
     EXPECT_EQ(directions, (std::vector<int>{1, 1, -1}));
 }
 
+// Forms make their steppers with an empty frame and place them later; a click where the arrows
+// are drawn steps the value, whatever frame the stepper was made with.
+TEST(Controls, StepperArrowsFollowItsFrame) {
+    const struct {
+        Rect made;
+        Rect placed;
+    } cases[] = {{{}, {190, 4, 20, 22}}, {{0, 0, 19, 27}, {10, 10, 20, 22}}, {{}, {0, 0, 30, 40}}};
+    for (const auto& c : cases) {
+        View form({0, 0, 300, 60});
+        auto* stepper = new Stepper(c.made);
+        stepper->setValue(50);
+        stepper->setMaxValue(100);
+        form.addSubview(stepper);
+        form.show();
+        setWidgetFrame(*stepper, c.placed);
+        QApplication::processEvents();
+        std::vector<int> directions;
+        stepper->setAction([&](Stepper& s) { directions.push_back(s.lastDirection()); });
+        // The user's click lands on whatever the form shows at that point.
+        const auto clickAt = [&](double yFromTop) {
+            const QPoint at = stepper->mapTo(&form, QPoint(stepper->width() / 2, int(yFromTop)));
+            QWidget* hit = form.childAt(at);
+            ASSERT_NE(hit, nullptr);
+            testmouse::click(hit, hit->mapFrom(&form, at));
+        };
+        const double h = c.placed.height;
+        clickAt(h / 4);
+        clickAt(h / 4);
+        clickAt(h * 3 / 4);
+        EXPECT_EQ(directions, (std::vector<int>{1, 1, -1})) << c.placed.width << "x" << h;
+        EXPECT_EQ(stepper->value(), 51);
+        for (auto* arrow : stepper->findChildren<QToolButton*>()) {
+            EXPECT_EQ(arrow->width(), int(c.placed.width));
+            EXPECT_GE(arrow->height(), int(h) / 2);
+        }
+    }
+}
+
 TEST(Controls, TemporaryColoursLeaveTheTextAlone) {
     TextView text({0, 0, 300, 200});
     text.setString("公司概况\n主营业务");
