@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <algorithm>
+
 #include "platform/ui/Window.h"
 #include "quote/EGetData.h"
 #include "views/base/OperProcessDelegate.h"
@@ -94,8 +96,9 @@ void ETradeFuncListView::setFrame(const ui::Rect& frame) {
 }
 
 void ETradeFuncListView::dealBarView() {
-    // Keeps the list under the segment header.
-    ui::setWidgetFrame(*scrollView_, {0, viewRect_.y - 40, viewRect_.width, viewRect_.height});
+    // The list runs from under the segment header down to the tree's bottom edge, so that scrolling
+    // reaches its last rows.
+    ui::setWidgetFrame(*scrollView_, {0, 0, viewRect_.width, std::max(0.0, viewRect_.height - 40)});
     ui::setWidgetFrame(*segment_, {0, viewRect_.height - kSegmentHeight, viewRect_.width, 26});
 }
 

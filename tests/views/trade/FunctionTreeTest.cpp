@@ -170,6 +170,44 @@ TEST(FunctionTree, CreditAccountTreeAndItsFunctions) {
     EXPECT_EQ(host.tradeCalls.front(), (TradeCall{"", 6102, 102, 1}));
 }
 
+// At the docked height the credit tree is longer than its column: scrolling brings every row, the
+// last ones included, fully inside the tree, with the groups open or closed.
+TEST(FunctionTree, EveryRowScrollsIntoTheTreesColumn) {
+    const struct {
+        const char* account;
+        const char* password;
+    } accounts[] = {{"880012", "123456"}, {"990001", "654321"}};
+    for (const auto& a : accounts) {
+        TradePanelHost host;
+        ASSERT_TRUE(host.login(a.account, a.password));
+        ETradeFuncListView& tree = host.showPanel().funcList();
+        host.window->show();
+        ui::OutlineView& outline = tree.funcList();
+        for (bool expanded : {false, true}) {
+            setAllGroups(tree, expanded);
+            std::vector<QModelIndex> rows;
+            for (int i = 0; i < outline.model()->rowCount({}); ++i) {
+                const QModelIndex top = outline.model()->index(i, 0, {});
+                rows.push_back(top);
+                for (int j = 0; expanded && j < outline.model()->rowCount(top); ++j) {
+                    rows.push_back(outline.model()->index(j, 0, top));
+                }
+            }
+            if (expanded) {
+                ASSERT_GT(rows.size() * 20, 245u) << a.account;
+            }
+            for (const QModelIndex& row : rows) {
+                outline.scrollTo(row);
+                const QRect shown =
+                    outline.visualRect(row).translated(outline.viewport()->mapTo(&tree, QPoint()));
+                EXPECT_TRUE(tree.rect().contains(shown))
+                    << a.account << " " << outline.model()->data(row).toString().toStdString() << " at "
+                    << shown.top() << ".." << shown.bottom();
+            }
+        }
+    }
+}
+
 // A function opened elsewhere selects the first node of its name, in both trees and whatever the
 // groups' state; it opens nothing, and a function the tree does not hold selects nothing.
 TEST(FunctionTree, DealSelectFindsTheFunctionsNodeInBothTrees) {
@@ -266,7 +304,8 @@ TEST(FunctionTree, DrawsTheBandBehindTheSegmentHeader) {
               (std::vector<std::string>{"fillColor calibrated 0.823529 0.823529 0.823529 1",
                                         "fillRect 0 255 200 30"}));
     EXPECT_EQ(ui::widgetFrame(tree.segment()), (ui::Rect{0, 255, 200, 26}));
-    EXPECT_EQ(ui::widgetFrame(tree.scrollView()), (ui::Rect{0, -40, 200, 285}));
+    // The list starts under the header and ends at the tree's bottom edge.
+    EXPECT_EQ(ui::widgetFrame(tree.scrollView()), (ui::Rect{0, 0, 200, 245}));
 }
 
 }  // namespace
