@@ -374,9 +374,26 @@ void ETradeWTView::dealBorS() {
     setShown(xjhkView_, layoutKind_ == 22);
     // The quote table belongs to every kind but the cash repayment.
     setShown(quoteScroll_, layoutKind_ != 22 && showType_ == kPanel);
+    // The stock rows come back into the form itself (on top) after the transfer and return panels:
+    // the panel of the kind goes above them again.
+    if (ui::View* panel = layoutKind_ == 22 ? xjhkView_ : host != this ? host : nullptr) {
+        panel->raise();
+    }
     if (layoutKind_ == 22) {
+        // The cash repayment names no stock: none of the stock rows shows.
+        for (QWidget* w : taken) {
+            setShown(w, false);
+        }
+        for (QWidget* w : std::initializer_list<QWidget*>{bjfsCombobox_, gppriceText_, priceStepper_,
+                                                          priceUnit_, xjwtLabel_, doneButton_}) {
+            setShown(w, false);
+        }
+        for (ui::Label* c : captions_) {
+            setShown(c, false);
+        }
         return;
     }
+    setShown(doneButton_, true);
     for (QWidget* w : taken) {
         moveInto(host, w);
     }

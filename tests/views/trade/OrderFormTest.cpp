@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -36,6 +39,24 @@ std::string field(const simbroker::TradeRequestRecord& r, const std::string& key
         }
     }
     return value;
+}
+
+// A widget as a failure names it: its class and what it shows.
+std::string widgetName(QWidget* w) {
+    if (w == nullptr) {
+        return "nothing";
+    }
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(w)) {
+        text = label->text();
+    } else if (auto* field = qobject_cast<QLineEdit*>(w)) {
+        text = field->text();
+    } else if (auto* box = qobject_cast<QComboBox*>(w)) {
+        text = box->currentText();
+    } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+        text = button->text();
+    }
+    return std::string(w->metaObject()->className()) + " \"" + text.toStdString() + "\"";
 }
 
 class OrderForm : public ::testing::Test {
@@ -563,6 +584,38 @@ TEST_F(MarginOrderForm, TransferAndRepaymentSendTheirRequestsAndKinds21And23AreR
         EXPECT_EQ(host.alerts.shown()[0].message, orderform::kUnsupportedKindText);
         host.clock->advance(1);
         EXPECT_EQ(formRequests(before), std::vector<int>{}) << kind;
+    }
+}
+
+// Whatever kind the form showed before, the cash repayment shows its own panel and nothing of the
+// stock rows over it: every point of the panel is the panel's or one of its controls'.
+TEST_F(MarginOrderForm, NothingCoversTheCashRepaymentPanel) {
+    ETradeWTView& form = showForm(0);
+    host.window->show();
+    // The stock rows move into the transfer and return panels and back: kinds after those too.
+    for (std::int32_t before : {0, 23, 0, 8, 1, 2, 3, 20, 21, 22}) {
+        // As the tree opens them: the trade type first.
+        host.hub->setTradeType(before);
+        route(before);
+        host.hub->setTradeType(22);
+        route(22);
+        QWidget* top = form.window();
+        ui::View& panel = form.repaymentPanel();
+        ASSERT_TRUE(panel.isVisibleTo(top)) << before;
+        std::vector<std::string> covered;
+        for (int y = 2; y < panel.height(); y += 4) {
+            for (int x = 2; x < panel.width(); x += 4) {
+                const QPoint at = panel.mapTo(top, QPoint(x, y));
+                QWidget* hit = top->childAt(at);
+                if (hit != &panel && !panel.isAncestorOf(hit)) {
+                    const std::string name = widgetName(hit);
+                    if (std::find(covered.begin(), covered.end(), name) == covered.end()) {
+                        covered.push_back(name);
+                    }
+                }
+            }
+        }
+        EXPECT_EQ(covered, std::vector<std::string>{}) << "after kind " << before;
     }
 }
 
