@@ -74,6 +74,9 @@ ETradeMainView::ETradeMainView(const ui::Rect& frame, EGetData& hub, AppClock& c
       viewRect_(frame),
       refresh_(clock),
       exit_(clock) {
+    // The pages' captions, values and grid rows are black text meant for the window's own light
+    // background, not for the black of the quote pages around the panel.
+    setAutoFillBackground(true);
     const double w = frame.width;
     const double h = frame.height;
     reconObject_ = std::make_unique<NSReconnObject>(hub, clock);

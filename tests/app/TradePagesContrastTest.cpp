@@ -1,0 +1,294 @@
+// Every trade page of the demo stock and credit accounts, opened from its name in the function tree
+// of the real application against the simulated broker, and grabbed from the main window as it is
+// drawn: the text of each caption, value and grid cell must stand out from the pixels behind it.
+// No picture is compared with a stored one; each text's colour is measured against the colour that
+// fills most of its own rectangle. HVMB_TRADE_PAGE_SHOTS=folder keeps a picture of every page.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QStyle>
+#include <QTableView>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+
+#include "app/EUMainView.h"
+#include "app/MyWindowController.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/TableView.h"
+#include "quote/EGetData.h"
+#include "tests/app/AppDriver.h"
+#include "tests/app/DemoLogin.h"
+#include "trade/ETradeComm.h"
+#include "views/trade/ETradeMainView.h"
+#include "views/trade/ETradeWTView.h"
+#include "views/trade/TradeFunctionTable.h"
+
+namespace {
+
+// The ratio of the lighter colour's relative luminance to the darker's, each plus 0.05: 1 for the
+// same colour, 21 for black on white. The order form's own sell green on the window's grey is the
+// faintest text the pages are meant to show (about 2.1).
+constexpr double kMinContrast = 1.8;
+
+double luminance(QColor c) {
+    const auto linear = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+}
+
+double contrast(QColor a, QColor b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// A text as drawn: where (in the grabbed window's pixels), in which colour, and what it says.
+struct TextSample {
+    std::string text;
+    QRect rect;
+    QColor colour;
+    QWidget* owner;
+};
+
+QRect textRect(const QString& text, const QFont& font, Qt::Alignment alignment, const QRect& area) {
+    const QFontMetrics metrics(font);
+    const QSize size(metrics.horizontalAdvance(text), metrics.height());
+    return QStyle::alignedRect(Qt::LeftToRight, alignment, size, area) & area;
+}
+
+// The part of `local` (in the widget's coordinates) that its ancestors up to the window leave shown,
+// in the window's coordinates.
+QRect shownRect(QWidget* widget, QRect local) {
+    QRect r = local & widget->rect();
+    for (QWidget* w = widget; w != widget->window(); w = w->parentWidget()) {
+        r.translate(w->pos());
+        r &= w->parentWidget()->rect();
+    }
+    return r;
+}
+
+// True when the widget itself (not something drawn over it) is what the window shows at `at`.
+bool onTop(QWidget* widget, QPoint at) {
+    QWidget* hit = widget->window()->childAt(at);
+    return hit != nullptr && (hit == widget || widget->isAncestorOf(hit));
+}
+
+void addSample(std::vector<TextSample>& out, QWidget* owner, const QString& text, const QRect& local,
+               const QColor& colour) {
+    if (text.trimmed().isEmpty()) {
+        return;
+    }
+    const QRect r = shownRect(owner, local);
+    if (r.width() < 4 || r.height() < 4 || !onTop(owner, r.center())) {
+        return;
+    }
+    out.push_back({text.toStdString(), r, colour, owner});
+}
+
+// The texts of the labels, fields, boxes and table cells shown under `root`.
+std::vector<TextSample> textsUnder(QWidget& root) {
+    std::vector<TextSample> out;
+    QWidget* top = root.window();
+    for (QWidget* w : root.findChildren<QWidget*>()) {
+        if (!w->isVisibleTo(top)) {
+            continue;
+        }
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            addSample(out, label, label->text(),
+                      textRect(label->text(), label->font(), label->alignment(), label->contentsRect()),
+                      label->palette().color(QPalette::WindowText));
+        } else if (auto* field = qobject_cast<QLineEdit*>(w)) {
+            addSample(out, field, field->text(),
+                      textRect(field->text(), field->font(), field->alignment(),
+                               field->rect().adjusted(3, 1, -3, -1)),
+                      field->palette().color(QPalette::Text));
+        } else if (auto* box = qobject_cast<QComboBox*>(w); box != nullptr && !box->isEditable()) {
+            addSample(out, box, box->currentText(),
+                      textRect(box->currentText(), box->font(), Qt::AlignLeft | Qt::AlignVCenter,
+                               box->rect().adjusted(4, 1, -20, -1)),
+                      box->palette().color(QPalette::ButtonText));
+        } else if (auto* table = dynamic_cast<ui::TableView*>(w)) {
+            QWidget* port = table->viewport();
+            const int first = table->rowAt(0);
+            const int last = table->rowAt(port->height() - 1);
+            for (int row = std::max(first, 0);
+                 row >= 0 && row <= (last < 0 ? table->numberOfRows() - 1 : last); ++row) {
+                for (int column = 0; column < table->numberOfColumns(); ++column) {
+                    const ui::CellAttributes cell = table->cellAttributes(column, row);
+                    const QRect area =
+                        table->visualRect(table->model()->index(row, column)).adjusted(2, 1, -2, -1);
+                    QFont font = table->font();
+                    font.setPointSizeF(cell.fontSize);
+                    const QString text = QString::fromStdString(cell.text);
+                    const Qt::Alignment align = (cell.alignment == ui::Alignment::Right    ? Qt::AlignRight
+                                                 : cell.alignment == ui::Alignment::Center ? Qt::AlignHCenter
+                                                                                           : Qt::AlignLeft) |
+                                                Qt::AlignVCenter;
+                    addSample(out, port, text, textRect(text, font, align, area),
+                              QColor::fromRgbF(float(cell.textColor.r), float(cell.textColor.g),
+                                               float(cell.textColor.b)));
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Why a text cannot be read on the picture, or nothing when it can. Glyphs cover well under half of
+// their rectangle, so the pixel of median luminance there is the background (a plain fill or a
+// bezel's gradient); the text's colour must differ clearly from it, and some of the rectangle's
+// pixels must be of the text's colour (the text is drawn there).
+std::string unreadable(const QImage& shot, const TextSample& sample) {
+    std::vector<std::pair<double, QColor>> pixels;
+    int inked = 0;
+    for (int y = sample.rect.top(); y <= sample.rect.bottom(); ++y) {
+        for (int x = sample.rect.left(); x <= sample.rect.right(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            pixels.emplace_back(luminance(pixel), pixel);
+            const int distance = std::max({std::abs(pixel.red() - sample.colour.red()),
+                                           std::abs(pixel.green() - sample.colour.green()),
+                                           std::abs(pixel.blue() - sample.colour.blue())});
+            inked += distance <= 48 ? 1 : 0;
+        }
+    }
+    const auto middle = pixels.begin() + std::ptrdiff_t(pixels.size() / 2);
+    std::nth_element(pixels.begin(), middle, pixels.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    const QColor background = middle->second;
+    const double ratio = contrast(sample.colour, background);
+    std::ostringstream why;
+    if (ratio < kMinContrast) {
+        why << "text " << sample.colour.name().toStdString() << " on " << background.name().toStdString()
+            << ": contrast " << ratio;
+    } else if (inked < 2) {
+        why << "no pixel of the text's colour " << sample.colour.name().toStdString();
+    }
+    return why.str();
+}
+
+class TradePagesContrastTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver.launch();
+        ClientInfo& client = *driver.hub().clientinfos();
+        client.localhqsites().setBfindbest(false);
+        client.localhqsites().setNlastindex(0);
+        client.localjysites().setBfindbest(false);
+        client.localjysites().setNlastindex(0);
+        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
+        ASSERT_TRUE(runMainLoopUntil([&] { return driver.app().window() != nullptr; }, 120));
+        driver.app().window()->setContentSize({1024, 680});
+        AppDriver::settle();
+    }
+
+    EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
+    ETradeMainView& panel() { return dynamic_cast<ETradeMainView&>(view().tradeView()->view()); }
+
+    // Runs the posted calls and the answers of every trade request sent, until none is left.
+    void settleTrade() {
+        ETradeComm& comm = *driver.hub().g_TradeComm();
+        const auto idle = [&] { return !comm.isRequestInFlight() && comm.queuedRequests() == 0; };
+        for (int round = 0; round < 20; ++round) {
+            ASSERT_TRUE(runMainLoopUntil(idle, 120));
+            driver.clock().advance(0);
+            AppDriver::settle();
+            if (idle()) {
+                return;
+            }
+        }
+    }
+
+    // Opens a function as its tree node does.
+    void open(const TradeFunction& f) {
+        if (f.tradeType >= 0) {
+            driver.hub().setTradeType(f.tradeType);
+        }
+        view().getTradeProcess("", -1, f.typeID, f.pareOne, f.paraTwo, "");
+        settleTrade();
+        // The stock forms show their stock's name, quote and limits once a code is typed.
+        auto* form = dynamic_cast<ETradeWTView*>(panel().bodyView().wtView());
+        if (f.typeID == tradefunc::kOrderForm && form != nullptr && form->layoutKind() == 0) {
+            AppDriver::type(&form->gpcodeText(), "600000");
+            settleTrade();
+        }
+    }
+
+    // Checks every page of the account's tree; the faults found, one line each.
+    std::vector<std::string> checkPages(const std::string& account) {
+        std::vector<std::string> faults;
+        const char* shots = std::getenv("HVMB_TRADE_PAGE_SHOTS");
+        std::vector<std::pair<std::string, TradeFunction>> pages;
+        for (const auto& top : panel().funcList().rootNode().children) {
+            for (const Node* node : {top.get()}) {
+                if (auto f = tradeFunctionNamed(node->name)) {
+                    pages.emplace_back(node->name, *f);
+                }
+            }
+            for (const auto& child : top->children) {
+                if (auto f = tradeFunctionNamed(child->name)) {
+                    pages.emplace_back(child->name, *f);
+                }
+            }
+        }
+        EXPECT_GE(pages.size(), 16u) << account;
+        int index = 0;
+        std::size_t checked = 0;
+        for (const auto& [name, f] : pages) {
+            SCOPED_TRACE(account + " " + name);
+            open(f);
+            const QImage shot = panel().window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            if (shots != nullptr) {
+                shot.save(QString("%1/%2-%3.png").arg(shots, QString::fromStdString(account)).arg(index));
+            }
+            ++index;
+            const std::vector<TextSample> texts = textsUnder(panel());
+            checked += texts.size();
+            for (const TextSample& text : texts) {
+                if (std::string why = unreadable(shot, text); !why.empty()) {
+                    faults.push_back(account + " " + name + " \"" + text.text + "\": " + why);
+                }
+            }
+        }
+        // Captions, values and rows of the grids that have data: a few hundred.
+        EXPECT_GT(checked, 10 * pages.size()) << account;
+        return faults;
+    }
+
+    AppDriver driver;
+};
+
+TEST_F(TradePagesContrastTest, EveryTextOfEveryPageOfBothDemoAccountsStandsOutFromItsBackground) {
+    const struct {
+        const char* account;
+        const char* password;
+    } accounts[] = {{"880012", "123456"}, {"990001", "654321"}};
+    for (const auto& a : accounts) {
+        ASSERT_TRUE(logInFromMainWindow(driver, a.account, a.password)) << a.account;
+        ASSERT_NE(view().tradeView(), nullptr);
+        settleTrade();
+        std::vector<std::string> faults = checkPages(a.account);
+        std::ostringstream list;
+        for (const std::string& fault : faults) {
+            list << "\n  " << fault;
+        }
+        EXPECT_TRUE(faults.empty()) << faults.size() << " texts cannot be read:" << list.str();
+        view().closeButtonClick();
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return view().tradeView() == nullptr;
+            },
+            120));
+    }
+}
+
+}  // namespace
