@@ -444,6 +444,51 @@ TEST_F(OrderForm, InputFiltersAndTheStepperPastItsMaximum) {
     EXPECT_EQ(form.gpnumText().stringValue(), "1150");
 }
 
+// The steppers are placed after they are made; a click where their arrows are drawn steps the price
+// and the quantity, in the panel and in the quick-order window.
+TEST_F(OrderForm, ClicksOnTheDrawnStepperArrowsStepPriceAndQuantity) {
+    const auto clickArrow = [](ui::Stepper& stepper, bool upper) {
+        QWidget* top = stepper.window();
+        const QPoint at =
+            stepper.mapTo(top, QPoint(stepper.width() / 2, stepper.height() * (upper ? 1 : 3) / 4));
+        QWidget* hit = top->childAt(at);
+        ASSERT_NE(hit, nullptr);
+        QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(top, at));
+    };
+    const auto check = [&](ETradeWTView& form, const char* where) {
+        SCOPED_TRACE(where);
+        form.gppriceText().setStringValue("10.00");
+        form.gpnumText().setStringValue("");
+        form.maxbuysellLabel().setStringValue("");
+        const struct {
+            ui::Stepper* stepper;
+            bool upper;
+            ui::TextField* field;
+            const char* shows;
+        } clicks[] = {{&form.priceStepper(), true, &form.gppriceText(), "10.01"},
+                      {&form.priceStepper(), true, &form.gppriceText(), "10.02"},
+                      {&form.priceStepper(), false, &form.gppriceText(), "10.01"},
+                      {&form.numStepper(), true, &form.gpnumText(), "100"},
+                      {&form.numStepper(), true, &form.gpnumText(), "200"},
+                      {&form.numStepper(), false, &form.gpnumText(), "100"}};
+        for (const auto& c : clicks) {
+            clickArrow(*c.stepper, c.upper);
+            EXPECT_EQ(c.field->stringValue(), c.shows);
+        }
+    };
+    ETradeWTView& docked = showForm(0);
+    host.window->show();
+    check(docked, "panel");
+
+    FastTradeWTWindowController controller(FastTradeWTWindowController::makeWindow(), *host.hub,
+                                           makeQuickOrderForm(*host.hub, *host.clock));
+    auto* quick = dynamic_cast<ETradeWTView*>(controller.fastWTView());
+    ASSERT_NE(quick, nullptr);
+    quick->setOperProcessDelegate(&host);
+    ASSERT_TRUE(controller.showFastWT("", 0, ""));
+    check(*quick, "quick-order window");
+}
+
 TEST_F(OrderForm, TheRepaymentAmountIsNoPriceEdit) {
     ETradeWTView& form = showForm(0);
     ASSERT_TRUE(lookUp("600000"));
