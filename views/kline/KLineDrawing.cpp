@@ -225,6 +225,8 @@ KLineScene volumeScene(const KLineModel& model, const KLineLayout& layout) {
         dropEmpty(scene);
         return scene;
     }
+    const double lowest = layout.volRect.y + layout.titleHeight;
+    const double highest = std::max(lowest, layout.volRect.maxY() - 1);
     for (auto [field, color] :
          {std::pair{&zb_Unit::vol_Five, colors::white()}, std::pair{&zb_Unit::vol_Ten, colors::yellow()}}) {
         LineBuilder line(scene.add(Kind::Segments, color));
@@ -238,9 +240,11 @@ KLineScene volumeScene(const KLineModel& model, const KLineLayout& layout) {
             if (i > 0 && v < 1) {
                 continue;
             }
-            // Inside the plot: an average reaching back past the window may exceed its largest volume.
-            const double h = std::clamp(static_cast<double>(model.getYPos(v, 0)), 0.0, plot.height);
-            line.add(ui::Point{barX(model, plot.x, i), plot.y + h});
+            // The lines keep to a band a title row above the bars' base: never within a row of it, and
+            // never over the pane's top (an average reaching back past the window may exceed the
+            // largest volume shown).
+            const double y = std::clamp(plot.y + static_cast<double>(model.getYPos(v, 0)), lowest, highest);
+            line.add(ui::Point{barX(model, plot.x, i), y});
         }
     }
     dropEmpty(scene);
