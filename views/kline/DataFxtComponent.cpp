@@ -30,6 +30,8 @@ ui::TextField* makeField(ui::View& parent, const ui::Rect& frame, const ui::Colo
     field->setTextColor(color);
     field->setFontSize(fontSize);
     field->setAlignment(alignment);
+    // The chart's texts are labels: the keys stay with the chart.
+    field->setFocusPolicy(Qt::NoFocus);
     parent.addSubview(field);
     return field;
 }
@@ -136,9 +138,11 @@ void DataFxtComponent::layoutLabel() {
         fqButton_->addItem(std::string(kFqItems[i]), static_cast<int>(i),
                            [this](ui::MenuItem& item) { fqClickAction(item.tag()); });
     }
-    addSubview(zbButton_);
-    addSubview(zqButton_);
-    addSubview(fqButton_);
+    // A pop-up only changes its value: the keys stay with the chart after a choice.
+    for (ui::PopUpButton* button : {zbButton_, zqButton_, fqButton_}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        addSubview(button);
+    }
 
     // Kept as a child but hidden until the cross-hair is shown.
     detailView_ = new DataFxtDetailComponent(layout_.leftDetailRect);
