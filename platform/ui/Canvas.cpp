@@ -434,6 +434,14 @@ Size measureText(const std::string& text, double fontSize) {
     return {metrics.horizontalAdvance(detail::toQString(text)), metrics.height()};
 }
 
+double fittingFontSize(const std::string& text, double width, double largest, double smallest) {
+    for (double size = largest; size >= smallest; size -= 1) {
+        if (measureText(text, size).width <= width)
+            return size;
+    }
+    return 0;
+}
+
 // ---- BitmapContext
 
 BitmapContext::BitmapContext(int width, int height)

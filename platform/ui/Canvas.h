@@ -112,6 +112,9 @@ private:
 
 // Width and height of a text drawn in the system font of a size.
 Size measureText(const std::string& text, double fontSize);
+// The largest size, from `largest` down to `smallest` in whole points, at which the text is no wider
+// than `width`; 0 when it is wider at every one of them. A number must be shown whole or not at all.
+double fittingFontSize(const std::string& text, double width, double largest, double smallest);
 
 // An offscreen picture to draw into, cleared to transparent.
 class BitmapContext {

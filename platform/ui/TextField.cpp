@@ -1,6 +1,8 @@
 #include "platform/ui/TextField.h"
 
 #include <QKeyEvent>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QValidator>
 
 #include "platform/ui/View.h"
@@ -73,6 +75,15 @@ void TextField::setBackgroundColor(const Color& color) {
 
 void TextField::setAlignment(Alignment alignment) {
     QLineEdit::setAlignment(detail::toQtAlignment(alignment) | Qt::AlignVCenter);
+}
+
+double TextField::textRoom() const {
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    // The line edit keeps 2 pixels clear on either side of its text and one for the cursor.
+    constexpr int kSideMargin = 2, kCursor = 1;
+    return contents.marginsRemoved(textMargins()).width() - 2 * kSideMargin - kCursor;
 }
 
 void TextField::setFormatter(const InputFormatter& formatter) {

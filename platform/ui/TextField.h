@@ -41,6 +41,9 @@ public:
     // Color::clear() lets the superview show through.
     void setBackgroundColor(const Color& color);
     void setAlignment(Alignment alignment);
+    // How wide a text may be to show whole in the field (its width less frame and margins); a wider
+    // text scrolls and loses characters at one end.
+    double textRoom() const;
 
     void setFormatter(const InputFormatter& formatter);
     const std::optional<InputFormatter>& formatter() const { return formatter_; }

@@ -14,6 +14,8 @@
 namespace {
 
 constexpr double kLegendFontSize = 13, kUnitLabelFontSize = 10, kNameFontSize = 15;
+// The smallest size an axis label shrinks to before it tries a shorter form or shows nothing.
+constexpr double kSmallestLabelSize = 9;
 // Legend texts are measured in the 15-point system font, so a field is a little wider than its text.
 constexpr double kMeasureFontSize = 15;
 // The main view's function that switches between the K-line and the minute chart.
@@ -30,8 +32,26 @@ ui::TextField* makeField(ui::View& parent, const ui::Rect& frame, const ui::Colo
     field->setTextColor(color);
     field->setFontSize(fontSize);
     field->setAlignment(alignment);
+    // The chart's texts are labels: the keys stay with the chart.
+    field->setFocusPolicy(Qt::NoFocus);
     parent.addSubview(field);
     return field;
+}
+
+// A number is shown whole or not at all: the first of the texts that fits the field at a size from
+// `fontSize` down to kSmallestLabelSize (a field scrolls a longer text and cuts its first digits).
+void showWhole(ui::TextField& field, const std::vector<std::string>& texts, double fontSize) {
+    const double room = field.textRoom();
+    for (const std::string& text : texts) {
+        const double size = ui::fittingFontSize(text, room, fontSize, kSmallestLabelSize);
+        if (size > 0) {
+            field.setFontSize(size);
+            field.setStringValue(text);
+            return;
+        }
+    }
+    field.setFontSize(fontSize);
+    field.setStringValue("");
 }
 
 }  // namespace
@@ -136,9 +156,11 @@ void DataFxtComponent::layoutLabel() {
         fqButton_->addItem(std::string(kFqItems[i]), static_cast<int>(i),
                            [this](ui::MenuItem& item) { fqClickAction(item.tag()); });
     }
-    addSubview(zbButton_);
-    addSubview(zqButton_);
-    addSubview(fqButton_);
+    // A pop-up only changes its value: the keys stay with the chart after a choice.
+    for (ui::PopUpButton* button : {zbButton_, zqButton_, fqButton_}) {
+        button->setFocusPolicy(Qt::NoFocus);
+        addSubview(button);
+    }
 
     // Kept as a child but hidden until the cross-hair is shown.
     detailView_ = new DataFxtDetailComponent(layout_.leftDetailRect);
@@ -234,7 +256,12 @@ void DataFxtComponent::updateLabels() {
     zbButton_->selectItemAtIndex(model_.zbIndex());
     const auto texts = axisTexts(model_);
     for (std::size_t k = 0; k < texts.size(); ++k) {
-        axisArray_[k]->setStringValue(texts[k]);
+        std::vector<std::string> choices{texts[k]};
+        for (std::string& shorter : shorterAxisTexts(model_, static_cast<int>(k))) {
+            choices.push_back(std::move(shorter));
+        }
+        showWhole(*axisArray_[k], choices,
+                  k == KLineLayout::kVolumeUnitLabel ? kUnitLabelFontSize : kLegendFontSize);
     }
     drawCaption();
 }

@@ -1,6 +1,7 @@
 #include "views/kline/KLineDrawing.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "views/kline/KLinePeriod.h"
@@ -47,6 +48,25 @@ bool windowDrawable(const KLineModel& model) {
     const auto size = static_cast<std::int64_t>(model.m_AnalyseData().size());
     return model.dataFlag() && model.canDraw() && model.m_DrawNum() > 0 && model.m_LeftNum() >= 0 &&
            model.m_LeftNum() < size;
+}
+
+constexpr std::int32_t kObvIndex = 5;
+
+// The value of indicator label i (0 top, 1 middle, 2 bottom); none without a drawable range.
+std::optional<double> indicatorAxisValue(const KLineModel& model, int i) {
+    const float top = model.m_MaxZb(), bottom = model.m_MinZb();
+    if (!isDrawable(top) || !isDrawable(bottom)) {
+        return std::nullopt;
+    }
+    return top - (static_cast<double>(top) - bottom) * i / 2;
+}
+
+std::string obvMillions(double v) {
+    return format("%.0f百万", v / 1000000);
+}
+
+std::string obvTenThousands(double v, std::int32_t dataPre) {
+    return format(dataPre == 2 ? "%.2f万" : "%.3f万", v / 10000);
 }
 
 void dropEmpty(KLineScene& scene) {
@@ -225,6 +245,8 @@ KLineScene volumeScene(const KLineModel& model, const KLineLayout& layout) {
         dropEmpty(scene);
         return scene;
     }
+    const double lowest = layout.volRect.y + layout.titleHeight;
+    const double highest = std::max(lowest, layout.volRect.maxY() - 1);
     for (auto [field, color] :
          {std::pair{&zb_Unit::vol_Five, colors::white()}, std::pair{&zb_Unit::vol_Ten, colors::yellow()}}) {
         LineBuilder line(scene.add(Kind::Segments, color));
@@ -238,9 +260,11 @@ KLineScene volumeScene(const KLineModel& model, const KLineLayout& layout) {
             if (i > 0 && v < 1) {
                 continue;
             }
-            // Inside the plot: an average reaching back past the window may exceed its largest volume.
-            const double h = std::clamp(static_cast<double>(model.getYPos(v, 0)), 0.0, plot.height);
-            line.add(ui::Point{barX(model, plot.x, i), plot.y + h});
+            // The lines keep to a band a title row above the bars' base: never within a row of it, and
+            // never over the pane's top (an average reaching back past the window may exceed the
+            // largest volume shown).
+            const double y = std::clamp(plot.y + static_cast<double>(model.getYPos(v, 0)), lowest, highest);
+            line.add(ui::Point{barX(model, plot.x, i), y});
         }
     }
     dropEmpty(scene);
@@ -615,25 +639,42 @@ std::array<std::string, KLineLayout::kAxisLabelCount> axisTexts(const KLineModel
     texts[KLineLayout::kFirstVolumeLabel + 1] = format("%.0f", lots / 2);
     texts[KLineLayout::kVolumeUnitLabel] = unit;
 
-    const float zbTop = model.m_MaxZb(), zbBottom = model.m_MinZb();
     const char* decimals = info.dataPre == 2 ? "%.2f" : "%.3f";
     for (int i = 0; i < 3; ++i) {
         std::string& text = texts[static_cast<std::size_t>(KLineLayout::kFirstIndicatorLabel + i)];
-        if (!isDrawable(zbTop) || !isDrawable(zbBottom)) {
+        const std::optional<double> v = indicatorAxisValue(model, i);
+        if (!v) {
             text = kNoValueText;
-            continue;
-        }
-        const double v = zbTop - (static_cast<double>(zbTop) - zbBottom) * i / 2;
-        if (model.zbIndex() == 0) {
+        } else if (model.zbIndex() == 0) {
             // MACD's pane is symmetric: +max, 0, -max.
-            text = format("%.1f", (1 - i) * static_cast<double>(zbTop));
-        } else if (model.zbIndex() == 5 && v > 100000000) {
-            text = format("%.0f百万", v / 1000000);
-        } else if (model.zbIndex() == 5 && v > 1000000) {
-            text = format(info.dataPre == 2 ? "%.2f万" : "%.3f万", v / 10000);
+            text = format("%.1f", (1 - i) * static_cast<double>(model.m_MaxZb()));
+        } else if (model.zbIndex() == kObvIndex && *v > 100000000) {
+            text = obvMillions(*v);
+        } else if (model.zbIndex() == kObvIndex && *v > 1000000) {
+            text = obvTenThousands(*v, info.dataPre);
         } else {
-            text = format(decimals, v);
+            text = format(decimals, *v);
         }
+    }
+    return texts;
+}
+
+std::vector<std::string> shorterAxisTexts(const KLineModel& model, int index) {
+    const int i = index - KLineLayout::kFirstIndicatorLabel;
+    if (model.zbIndex() != kObvIndex || i < 0 || i > 2) {
+        return {};
+    }
+    const std::optional<double> v = indicatorAxisValue(model, i);
+    if (!v) {
+        return {};
+    }
+    // OBV's own units, chosen by the value's size whatever its sign.
+    std::vector<std::string> texts;
+    if (std::fabs(*v) >= 10000) {
+        texts.push_back(obvTenThousands(*v, model.currInfo().dataPre));
+    }
+    if (std::fabs(*v) >= 1000000) {
+        texts.push_back(obvMillions(*v));
     }
     return texts;
 }
@@ -694,7 +735,9 @@ KLineLegend drawCaption(const KLineModel& model, const KLineLayout& layout, doub
     x = layout.zbRect.x;
     for (std::size_t i = 0; i < legend.zb.size(); ++i) {
         if (static_cast<std::int32_t>(i) >= info.outputs || info.fields[i] == nullptr) {
-            legend.zb[i] = LegendField{"", layout.zbFields[i]};
+            // An unused field shrinks to nothing where the next entry would go: its black background
+            // must not cover a long value before it.
+            legend.zb[i] = LegendField{"", ui::Rect{x, layout.zbRect.y + 2 * u, 0, T}};
             continue;
         }
         const float v = r.*info.fields[i];

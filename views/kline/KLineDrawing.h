@@ -12,6 +12,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "views/kline/KLineLayout.h"
 #include "views/kline/KLineModel.h"
@@ -61,6 +62,9 @@ KLineScene chartScene(const KLineModel& model, const KLineLayout& layout);
 
 // The texts of the twelve axis labels, in the order of KLineLayout::axisLabels.
 std::array<std::string, KLineLayout::kAxisLabelCount> axisTexts(const KLineModel& model);
+// Shorter forms of axis label `index`, to try in order when its text does not fit its field (OBV's
+// units of ten thousand and of a million); none for most labels.
+std::vector<std::string> shorterAxisTexts(const KLineModel& model, int index);
 
 // "%@(日线)" and its siblings with the stock's name.
 std::string chartTitle(const std::string& name, std::int32_t periodIndex);

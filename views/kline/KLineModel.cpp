@@ -425,8 +425,8 @@ float KLineModel::getYPos(float v, std::int32_t n) const {
         return v > 0 ? 2 * u : 0;
     }
     // A volume average can exceed the largest volume on screen (it reaches back past the window):
-    // it stays inside the plot instead of running into the title row.
-    return std::clamp(2 * u * v / static_cast<float>(maxVol_), 0.0f, 2 * u);
+    // its height goes past the plot, and the drawing decides where its line may run.
+    return std::max(2 * u * v / static_cast<float>(maxVol_), 0.0f);
 }
 
 float zbPaneOffset(float v, std::int32_t kind, float top, float bottom, float unit) {

@@ -19,6 +19,8 @@ namespace {
 
 constexpr double kRowHeight = 21;
 constexpr double kRowPitch = 23;
+// The smallest size a figure shrinks to before it is left out.
+constexpr double kSmallestValueSize = 9;
 
 CustonTableView* makeTable(const ui::Rect& frame, AppClock& clock, const ui::Color& background,
                            std::initializer_list<std::pair<const char*, double>> columns) {
@@ -314,7 +316,8 @@ void DataHqComponent::drawFigures(ui::Canvas& canvas, double) {
         safe_draw::drawText(canvas, text, {x, y, 45, 21}, {13, white(), ui::Alignment::Left});
     };
     const auto value = [&](const std::string& text, double x, double y, const ui::Color& color) {
-        safe_draw::drawText(canvas, text, {x, y, 45, 21}, {13, color, ui::Alignment::Right});
+        safe_draw::drawWholeText(canvas, text, {x, y, 45, 21}, {13, color, ui::Alignment::Right},
+                                 kSmallestValueSize);
     };
     if (s.zsflag != 0) {
         const auto count = [](const LevelTexts& v) {

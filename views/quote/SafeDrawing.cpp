@@ -59,4 +59,16 @@ void drawText(ui::Canvas& canvas, const std::string& text, const ui::Rect& r, co
     }
 }
 
+void drawWholeText(ui::Canvas& canvas, const std::string& text, const ui::Rect& r, ui::TextStyle style,
+                   double smallestSize) {
+    ui::Rect s;
+    if (text.empty() || !sound(r, s)) {
+        return;
+    }
+    style.fontSize = ui::fittingFontSize(text, s.width, style.fontSize, smallestSize);
+    if (style.fontSize > 0) {
+        canvas.drawText(text, s, style);
+    }
+}
+
 }  // namespace safe_draw

@@ -23,5 +23,9 @@ void strokeLine(ui::Canvas& canvas, ui::Point from, ui::Point to);
 // The line ends before the first point that is not finite.
 void strokePolyline(ui::Canvas& canvas, const std::vector<ui::Point>& points);
 void drawText(ui::Canvas& canvas, const std::string& text, const ui::Rect& r, const ui::TextStyle& style);
+// A number shown whole or not at all: the text at the largest size from the style's down to
+// `smallestSize` at which it fits the rectangle's width, or nothing (a cut number reads as another).
+void drawWholeText(ui::Canvas& canvas, const std::string& text, const ui::Rect& r, ui::TextStyle style,
+                   double smallestSize);
 
 }  // namespace safe_draw

@@ -94,6 +94,93 @@ TEST(DataFxtComponent, RendersFramesCandlesAndVolumeBars) {
     EXPECT_EQ(chart.zqButton().indexOfSelectedItem(), 4);
 }
 
+// Bars that rise or fall by five cents each, at a price and a volume.
+std::vector<Analyse_Unit> trendBars(int count, float first, float step, std::int32_t volume) {
+    std::vector<Analyse_Unit> bars;
+    for (int k = 0; k < count; ++k) {
+        Analyse_Unit b;
+        b.date = 20260105;
+        b.openp = first + step * static_cast<float>(k);
+        b.closep = b.openp + step;
+        b.highp = std::max(b.openp, b.closep) + 0.01f;
+        b.lowp = std::min(b.openp, b.closep) - 0.01f;
+        b.volumn = volume;
+        b.amount = 1e6f;
+        bars.push_back(b);
+    }
+    return bars;
+}
+
+// Whether a label shows its whole text: a field scrolls a text wider than itself, and its left edge
+// then falls inside the text instead of before its first character.
+bool showsWholeText(ui::TextField& field) {
+    field.grab();
+    const int middle = field.height() / 2;
+    return field.cursorPositionAt({0, middle}) == 0 &&
+           field.cursorPositionAt({field.width() - 1, middle}) == field.text().size();
+}
+
+// The axis labels and the legend with values much wider than their 47-point fields: each label shows a
+// whole number (its sign included) or nothing, and an unused legend field covers no other.
+TEST(DataFxtComponent, AxisLabelsShowWholeNumbersAndEmptyLegendFieldsCoverNothing) {
+    constexpr std::int32_t kObv = 5, kCci = 15;
+    const struct {
+        const char* what;
+        std::vector<Analyse_Unit> bars;
+        std::int32_t zbIndex, dataPre, zsflag;
+    } cases[] = {
+        {"OBV falling to ten million below zero", trendBars(120, 30, -0.05f, 100000), kObv, 2, 0},
+        {"OBV rising to sixty million, three decimals", trendBars(120, 3, 0.05f, 500000), kObv, 3, 0},
+        {"OBV of an index in billions", trendBars(120, 3000, 5, 20000000), kObv, 2, 1},
+        {"OBV around zero", trendBars(120, 30, -0.05f, 1000), kObv, 3, 0},
+        {"three-decimal prices above a thousand", trendBars(120, 1234.5f, 0.05f, 100000), kCci, 3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DataFxtComponent chart({0, 0, 800, 600});
+        SinHqInfo info = snapshot();
+        info.dataPre = c.dataPre;
+        info.zsflag = c.zsflag;
+        chart.model().setFxtInfo(-1, c.zbIndex);
+        chart.showAnalyse(c.bars, info);
+        chart.setFrame({0, 0, 800, 600});
+        render(chart);
+        int shown = 0;
+        for (std::size_t k = 0; k < KLineLayout::kAxisLabelCount; ++k) {
+            ui::TextField& label = chart.axisLabel(k);
+            const std::string text = label.stringValue();
+            if (text.empty()) {
+                continue;
+            }
+            ++shown;
+            EXPECT_TRUE(showsWholeText(label)) << k << ": " << text;
+        }
+        EXPECT_GE(shown, 11) << "at most one label left out";
+        // The indicator labels keep the sign of their values.
+        const double top = chart.model().m_MaxZb(), bottom = chart.model().m_MinZb();
+        for (int i = 0; i < 3; ++i) {
+            const std::string text = chart.axisLabel(KLineLayout::kFirstIndicatorLabel + i).stringValue();
+            const double v = top - (top - bottom) * i / 2;
+            if (!text.empty() && std::fabs(v) >= 1) {
+                EXPECT_EQ(text[0] == '-', v < 0) << text;
+            }
+        }
+
+        for (std::size_t i = 0; i < DataFxtComponent::kLegendFieldCount; ++i) {
+            if (!chart.legendField(i).stringValue().empty()) {
+                continue;
+            }
+            const QRect empty = chart.legendField(i).geometry();
+            for (std::size_t j = 0; j < DataFxtComponent::kLegendFieldCount; ++j) {
+                if (j != i && !chart.legendField(j).stringValue().empty()) {
+                    EXPECT_FALSE(empty.intersects(chart.legendField(j).geometry()))
+                        << "empty field " << i << " over " << chart.legendField(j).stringValue();
+                }
+            }
+        }
+    }
+}
+
 // Every coordinate of a recorded drawing: finite and not negative.
 void expectSaneDrawing(const std::vector<std::string>& calls, const std::string& what) {
     const std::regex number(R"(-?(\d+\.?\d*|\.\d+)(e[-+]?\d+)?|nan|inf)");

@@ -165,20 +165,50 @@ TEST(KLineDrawing, ATinyVolumeStillShowsAndEveryBarStandsOnThePlot) {
     }
 }
 
-TEST(KLineDrawing, VolumeAveragesStayInsideThePlot) {
-    // A huge volume just left of the window lifts the averages above the largest volume shown.
+TEST(KLineDrawing, VolumeAveragesKeepToTheirBandAboveTheBarsBase) {
+    // The band is [volume pane bottom + T, volume pane top - 1]. A huge volume just left of the window
+    // lifts the 10-bar average of the window's first bars over the pane; three huge bars at its end
+    // make the plain averages too small to show, and the newest 5-bar average falls inside the band.
     std::vector<Analyse_Unit> bars = risingBars(80);
-    bars[25].volumn = 50000000;
+    bars[25].volumn = 2000000000;
+    for (int k = 77; k < 80; ++k) {
+        bars[static_cast<std::size_t>(k)].volumn = 100000000;
+    }
     Chart chart(bars);
     ASSERT_EQ(chart.model.m_LeftNum(), 30);
-    const ui::Rect plot = chart.layout.volumePlot();
+    const ui::Rect pane = chart.layout.volRect;
+    const double T = chart.layout.titleHeight, u = chart.layout.unit;
+    const double lowest = pane.y + T, highest = pane.maxY() - 1;
+    const double newestFive = chart.model.m_ZbData()[79].vol_Five;
+    const double inside = pane.y + newestFive / chart.model.m_MaxVol() * 2 * u;
+    ASSERT_GT(inside, lowest + 1);
+    ASSERT_LT(inside, highest - 1);
+
     const KLineScene scene = volumeScene(chart.model, chart.layout);
-    for (const ui::Color& c : {colors::white(), colors::yellow()}) {
-        const auto lines = find(scene, Kind::Segments, c);
-        ASSERT_EQ(lines.size(), 1u);
-        for (const ui::Point& p : lines[0]->points) {
-            EXPECT_GE(p.y, plot.y);
-            EXPECT_LE(p.y, plot.maxY());
+    const auto five = find(scene, Kind::Segments, colors::white());
+    const auto ten = find(scene, Kind::Segments, colors::yellow());
+    ASSERT_EQ(five.size(), 1u);
+    ASSERT_EQ(ten.size(), 1u);
+    const struct {
+        const char* what;
+        const KLineShape* line;
+        std::size_t point;
+        double y;
+    } cases[] = {
+        {"10-bar average over the pane, first point", ten[0], 0, highest},
+        {"5-bar average of small volumes, first point", five[0], 0, lowest},
+        {"10-bar average of small volumes, middle of the window", ten[0], 40, lowest},
+        {"newest 5-bar average", five[0], five[0]->points.size() - 1, inside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LT(c.point, c.line->points.size());
+        EXPECT_NEAR(c.line->points[c.point].y, c.y, 1e-3);
+    }
+    for (const KLineShape* line : {five[0], ten[0]}) {
+        for (const ui::Point& p : line->points) {
+            EXPECT_GE(p.y, lowest - 1e-9);
+            EXPECT_LE(p.y, highest + 1e-9);
         }
     }
 }

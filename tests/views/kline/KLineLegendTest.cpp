@@ -98,6 +98,8 @@ TEST(KLineLegend, IndicatorFieldsByIndicator) {
             const std::string& text = legend.zb[i]->text;
             if (c.labels[i].empty()) {
                 EXPECT_EQ(text, "") << c.zbIndex << " field " << i;
+                // An empty field covers nothing (its background would hide the value before it).
+                EXPECT_EQ(legend.zb[i]->frame.width, 0) << c.zbIndex << " field " << i;
                 continue;
             }
             EXPECT_EQ(text.rfind(c.labels[i], 0), 0u) << c.zbIndex << ": " << text;

@@ -285,10 +285,10 @@ TEST(KLineModelScale, AFlatHistoryAtZeroStillHasAFiniteScale) {
     EXPECT_FLOAT_EQ(chart.getYPos(0, 0), 0);
 }
 
-TEST(KLineModelScale, AVolumeAverageAboveTheVisibleTopStaysInThePlot) {
+TEST(KLineModelScale, AVolumeAverageAboveTheVisibleTopKeepsItsHeight) {
     KLineModel chart = loaded(60);
     const float u = chart.m_fPerUnitHeight();
-    EXPECT_FLOAT_EQ(chart.getYPos(10.0f * static_cast<float>(chart.m_MaxVol()), 0), 2 * u);
+    EXPECT_FLOAT_EQ(chart.getYPos(10.0f * static_cast<float>(chart.m_MaxVol()), 0), 20 * u);
     EXPECT_FLOAT_EQ(chart.getYPos(-5, 0), 0);
 }
 
@@ -380,8 +380,10 @@ TEST(KLineModelGeometry, EveryVisiblePositionIsFiniteAndInsideItsPane) {
                         const float h = chart.getYPos(volume, 0);
                         ASSERT_TRUE(std::isfinite(h));
                         EXPECT_GE(h, 0);
-                        EXPECT_LE(h, 2 * u + 1e-3f);
                     }
+                    // A bar stays in its plot; an average reaching back past the window may rise over it
+                    // (the drawing keeps the average lines to their band).
+                    EXPECT_LE(chart.getYPos(static_cast<float>(bar.volumn), 0), 2 * u + 1e-3f);
                     const ZbInfo& info = zbTable()[static_cast<std::size_t>(chart.zbIndex())];
                     for (std::int32_t o = 0; o < info.outputs; ++o) {
                         const float v = record.*info.fields[o];

@@ -602,13 +602,47 @@ TEST(ZbAwkwardHistories, NoIndicatorGivesANonFiniteValueOrRange) {
     }
 }
 
+// Bars that do not move at all (a suspended stock): a spread or range of 0 in a divisor. CCI's mean
+// deviation of 0 means the typical price lies on its mean (0); RSI and KDJ have their own rules; the
+// ratios of WR, CR, BRAR and DMI have no value.
+TEST(ZbAwkwardHistories, AFlatStretchShowsZeroOrNoValueByIndicator) {
+    const ZbBar still = bar(11.37f, 11.37f, 11.37f, 11.37f, 500);
+    const std::vector<ZbBar> flat(30, still);
+    std::vector<ZbBar> flatAfterMoves = wavy(40);
+    flatAfterMoves.insert(flatAfterMoves.end(), 30, still);
+    const struct {
+        std::int32_t index;
+        std::int32_t output;
+        float value;
+        bool shortWindow;  // the value holds as well once the last 14 bars are flat
+    } cases[] = {
+        {CCI, 0, 0, true},   {WR, 0, M, true},   {WR, 1, M, true},   {RSI, 0, 0, false},
+        {RSI, 1, 0, false},  {RSI, 2, 0, false}, {CR, 0, M, false},  {BRAR, 0, M, false},
+        {BRAR, 1, M, false}, {DMI, 0, M, false}, {DMI, 1, M, false},
+    };
+    for (const auto& [name, bars] :
+         {std::pair{"flat from the first bar", flat}, std::pair{"flat after moving bars", flatAfterMoves}}) {
+        for (const auto& c : cases) {
+            if (bars.size() != flat.size() && !c.shortWindow) {
+                continue;
+            }
+            const ZbChartState chart = computed(bars, c.index);
+            for (std::size_t k = bars.size() - 10; k < bars.size(); ++k) {
+                EXPECT_EQ(output(chart, k, c.output), c.value)
+                    << name << " " << zbTable()[c.index].name << " output " << c.output << " bar " << k;
+            }
+        }
+        // A 9-bar window without range puts the close at its middle: RSV 50, which K and D approach.
+        const ZbChartState kdj = computed(bars, KDJ);
+        EXPECT_EQ(kdj.m_ZbData.back().kdj_RSV, 50) << name;
+        // BOLL's bands close on the average.
+        const ZbChartState boll = computed(bars, BOLL);
+        EXPECT_FLOAT_EQ(boll.m_ZbData.back().zb_2, boll.m_ZbData.back().zb_1) << name;
+        EXPECT_FLOAT_EQ(boll.m_ZbData.back().zb_3, boll.m_ZbData.back().zb_1) << name;
+    }
+}
+
 TEST(ZbAwkwardHistories, ZeroDivisorsShowAsNoValue) {
-    const std::vector<ZbBar> flat(30, bar(10, 10, 10, 10, 500));
-    EXPECT_EQ(computed(flat, WR).m_ZbData[15].zb_1, M);
-    EXPECT_EQ(computed(flat, CCI).m_ZbData[15].zb_1, M);
-    EXPECT_EQ(computed(flat, CR).m_ZbData[15].zb_1, M);
-    EXPECT_EQ(computed(flat, BRAR).m_ZbData[15].zb_2, M);
-    EXPECT_EQ(computed(flat, DMI).m_ZbData[15].zb_1, M);
     std::vector<ZbBar> openAtLow = wavy(30);
     for (ZbBar& b : openAtLow) {
         b.openp = b.lowp;

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QMenu>
+#include <QTest>
+#include <QTimer>
+
 #include <functional>
 
 #include "PageHost.h"
@@ -100,6 +105,60 @@ TEST_F(KLineOnPage, EveryActionSendsExactlyOneRequest) {
     EXPECT_EQ(page->hq().currInfo().gpcode, s.code);
     EXPECT_EQ(page->tick().numberOfRows(page->tick().myTableView()), 11);
     ui::installAlertPresenter(nullptr);
+}
+
+// After a choice from the indicator or the period pop-up with the mouse, the keys still reach the
+// chart: the first left arrow shows the cross-hair.
+TEST_F(KLineOnPage, APopUpChoiceLeavesTheKeysWithTheChart) {
+    mainView.passKeyOn = [this](const ui::KeyEvent& e) { page->dealKeyBoardEvent(e); };
+    page->show();
+    page->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    const simbroker::SimStock s = stocks(0).at(5);
+    page->getHqData(s.code, s.setcode, false);
+    settle();
+    page->dealKeyBoardEvent(key(ui::key::F5));
+    settle();
+    ASSERT_EQ(page->showFlag(), 2);
+    DataFxtComponent& chart = page->fxt();
+    QTest::mouseClick(&chart, Qt::LeftButton, {}, QPoint(200, 200));
+    ASSERT_EQ(QApplication::focusWidget(), &chart);
+
+    const struct {
+        const char* what;
+        ui::PopUpButton* button;
+        const char* entry;
+    } cases[] = {{"indicator", &chart.zbButton(), "KDJ"}, {"period", &chart.zqButton(), "周线"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        chart.hideCross();
+        // The pop-up's menu runs while the button is pressed: the entry is chosen from inside it.
+        bool chosen = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr) {
+                return;
+            }
+            for (QAction* action : menu->actions()) {
+                if (action->text() == QString::fromUtf8(c.entry)) {
+                    menu->setActiveAction(action);
+                    QTest::keyClick(menu, Qt::Key_Return);
+                    chosen = true;
+                }
+            }
+        });
+        QTest::mouseClick(c.button, Qt::LeftButton);
+        ASSERT_TRUE(chosen);
+        settle();
+        EXPECT_EQ(c.button->text().toStdString(), c.entry);
+        // The window's focus widget: the one that has the keys while the window is the key window.
+        QWidget* focus = page->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_TRUE(focus == &chart || focus == page.get()) << focus->metaObject()->className();
+        QTest::keyClick(focus, Qt::Key_Left);
+        EXPECT_TRUE(chart.crossShown());
+    }
+    page->hide();
 }
 
 // The user moves on while the chart's load is on its way: only the last stock reaches the title, the

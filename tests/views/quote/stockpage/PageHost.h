@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,7 +64,12 @@ public:
                       std::int32_t pareOne, std::int32_t paraTwo) override {
         hqCalls.push_back({gpcode, gpSetcode, typeID, pareOne, paraTwo, {}});
     }
-    void getKeyBoardEvent(const ui::KeyEvent&) override {}
+    // The main view hands the keys of the page on show back to it; a test that needs that sets this.
+    void getKeyBoardEvent(const ui::KeyEvent& event) override {
+        if (passKeyOn) {
+            passKeyOn(event);
+        }
+    }
     void getTradeProcess(const std::string& gpcode, std::int32_t gpSetcode, std::int32_t typeID,
                          std::int32_t pareOne, std::int32_t paraTwo, const std::string& pareThree) override {
         tradeCalls.push_back({gpcode, gpSetcode, typeID, pareOne, paraTwo, pareThree});
@@ -101,6 +107,7 @@ public:
     void refreshZxgData() override {}
     std::string getStockCode(std::int32_t, std::int32_t, std::int32_t) override { return {}; }
 
+    std::function<void(const ui::KeyEvent&)> passKeyOn;
     std::vector<ProcessCall> hqCalls, tradeCalls;
     std::vector<std::string> titles;
     std::vector<std::string> zxg;

@@ -252,6 +252,59 @@ TEST_F(StockPage, AnIndexShowsItsOwnTableAndTheAdvanceDeclineCounts) {
         2);
 }
 
+// A figure too wide for its 45-point cell at the panel's 13 points is drawn smaller, never cut: a cut
+// number reads as another number.
+TEST_F(StockPage, PanelFiguresAreDrawnWholeInTheirCells) {
+    const auto snapshotOf = [](std::int32_t dataPre, float now, float change, float rate, float pe) {
+        SinHqInfo s;
+        s.gpcode = "159915";
+        s.gpname = "创业板ETF";
+        s.dataPre = dataPre;
+        s.closeP = now - change;
+        s.nowP = s.openP = s.maxP = s.minP = now;
+        s.zad = change;
+        s.zaf = rate;
+        s.volume = 98765432;
+        s.amount = 987654321;
+        s.ActiveCapital = 1234567;
+        s.exchange = 12.34f;
+        s.J_syl = pe;
+        return s;
+    };
+    const struct {
+        const char* what;
+        SinHqInfo info;
+        std::vector<std::string> whole;  // figures that must be drawn, each in full
+    } cases[] = {
+        {"three decimals, a fall",
+         snapshotOf(3, 2.449f, -0.052f, -2.085f, 35.2f),
+         {"-2.085%", "-0.052", "2.449"}},
+        {"three decimals, a rise of more than ten per cent",
+         snapshotOf(3, 12.345f, 1.234f, 11.106f, 1234.5f),
+         {"11.106%", "1.234", "12.345", "1234.5"}},
+        {"two decimals, a large price",
+         snapshotOf(2, 1888.88f, -88.88f, -4.49f, 9.9f),
+         {"-4.49%", "1888.88"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        page->hq().showBase(c.info);
+        const auto drawing = ui::recordDrawing(page->hq());
+        for (const std::string& figure : c.whole) {
+            EXPECT_FALSE(textCalls(drawing, figure).empty()) << figure;
+        }
+        for (const std::string& line : drawing) {
+            if (line.rfind("drawText", 0) != 0) {
+                continue;
+            }
+            const std::string text = line.substr(10, line.rfind('"') - 10);
+            const std::vector<double> n = callNumbers(line);
+            ASSERT_GE(n.size(), 5u) << line;
+            EXPECT_LE(ui::measureText(text, n[4]).width, n[2]) << line;
+        }
+    }
+}
+
 TEST_F(StockPage, PageKeysOpenTheNeighbouringStocks) {
     const auto list = stocks(1);
     open(list.at(2));

@@ -148,7 +148,9 @@ void calcCCI(ZbRun& run) {
     const std::int32_t m = run.written(typ.size());
     const auto out = run.writer<1>();
     for (std::int32_t k = 0; k < m; ++k) {
-        const double cci = (static_cast<double>(typ[k]) - ma[k]) / (static_cast<double>(ad[k]) * 0.015);
+        // A window without spread (a flat stretch) has its typical price on its mean: CCI 0.
+        const double cci =
+            ad[k] == 0 ? 0 : (static_cast<double>(typ[k]) - ma[k]) / (static_cast<double>(ad[k]) * 0.015);
         out.put(k, {static_cast<float>(cci)});
     }
     run.putAll(m);
