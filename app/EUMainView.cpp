@@ -13,6 +13,8 @@
 #include "quote/HqSnapshot.h"
 #include "quote/TradingClock.h"
 #include "views/base/showBodyDelegate.h"
+#include "views/quote/EUFxt.h"
+#include "views/quote/EUMine.h"
 
 namespace {
 
@@ -103,12 +105,16 @@ EUMainView::EUMainView(const ui::Rect& frame, EGetData& hub, Settings settings)
     if (pages.quoteList) {
         euGrid_ = pages.quoteList(pageFrame, hub_, delegates);
     }
+    euFxt_ = std::make_unique<EUFxt>(pageFrame, hub_);
+    euFxt_->setOperProcessDelegate(this);
     if (pages.webPage) {
         webView_ = pages.webPage(pageFrame, hub_, delegates);
     }
     euKey_ =
         std::make_unique<EUKey>(ui::Rect{w - kKeyFromRight, kStatusBarHeight, kKeyWidth, kKeyHeight}, hub_);
     euKey_->setOperProcessDelegate(this);
+    euMine_ = std::make_unique<EUMine>(ui::Rect{0, kStatusBarHeight, w, kTradePanelHeight}, hub_);
+    euMine_->setOperProcessDelegate(this);
 
     if (EComm* comm = hub_.g_pEComm()) {
         comm->menuDelegate = this;
@@ -126,6 +132,8 @@ EUMainView::~EUMainView() {
     for (EUBase* page : pageViews()) {
         page->removeFromSuperview();
     }
+    euFxt_->removeFromSuperview();
+    euMine_->removeFromSuperview();
     euKey_->removeFromSuperview();
     if (euBottom_) {
         euBottom_->view().removeFromSuperview();
@@ -185,7 +193,11 @@ std::vector<EUBase*> EUMainView::pageViews() const {
 }
 
 void EUMainView::removeAllPages() {
-    for (EUBase* page : pageViews()) {
+    // The empty page and the information panel go with the pages, though nothing shows them.
+    std::vector<EUBase*> views = pageViews();
+    views.push_back(euFxt_.get());
+    views.push_back(euMine_.get());
+    for (EUBase* page : views) {
         if (page->superview() == this) {
             page->removeFromSuperview();
         }

@@ -20,7 +20,9 @@
 #include "views/base/SystemMenuDelegate.h"
 #include "views/base/TradeDelegate.h"
 
+class EUFxt;
 class EUKey;
+class EUMine;
 class MainViewTimers;
 class MyWindowController;
 class showBodyDelegate;
@@ -121,6 +123,9 @@ public:
     StatusBarPage* euBottom() const { return euBottom_.get(); }
     TradePanel* tradeView() const { return tradeView_.get(); }
     EUKey& euKey() const { return *euKey_; }
+    // The empty page and the information panel: made with the pages, never shown.
+    EUFxt& euFxt() const { return *euFxt_; }
+    EUMine& euMine() const { return *euMine_; }
     // The refresh loop, the count-down and the auto-lock; none without the app clock.
     MainViewTimers* timers() const { return timers_.get(); }
     StockArray& stockArray() { return stockArray_; }
@@ -177,6 +182,8 @@ private:
     PageDelegates delegates_;
     ui::Rect pagesFrame_;
     std::unique_ptr<EUKey> euKey_;
+    std::unique_ptr<EUFxt> euFxt_;
+    std::unique_ptr<EUMine> euMine_;
     std::unique_ptr<TradePanel> tradeView_;
 
     std::int32_t currFunc_ = -1;

@@ -1,19 +1,12 @@
 #include "config/SiteSearch.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "platform/Resolver.h"
+#include "platform/BlockingSocket.h"
 #include "platform/RunLoop.h"
 
 namespace {
@@ -28,133 +21,22 @@ double secondsSince(SteadyClock::time_point start) {
     return std::chrono::duration<double>(SteadyClock::now() - start).count();
 }
 
-int millis(double seconds) {
-    return seconds <= 0 ? 0 : static_cast<int>(seconds * 1000.0);
-}
-
-// Closes the socket when the probe ends, whichever way.
-class SocketHandle {
-public:
-    explicit SocketHandle(int fd = -1) : fd_(fd) {}
-    ~SocketHandle() { reset(); }
-    SocketHandle(const SocketHandle&) = delete;
-    SocketHandle& operator=(const SocketHandle&) = delete;
-    SocketHandle(SocketHandle&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-    SocketHandle& operator=(SocketHandle&& other) noexcept {
-        reset();
-        fd_ = other.fd_;
-        other.fd_ = -1;
-        return *this;
-    }
-    void reset() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-            fd_ = -1;
-        }
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
-// A connect to a numeric address that gives up after the time-out.
-SocketHandle connectNumeric(const std::string& address, bool ipv6, std::uint16_t port, double timeout) {
-    sockaddr_storage storage{};
-    socklen_t length = 0;
-    if (ipv6) {
-        auto& a = reinterpret_cast<sockaddr_in6&>(storage);
-        a.sin6_family = AF_INET6;
-        a.sin6_port = htons(port);
-        if (inet_pton(AF_INET6, address.c_str(), &a.sin6_addr) != 1) {
-            return SocketHandle();
-        }
-        length = sizeof a;
-    } else {
-        auto& a = reinterpret_cast<sockaddr_in&>(storage);
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) {
-            return SocketHandle();
-        }
-        length = sizeof a;
-    }
-    SocketHandle sock(::socket(ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-    if (sock.get() < 0) {
-        return SocketHandle();
-    }
-    if (::connect(sock.get(), reinterpret_cast<sockaddr*>(&storage), length) != 0) {
-        if (errno != EINPROGRESS) {
-            return SocketHandle();
-        }
-        pollfd p{sock.get(), POLLOUT, 0};
-        int error = 0;
-        socklen_t size = sizeof error;
-        if (::poll(&p, 1, millis(timeout)) != 1 ||
-            ::getsockopt(sock.get(), SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
-            return SocketHandle();
-        }
-    }
-    return sock;
-}
-
 // Connects to the site directly (never through a proxy) and measures the connect in seconds.
-SocketHandle connectSite(const TradeSite& site, double timeout, double& ntime) {
+BlockingSocket connectSite(const TradeSite& site, double timeout, double& ntime) {
     const std::string ip = site.ip().value_or("");
     if (ip.empty() || site.nport() <= 0 || site.nport() > 0xFFFF) {
-        return SocketHandle();
+        return {};
     }
-    const auto port = static_cast<std::uint16_t>(site.nport());
-    const ProperIP proper = getProperIPWithAddress(ip, port);
-    const auto start = SteadyClock::now();
-    SocketHandle sock;
-    if (!proper.address.empty()) {
-        sock = connectNumeric(proper.address, proper.isIPv6, port, timeout);
-    } else if (const auto nat64 = nat64Address(ip)) {
-        // No lookup answer: an IPv6-only network may reach the IPv4 literal through NAT64.
-        sock = connectNumeric(*nat64, true, port, timeout);
-        if (sock.get() < 0) {
-            sock = connectNumeric(ip, false, port, timeout);
-        }
-    }
-    if (sock.get() >= 0) {
-        ntime = secondsSince(start);
-    }
-    return sock;
-}
-
-bool writeAll(int fd, std::span<const std::uint8_t> bytes, double timeout) {
-    while (!bytes.empty()) {
-        pollfd p{fd, POLLOUT, 0};
-        if (::poll(&p, 1, millis(timeout)) != 1) {
-            return false;
-        }
-        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (n <= 0) {
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                continue;
-            }
-            return false;
-        }
-        bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return true;
+    return BlockingSocket::connectHost(ip, static_cast<std::uint16_t>(site.nport()), timeout, &ntime);
 }
 
 // Reads until the whole reply is in; false when it never completes.
-bool readReply(int fd, const SiteSearch::ReplyLength& replyLength, double timeout) {
+bool readReply(const BlockingSocket& sock, const SiteSearch::ReplyLength& replyLength, double timeout) {
     std::vector<std::uint8_t> reply;
     for (;;) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, millis(timeout)) != 1) {
-            return false;
-        }
         std::uint8_t chunk[kReadChunk];
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        const long n = sock.receive(chunk, sizeof chunk, timeout);
         if (n <= 0) {
-            if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-                continue;
-            }
             return false;
         }
         reply.insert(reply.end(), chunk, chunk + n);
@@ -310,14 +192,14 @@ SiteSearch::Probe SiteSearch::quoteProbe(std::vector<std::uint8_t> request, Repl
     return [request = std::move(request), replyLength = std::move(replyLength),
             settings](const TradeSite& site) {
         ProbeTimes times;
-        SocketHandle sock = connectSite(site, settings.connectSeconds, times.ntime);
-        if (sock.get() < 0) {
+        BlockingSocket sock = connectSite(site, settings.connectSeconds, times.ntime);
+        if (!sock.isOpen()) {
             return times;
         }
         const auto start = SteadyClock::now();
         // A server that does not answer in full has failed; its waiting time is no measure of speed.
-        const bool answered = writeAll(sock.get(), request, settings.exchangeSeconds) &&
-                              readReply(sock.get(), replyLength, settings.exchangeSeconds);
+        const bool answered = sock.writeAll(request, settings.exchangeSeconds) &&
+                              readReply(sock, replyLength, settings.exchangeSeconds);
         times.stime = answered ? secondsSince(start) : kFailedTime;
         return times;
     };

@@ -1,11 +1,15 @@
 #include "quote/EComm.h"
 
+#include <cassert>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <ctime>
 #include <optional>
 
+#include "platform/RunLoop.h"
 #include "quote/TradingClock.h"
+#include "runtime/SecretText.h"
 
 namespace {
 
@@ -14,6 +18,11 @@ constexpr double kConnTipsDelaySeconds = 3.0;
 // Minutes of the server's day when the server may still be initialising (08:31 to 08:59).
 constexpr int kPreOpenFirstMinute = 511;
 constexpr int kPreOpenLastMinute = 539;
+
+// The synchronous exchange's request indices and read size.
+constexpr std::int16_t kSyncWindow = 1;
+constexpr std::int16_t kSyncRequest = 1;
+constexpr std::size_t kSyncReadChunk = 20480;
 
 constexpr const char* kNoProxyAddressText = "请设置代理服务器地址!";
 constexpr const char* kProxyFailedText = "连接代理服务器失败!";
@@ -310,7 +319,7 @@ void EComm::onSocketRead(std::span<const std::uint8_t> data) {
     brecvingflag = false;
     HqResultData result;
     if (packet) {
-        readData = *packet;
+        setReadData(*packet);
         result.receiveLen = static_cast<std::int32_t>(packet->size());
         result.resultStat = 1;
         result.resultData = std::move(*packet);
@@ -535,4 +544,171 @@ void EComm::handleResultEx(int result) {
         balertflag = false;
         afterReconnRefresh();
     }
+}
+
+void EComm::setReadData(const std::vector<std::uint8_t>& packet) {
+    std::lock_guard lock(readDataLock);
+    readData = packet;
+}
+
+std::vector<std::uint8_t> EComm::getAnsData() const {
+    std::lock_guard lock(readDataLock);
+    return readData;
+}
+
+namespace {
+
+// Where the blocking socket connects, as the hub says on the main loop.
+struct BlockingTarget {
+    bool known = false;
+    bool proxy = false;
+    std::string host;
+    std::optional<std::uint16_t> port;
+    // With a proxy: the quote site the tunnel leads to, and the proxy's credentials.
+    TradeSiteAddress site;
+    std::string user;
+    std::string password;
+    ~BlockingTarget() { wipeText(password); }
+};
+
+}  // namespace
+
+bool EComm::connectBlockingSocket() {
+    // The hub is the main loop's: its answers are fetched there.
+    struct Answer {
+        std::mutex lock;
+        std::condition_variable ready;
+        bool done = false;
+        BlockingTarget target;
+    };
+    auto answer = std::make_shared<Answer>();
+    transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), answer] {
+        BlockingTarget target;
+        if (alive.lock()) {
+            if (QuoteDataDelegate* hub = mygetDataDelegate) {
+                target.proxy = hub->IsHttpProxyWork();
+                if (target.proxy) {
+                    target.host = hub->getHttpProxyAddress();
+                    target.port = portNumber(hub->getHttpProxyPort());
+                    target.known = !target.host.empty() && hub->GetHqLoginSite(true, target.site);
+                    target.user = hub->getHttpProxyUsername();
+                    target.password = hub->getHttpProxyPassword();
+                } else if (hub->GetHqLoginSite(true, target.site)) {
+                    target.host = target.site.ip;
+                    target.port = portNumber(target.site.nport);
+                    target.known = true;
+                }
+            }
+        }
+        std::lock_guard lock(answer->lock);
+        answer->target = std::move(target);
+        answer->done = true;
+        answer->ready.notify_all();
+    });
+    const double timeout = syncTimeoutSeconds;
+    BlockingTarget target;
+    {
+        std::unique_lock lock(answer->lock);
+        if (!answer->ready.wait_for(lock, std::chrono::duration<double>(timeout),
+                                    [&] { return answer->done; })) {
+            return false;
+        }
+        target = std::move(answer->target);
+    }
+    if (!target.known || !target.port) {
+        return false;
+    }
+    sockfd = BlockingSocket::connectHost(target.host, *target.port, timeout);
+    if (!sockfd.isOpen() || !target.proxy) {
+        return sockfd.isOpen();
+    }
+    std::vector<std::uint8_t> request =
+        proxyConnectRequest(target.site.ip, target.site.nport, target.user, target.password);
+    const bool written = sockfd.writeAll(request, timeout);
+    wipeBytes(request.data(), request.size());
+    std::vector<std::uint8_t> received;
+    ProxyAnswer proxyAnswer = written ? ProxyAnswer::Incomplete : ProxyAnswer::Refused;
+    while (proxyAnswer == ProxyAnswer::Incomplete) {
+        // One byte at a time: nothing of the tunnel's traffic may be read past the proxy's header.
+        std::uint8_t byte = 0;
+        if (sockfd.receive(&byte, 1, timeout) != 1) {
+            break;
+        }
+        received.push_back(byte);
+        proxyAnswer = readProxyAnswer(received);
+    }
+    if (proxyAnswer != ProxyAnswer::Open) {
+        sockfd.reset();
+        return false;
+    }
+    return true;
+}
+
+HqResultData EComm::sendIt(std::span<const std::uint8_t> payload) {
+    // It waits for the network: the main loop must never run it.
+    assert(!isMainThread());
+    HqResultData result;
+    auto fail = [&result](int status, QuoteFailure why) {
+        result.resultStat = status;
+        result.failure = why;
+        return result;
+    };
+    if (isMainThread()) {
+        return fail(-1, QuoteFailure::Refused);
+    }
+    const auto packet = buildQuoteRequest(payload, kSyncWindow, kSyncRequest);
+    if (!packet) {
+        return fail(-1, QuoteFailure::Refused);
+    }
+    std::lock_guard lock(dataCondition);
+    if (syncErrorFlag || !sockfd.isOpen()) {
+        sockfd.reset();
+        if (!connectBlockingSocket()) {
+            return fail(-2, QuoteFailure::NotConnected);
+        }
+        syncErrorFlag = false;
+    }
+    const double timeout = syncTimeoutSeconds;
+    // Whatever goes wrong from here leaves the stream out of step: the next exchange connects afresh.
+    syncErrorFlag = true;
+    if (!sockfd.waitWritable(timeout) || !sockfd.writeAll(*packet, timeout)) {
+        return fail(-1, QuoteFailure::TimedOut);
+    }
+    std::vector<std::uint8_t> reply;
+    std::optional<std::size_t> length;
+    while (!length || reply.size() < *length) {
+        std::uint8_t chunk[kSyncReadChunk];
+        const long n = sockfd.receive(chunk, sizeof chunk, timeout);
+        if (n <= 0) {
+            return fail(-1, QuoteFailure::TimedOut);
+        }
+        reply.insert(reply.end(), chunk, chunk + n);
+        length = quoteReplyLength(reply);
+    }
+    if (reply.size() > *length) {
+        return fail(0, QuoteFailure::Unreadable);
+    }
+    auto plain = quoteReplyPacket(reply);
+    if (!plain) {
+        return fail(0, QuoteFailure::Unreadable);
+    }
+    syncErrorFlag = false;
+    setReadData(*plain);
+    result.receiveLen = static_cast<std::int32_t>(plain->size());
+    result.resultStat = 1;
+    result.resultData = std::move(*plain);
+    return result;
+}
+
+bool EComm::sendData(std::span<const std::uint8_t> bytes) {
+    assert(!isMainThread());
+    if (isMainThread()) {
+        return false;
+    }
+    std::lock_guard lock(dataCondition);
+    if (!sockfd.isOpen() || !sockfd.writeAll(bytes, syncTimeoutSeconds)) {
+        syncErrorFlag = true;
+        return false;
+    }
+    return true;
 }

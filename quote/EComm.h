@@ -19,6 +19,7 @@
 #include "net/NetTransport.h"
 #include "net/SocketSlot.h"
 #include "net/Watchdog.h"
+#include "platform/BlockingSocket.h"
 #include "quote/ECommDelegates.h"
 #include "quote/HqResultData.h"
 #include "quote/QuoteFrame.h"
@@ -68,8 +69,22 @@ public:
     std::atomic<bool> bfirstConnflag{true};
     std::atomic<bool> balertflag{false};
     std::atomic<bool> errorFlag{true};
-    // The last complete packet (header and plain body).
-    std::vector<std::uint8_t> readData;
+    // The synchronous exchange: frames the payload as window 1, request 1, writes it on a blocking
+    // socket of its own and waits for the whole reply. Status 1 with the packet; 0 when the reply
+    // did not inflate or ran past its length; -1 when the socket did not take the request or no
+    // (complete) reply came within syncTimeoutSeconds, or when called on the main thread; -2 when no
+    // connection could be made. It never touches the asynchronous connection's socket or queue, and
+    // runs one exchange at a time. The site (and proxy) comes from the hub on the main loop, which
+    // must be running meanwhile.
+    HqResultData sendIt(std::span<const std::uint8_t> payload);
+    // Writes the bytes as they are on the blocking socket; false when it is not connected or the
+    // write does not complete in time.
+    bool sendData(std::span<const std::uint8_t> bytes);
+    // A copy of the last complete packet (header and plain body) of either path.
+    std::vector<std::uint8_t> getAnsData() const;
+    void dealTheData() {}
+    // Each wait of the synchronous exchange (connect, room to write, the reply's bytes), in seconds.
+    std::atomic<double> syncTimeoutSeconds{10.0};
 
     std::int32_t ntimeoutnum() const;
     void setNtimeoutnum(std::int32_t count);
@@ -105,6 +120,10 @@ private:
     void postAlert(std::string text, bool answer);
     int serverMinuteOfDay();
     void endTimedOutAttempt(std::uint64_t attempt);
+    void setReadData(const std::vector<std::uint8_t>& packet);
+    // Under dataCondition: a blocking connection to the current site, through the proxy's tunnel
+    // when one is in use.
+    bool connectBlockingSocket();
 
     NetTransport& transport_;
     SocketSlot socket_{transport_, *this};
@@ -129,6 +148,14 @@ private:
 
     mutable std::mutex timeoutlock;
     std::int32_t ntimeoutnum_ = 0;
+
+    // The synchronous path: one exchange at a time on its own socket. syncErrorFlag: the socket must
+    // be connected afresh before the next exchange.
+    std::mutex dataCondition;
+    BlockingSocket sockfd;
+    bool syncErrorFlag = true;
+    mutable std::mutex readDataLock;
+    std::vector<std::uint8_t> readData;
 
     // Tasks posted to the run loop check this token, so none runs after the connection is gone.
     std::shared_ptr<char> alive_ = std::make_shared<char>();

@@ -6,7 +6,6 @@
 #include "runtime/ByteStream.h"
 #include "runtime/TextCodec.h"
 
-using quote_detail::kMinuteRecordSize;
 using quote_detail::kTickRecordSize;
 using quote_detail::ReplyBody;
 
@@ -95,13 +94,5 @@ void getHisMinuteDataAsn(std::span<const std::uint8_t> packet, std::int32_t* val
     if (value) {
         *value = body.get<std::int32_t>(0, *value);
     }
-    std::size_t n = body.wholeRecords(6, body.get<std::int16_t>(4), kMinuteRecordSize);
-    for (std::size_t i = 0; i < n; ++i) {
-        Minute_Unit m = quote_detail::readMinuteRecord(body, 6 + i * kMinuteRecordSize);
-        if (current.zsflag) {
-            m.nowvol /= 100;
-        }
-        m.zaf = current.closeP > 0 ? (m.now - current.closeP) * 100 / current.closeP : 0.0f;
-        list.push_back(m);
-    }
+    quote_detail::appendOlderMinutes(body, 4, 6, list, current);
 }

@@ -8,6 +8,7 @@
 #include "quote/detail/SeriesRecords.h"
 #include "runtime/ByteStream.h"
 
+using quote_detail::kBarRecordSize;
 using quote_detail::kMinuteRecordSize;
 using quote_detail::kTickRecordSize;
 using quote_detail::ReplyBody;
@@ -15,7 +16,6 @@ using quote_detail::ReplyBody;
 namespace {
 
 constexpr std::size_t kSnapshotSectionSize = 8 + kSnapshotRecordSize;
-constexpr std::size_t kBarRecordSize = 32;
 constexpr std::size_t kCapitalChangeRecordSize = 21;
 
 ByteWriter combRequest(std::string_view gpcode, const CombDataRequest& r) {
@@ -193,15 +193,7 @@ CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t>
             list.reserve(n);
             for (std::size_t i = 0; i < n; ++i) {
                 const std::size_t rec = at->bars + 4 + i * kBarRecordSize;
-                Analyse_Unit& a = list.emplace_back();
-                a.date = body.get<std::int32_t>(rec);
-                a.time = body.get<std::int32_t>(rec + 4);
-                a.openp = body.get<float>(rec + 8);
-                a.highp = body.get<float>(rec + 12);
-                a.lowp = body.get<float>(rec + 16);
-                a.closep = body.get<float>(rec + 20);
-                a.amount = body.get<float>(rec + 24);
-                a.volumn = body.get<std::int32_t>(rec + 28);
+                quote_detail::readBarRecordInto(body, rec, list.emplace_back());
             }
         }
     }

@@ -143,7 +143,8 @@ for target, names in {
     "quote_startup": ("host_4200", "host_4600", "codes_short", "softver_4622"),
     "quote_lists": ("list_4603", "list_4604_short", "mask_4618_a", "mask_4618_b"),
     "quote_stock_page": ("comb_9", "comb_11", "comb_13", "comb_all", "comb_cut", "comb_bare_bars", "comb_overlong"),
-    "quote_further": ("pyxg_4616", "hisminute_4613", "ticks_4608"),
+    "quote_further": ("pyxg_4616", "hisminute_4613", "ticks_4608", "stockchain_4602", "currstock_4605",
+                      "minute_4606", "analyse_4607", "scversion_4608"),
     "quote_f10_news": ("f10cfg_4211", "f10txt_4212", "infotitle_4630", "infotext_4631"),
 }.items():
     for name in names:
@@ -170,3 +171,9 @@ write("quote_reassembly", "two.bin", host + b"\xff" + lists)
 write("quote_reassembly", "back_to_back.bin", host + lists)
 # A reply in the pieces a slow link gives: 5 bytes, the rest of the header, the body in two.
 write("quote_reassembly", "cut_reads.bin", b"\xff".join((lists[:5], lists[5:16], lists[16:40], lists[40:])))
+
+# Information links: pages with and without links and titles, references, a GB18030 title and a stray byte.
+write("info_links", "links.html", "<html><body><a href=\"/n/1.html\" title=\"A &amp; B\">one</a>"
+      "<A HREF='/n/2.html'>two <b>bold</b></A><a name=x>no link</a><a href=/n/3>x</a></body></html>")
+write("info_links", "gb18030.html", b"<a href=\"/n/4\" title=\"" + "公告".encode("gb18030") + b"\">\x81</a>")
+write("info_links", "unclosed.html", "<p><a href=\"/n/5\" title='open")

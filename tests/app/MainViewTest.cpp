@@ -20,6 +20,8 @@
 #include "tests/app/FakePages.h"
 #include "tests/app/MainViewChecks.h"
 #include "trade/ParseRecv.h"
+#include "views/quote/EUFxt.h"
+#include "views/quote/EUMine.h"
 
 namespace {
 
@@ -129,6 +131,44 @@ TEST_F(MainViewTest, FunctionNumbersSwitchPages) {
         EXPECT_EQ(shown->frame(), (ui::Rect{0, 20, kW, kH - 20}));
         EXPECT_EQ(view().currView(), shown);
     }
+}
+
+TEST_F(MainViewTest, TheEmptyPageAndTheInfoPanelAreMadeWithThePagesAndNeverShown) {
+    launch({stock("000001", 0)});
+    EUFxt& fxt = view().euFxt();
+    EUMine& mine = view().euMine();
+    const ui::Rect fxtFrame = fxt.frame();
+    const ui::Rect mineFrame = mine.frame();
+    EXPECT_EQ(fxtFrame.y, 20);
+    EXPECT_EQ(mineFrame.y, 20);
+    EXPECT_EQ(mineFrame.height, 285);
+    EXPECT_EQ(fxt.operProcessDelegate(), &view());
+    EXPECT_EQ(mine.operProcessDelegate(), &view());
+    EXPECT_GT(fxt.windindex(), 0);
+    // The empty page draws nothing, even where the base would paint.
+    fxt.setDrawFlag(true);
+    EXPECT_TRUE(ui::recordDrawing(fxt).empty());
+    // The panel records where its frame lies.
+    mine.setFrame({5, 30, 100, 50});
+    EXPECT_EQ(mine.offset_X(), 5.0f);
+    EXPECT_EQ(mine.offset_Y(), 30.0f);
+    mine.setFrame(mineFrame);
+    // No function shows them, a page switch removes them, and the layouts leave their frames alone.
+    view().addSubview(&fxt);
+    view().addSubview(&mine);
+    for (std::int32_t func : {6001, 6006, 6004}) {
+        SCOPED_TRACE(func);
+        view().getHQProcess("", -1, func, -1, -1);
+        for (QWidget* page : shownPages()) {
+            EXPECT_NE(page, &fxt);
+            EXPECT_NE(page, &mine);
+        }
+        EXPECT_EQ(fxt.superview(), nullptr);
+        EXPECT_EQ(mine.superview(), nullptr);
+    }
+    view().OnScreenSizeChange(float(kW) + 100, float(kH) + 50);
+    EXPECT_EQ(fxt.frame(), fxtFrame);
+    EXPECT_EQ(mine.frame(), mineFrame);
 }
 
 TEST_F(MainViewTest, StockPageReloadRules) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "QuoteFixtures.h"
+#include "quote/HqBlocking.h"
 #include "quote/HqF10News.h"
 #include "quote/HqFurther.h"
 #include "quote/HqSnapshot.h"
@@ -51,6 +52,14 @@ const PayloadCase kCases[] = {
     {"pyxg_4616_long", [] { return getPYXGReq("ABCDEFGHIJ"); }},
     {"ticks_4608", [] { return getTickDataReqEx("600000", 1, 0, 50); }},
     {"hisminute_4613", [] { return getHisMinuteDataReq("600000", 1, 20261211); }},
+    {"test_4601", [] { return getTestReq(); }},
+    {"list_4604_unsorted", [] { return getMultiCurrStockDataReqEx(14, 0, 0, 25, 0); }},
+    {"stockchain_4602", [] { return getStockChainReq(1, 10, 5, 2); }},
+    {"currstock_4605", [] { return getCurrStockReq("600000", 1); }},
+    {"minute_4606", [] { return getMinuteDataReq("000001", 0); }},
+    {"analyse_4607", [] { return getAnalyseDataReq("600000", 1, 4, 1, 0, 30); }},
+    {"ticks_4608_newest", [] { return getTickDataReqEx("600000", 1, -1, 20); }},
+    {"scversion_4608", [] { return getSCVersionReq(3, 2, 7); }},
 };
 
 TEST(RequestPayload, MatchesIndependentlyPackedBytes) {

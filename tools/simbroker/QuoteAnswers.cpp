@@ -224,6 +224,54 @@ std::function<double(const QuoteRow&)> sortKey(int column) {
     }
 }
 
+// The older single requests' minute series, bars and ticks, laid out as in the combined stock page.
+void writeMinutes(BodyWriter& w, const std::vector<SimMinute>& points) {
+    w.i16(static_cast<std::int32_t>(points.size()));
+    for (const SimMinute& p : points) {
+        w.i16(p.minute);
+        w.f32(p.price);
+        w.f32(p.average);
+        w.i32(p.volume);
+    }
+}
+
+// Paging back through history: skip the newest `skip` bars, up to `wanted` before them.
+std::pair<std::size_t, std::size_t> barPage(std::size_t size, int skip, int wanted) {
+    std::size_t end = size - std::min(size, static_cast<std::size_t>(skip));
+    std::size_t begin = end - std::min(end, static_cast<std::size_t>(wanted));
+    return {begin, end};
+}
+
+void writeBars(BodyWriter& w, const std::vector<SimBar>& all, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+        const SimBar& b = all[i];
+        w.i32(b.date);
+        w.i32(b.time);
+        w.f32(b.open);
+        w.f32(b.high);
+        w.f32(b.low);
+        w.f32(b.close);
+        w.f32(b.amount);
+        w.i32(b.volume);
+    }
+}
+
+// The newest `wanted` ticks for a negative first tick, else from `first` on.
+std::pair<std::size_t, std::size_t> tickPage(std::size_t size, int first, int wanted) {
+    std::size_t n = std::min(size, static_cast<std::size_t>(wanted));
+    std::size_t begin = first < 0 ? size - n : std::min(size, static_cast<std::size_t>(first));
+    return {begin, begin + std::min(n, size - begin)};
+}
+
+void writeTicks(BodyWriter& w, const std::vector<SimTick>& all, std::size_t begin, std::size_t end) {
+    for (std::size_t i = begin; i < end; ++i) {
+        w.i16(all[i].minute);
+        w.f32(all[i].price);
+        w.i32(all[i].volume);
+        w.i16(all[i].side);
+    }
+}
+
 }  // namespace
 
 bool QuoteAnswers::serves(std::uint16_t command) {
@@ -232,8 +280,14 @@ bool QuoteAnswers::serves(std::uint16_t command) {
         case 4210:
         case 4211:
         case 4212:
+        case 4601:
+        case 4602:
         case 4603:
         case 4604:
+        case 4605:
+        case 4606:
+        case 4607:
+        case 4608:
         case 4617:
         case 4622:
         case 4630:
@@ -308,6 +362,73 @@ std::optional<std::vector<std::uint8_t>> QuoteAnswers::answer(std::span<const st
             w.zeros(10);
             w.i16(static_cast<std::int32_t>(text.size()));
             w.raw(text);
+            break;
+        }
+        case 4601:
+            break;  // the test request: an empty answer
+        case 4602: {
+            if (!req.has(9)) {
+                return std::nullopt;
+            }
+            const auto& table = market_.market(req.i16(2) == 1 ? 1 : 0);
+            std::size_t first = std::min<std::size_t>(static_cast<std::size_t>(req.u16(4)), table.size());
+            std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(req.u16(6)), table.size() - first);
+            w.i16(static_cast<std::int32_t>(n));
+            for (std::size_t i = first; i < first + n; ++i) {
+                w.i16(table[i].setcode);
+            }
+            break;
+        }
+        case 4605: {
+            if (!req.has(10)) {
+                return std::nullopt;
+            }
+            const SimStock* s = market_.find(req.i16(2), req.text(4, 6));
+            w.zeros(8);
+            if (s) {
+                writeSnapshot(w, *s, market_.quote(*s), true);
+            }
+            break;
+        }
+        case 4606: {
+            if (!req.has(10)) {
+                return std::nullopt;
+            }
+            const SimStock* s = market_.find(req.i16(2), req.text(4, 6));
+            writeMinutes(w, s ? market_.minutes(*s) : std::vector<SimMinute>());
+            break;
+        }
+        case 4607: {
+            if (!req.has(18)) {
+                return std::nullopt;
+            }
+            const SimStock* s = market_.find(req.i16(2), req.text(4, 6));
+            auto all = s ? market_.bars(*s, req.i16(10), req.i16(12), 0) : std::vector<SimBar>();
+            auto [begin, end] = barPage(all.size(), req.u16(14), req.u16(16));
+            w.i16(static_cast<std::int32_t>(end - begin));
+            writeBars(w, all, begin, end);
+            break;
+        }
+        case 4608: {
+            if (req.size() == 8) {
+                // The version query: the three values asked about, then a zero.
+                w.i16(req.i16(2));
+                w.i16(req.i16(4));
+                w.i16(req.i16(6));
+                w.i16(0);
+                break;
+            }
+            if (!req.has(14)) {
+                return std::nullopt;
+            }
+            const SimStock* s = market_.find(req.i16(2), req.text(4, 6));
+            auto all = s ? market_.ticks(*s) : std::vector<SimTick>();
+            auto [begin, end] = tickPage(all.size(), req.i16(10), req.u16(12));
+            // The count, the first tick's place in the day and the day's number of ticks.
+            w.i16(static_cast<std::int32_t>(end - begin));
+            w.i16(static_cast<std::int32_t>(begin));
+            w.i32(static_cast<std::int32_t>(all.size()));
+            writeTicks(w, all, begin, end);
             break;
         }
         case 4603: {

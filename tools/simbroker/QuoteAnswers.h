@@ -17,7 +17,8 @@ class QuoteAnswers {
 public:
     explicit QuoteAnswers(const SimMarket& market) : market_(market) {}
 
-    // The commands it serves: 4200, 4210, 4211, 4212, 4603, 4604, 4617, 4622, 4630.
+    // The commands it serves: 4200, 4210, 4211, 4212, 4601, 4602, 4603, 4604, 4605, 4606,
+    // 4607, 4608 (ticks, and the version query by its 8-byte payload), 4617, 4622, 4630.
     static bool serves(std::uint16_t command);
     // The reply body, or nothing for a command it does not serve or a request too short to read.
     std::optional<std::vector<std::uint8_t>> answer(std::span<const std::uint8_t> payload) const;

@@ -217,6 +217,16 @@ def further():
         struct.pack("<hffi", *p) for p in [(570, 11.0, 11.0, 1000), (571, 9.0, 10.0, 500)]))
 
 
+# --- commands that wait for their reply -----------------------------------------------------------
+def blocking():
+    write("stockchain_4602", 4602, struct.pack("<h3h", 3, 1, 1, 0))
+    write("currstock_4605", 4605, page_snapshot())
+    write("minute_4606", 4606, minutes(MINUTES))
+    # No bar offset in front of the records.
+    write("analyse_4607", 4607, struct.pack("<h", len(BARS)) + b"".join(struct.pack("<ii5fi", *r) for r in BARS))
+    write("scversion_4608", 4608, struct.pack("<4h", 3, 2, 7, -1))
+
+
 # --- request payloads -------------------------------------------------------------------------
 def requests():
     rows = [
@@ -243,6 +253,14 @@ def requests():
         ("pyxg_4616_long", struct.pack("<HH8s", 4616, 50, b"ABCDEFGH")),
         ("ticks_4608", struct.pack("<HH6sHH", 4608, 1, b"600000", 0, 50)),
         ("hisminute_4613", struct.pack("<HH6si", 4613, 1, b"600000", 20261211)),
+        ("test_4601", struct.pack("<H", 4601)),
+        ("list_4604_unsorted", struct.pack("<HHHHHH", 4604, 14, 0, 0, 25, 0)),
+        ("stockchain_4602", struct.pack("<HHHHB", 4602, 1, 10, 5, 2)),
+        ("currstock_4605", struct.pack("<HH6s", 4605, 1, b"600000")),
+        ("minute_4606", struct.pack("<HH6s", 4606, 0, b"000001")),
+        ("analyse_4607", struct.pack("<HH6sHHHH", 4607, 1, b"600000", 4, 1, 0, 30)),
+        ("ticks_4608_newest", struct.pack("<HH6shH", 4608, 1, b"600000", -1, 20)),
+        ("scversion_4608", struct.pack("<HHHH", 4608, 3, 2, 7)),
     ]
     with open(os.path.join(HERE, "requests.txt"), "w") as f:
         for name, payload in rows:
@@ -259,4 +277,5 @@ if __name__ == "__main__":
     f10()
     info_titles()
     further()
+    blocking()
     requests()

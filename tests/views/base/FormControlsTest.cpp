@@ -10,6 +10,7 @@
 
 #include "tests/platform/ui/Mouse.h"
 #include "tests/views/base/FakeAppClock.h"
+#include "views/base/CustomButton.h"
 #include "views/base/CustomSecureTextField.h"
 #include "views/base/CustonComboBox.h"
 #include "views/base/CustonTableView.h"
@@ -270,6 +271,20 @@ customTextFieldFormatter sixLong() {
     customTextFieldFormatter f;
     f.maxLength = 6;
     return f;
+}
+
+TEST(FormButton, ActsAndDrawsAsTheStandardButton) {
+    const ui::Rect frame{0, 0, 90, 30};
+    CustomButton custom(frame, "确定");
+    ui::Button standard(frame, "确定");
+    int clicks = 0;
+    custom.setAction([&](ui::Button& b) { clicks += b.tag(); });
+    custom.setTag(3);
+    custom.performClick();
+    EXPECT_EQ(clicks, 3);
+    const QImage drawn = custom.grab().toImage();
+    EXPECT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn, standard.grab().toImage());
 }
 
 TEST(FormFormatter, DecidesEveryEditAsAWhole) {
