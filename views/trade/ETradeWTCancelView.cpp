@@ -249,9 +249,11 @@ void ETradeWTCancelView::initGridFrame(const ParseRecv* reply) {
     }
     m_gpcodeindex_ = reply->getRuvIdIndex(140);
     m_wtbhindex_ = reply->getRuvIdIndex(146);
+    // Market, side and account type are hidden columns: the row reader appends their cells after
+    // the visible ones.
     m_scflagindex_ = visible;
     m_bsflagindex_ = visible + 1;
-    m_nzhlbindex_ = reply->getRuvIdIndex(125);
+    m_nzhlbindex_ = visible + 2;
     m_ngddmindex_ = reply->getRuvIdIndex(123);
     m_nnameindex_ = reply->getRuvIdIndex(141);
     m_nywmcindex_ = reply->getRuvIdIndex(5503);
