@@ -261,12 +261,19 @@ TEST_F(LockedTradeRequests, AConfirmationTheLockFellOnSendsNothing) {
             away.waited = 0;
             driver.alerts().answerNext(ui::AlertDefault);
             c.press();
-            EXPECT_EQ(away.waited, 1);
         } else {
             awayPastTheLock();
             c.press();
         }
         step();
+        std::string shown;
+        for (const ui::Alert& a : driver.alerts().shown()) {
+            shown += a.title + ": " + a.message + "\n";
+        }
+        SCOPED_TRACE(shown);
+        if (c.confirmation != nullptr) {
+            EXPECT_EQ(away.waited, 1);
+        }
         EXPECT_TRUE(locked());
         EXPECT_TRUE(panel().lockShown());
         // Answered as cancelled: nothing further is said over the lock.
