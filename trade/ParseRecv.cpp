@@ -707,7 +707,10 @@ std::string ParseRecv::getFieldData(int row, std::int32_t fieldId) const {
 
 std::int32_t ParseRecv::getRuvIdIndex(std::int32_t fieldId) const {
     const auto column = coldict.find(fieldId);
-    return column == coldict.end() ? -1 : sFieldColstr[column->second].nvisibleindex;
+    if (column == coldict.end() || !sFieldColstr[column->second].m_bvisible) {
+        return -1;
+    }
+    return sFieldColstr[column->second].nvisibleindex;
 }
 
 bool ParseRecv::IsTimeOut() const {

@@ -56,7 +56,8 @@ public:
 
     // A copy of a cell; the empty text for any missing row, column or cell.
     std::string getFieldData(int row, std::int32_t fieldId) const;
-    // The visible number of the column of that field id, -1 when there is none.
+    // The visible number of the column of that field id: its cell's place in a grid row. -1 when
+    // there is no such column or it is hidden, since a hidden column has no cell in a grid row.
     std::int32_t getRuvIdIndex(std::int32_t fieldId) const;
     // A failure of the connection: time-out, reconnect, offline, not logged in or session invalid.
     bool IsTimeOut() const;

@@ -78,7 +78,8 @@ void ParseRecv::getItemData(DisplayRow& row, int rowIndex, int q) const {
         case 7:
         case 12:
         case 119:
-            texts({100, 130});
+            // The hidden cells a cancel names: market, side and account type.
+            texts({100, 130, 125});
             row.emplace_back(GetUIColorFromMmbz(field(130)));
             return;
         case 10:

@@ -37,8 +37,9 @@ TradeReplyFailure tradeReplyFailure(const ParseRecv& reply) {
     return TradeReplyFailure::None;
 }
 
-TradePageLink::TradePageLink(ETradeComm& comm, TradeRequestBuilder& builder, const InputSave& input)
-    : builder_(builder), input_(input), registration_(comm.areceiver, *this) {}
+TradePageLink::TradePageLink(ETradeComm& comm, TradeRequestBuilder& builder, const InputSave& input,
+                             Hold hold)
+    : builder_(builder), input_(input), hold_(std::move(hold)), registration_(comm.areceiver, *this) {}
 
 void TradePageLink::refuse(const std::string& text, const Answer& answer) {
     TradeAnswer refused{TradeReplyFailure::Refused, ParseRecv::localFailure("R", "-1", text, true)};
@@ -48,6 +49,14 @@ void TradePageLink::refuse(const std::string& text, const Answer& answer) {
 }
 
 void TradePageLink::send(std::int16_t reqIndex, const Build& build, Answer answer) {
+    if (hold_ && hold_()) {
+        // Nothing leaves while trading is locked, and the page says nothing over the lock.
+        if (answer) {
+            answer({TradeReplyFailure::Held,
+                    ParseRecv::localFailure("R", "-1", "交易已锁定,请求未发送", false)});
+        }
+        return;
+    }
     const std::int16_t window = registration_.wireIndex();
     if (window == 0 || reqIndex == 0) {
         // Replies to window 0 or of request 0 reach no page.

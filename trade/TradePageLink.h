@@ -21,6 +21,7 @@ class InputSave;
 enum class TradeReplyFailure {
     None,            // the server answered (its refusal included: see the reply's error fields)
     Refused,         // not sent: the builder refused a value, or the page is already waiting on that index
+    Held,            // not sent: trading is locked until the user unlocks it
     NotConnected,    // offline, or trading was left
     NotLoggedIn,     // no trade login yet
     Reconnecting,    // the connection is being brought back; try again later
@@ -48,8 +49,11 @@ public:
     using Build =
         std::function<TradeBuild(TradeRequestBuilder& builder, std::int16_t objIndex, std::uint64_t session)>;
 
+    // True while no request may leave (trading locked); asked before every request.
+    using Hold = std::function<bool()>;
+
     // All three must outlive the link.
-    TradePageLink(ETradeComm& comm, TradeRequestBuilder& builder, const InputSave& input);
+    TradePageLink(ETradeComm& comm, TradeRequestBuilder& builder, const InputSave& input, Hold hold = {});
     ~TradePageLink() override = default;
     TradePageLink(const TradePageLink&) = delete;
     TradePageLink& operator=(const TradePageLink&) = delete;
@@ -114,6 +118,7 @@ private:
 
     TradeRequestBuilder& builder_;
     const InputSave& input_;
+    Hold hold_;
     ReplyRegistration<AsyncRecvTarget> registration_;
     std::map<std::int16_t, Answer> waiting_;
 };

@@ -96,6 +96,13 @@ std::string TradeReplies::getCXInfo(ParseRecv* reply, std::vector<DisplayRow>& l
             }
         }
         if (columns > 0) {
+            // A short row still fills every visible column, so that the cells appended after them
+            // keep their places.
+            for (std::size_t i = columns; i < reply->sFieldColstr.size(); ++i) {
+                if (reply->sFieldColstr[i].m_bvisible) {
+                    cells.emplace_back(std::string());
+                }
+            }
             reply->getItemData(cells, r, queryindex);
             listdata.push_back(std::move(cells));
         }

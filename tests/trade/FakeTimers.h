@@ -1,6 +1,7 @@
 #pragma once
 // Timers on a hand-driven clock: advance() fires what falls due, in order of due time.
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -40,7 +41,9 @@ public:
             }
             fn();
         }
-        now = until;
+        // A timer's work may have advanced the clock itself (time passing while an alert waits):
+        // the clock never goes back.
+        now = std::max(now, until);
     }
 
     struct Timer {

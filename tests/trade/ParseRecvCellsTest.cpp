@@ -74,6 +74,7 @@ TEST(CellColors, BuySellMark) {
 
 TEST(CellTexts, ExtraCellsAndRowColourByQuery) {
     const ParseRecv r = oneRow({{100, "证券"},
+                                {125, "2"},
                                 {130, "1"},
                                 {132, "1"},
                                 {204, "-2.5"},
@@ -90,7 +91,7 @@ TEST(CellTexts, ExtraCellsAndRowColourByQuery) {
         CellColor color;
     } cases[] = {
         {6, {}, CellColor::Blue},
-        {7, {"证券", "1"}, CellColor::Blue},
+        {7, {"证券", "1", "2"}, CellColor::Blue},
         {10, {"美元", "1.5", "2", "9", "3", "-2.5"}, CellColor::Blue},
         {11, {"1"}, CellColor::Blue},
         {15, {}, CellColor::Blue},

@@ -197,11 +197,24 @@ TEST(ParseRecvTable, HiddenColumnKeepsVisibleNumbering) {
     EXPECT_FALSE(r.sFieldColstr[1].m_bvisible);
     EXPECT_EQ(r.sFieldColstr[1].nvisibleindex, 0);
     EXPECT_EQ(r.sFieldColstr[2].nvisibleindex, 1);
-    EXPECT_EQ(r.getRuvIdIndex(125), 0);
+    // A hidden column has no cell in a grid row, so the look-up must not answer the first one's.
+    EXPECT_EQ(r.getRuvIdIndex(125), -1);
     for (int id : {100, 125, 130, 166, 168, 307, 1231, 1233, 1286, 1289}) {
         const ParseRecv h = parsePlain("0|\r\nF" + std::to_string(id) + "|A|0|F0|x|0|\r\n");
         ASSERT_EQ(h.sFieldColstr.size(), 1u);
         EXPECT_FALSE(h.sFieldColstr[0].m_bvisible) << id;
+    }
+}
+
+// A grid row holds the visible columns' cells in order: the look-up gives a cell's place there, and
+// -1 for a column that is hidden or absent, never the place of another column's cell.
+TEST(ParseRecvTable, VisibleNumberLookUp) {
+    const ParseRecv r = parsePlain("0|\r\nF125|A|0|F150|B|0|F100|C|0|F146|D|0|F130|E|0|F140|F|0|F0|x|0|\r\n");
+    const std::pair<std::int32_t, std::int32_t> cases[] = {
+        {150, 0}, {146, 1}, {140, 2}, {125, -1}, {100, -1}, {130, -1}, {123, -1}, {0, -1},
+    };
+    for (const auto& [id, index] : cases) {
+        EXPECT_EQ(r.getRuvIdIndex(id), index) << id;
     }
 }
 

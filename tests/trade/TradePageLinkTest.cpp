@@ -216,6 +216,30 @@ TEST_F(PageLink, TheAnswerCarriesTheParsedReplyAndTheBuilderSawTheLinksWindowAnd
     EXPECT_EQ(answers[0].reply.getFieldData(0, 120), "10001");
 }
 
+TEST_F(PageLink, NothingLeavesWhileHeldAndThePageIsNotToSayIt) {
+    logIn();
+    bool locked = true;
+    TradePageLink link(comm, builder, input, [&] { return locked; });
+    int builds = 0;
+    const TradePageLink::Build counted = [&](TradeRequestBuilder& b, std::int16_t w, std::uint64_t s) {
+        ++builds;
+        return order(b, w, s, "600000");
+    };
+    link.send(9, counted, recorder());
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].failure, TradeReplyFailure::Held);
+    EXPECT_FALSE(answers[0].reply.btipflag);
+    EXPECT_EQ(builds, 0);
+    EXPECT_TRUE(transport.log.writes.empty());
+    EXPECT_EQ(link.waiting(), 0u);
+    // Unlocked, the same request goes out.
+    locked = false;
+    link.send(9, counted, recorder());
+    EXPECT_EQ(builds, 1);
+    EXPECT_EQ(transport.log.writes.size(), 1u);
+    EXPECT_TRUE(link.isWaiting(9));
+}
+
 TEST_F(PageLink, ASecondRequestUnderAWaitingIndexIsRefusedAtOnceAndTheFirstStillAnswered) {
     logIn();
     TradePageLink link(comm, builder, input);

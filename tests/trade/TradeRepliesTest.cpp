@@ -325,6 +325,48 @@ TEST_F(Replies, APageLogsOneLineOfCountsAndNoCell) {
     }
 }
 
+// An order list's row: one cell per visible column, then market, side and account type, then the
+// colour, whatever the reply's hidden columns and however short its raw row.
+TEST_F(Replies, AnOrderRowKeepsItsHiddenCellsBehindEveryVisibleColumn) {
+    struct Case {
+        const char* name;
+        std::vector<int> ids;
+        std::vector<std::string> raw;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {"hidden cells last",
+         {150, 146, 140, 100, 125, 130},
+         {"12:46:48", "W1", "600000", "1", "2", "0"},
+         {"12:46:48", "W1", "600000", "1", "0", "2"}},
+        {"account type first",
+         {125, 150, 146, 100, 130},
+         {"2", "12:46:48", "W1", "1", "0"},
+         {"12:46:48", "W1", "1", "0", "2"}},
+        {"no account type",
+         {150, 146, 100, 130},
+         {"12:46:48", "W1", "1", "0"},
+         {"12:46:48", "W1", "1", "0", ""}},
+        {"short row", {150, 146, 140, 100, 125, 130}, {"12:46:48", "W1"}, {"12:46:48", "W1", "", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParseRecv r = reply(c.ids, {c.raw});
+        std::vector<DisplayRow> list;
+        std::int32_t total = 0;
+        bool success = false;
+        handlers.getCXInfo(&r, list, 7, &total, &success);
+        ASSERT_EQ(list.size(), 1u);
+        std::vector<std::string> texts;
+        for (const auto& item : list[0]) {
+            if (const auto* text = std::get_if<std::string>(&item)) {
+                texts.push_back(*text);
+            }
+        }
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_TRUE(std::holds_alternative<CellColor>(list[0].back()));
+    }
+}
+
 TEST_F(Replies, CellRulesOfThePages) {
     ParseRecv r = reply({132, 1217, 140}, {{"2", "a\\sb\\Sc\\td", "x"}, {"7", "", "y"}});
     const std::int32_t before = r.sFieldColstr[0].maxwidth;

@@ -171,6 +171,16 @@ std::string sideName(std::int32_t bsFlag) {
     }
 }
 
+// The account type of an order: that of its shareholder account, else its market's.
+std::string accountTypeOf(const SimAccount& account, const SimOrder& order) {
+    for (const auto& s : account.shareholders) {
+        if (s.gddm == order.gddm) {
+            return std::to_string(s.wttype);
+        }
+    }
+    return std::to_string(marketOf(order.code));
+}
+
 // The orders of the day as the cancel page lists them: time, number, account, code, name,
 // direction, price, quantity, filled, status, and the hidden market, account type and side that a
 // cancel names. Collateral transfers only for the transfer list; open ones only for the cancel list.
@@ -187,7 +197,7 @@ void orderRows(const SimAccount& account, const std::string& zjzh, bool openOnly
         const std::string market = std::to_string(marketOf(o.code));
         t.rows.push_back({orderTime(o.number), o.number, o.gddm, o.code, "证券" + o.code, sideName(o.bsFlag),
                           money(o.price), std::to_string(o.quantity), std::to_string(o.filled),
-                          orderStatus(o), market, market, std::to_string(o.bsFlag)});
+                          orderStatus(o), market, accountTypeOf(account, o), std::to_string(o.bsFlag)});
     }
 }
 
@@ -723,9 +733,14 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
 
 std::string BackOffice::cancel(SimAccount& account, const TradeRequestRecord& request) {
     const std::string number = get(request, "F146");
+    // An account type that is not the order's is refused; an empty one leaves it to the order's.
+    const std::string type = get(request, "F125");
     for (auto& o : account.orders) {
         if (o.number != number || o.cancelled || o.filled == o.quantity) {
             continue;
+        }
+        if (!type.empty() && type != accountTypeOf(account, o)) {
+            return refusal(2103, "账号类别不符");
         }
         o.cancelled = true;
         if (o.bsFlag == 1) {  // give the frozen quantity back

@@ -96,9 +96,7 @@ ETradeBankView::ETradeBankView(const ui::Rect& frame, EGetData& hub, AppClock& c
       action_(clock),
       replyAlert_(clock),
       refocus_(clock) {
-    if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
-    }
+    tradepage::openLink(link_, hub);
     zzfsLabel_ = makeLabel("转账方式:");
     xzyhLabel_ = makeLabel("选择银行:");
     zjmmLabel_ = makeLabel("资金密码:");
@@ -596,7 +594,7 @@ void ETradeBankView::doYzzz1() {
             alert.message = "您确定将 " + zczhComboBox_->stringValue() + " 的资金" +
                             zzjeText_->stringValue() + "元转到 " + zrzhComboBox_->stringValue() + " 吗？\n";
         }
-        handleResult(ui::runAlert(alert), confirmTag);
+        handleResult(tradepage::confirm(hub_, alert), confirmTag);
         return;
     }
     if (tag() != kBankToSecurities && tag() != kSecuritiesToBank) {
@@ -617,7 +615,7 @@ void ETradeBankView::doYzzz1() {
     alert.message = std::string("请确认以下信息:\n\n操作类别:   ") + kDirectionNames[in ? 0 : 1] +
                     "\n银      行:   " + bankName + (in ? "\n转入金额:   " : "\n转出金额:   ") +
                     zzjeText_->stringValue() + " " + unit + "\n";
-    handleResult(ui::runAlert(alert), kConfirmTransfer);
+    handleResult(tradepage::confirm(hub_, alert), kConfirmTransfer);
 }
 
 void ETradeBankView::doYzzz2() {

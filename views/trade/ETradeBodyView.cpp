@@ -26,9 +26,7 @@ ETradeBodyView::ETradeBodyView(const ui::Rect& frame, EGetData& hub, AppClock& c
       viewRect_(frame),
       quoteRepeat_(clock),
       bankLinksDone_(clock) {
-    if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
-    }
+    tradepage::openLink(link_, hub);
     const double w = frame.width;
     const double h = frame.height;
     if (TradePage* form = wtView()) {

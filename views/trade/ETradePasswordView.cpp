@@ -32,9 +32,7 @@ CustomSecureTextField* makeField(int tag, getFocusDelegate* delegate) {
 
 ETradePasswordView::ETradePasswordView(const ui::Rect& frame, EGetData& hub, AppClock& clock)
     : TradePage(frame, hub), hub_(hub), viewRect_(frame), replyAlert_(clock), refocus_(clock) {
-    if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
-    }
+    tradepage::openLink(link_, hub);
     showTipsLabel_ = makeLabel(
         "您最多可以设置" + std::to_string(kMaxLength) + "位新密码,建议使用6位新密码，只允许输入0－9",
         ui::Color::red());

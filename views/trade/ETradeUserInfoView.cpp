@@ -80,9 +80,7 @@ ETradeUserInfoView::ETradeUserInfoView(const ui::Rect& frame, EGetData& hub, App
       refreshTimer_(clock),
       alertTimer_(clock) {
     tradegrid::installMeasuredWidths();
-    if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
-    }
+    tradepage::openLink(link_, hub);
     creditAtCreation_ = hub.clientinfos() && hub.clientinfos()->m_bxyjyflag();
     barView_ = new ETradeFuncBarView(kHidden, hub, clock, *this);
     addSubview(barView_);

@@ -35,9 +35,7 @@ ETradeWTCancelView::ETradeWTCancelView(const ui::Rect& frame, EGetData& hub, App
       actionTimer_(clock),
       alertTimer_(clock) {
     tradegrid::installMeasuredWidths();
-    if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
-    }
+    tradepage::openLink(link_, hub);
     const tradegrid::GridTable grid = tradegrid::addGridTable(
         *this, frame, ui::Color::lightGray(), *this, *this, [this] { singleClick(); },
         [this] { doubleClick(); });
@@ -249,9 +247,11 @@ void ETradeWTCancelView::initGridFrame(const ParseRecv* reply) {
     }
     m_gpcodeindex_ = reply->getRuvIdIndex(140);
     m_wtbhindex_ = reply->getRuvIdIndex(146);
+    // Market, side and account type are hidden columns: the row reader appends their cells after
+    // the visible ones.
     m_scflagindex_ = visible;
     m_bsflagindex_ = visible + 1;
-    m_nzhlbindex_ = reply->getRuvIdIndex(125);
+    m_nzhlbindex_ = visible + 2;
     m_ngddmindex_ = reply->getRuvIdIndex(123);
     m_nnameindex_ = reply->getRuvIdIndex(141);
     m_nywmcindex_ = reply->getRuvIdIndex(5503);
@@ -385,7 +385,7 @@ void ETradeWTCancelView::myWtCancel() {
         text += formatCount("\r(另有%i笔缺少合同编号或证券代码,不撤)",
                             static_cast<std::int32_t>(selected.size() - targets.size()));
     }
-    if (ui::runAlert({"撤单确认", text, {}, {"确定", "取消"}}) != ui::AlertDefault) {
+    if (tradepage::confirm(hub_, {"撤单确认", text, {}, {"确定", "取消"}}) != ui::AlertDefault) {
         return;
     }
     tradepage::stampTradeActivity(hub_);

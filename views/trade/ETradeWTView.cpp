@@ -83,9 +83,7 @@ ETradeWTView::ETradeWTView(const ui::Rect& frame, EGetData& hub, AppClock& clock
       viewRect_(frame),
       refocus_(clock),
       submit_(clock) {
-    if (ETradeComm* comm = hub.g_TradeComm()) {
-        link_.emplace(*comm, hub.tradeBuilder(), hub.tradeInput());
-    }
+    tradepage::openLink(link_, hub);
     TradePage::setTag(-1);
     if (const auto& state = hub.clientinfos()) {
         m_bolhg_ = state->m_bxyjyflag();
@@ -968,7 +966,7 @@ void ETradeWTView::doBuySell() {
     c.warning = warningLine(warn);
     ui::Alert alert = ui::Alert::confirmation(confirmationText(c));
     alert.title = "交易确认";
-    handleResult(ui::runAlert(alert), kConfirmTag);
+    handleResult(tradepage::confirm(hub_, alert), kConfirmTag);
 }
 
 void ETradeWTView::xjhkdoBuySell() {
@@ -979,7 +977,7 @@ void ETradeWTView::xjhkdoBuySell() {
     }
     ui::Alert alert = ui::Alert::confirmation(cashRepaymentConfirmationText(amount));
     alert.title = "交易确认";
-    handleResult(ui::runAlert(alert), kConfirmTag);
+    handleResult(tradepage::confirm(hub_, alert), kConfirmTag);
 }
 
 void ETradeWTView::handleResult(int result, int alertTag) {
@@ -1248,6 +1246,11 @@ void ETradeWTView::onRepaymentData(const TradeAnswer& answer) {
 
 void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
+    if (answer.failure == TradeReplyFailure::Held) {
+        // Locked between the confirmation and the send: nothing went out, as if it was cancelled.
+        m_bbusy_ = false;
+        return;
+    }
     OrderResult result;
     const ParseRecv& reply = answer.reply;
     if (answer.answered() && reply.bsucflag) {

@@ -201,6 +201,12 @@ TEST_F(BackOfficeLink, OrdersFillOrWaitAndCancel) {
     ASSERT_EQ(builder.sendTradeWTData(9, win, input.sessionID(), "000001", high, 100, 0, false, 0),
               TradeBuild::Sent);
     EXPECT_EQ(next().psErrorNum, "2002");
+    // A cancel naming another account type than the order's shareholder account has is refused (an
+    // empty one is left to the order's).
+    ASSERT_EQ(
+        builder.sendTradeWTData(8, win, input.sessionID(), "600000", waiting, "1", "0", "A100000001", "0"),
+        TradeBuild::Sent);
+    EXPECT_EQ(next().psErrorNum, "2103");
     ASSERT_EQ(
         builder.sendTradeWTData(8, win, input.sessionID(), "600000", waiting, "1", "1", "A100000001", "0"),
         TradeBuild::Sent);

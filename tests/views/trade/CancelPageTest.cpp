@@ -119,6 +119,82 @@ TEST_F(CancelPage, SeveralRowsCancelExactlyTheConfirmedOrdersWhateverTheSelectio
     EXPECT_EQ(cancel->rowCount(), 2u);
 }
 
+// The cancel names exactly the fields of its function, each from its own cell of the row: the
+// account type from the hidden column 125, the empty text when the reply has no such column or the
+// row no such cell, never another column's cell (the order time comes first in the broker's list).
+TEST_F(CancelPage, ACancelCarriesEachFieldFromItsOwnCell) {
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* name;
+        std::string list;  // the list reply; the broker's own when empty
+        Fields fields;     // F123, F130, F125, F100, F140, F146 in the function's order
+    } cases[] = {
+        {"the broker's list",
+         "",
+         {{"F123", "A100000001"},
+          {"F130", "0"},
+          {"F125", "1"},
+          {"F100", "0"},
+          {"F140", "300001"},
+          {"F146", ""}}},
+        {"account type before the visible columns",
+         "0|1|\r\nF125|账号类别|0|F150|委托时间|0|F146|合同编号|0|F123|股东代码|0|F140|证券代码|0|"
+         "F100|市场|0|F130|买卖标志|0|F0|-|0|\r\n9|12:46:48|W7|0100000001|000001|0|1|\r\n",
+         {{"F123", "0100000001"},
+          {"F130", "1"},
+          {"F125", "9"},
+          {"F100", "0"},
+          {"F140", "000001"},
+          {"F146", "W7"}}},
+        {"no account type column",
+         "0|1|\r\nF150|委托时间|0|F146|合同编号|0|F123|股东代码|0|F140|证券代码|0|F100|市场|0|"
+         "F130|买卖标志|0|F0|-|0|\r\n12:46:48|W7|0100000001|000001|0|1|\r\n",
+         {{"F123", "0100000001"},
+          {"F130", "1"},
+          {"F125", ""},
+          {"F100", "0"},
+          {"F140", "000001"},
+          {"F146", "W7"}}},
+        {"a row without its last cell",
+         "0|1|\r\nF100|市场|0|F130|买卖标志|0|F125|账号类别|0|F150|委托时间|0|F146|合同编号|0|"
+         "F140|证券代码|0|F123|股东代码|0|F0|-|0|\r\n0|1|9|12:46:48|W7|000001|\r\n",
+         {{"F123", ""}, {"F130", "1"}, {"F125", "9"}, {"F100", "0"}, {"F140", "000001"}, {"F146", "W7"}}},
+    };
+    // An order of the Shanghai account in a Shenzhen code: its account type is not its market.
+    host.backOffice.addOrders("880012", openOrders("880012", "A100000001", 1));
+    const std::string number = host.backOffice.account("880012").orders.back().number;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string list = c.list;
+        host.listener.setResponder([this, list](const simbroker::TradeRequestRecord& r) {
+            return r.reqIndex == 1011 && !list.empty() ? list : host.backOffice.answer(r);
+        });
+        route(6104, 7);
+        ASSERT_TRUE(settle(*cancel));
+        ASSERT_EQ(cancel->rowCount(), 1u);
+        if (c.list.empty()) {
+            c.fields.back().second = number;
+        }
+        cancel->tableView().selectRow(0);
+        host.alerts.answerNext(ui::AlertDefault);
+        cancel->myWtCancel();
+        const std::size_t before = host.requests().size();
+        ASSERT_TRUE(settle(*cancel));
+        const auto sent = requestsOf(8, before);
+        ASSERT_EQ(sent.size(), 1u);
+        // The function's own fields follow the common ones, from FuncID on.
+        const auto& all = sent[0].fields;
+        const auto from =
+            std::find_if(all.begin(), all.end(), [](const auto& f) { return f.first == "FuncID"; });
+        Fields expected = {{"FuncID", "200"}};
+        expected.insert(expected.end(), c.fields.begin(), c.fields.end());
+        expected.emplace_back("F110", "0");
+        EXPECT_EQ(Fields(from, all.end()), expected);
+    }
+    // The broker took the cancel of its own list: the account type it named was the order's.
+    EXPECT_TRUE(cancelled(number));
+}
+
 TEST_F(CancelPage, ARefusedCancelSaysItFailedAndListsNothingAgain) {
     listOrders(2);
     host.listener.setResponder([&](const simbroker::TradeRequestRecord& r) {

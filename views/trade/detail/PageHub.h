@@ -1,13 +1,36 @@
 #pragma once
-// What every trading page tells the hub around its requests: that the user acted (both stamps of the
-// last trade activity: the client state's, kept while the panel is unlocked, and the hub's, which the
-// main view's auto-lock counts the idle time from), and the session id a reply carries.
+// What every trading page shares with the hub around its requests: its link to the trade connection,
+// which holds every request back while the panel is locked; the confirmation before a request, which
+// a lock that fell while it waited answers as cancelled; that the user acted (both stamps of the last
+// trade activity: the client state's, kept while the panel is unlocked, and the hub's, which the main
+// view's auto-lock counts the idle time from); and the session id a reply carries.
+
+#include <optional>
 
 #include "config/ClientInfo.h"
+#include "platform/ui/Alert.h"
 #include "quote/EGetData.h"
 #include "trade/TradePageLink.h"
 
 namespace tradepage {
+
+// A page's link to the trade connection, when there is one. No request of the page leaves while the
+// panel is locked, whatever path it takes.
+inline void openLink(std::optional<TradePageLink>& link, EGetData& hub) {
+    if (ETradeComm* comm = hub.g_TradeComm()) {
+        link.emplace(*comm, hub.tradeBuilder(), hub.tradeInput(), [&hub] { return hub.IsJyLocking(); });
+    }
+}
+
+// A page's question before a trade request. A panel locked before the answer (the lock falls while
+// the question waits) answers it as cancelled: what was asked for must not go out behind the lock.
+inline int confirm(EGetData& hub, const ui::Alert& alert) {
+    if (hub.IsJyLocking()) {
+        return ui::AlertAlternate;
+    }
+    const int answer = ui::runAlert(alert);
+    return hub.IsJyLocking() ? ui::AlertAlternate : answer;
+}
 
 inline void stampTradeActivity(EGetData& hub) {
     if (const auto& state = hub.clientinfos()) {
