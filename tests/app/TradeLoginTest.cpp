@@ -15,6 +15,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "app/LoginWindowController.h"
 #include "config/QsConfig.h"
 #include "config/localCache.h"
+#include "net/PlatformNetTransport.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/View.h"
 #include "runtime/Diagnostics.h"
@@ -160,6 +162,14 @@ public:
 private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
+};
+
+// The platform's transport on a clock that a test moves on: the trade connection's time-out of a
+// request in flight comes when the test says, not after half a minute of waiting.
+class ShiftedTransport : public PlatformNetTransport {
+public:
+    std::int64_t now() override { return PlatformNetTransport::now() + shift; }
+    std::atomic<std::int64_t> shift{0};
 };
 
 // The login reply with one of its first row's cells replaced.
@@ -362,6 +372,8 @@ public:
         EXPECT_TRUE(panel().password_Text->stringValue().empty());
     }
 
+    // Before the driver, whose connections may use it.
+    ShiftedTransport transport;
     std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
     AppDriver driver;
 
@@ -721,6 +733,64 @@ TEST_F(TradeLoginTest, ASilentKeyExchangeTimesOutWithItsAlert) {
         ASSERT_TRUE(waitForMainWindow()) << tips();
         for (const auto& alert : driver.alerts().shown())
             ADD_FAILURE() << "alert: " << alert.message;
+    }
+}
+
+// A key exchange that fails shows one alert, whichever ends the wait first: the connection's own
+// time-out of the request in flight, the attempt's time-out on the app clock (the connection's
+// time-out that follows is no second failure), or a refusal by the server.
+TEST_F(TradeLoginTest, AFailedKeyExchangeShowsOneAlert) {
+    enum class End { ConnectionTimeOut, AttemptTimeOut, Refusal };
+    struct Case {
+        const char* name;
+        End end;
+        const char* alert;
+    };
+    const Case cases[] = {
+        {"the connection's time-out", End::ConnectionTimeOut, "连接交易中心超时或网络已断开"},
+        {"the attempt's time-out", End::AttemptTimeOut, "连接交易中心超时或网络已断开"},
+        {"a refusal", End::Refusal, "连接交易中心超时或网络已断开"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gate->open();
+        gate = std::make_shared<ReplyGate>();
+        AppDriver::Options options;
+        options.transport = &transport;
+        launch({}, options);
+        driver.alerts().clear();
+        driver.tradeBroker().clearRequests();
+        if (c.end == End::Refusal) {
+            driver.tradeBroker().setResponder([office = &driver.backOffice()](const TradeRequestRecord& r) {
+                return r.reqIndex == 98 ? std::string("E|-9|密钥交换暂停|") : office->answer(r);
+            });
+        } else {
+            gateReplies({98});
+        }
+        fill("880012", "123456");
+        clickLogin();
+        ASSERT_TRUE(waitForTradeRequests(1));
+        ETradeComm& comm = driver.hub().tradeComm();
+        const std::int32_t timeOutsBefore = comm.timeoutCount();
+        if (c.end == End::AttemptTimeOut) {
+            driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+            ASSERT_TRUE(waitForAlert());
+        }
+        if (c.end != End::Refusal) {
+            transport.shift += 1000;
+            ASSERT_TRUE(runMainLoopUntil([&] { return comm.timeoutCount() > timeOutsBefore; }, 120));
+            driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+        }
+        ASSERT_TRUE(waitForEnabledPanel()) << tips();
+        ASSERT_TRUE(waitForAlert());
+        AppDriver::settle();
+        std::vector<std::string> shown;
+        for (const auto& alert : driver.alerts().shown()) {
+            shown.push_back(alert.message);
+        }
+        EXPECT_EQ(shown, std::vector<std::string>{c.alert});
+        EXPECT_FALSE(driver.hub().tradeLoginFlag());
+        driver.tradeBroker().setResponder(nullptr);
     }
 }
 
