@@ -181,6 +181,10 @@ void ruvMacAppDelegate::afterInit() {
     window_->setShowsMainMenu(true);
 
     window_->setTitle(kAppTitle);
+    // The screen's whole frame as content would put the title bar's height of the window below the
+    // screen's edge (and under the desktop's panels): the window, decorations included, fills the
+    // visible area instead.
+    window_->fillVisibleScreen();
     window_->makeKeyAndOrderFront();
     EUMainView& mainView = *myWindowsController_->euMainView();
     const bool loggedIn = mainGetdata_->tradeLoginFlag();
