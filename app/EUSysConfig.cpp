@@ -46,9 +46,9 @@ ui::TextField* EUSysConfig::addField(ui::TextField* field) {
 }
 
 void EUSysConfig::createControls() {
-    // Rows from the top, close enough together to leave the note on the password's keeping three
+    // Rows from the top, close enough together to leave the note on the password's keeping four
     // lines above the buttons (its folder's path may be long).
-    constexpr double kRowPitch = 32;
+    constexpr double kRowPitch = 29;
     const auto row = [](int n) { return 284 - kRowPitch * n; };
     addLabel({20, row(0), 70, 24}, "行情主站");
     hqSiteComboBox = new ui::ComboBox({95, row(0), 200, 24}, true);

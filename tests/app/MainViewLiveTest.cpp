@@ -141,7 +141,8 @@ TEST_F(MainViewLiveTest, TheWindowTitleNamesThePageOnShow) {
         ASSERT_TRUE(runMainLoopUntil([&] { return zst().currInfo().gpcode == code; }, 120));
         AppDriver::settle();
     };
-    showStock("000300", 1, -1);
+    // An index page, as F3 opens it.
+    showStock("999999", 1, -1);
     const std::string index = "鹭桥证券网上交易 " + zst().currInfo().gpname;
     ASSERT_NE(index, "鹭桥证券网上交易 ");
     EXPECT_EQ(window.title(), index);

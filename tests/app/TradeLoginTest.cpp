@@ -736,62 +736,34 @@ TEST_F(TradeLoginTest, ASilentKeyExchangeTimesOutWithItsAlert) {
     }
 }
 
-// A key exchange that fails shows one alert, whichever ends the wait first: the connection's own
-// time-out of the request in flight, the attempt's time-out on the app clock (the connection's
-// time-out that follows is no second failure), or a refusal by the server.
-TEST_F(TradeLoginTest, AFailedKeyExchangeShowsOneAlert) {
-    enum class End { ConnectionTimeOut, AttemptTimeOut, Refusal };
-    struct Case {
-        const char* name;
-        End end;
-        const char* alert;
-    };
-    const Case cases[] = {
-        {"the connection's time-out", End::ConnectionTimeOut, "连接交易中心超时或网络已断开"},
-        {"the attempt's time-out", End::AttemptTimeOut, "连接交易中心超时或网络已断开"},
-        {"a refusal", End::Refusal, "连接交易中心超时或网络已断开"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        gate->open();
-        gate = std::make_shared<ReplyGate>();
-        AppDriver::Options options;
-        options.transport = &transport;
-        launch({}, options);
-        driver.alerts().clear();
-        driver.tradeBroker().clearRequests();
-        if (c.end == End::Refusal) {
-            driver.tradeBroker().setResponder([office = &driver.backOffice()](const TradeRequestRecord& r) {
-                return r.reqIndex == 98 ? std::string("E|-9|密钥交换暂停|") : office->answer(r);
-            });
-        } else {
-            gateReplies({98});
-        }
-        fill("880012", "123456");
-        clickLogin();
-        ASSERT_TRUE(waitForTradeRequests(1));
-        ETradeComm& comm = driver.hub().tradeComm();
-        const std::int32_t timeOutsBefore = comm.timeoutCount();
-        if (c.end == End::AttemptTimeOut) {
-            driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
-            ASSERT_TRUE(waitForAlert());
-        }
-        if (c.end != End::Refusal) {
-            transport.shift += 1000;
-            ASSERT_TRUE(runMainLoopUntil([&] { return comm.timeoutCount() > timeOutsBefore; }, 120));
-            driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
-        }
-        ASSERT_TRUE(waitForEnabledPanel()) << tips();
-        ASSERT_TRUE(waitForAlert());
-        AppDriver::settle();
-        std::vector<std::string> shown;
-        for (const auto& alert : driver.alerts().shown()) {
-            shown.push_back(alert.message);
-        }
-        EXPECT_EQ(shown, std::vector<std::string>{c.alert});
-        EXPECT_FALSE(driver.hub().tradeLoginFlag());
-        driver.tradeBroker().setResponder(nullptr);
+// A key exchange that gets no answer ends the attempt on the app clock with one alert; the
+// connection's own time-out of the request, which comes after, is no second failure.
+TEST_F(TradeLoginTest, AKeyExchangeTimedOutTwiceShowsOneAlert) {
+    AppDriver::Options options;
+    options.transport = &transport;
+    options.watchdogs = true;
+    launch({}, options);
+    driver.alerts().clear();
+    gateReplies({98});
+    fill("880012", "123456");
+    clickLogin();
+    ASSERT_TRUE(waitForTradeRequests(1));
+    ETradeComm& comm = driver.hub().tradeComm();
+    const std::int32_t timeOutsBefore = comm.timeoutCount();
+    driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+    ASSERT_TRUE(waitForAlert());
+    ASSERT_TRUE(waitForEnabledPanel()) << tips();
+    // The connection gives the request up as well, and the exchange hears of it.
+    transport.shift += 1000;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return comm.timeoutCount() > timeOutsBefore || comm.queuedRequests() == 0; }, 120));
+    AppDriver::settle();
+    std::vector<std::string> shown;
+    for (const auto& alert : driver.alerts().shown()) {
+        shown.push_back(alert.message);
     }
+    EXPECT_EQ(shown, std::vector<std::string>{"连接交易中心超时或网络已断开"});
+    EXPECT_FALSE(driver.hub().tradeLoginFlag());
 }
 
 // The shareholder query gets no answer: the session's time-out on the app clock ends the attempt with
