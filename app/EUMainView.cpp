@@ -103,7 +103,9 @@ EUMainView::EUMainView(const ui::Rect& frame, EGetData& hub, Settings settings)
     delegates_ = delegates;
     pagesFrame_ = pageFrame;
     if (pages.quoteList) {
-        euGrid_ = pages.quoteList(pageFrame, hub_, delegates);
+        PageTitleRelay& relay = newTitleRelay();
+        euGrid_ = pages.quoteList(pageFrame, hub_, titledDelegates(relay));
+        relay.setPage(&euGrid_->view());
     }
     euFxt_ = std::make_unique<EUFxt>(pageFrame, hub_);
     euFxt_->setOperProcessDelegate(this);
@@ -159,7 +161,9 @@ std::int32_t EUMainView::getTradeCurrFunc() {
 
 StockPage* EUMainView::euZst() const {
     if (!euZst_ && settings_.pages.stockPage) {
-        euZst_ = settings_.pages.stockPage(pagesFrame_, hub_, delegates_);
+        PageTitleRelay& relay = newTitleRelay();
+        euZst_ = settings_.pages.stockPage(pagesFrame_, hub_, titledDelegates(relay));
+        relay.setPage(&euZst_->view());
         // Laid out as the layout does every page: the tick list counts its rows (sent with every
         // request) only then.
         euZst_->view().setFrame(pagesFrame_);
@@ -169,7 +173,9 @@ StockPage* EUMainView::euZst() const {
 
 F10Page* EUMainView::euF10() const {
     if (!euF10_ && settings_.pages.f10Page) {
-        euF10_ = settings_.pages.f10Page(pagesFrame_, hub_, delegates_);
+        PageTitleRelay& relay = newTitleRelay();
+        euF10_ = settings_.pages.f10Page(pagesFrame_, hub_, titledDelegates(relay));
+        relay.setPage(&euF10_->view());
         euF10_->view().setFrame(pagesFrame_);
     }
     return euF10_.get();
@@ -210,12 +216,41 @@ void EUMainView::makeFirstResponder(QWidget* view) {
     }
 }
 
+PageDelegates EUMainView::titledDelegates(PageTitleRelay& relay) const {
+    PageDelegates delegates = delegates_;
+    delegates.process = &relay;
+    return delegates;
+}
+
+PageTitleRelay& EUMainView::newTitleRelay() const {
+    auto* self = const_cast<EUMainView*>(this);
+    titleRelays_.push_back(std::make_unique<PageTitleRelay>(
+        *self, [self](const PageTitleRelay& relay) { self->titleAnnounced(relay); }));
+    return *titleRelays_.back();
+}
+
+void EUMainView::titleAnnounced(const PageTitleRelay& relay) {
+    // A hidden page's title waits until the page is shown again.
+    if (relay.page() != nullptr && relay.page()->parentWidget() == this) {
+        getTheTitleName(*relay.title());
+    }
+}
+
+void EUMainView::retitle() {
+    for (const auto& relay : titleRelays_) {
+        if (relay->page() == currView_ && relay->title()) {
+            getTheTitleName(*relay->title());
+        }
+    }
+}
+
 void EUMainView::switchTo(EUBase& page, std::int32_t func) {
     removeAllPages();
     addSubview(&page);
     currFunc_ = func;
     currView_ = &page;
     makeFirstResponder(&page);
+    retitle();
 }
 
 void EUMainView::adoptCurrentPageStock() {
@@ -328,6 +363,7 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
                 makeFirstResponder(currView_);
             }
             currFunc_ = bakFunc_;
+            retitle();
             return;
         case kChartToggle:
             takeStock(code, gpSetcode);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/MainViewPages.h"
+#include "app/PageTitleRelay.h"
 #include "app/WebAddress.h"
 #include "config/StockArray.h"
 #include "platform/RunLoop.h"
@@ -170,9 +171,18 @@ private:
     // The current stock, or (code, market) when a code is given.
     void takeStock(const std::string& gpcode, std::int32_t setcode);
 
+    // A page with a title is made with its own relay to the main view; one for each such page.
+    PageDelegates titledDelegates(PageTitleRelay& relay) const;
+    PageTitleRelay& newTitleRelay() const;
+    void titleAnnounced(const PageTitleRelay& relay);
+    // The window title of the page now shown, when it has given one.
+    void retitle();
+
     Settings settings_;
     EGetData& hub_;
     StockArray stockArray_;
+    // Before the pages, which hold them.
+    mutable std::vector<std::unique_ptr<PageTitleRelay>> titleRelays_;
     std::unique_ptr<StatusBarPage> euBottom_;
     std::unique_ptr<QuoteListPage> euGrid_;
     mutable std::unique_ptr<StockPage> euZst_;

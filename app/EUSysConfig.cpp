@@ -46,10 +46,14 @@ ui::TextField* EUSysConfig::addField(ui::TextField* field) {
 }
 
 void EUSysConfig::createControls() {
-    addLabel({20, 280, 70, 24}, "行情主站");
-    hqSiteComboBox = new ui::ComboBox({95, 280, 200, 24}, true);
-    jylabelText = addLabel({20, 245, 70, 24}, "交易主站");
-    jySiteComboBox = new ui::ComboBox({95, 245, 200, 24}, true);
+    // Rows from the top, close enough together to leave the note on the password's keeping four
+    // lines above the buttons (its folder's path may be long).
+    constexpr double kRowPitch = 29;
+    const auto row = [](int n) { return 284 - kRowPitch * n; };
+    addLabel({20, row(0), 70, 24}, "行情主站");
+    hqSiteComboBox = new ui::ComboBox({95, row(0), 200, 24}, true);
+    jylabelText = addLabel({20, row(1), 70, 24}, "交易主站");
+    jySiteComboBox = new ui::ComboBox({95, row(1), 200, 24}, true);
     hqSiteComboBox->setTag(kHqSiteTag);
     jySiteComboBox->setTag(kJySiteTag);
     for (ui::ComboBox* box : {hqSiteComboBox, jySiteComboBox}) {
@@ -57,17 +61,17 @@ void EUSysConfig::createControls() {
         box->setSelectionHandler([this](ui::ComboBox& chosen) { comboBoxSelectionDidChange(chosen); });
         addSubview(box);
     }
-    autoFindbest = new ui::CheckBox({310, 280, 170, 24}, "自动选择最快主站");
+    autoFindbest = new ui::CheckBox({310, row(0), 170, 24}, "自动选择最快主站");
     autoFindbest->setAction([this](ui::CheckBox&) { changeFindBest(); });
     addSubview(autoFindbest);
 
-    autoRefresh = new ui::CheckBox({20, 210, 120, 24}, "自动刷新行情");
+    autoRefresh = new ui::CheckBox({20, row(2), 120, 24}, "自动刷新行情");
     autoRefresh->setAction([this](ui::CheckBox&) { changeAutoRefresh(); });
     addSubview(autoRefresh);
-    addLabel({150, 210, 90, 24}, "刷新间隔(秒)");
-    refreshCountText = addField(new ui::TextField({245, 210, 60, 24}));
-    addLabel({20, 175, 120, 24}, "交易锁定(分钟)");
-    lockspanText = addField(new ui::TextField({150, 175, 60, 24}));
+    addLabel({150, row(2), 90, 24}, "刷新间隔(秒)");
+    refreshCountText = addField(new ui::TextField({245, row(2), 60, 24}));
+    addLabel({20, row(3), 120, 24}, "交易锁定(分钟)");
+    lockspanText = addField(new ui::TextField({150, row(3), 60, 24}));
     refreshCountText->setTag(kRefreshTag);
     lockspanText->setTag(kLockSpanTag);
     for (ui::TextField* field : {refreshCountText, lockspanText}) {
@@ -76,19 +80,19 @@ void EUSysConfig::createControls() {
                          [this, field] { controlTextDidEndEditing(*field); });
     }
 
-    httpAgentFlag = new ui::CheckBox({20, 140, 150, 24}, "使用HTTP代理");
+    httpAgentFlag = new ui::CheckBox({20, row(4), 150, 24}, "使用HTTP代理");
     httpAgentFlag->setAction([this](ui::CheckBox&) { changeHttpAgentFlag(); });
     addSubview(httpAgentFlag);
-    addLabel({20, 105, 60, 24}, "代理地址");
-    agentAddressText = addField(new ui::TextField({85, 105, 200, 24}));
-    addLabel({295, 105, 40, 24}, "端口");
-    agentPortText = addField(new ui::TextField({340, 105, 80, 24}));
-    addLabel({20, 70, 60, 24}, "用户名");
-    agentUserText = addField(new ui::TextField({85, 70, 130, 24}));
-    addLabel({225, 70, 40, 24}, "密码");
-    agentPasswordText = new ui::SecureTextField({270, 70, 150, 24});
+    addLabel({20, row(5), 60, 24}, "代理地址");
+    agentAddressText = addField(new ui::TextField({85, row(5), 200, 24}));
+    addLabel({295, row(5), 40, 24}, "端口");
+    agentPortText = addField(new ui::TextField({340, row(5), 80, 24}));
+    addLabel({20, row(6), 60, 24}, "用户名");
+    agentUserText = addField(new ui::TextField({85, row(6), 130, 24}));
+    addLabel({225, row(6), 40, 24}, "密码");
+    agentPasswordText = new ui::SecureTextField({270, row(6), 150, 24});
     addField(agentPasswordText);
-    passwordStoreText = new ui::Label({20, 40, 460, 28});
+    passwordStoreText = new ui::Label({20, 40, 460, row(6) - 4 - 40});
     passwordStoreText->setTextFormat(Qt::PlainText);
     passwordStoreText->setFontSize(11);
     passwordStoreText->setWordWrap(true);

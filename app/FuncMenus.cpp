@@ -365,8 +365,14 @@ void FuncMenus::OnZxjr() {
     MyWindowController* controller = app_.myWindowsController();
     EUMainView* view = controller ? controller->euMainView() : nullptr;
     const std::string address = view ? view->webPages().otcPage : BrokerWebPages().otcPage;
-    if (isWebAddress(address)) {
-        ui::Application::openURL(address);
+    if (!isWebAddress(address)) {
+        return;
+    }
+    auto noBrowser = [address] {
+        ui::runAlert(ui::Alert::notice("没有找到可以打开网页的浏览器,请在浏览器中打开:\n" + address));
+    };
+    if (!ui::Application::openURL(address, noBrowser)) {
+        noBrowser();
     }
 }
 

@@ -118,6 +118,9 @@ void ruvMacAppDelegate::applicationDidFinishLaunching() {
     sysConfigWin_ =
         std::make_unique<ui::Window>(ui::Rect{0, 0, EUSysConfig::kWidth, EUSysConfig::kHeight}, ui::Titled);
     sysConfigWindowsController_ = std::make_unique<SysConfigWindowController>(*sysConfigWin_, *mainGetdata_);
+    // Titled as the menu items that open them, not with the program's name.
+    sysConfigWin_->setTitle("系统设置");
+    sysStatWin_->setTitle("系统状态");
     sysConfigWindowsController_->setShowDelegate(this);
 
     loginWin_->setTitle(kAppTitle);
@@ -178,6 +181,10 @@ void ruvMacAppDelegate::afterInit() {
     window_->setShowsMainMenu(true);
 
     window_->setTitle(kAppTitle);
+    // The screen's whole frame as content would put the title bar's height of the window below the
+    // screen's edge (and under the desktop's panels): the window, decorations included, fills the
+    // visible area instead.
+    window_->fillVisibleScreen();
     window_->makeKeyAndOrderFront();
     EUMainView& mainView = *myWindowsController_->euMainView();
     const bool loggedIn = mainGetdata_->tradeLoginFlag();

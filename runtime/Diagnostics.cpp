@@ -92,7 +92,16 @@ void appendToLog(const char* text) {
     if (fd < 0) {
         return;
     }
-    const ssize_t ignored = write(fd, text, std::strlen(text));
+    // One entry a line: a text without its own line end gets one, in the same write so that the
+    // entries of different threads never interleave.
+    const std::size_t length = std::strlen(text);
+    char entry[kTextSize + 1];
+    std::memcpy(entry, text, length);
+    std::size_t size = length;
+    if (length == 0 || text[length - 1] != '\n') {
+        entry[size++] = '\n';
+    }
+    const ssize_t ignored = write(fd, entry, size);
     (void)ignored;
     close(fd);
 }

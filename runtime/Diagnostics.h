@@ -29,7 +29,8 @@ void report_fixme(const char* module, int line, const char* remark);
 // kept). An empty path returns to the default file, "RuviVEDA.log" in the user's private state
 // folder ($XDG_STATE_HOME/hvmb, else ~/.local/state/hvmb, created with mode 0700).
 void set_log_file_path(const char* path);
-// Appends the formatted text (cut to 1023 characters, no line end added) to the log file, which
+// Appends the formatted text (cut to 1023 characters) to the log file as one line: a text that
+// does not end with "\n" gets one. The file
 // is opened for each call, created with mode 0600 and never followed through a symbolic link.
 // A format beginning with "open:" (any case) is not formatted: its rest is the new log path, as
 // with set_log_file_path. Failures drop the text silently.

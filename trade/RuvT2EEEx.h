@@ -28,6 +28,9 @@ public:
     bool OnReceiveData(int reqIndex, const ParseRecv& parser) override;
     // True between StartSSLShake and the outcome.
     bool isExchanging() const { return phase_ != Phase::Idle; }
+    // The owner gave up waiting (its own time-out): a late answer, the connection's time-out
+    // among them, no longer ends the exchange with an alert of its own.
+    void abandon() { phase_ = Phase::Idle; }
     // The sign and number of the reply that failed the last exchange; empty when it succeeded or we
     // refused what the server sent.
     const std::string& failureSign() const { return failSign_; }

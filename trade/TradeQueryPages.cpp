@@ -110,8 +110,8 @@ std::string TradeReplies::getCXInfo(ParseRecv* reply, std::vector<DisplayRow>& l
     if (funds && clientinfos != nullptr) {
         clientinfos->setStzjgf(working.stzjgf());
     }
-    // One line per page, counts only: cells hold account numbers, names and amounts.
-    debug_printf("query %d page: %d rows of %zu columns, %zu read\n", queryindex, reply->nrownum,
-                 reply->sFieldColstr.size(), listdata.size() - firstRow);
+    // One log line per page, counts only: cells hold account numbers, names and amounts.
+    log_printf("query %d page: %d rows of %zu columns, %zu read", queryindex, reply->nrownum,
+               reply->sFieldColstr.size(), listdata.size() - firstRow);
     return position;
 }

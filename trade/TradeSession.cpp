@@ -118,7 +118,11 @@ void TradeSession::StartLogin(bool ok) {
     if (!ok) {
         const TradeLoginFailure lost =
             connectionFailure(exchange_->failureSign(), exchange_->failureNumber());
-        complete(lost != TradeLoginFailure::None ? lost : TradeLoginFailure::KeyExchange);
+        // The exchange has told the user already (a failure reply, or a key offer it refused); the
+        // text says what it told.
+        const char* told =
+            exchange_->failureSign().empty() ? RuvT2EEEx::kRefusedText : RuvT2EEEx::kFailedText;
+        complete(lost != TradeLoginFailure::None ? lost : TradeLoginFailure::KeyExchange, told);
         return;
     }
     phase_ = Phase::Login;
@@ -241,6 +245,8 @@ void TradeSession::complete(TradeLoginFailure failure, std::string text) {
 
 void TradeSession::finish(TradeLoginOutcome outcome) {
     phase_ = Phase::Idle;
+    // One failure, one alert: the attempt is over, and what the exchange still waits for with it.
+    exchange_->abandon();
     if (timerSet_) {
         timers_.invalidate(timer_);
         timerSet_ = false;

@@ -1,9 +1,11 @@
 #include "platform/ui/Alert.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 
 #include "platform/ui/detail/QtConvert.h"
 
@@ -12,6 +14,9 @@ namespace ui {
 namespace {
 
 AlertPresenter* installed = nullptr;
+
+// A short text would make a box so narrow that a window manager cuts its title away.
+constexpr int kMinimumAlertWidth = 300;
 
 }  // namespace
 
@@ -47,6 +52,10 @@ int MessageBoxPresenter::present(const Alert& alert) {
         if (i == 0)
             box.setDefaultButton(button);
         buttons.emplace_back(button, answers[i]);
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(kMinimumAlertWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     }
     box.exec();
     for (auto& [button, answer] : buttons) {

@@ -19,14 +19,18 @@ public:
 
     // The main screen's frame, a zero rectangle when there is no screen.
     static Rect mainScreenFrame();
+    // The part of it that windows may cover: without the desktop's panels and docks.
+    static Rect mainScreenVisibleFrame();
 
     // Ends the application: leaves the event loop, or calls the handler that a test installed.
     static void terminate();
     static void setTerminateHandler(std::function<void()> handler);
 
     // Opens an address in the system's browser (or hands it to the installed opener). False when the
-    // address is not a valid URL or nothing opened it.
-    static bool openURL(const std::string& address);
+    // address is not a valid URL or nothing opened it. On Linux the desktop's opener (xdg-open) runs
+    // as a child: when it is missing or ends without success (no browser), `failed` runs later on
+    // the main loop.
+    static bool openURL(const std::string& address, std::function<void()> failed = {});
     static void setURLOpener(std::function<bool(const std::string&)> opener);
 };
 

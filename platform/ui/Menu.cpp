@@ -17,8 +17,8 @@ MenuItem::MenuItem(QMenu* owner, const std::string& title, int tag, Action actio
       separator_(separator),
       action_(std::move(action)) {
     action_q_->setSeparator(separator);
-    action_q_->setCheckable(true);
-    action_q_->setChecked(false);
+    // Checkable only while marked: an item without a state shows no empty box.
+    action_q_->setCheckable(false);
     QObject::connect(action_q_, &QAction::triggered, [this] {
         // Choosing an item never marks it by itself; only setState() does.
         action_q_->setChecked(state_);
@@ -40,6 +40,7 @@ void MenuItem::setTitle(const std::string& title) {
 
 void MenuItem::setState(bool on) {
     state_ = on;
+    action_q_->setCheckable(on && !submenu_);
     action_q_->setChecked(on);
 }
 
@@ -56,7 +57,7 @@ void MenuItem::trigger() {
 
 void MenuItem::setSubmenu(std::shared_ptr<Menu> submenu) {
     submenu_ = std::move(submenu);
-    action_q_->setCheckable(!submenu_);
+    action_q_->setCheckable(state_ && !submenu_);
     action_q_->setMenu(submenu_ ? submenu_->qmenu() : nullptr);
 }
 

@@ -102,6 +102,13 @@ void Window::center() {
     setFrameOrigin({(screen.width - width()) / 2, (screen.height - height()) / 2});
 }
 
+void Window::fillVisibleScreen() {
+    const Rect visible = Application::mainScreenVisibleFrame();
+    setGeometry(int(visible.x), int(screenHeight() - visible.maxY()), int(visible.width),
+                int(visible.height));
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
 void Window::makeKeyAndOrderFront() {
     show();
     raise();

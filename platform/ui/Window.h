@@ -71,6 +71,10 @@ public:
     bool makeFirstResponder(QWidget* responder);
     QWidget* firstResponder() const;
 
+    // Fills the screen's visible area with the whole window, the window manager's title bar and
+    // borders included (a maximised window); the content is smaller by their size.
+    void fillVisibleScreen();
+
     // Full screen on the main screen, and back to the window's former frame.
     void setFullScreen(bool on);
 

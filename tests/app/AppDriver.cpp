@@ -110,7 +110,7 @@ void AppDriver::launch(const Options& options) {
     *reachable_ = options.hostReachable;
     ruvMacAppDelegate::Settings settings;
     settings.clock = clock_;
-    settings.startWatchdogs = false;
+    settings.startWatchdogs = options.watchdogs;
     settings.netStatusInterval = 0.05;
     settings.netStatusProbe = [reachable = reachable_](const std::string&) { return reachable->load(); };
     if (options.mainViewPages) {

@@ -42,6 +42,8 @@ public:
         std::optional<SiteSearchSettings> siteSearch;
         // The connections' transport (it must outlive the driver); the platform's when absent.
         NetTransport* transport = nullptr;
+        // The connections' watchdogs, which time out a request in flight on the transport's clock.
+        bool watchdogs = false;
     };
 
     // Starts the broker and prepares the data folder and the bundle; the application starts with

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <QApplication>
 #include <QMouseEvent>
 
@@ -188,6 +190,12 @@ TEST_F(AppShellTest, MainViewGetsTheFrameLessTheStatusStrip) {
     auto* view = new SizeRecordingView;
     controller.setMainView(view);
     ui::Window& window = *driver.app().window();
+    // It opens filling the screen's visible area with its frame, title bar and borders included.
+    AppDriver::settle();
+    EXPECT_TRUE(window.isMaximized());
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()))
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    window.setWindowState(Qt::WindowNoState);
     window.setContentSize({1280, 800});
     AppDriver::settle();
     ASSERT_FALSE(view->sizes.empty());

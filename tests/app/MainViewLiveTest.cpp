@@ -131,6 +131,39 @@ TEST_F(MainViewLiveTest, KeysAndTheWizardOpenTheRealPagesWithTheMarketsData) {
     EXPECT_EQ(zst().showFlag(), 1);
 }
 
+// The window title names the page on show: the hidden quote list, laid out anew for full screen,
+// keeps its market's title to itself, and a stock page shown again without a reload names its
+// stock again.
+TEST_F(MainViewLiveTest, TheWindowTitleNamesThePageOnShow) {
+    ui::Window& window = *driver.app().window();
+    auto showStock = [&](const std::string& code, std::int32_t market, std::int32_t load) {
+        view().getHQProcess(code, market, EUMainView::kStockPage, 1, load);
+        ASSERT_TRUE(runMainLoopUntil([&] { return zst().currInfo().gpcode == code; }, 120));
+        AppDriver::settle();
+    };
+    // An index page, as F3 opens it.
+    showStock("999999", 1, -1);
+    const std::string index = "鹭桥证券网上交易 " + zst().currInfo().gpname;
+    ASSERT_NE(index, "鹭桥证券网上交易 ");
+    EXPECT_EQ(window.title(), index);
+    for (const char* step : {"full screen", "back"}) {
+        SCOPED_TRACE(step);
+        key(ui::key::F7, "\xef\x9c\x80");
+        AppDriver::settle();
+        EXPECT_EQ(window.title(), index);
+    }
+
+    showStock("600000", 1, -1);
+    const std::string stock = "鹭桥证券网上交易 " + zst().currInfo().gpname;
+    key(ui::key::F6, "\xef\x9c\x80");
+    AppDriver::settle();
+    EXPECT_EQ(window.title(), "鹭桥证券网上交易 自选股");
+    // The page still shows 600000: no reload, and still its title.
+    view().getHQProcess("600000", 1, EUMainView::kStockPage, -1, 1);
+    AppDriver::settle();
+    EXPECT_EQ(window.title(), stock);
+}
+
 TEST_F(MainViewLiveTest, TheTradePanelDocksAfterTheLoginAndItsButtonsSizeIt) {
     EXPECT_EQ(view().tradeView(), nullptr);
     logIn();

@@ -7,6 +7,8 @@
 
 #include <QMenuBar>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 
@@ -19,6 +21,8 @@
 #include "tests/app/AppDriver.h"
 #include "tests/app/FakePages.h"
 #include "tests/app/MainViewChecks.h"
+#include "tests/platform/ScopedEnv.h"
+#include "tests/platform/TempFolder.h"
 #include "trade/ParseRecv.h"
 #include "views/quote/EUFxt.h"
 #include "views/quote/EUMine.h"
@@ -788,6 +792,39 @@ TEST_F(MainViewTest, FunctionMenusLeaveTheApplicationMenusTagsAlone) {
         ASSERT_EQ(main.itemAt(0).title(), "系统");
         for (int i = 1; i < main.numberOfItems(); ++i) {
             walk(*main.itemAt(i).submenu());
+        }
+    }
+}
+
+// 金融商城 > OTC理财 without a browser: the desktop's opener is missing, or finds no browser and
+// fails; either way the user reads where to go instead of seeing nothing happen.
+TEST_F(MainViewTest, TheWealthPageWithoutABrowserSaysSo) {
+    launch();
+    TempFolder bin;
+    const std::filesystem::path opened = bin.path() / "opened";
+    const std::string failing = "#!/bin/sh\necho \"$1\" >" + opened.string() + "\nexit 3\n";
+    const struct {
+        const char* name;
+        const char* opener;  // the xdg-open on the path, none when null
+    } cases[] = {{"missing", nullptr}, {"failing", failing.c_str()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(bin.path() / "xdg-open");
+        if (c.opener != nullptr) {
+            std::ofstream(bin.path() / "xdg-open") << c.opener;
+            std::filesystem::permissions(bin.path() / "xdg-open", std::filesystem::perms::owner_all);
+        }
+        ScopedEnv path("PATH", bin.path().c_str());
+        driver.alerts().clear();
+        menus().menuClick(7007);
+        ASSERT_TRUE(AppDriver::waitUntil([&] { return !driver.alerts().shown().empty(); }));
+        AppDriver::settle();
+        ASSERT_EQ(alertTexts().size(), 1u);
+        EXPECT_EQ(alertTexts()[0],
+                  "没有找到可以打开网页的浏览器,请在浏览器中打开:\nhttp://127.0.0.1:17300/otc/index.html");
+        EXPECT_EQ(driver.alerts().shown()[0].title, "提示");
+        if (c.opener != nullptr) {
+            EXPECT_EQ(AppDriver::readFile(opened), "http://127.0.0.1:17300/otc/index.html\n");
         }
     }
 }

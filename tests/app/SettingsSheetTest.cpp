@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QWindow>
+
 #include <filesystem>
 #include <string>
 
@@ -14,6 +17,7 @@
 #include "config/localCache.h"
 #include "platform/KeyedArchive.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/View.h"
 #include "quote/QuotePageLink.h"
 #include "tests/app/AppDriver.h"
 #include "tests/platform/TinyProxy.h"
@@ -91,6 +95,36 @@ TEST_F(SettingsSheetTest, OpensOverTheLoginWindowFilledFromTheSettings) {
     // The menu's way in opens it over the login window too while there is no main window.
     driver.app().sysConfig();
     EXPECT_TRUE(sheetShown());
+}
+
+// The sheet belongs to the window it opens over and is titled as the menu item; the note on where
+// the proxy password is kept fits its field above the buttons, however long the folder's path.
+TEST_F(SettingsSheetTest, IsTitledAsItsMenuItemAndItsNoteFitsAboveTheButtons) {
+    launch();
+    EUSysConfig& sheet = open();
+    ui::Window& window = *driver.app().sysConfigWin();
+    EXPECT_EQ(window.title(), "系统设置");
+    EXPECT_EQ(driver.app().sysStatWin()->title(), "系统状态");
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(window.windowHandle()->transientParent(), driver.app().loginWin()->windowHandle());
+    const std::string folder(120, 'f');
+    const std::string notes[] = {
+        client().caches()->proxyPasswordWhereKept(),
+        "代理密码以本机本用户专用的密钥加密后,保存在仅本用户可读的文件 /home/user/.local/share/" + folder +
+            "/proxy.sealed 中。",
+        "代理密码只保留到本次退出程序为止(本机没有可用的密钥环,也无法写入加密文件),下次启动需重新输入。",
+    };
+    QLabel& note = *sheet.passwordStoreText;
+    const ui::Rect field = ui::widgetFrame(note);
+    for (const std::string& text : notes) {
+        note.setText(QString::fromStdString(text));
+        EXPECT_LE(note.heightForWidth(int(field.width)), int(field.height)) << text;
+    }
+    for (QWidget* button :
+         {static_cast<QWidget*>(sheet.doneButton), static_cast<QWidget*>(sheet.cancelButton)}) {
+        EXPECT_GE(field.y, ui::widgetFrame(*button).maxY());
+    }
+    EXPECT_GE(ui::widgetFrame(*sheet.agentPasswordText).y, field.maxY());
 }
 
 TEST_F(SettingsSheetTest, IntervalAndLockSpanFloorsTakeEffectWhenTheFieldIsLeft) {

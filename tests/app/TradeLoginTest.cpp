@@ -15,6 +15,7 @@
 #include <QLabel>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "app/LoginWindowController.h"
 #include "config/QsConfig.h"
 #include "config/localCache.h"
+#include "net/PlatformNetTransport.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/View.h"
 #include "runtime/Diagnostics.h"
@@ -160,6 +162,14 @@ public:
 private:
     int fd_ = -1;
     std::uint16_t port_ = 0;
+};
+
+// The platform's transport on a clock that a test moves on: the trade connection's time-out of a
+// request in flight comes when the test says, not after half a minute of waiting.
+class ShiftedTransport : public PlatformNetTransport {
+public:
+    std::int64_t now() override { return PlatformNetTransport::now() + shift; }
+    std::atomic<std::int64_t> shift{0};
 };
 
 // The login reply with one of its first row's cells replaced.
@@ -362,6 +372,8 @@ public:
         EXPECT_TRUE(panel().password_Text->stringValue().empty());
     }
 
+    // Before the driver, whose connections may use it.
+    ShiftedTransport transport;
     std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
     AppDriver driver;
 
@@ -722,6 +734,36 @@ TEST_F(TradeLoginTest, ASilentKeyExchangeTimesOutWithItsAlert) {
         for (const auto& alert : driver.alerts().shown())
             ADD_FAILURE() << "alert: " << alert.message;
     }
+}
+
+// A key exchange that gets no answer ends the attempt on the app clock with one alert; the
+// connection's own time-out of the request, which comes after, is no second failure.
+TEST_F(TradeLoginTest, AKeyExchangeTimedOutTwiceShowsOneAlert) {
+    AppDriver::Options options;
+    options.transport = &transport;
+    options.watchdogs = true;
+    launch({}, options);
+    driver.alerts().clear();
+    gateReplies({98});
+    fill("880012", "123456");
+    clickLogin();
+    ASSERT_TRUE(waitForTradeRequests(1));
+    ETradeComm& comm = driver.hub().tradeComm();
+    const std::int32_t timeOutsBefore = comm.timeoutCount();
+    driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+    ASSERT_TRUE(waitForAlert());
+    ASSERT_TRUE(waitForEnabledPanel()) << tips();
+    // The connection gives the request up as well, and the exchange hears of it.
+    transport.shift += 1000;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return comm.timeoutCount() > timeOutsBefore || comm.queuedRequests() == 0; }, 120));
+    AppDriver::settle();
+    std::vector<std::string> shown;
+    for (const auto& alert : driver.alerts().shown()) {
+        shown.push_back(alert.message);
+    }
+    EXPECT_EQ(shown, std::vector<std::string>{"连接交易中心超时或网络已断开"});
+    EXPECT_FALSE(driver.hub().tradeLoginFlag());
 }
 
 // The shareholder query gets no answer: the session's time-out on the app clock ends the attempt with

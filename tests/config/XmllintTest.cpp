@@ -139,8 +139,8 @@ TEST_F(Xmllint, TheFunctionTreeHasTheStockLayout) {
     for (const auto& node : document->root().select(topNames)) {
         names.push_back(node.text());
     }
-    const std::vector<std::string> expected = {"买入",     "卖出",     "撤单",    "查询",
-                                               "银证业务", "股东查询", "修改密码"};
+    const std::vector<std::string> expected = {"买入",     "卖出",     "撤单",     "查询",
+                                               "银证业务", "股东查询", "修改密码", "网上服务"};
     EXPECT_EQ(names, expected);
     EXPECT_EQ(std::to_string(names.size()), xmllint("count(" + topNames + ")", kFunctionTree));
 
@@ -156,6 +156,8 @@ TEST_F(Xmllint, TheFunctionTreeHasTheStockLayout) {
     EXPECT_EQ(children(4), (std::vector<std::string>{"资金股份", "当日委托", "当日成交", "历史委托",
                                                      "历史成交", "成交汇总", "资金流水", "配号查询"}));
     EXPECT_EQ(children(5), (std::vector<std::string>{"银证转账", "银行余额", "转账查询"}));
+    EXPECT_EQ(children(8), (std::vector<std::string>{"晴川理财", "专家在线", "我的投资顾问", "短信汀兰宝",
+                                                     "鸥信宝", "软件操作向导"}));
 
     std::vector<std::string> services;
     for (const auto& node :
@@ -164,7 +166,7 @@ TEST_F(Xmllint, TheFunctionTreeHasTheStockLayout) {
     }
     EXPECT_EQ(services, (std::vector<std::string>{"晴川理财", "专家在线", "我的投资顾问", "短信汀兰宝",
                                                   "鸥信宝", "软件操作向导"}));
-    EXPECT_EQ(xmllint("count(" + tree("xy") + "/dict)", kFunctionTree), "15");
+    EXPECT_EQ(xmllint("count(" + tree("xy") + "/dict)", kFunctionTree), "16");
     // Names with four leading blanks are recognised only with the blanks.
     EXPECT_EQ(xmllint("count(" + tree("xy") + "//string[.=\"    信用资产查询\"])", kFunctionTree), "1");
 }

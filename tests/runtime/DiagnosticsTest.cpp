@@ -129,23 +129,44 @@ TEST_F(LogFile, OpenCommandSetsThePathAndLogsNothing) {
     log_printf(mixedCase.c_str());  // NOLINT: the command is the format text itself
     log_printf("a");
     log_printf("%d%%\r\n", 5);
-    EXPECT_EQ(readFile(path_), "a5%\r\n");
+    EXPECT_EQ(readFile(path_), "a\n5%\r\n");
     struct stat info {};
     ASSERT_EQ(stat(path_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// Every entry is a line of its own; a text that brings its own line end keeps it as it is.
+TEST_F(LogFile, EachEntryIsOneLine) {
+    struct Case {
+        std::vector<std::string> texts;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{"query 6 page", "query 7 page"}, "query 6 page\nquery 7 page\n"},
+        {{"ends\n", "crlf\r\n", ""}, "ends\ncrlf\r\n\n"},
+        {{"a\nb"}, "a\nb\n"},
+    };
+    for (const Case& c : cases) {
+        std::remove(path_.c_str());
+        set_log_file_path(path_.c_str());
+        for (const std::string& text : c.texts) {
+            log_printf("%s", text.c_str());
+        }
+        EXPECT_EQ(readFile(path_), c.file);
+    }
 }
 
 TEST_F(LogFile, SetterTakesThePathLiterally) {
     const std::string odd = folder_ + "/100%s.log";
     set_log_file_path(odd.c_str());
     log_printf("t");
-    EXPECT_EQ(readFile(odd), "t");
+    EXPECT_EQ(readFile(odd), "t\n");
 }
 
 TEST_F(LogFile, LongTextIsCutTo1023Characters) {
     set_log_file_path(path_.c_str());
     log_printf("%s", std::string(2000, 'z').c_str());
-    EXPECT_EQ(readFile(path_), std::string(1023, 'z'));
+    EXPECT_EQ(readFile(path_), std::string(1023, 'z') + "\n");
 }
 
 TEST_F(LogFile, NeverFollowsASymbolicLink) {
@@ -161,7 +182,7 @@ TEST_F(LogFile, TooLongPathIsRefusedAndTheOldOneKept) {
     set_log_file_path(path_.c_str());
     set_log_file_path(std::string(300, 'p').c_str());
     log_printf("still here");
-    EXPECT_EQ(readFile(path_), "still here");
+    EXPECT_EQ(readFile(path_), "still here\n");
 }
 
 TEST_F(LogFile, DefaultFileLiesInThePrivateStateFolder) {
@@ -171,7 +192,7 @@ TEST_F(LogFile, DefaultFileLiesInThePrivateStateFolder) {
     log_printf("open:");
     log_printf("d");
     log_printf("e");
-    EXPECT_EQ(readFile(folder_ + "/hvmb/RuviVEDA.log"), "de");
+    EXPECT_EQ(readFile(folder_ + "/hvmb/RuviVEDA.log"), "d\ne\n");
     struct stat info {};
     ASSERT_EQ(stat((folder_ + "/hvmb").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
@@ -210,7 +231,7 @@ TEST_F(LogFile, PathChangesNeverTearAcrossThreads) {
         total += readFile(folder_ + "/" + name).size();
     }
     closedir(dir);
-    EXPECT_EQ(total, 500u);
+    EXPECT_EQ(total, 1000u);
 }
 
 TEST_F(LogFile, HexDumpLayout) {

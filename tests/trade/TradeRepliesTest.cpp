@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -299,7 +302,12 @@ std::vector<std::string>& debugLines() {
     return lines;
 }
 
+// The page's line goes to the log file, not to the terminal.
 TEST_F(Replies, APageLogsOneLineOfCountsAndNoCell) {
+    char folder[] = "/tmp/replies-log-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/RuviVEDA.log";
+    set_log_file_path(path.c_str());
     debugLines().clear();
     const DebugSink before = set_debug_sink([](const char* text) { debugLines().emplace_back(text); });
     // Fund account, shareholder code, code, name, balance, memo: every cell may be private.
@@ -314,8 +322,17 @@ TEST_F(Replies, APageLogsOneLineOfCountsAndNoCell) {
         handlers.getCXInfo(&r, list, query, &total, &success);
     }
     set_debug_sink(before);
-    ASSERT_EQ(debugLines().size(), 4u);
-    for (const std::string& line : debugLines()) {
+    set_log_file_path("");
+    EXPECT_EQ(debugLines(), std::vector<std::string>{});
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    std::filesystem::remove_all(folder);
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "query 6 page: 2 rows of 6 columns, 2 read");
+    for (const std::string& line : lines) {
         EXPECT_NE(line.find("2 rows"), std::string::npos) << line;
         for (const auto& row : rows) {
             for (const std::string& cell : row) {

@@ -354,7 +354,7 @@ void ETradeWTCancelView::myWtCancel() {
     if (selected.empty()) {
         ui::runAlert(
             {"撤单确认",
-             "请选择您要撤销的交易单,用Command或者Shift键可以选中多条一起撤销！\r您可以在此页面双击记录进行"
+             "请选择您要撤销的交易单,用Ctrl或者Shift键可以选中多条一起撤销！\r您可以在此页面双击记录进行"
              "撤单，也可以在当日委托查询界面双击记录进行撤单!",
              {},
              {"确定"}});

@@ -104,4 +104,21 @@ TEST(MessageBoxPresenter, ShowsTextsAsPlainText) {
     EXPECT_EQ(formats, (std::vector<std::string>{"plain", "plain"}));
 }
 
+// A box of a short text is wide enough for its title bar, whatever the text's length.
+TEST(MessageBoxPresenter, HasAMinimumWidth) {
+    for (const char* text : {"成功", "撤单已提交!", "连接交易中心超时或网络已断开"}) {
+        int width = 0;
+        QTimer::singleShot(0, [&width] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            width = box->width();
+            box->buttons().front()->click();
+        });
+        MessageBoxPresenter presenter;
+        EXPECT_EQ(presenter.present(Alert::notice(text)), AlertDefault);
+        EXPECT_GE(width, 300) << text;
+    }
+}
+
 }  // namespace

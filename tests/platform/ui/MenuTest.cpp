@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "Mouse.h"
 
 #include "platform/ui/Application.h"
@@ -58,6 +60,47 @@ TEST(Menu, ItemsCarryTagsActionsAndMarks) {
 
     index->removeItemAt(1);
     EXPECT_EQ(index->qmenu()->actions().size(), 4);
+}
+
+// The colours drawn in the left margin of an item's row, where a check box would go.
+std::set<QRgb> marginColours(QMenu& menu, const QImage& image, int row) {
+    const QRect area = menu.actionGeometry(menu.actions().at(row));
+    std::set<QRgb> colours;
+    for (int y = area.top() + 2; y < area.bottom() - 1; ++y) {
+        for (int x = area.left() + 2; x < area.left() + 22; ++x) {
+            colours.insert(image.pixel(x, y));
+        }
+    }
+    return colours;
+}
+
+// Only a marked item shows a box with its mark; items without a state, beside it or alone, show none.
+TEST(Menu, OnlyAMarkedItemShowsACheckBox) {
+    struct Case {
+        bool markFirst;
+        std::vector<bool> boxed;
+    };
+    const Case cases[] = {{false, {false, false}}, {true, {true, false}}};
+    for (const Case& c : cases) {
+        auto menu = Menu::create("系统");
+        menu->addItem("交易登录", 7000, nullptr);
+        menu->addItem("退出系统", 7001, nullptr);
+        if (c.markFirst) {
+            menu->itemAt(0).setState(true);
+        }
+        QMenu& q = *menu->qmenu();
+        q.adjustSize();
+        const QImage image = q.grab().toImage();
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(marginColours(q, image, row).size() > 1, c.boxed[std::size_t(row)])
+                << "mark " << c.markFirst << " row " << row;
+            EXPECT_EQ(menu->itemAt(row).qaction()->isCheckable(), c.boxed[std::size_t(row)]);
+        }
+        // A mark taken away leaves no box.
+        menu->itemAt(0).setState(false);
+        const QImage cleared = q.grab().toImage();
+        EXPECT_EQ(marginColours(q, cleared, 0).size(), 1u);
+    }
 }
 
 TEST(Menu, SubmenusAreInsertedAndReplacedAtPositions) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <algorithm>
 
 #include "tests/views/trade/GridPagesFixture.h"
@@ -247,13 +249,32 @@ TEST_F(CancelPage, RowsWithoutAnOrderNumberAreNotSent) {
     EXPECT_TRUE(requestsOf(8, before).empty());
 }
 
-TEST_F(CancelPage, NothingSelectedAsksToChooseAnOrder) {
-    listOrders(1);
+// The help names the key that adds a row to the selection here: a click with it selects a second
+// order, and a click with the key that help texts of other systems name does not.
+TEST_F(CancelPage, NothingSelectedAsksToChooseAnOrderWithTheKeyThatWorks) {
+    listOrders(3);
     cancel->tableView().deselectAll();
     cancel->barView().chedanButton().performClick();
     ASSERT_EQ(host.alerts.shown().size(), 1u);
     EXPECT_EQ(host.alerts.shown()[0].title, "撤单确认");
-    EXPECT_EQ(host.alerts.shown()[0].message.rfind("请选择您要撤销的交易单", 0), 0u);
+    EXPECT_EQ(host.alerts.shown()[0].message.rfind(
+                  "请选择您要撤销的交易单,用Ctrl或者Shift键可以选中多条一起撤销！", 0),
+              0u);
+    QTableView& table = cancel->tableView();
+    table.resize(600, 300);
+    auto clickRow = [&](int row, Qt::KeyboardModifiers modifiers) {
+        const QPoint at = table.visualRect(table.model()->index(row, 1)).center();
+        QTest::mouseClick(table.viewport(), Qt::LeftButton, modifiers, at);
+    };
+    const struct {
+        Qt::KeyboardModifiers modifier;
+        int selected;
+    } cases[] = {{Qt::ControlModifier, 2}, {Qt::ShiftModifier, 3}, {Qt::MetaModifier, 1}};
+    for (const auto& c : cases) {
+        clickRow(0, Qt::NoModifier);
+        clickRow(2, c.modifier);
+        EXPECT_EQ(table.selectionModel()->selectedRows().size(), c.selected) << c.modifier;
+    }
 }
 
 TEST_F(CancelPage, TodaysOrdersTakeOneRowAndADoubleClickCancelsIt) {

@@ -69,7 +69,7 @@ TEST(FunctionTree, StockAccountRowsAndClicksFollowTheNameTable) {
     ETradeMainView& panel = host.showPanel();
     ETradeFuncListView& tree = panel.funcList();
     EXPECT_EQ(tree.segment().label(0), "    股  票    ");
-    ASSERT_EQ(tree.rootNode().children.size(), 7u);
+    ASSERT_EQ(tree.rootNode().children.size(), 8u);
     EXPECT_EQ(tree.rootNode().children[3]->level, 1);
     EXPECT_TRUE(tree.rootNode().children[3]->isGroup);
     EXPECT_FALSE(tree.rootNode().children[0]->isGroup);
@@ -294,6 +294,39 @@ TEST(FunctionTree, ServicePagesCarryTheEscapedLoginAccount) {
         (std::vector<QuoteCall>{{"http://127.0.0.1:17300/service/adviser.html?khh=88%26x%3D1%202", 6007}}));
     EXPECT_EQ(open(0), (std::vector<QuoteCall>{{"http://127.0.0.1:17300/service/licai.html", 6007}}));
     EXPECT_TRUE(host.tradeCalls.empty());
+}
+
+// The one segment shows the account's tree only; the demo trees hold the broker's services in a
+// group of their own, and a click on one opens its page in the web page view.
+TEST(FunctionTree, TheDemoTreesOpenEveryServicePage) {
+    for (const auto& [account, password] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"880012", "123456"}, {"990001", "654321"}}) {
+        SCOPED_TRACE(account);
+        TradePanelHost host;
+        ASSERT_TRUE(host.login(account, password));
+        ETradeFuncListView& tree = host.showPanel().funcList();
+        setAllGroups(tree, true);
+        ASSERT_EQ(tree.serviceNode().children.size(), 6u);
+        const std::string khh = std::string("?khh=") + account;
+        const std::vector<QuoteCall> expected[] = {
+            {{"http://127.0.0.1:17300/service/licai.html", 6007}},
+            {{"http://127.0.0.1:17300/service/expert.html" + khh, 6007}},
+            {{"http://127.0.0.1:17300/service/adviser.html" + khh, 6007}},
+            {{"http://127.0.0.1:17300/service/sms.html", 6007}},
+            {{"http://127.0.0.1:17300/service/personal.html", 6007}},
+            {{"http://127.0.0.1:17300/service/guide.html", 6007}},
+        };
+        for (std::size_t i = 0; i < 6; ++i) {
+            const std::string& name = tree.serviceNode().children[i]->name;
+            const Node* node = find(tree.rootNode(), name);
+            ASSERT_NE(node, nullptr) << name;
+            EXPECT_EQ(node->level, 2) << name;
+            host.quoteCalls.clear();
+            click(tree, *node);
+            EXPECT_EQ(host.quoteCalls, expected[i]) << name;
+        }
+        EXPECT_TRUE(host.tradeCalls.empty());
+    }
 }
 
 TEST(FunctionTree, DrawsTheBandBehindTheSegmentHeader) {

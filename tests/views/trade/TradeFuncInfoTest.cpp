@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "views/trade/TradeFuncInfo.h"
 #include "views/trade/TradeFunctionTable.h"
 
@@ -18,8 +20,8 @@ std::vector<std::string> namesOf(const std::vector<TradeFuncItem>& items) {
 
 TEST(TradeFuncInfo, TheBundleHoldsBothTreesAndTheServicesWithTheirAddresses) {
     const TradeFuncInfo info = TradeFuncInfo::fromBundle();
-    EXPECT_EQ(namesOf(info.gp),
-              (std::vector<std::string>{"买入", "卖出", "撤单", "查询", "银证业务", "股东查询", "修改密码"}));
+    EXPECT_EQ(namesOf(info.gp), (std::vector<std::string>{"买入", "卖出", "撤单", "查询", "银证业务",
+                                                          "股东查询", "修改密码", "网上服务"}));
     ASSERT_EQ(info.gp[3].children.size(), 8u);
     EXPECT_EQ(info.gp[3].children[0].name, "资金股份");
     EXPECT_EQ(info.xy.front().name, "担保品买入");
@@ -28,14 +30,25 @@ TEST(TradeFuncInfo, TheBundleHoldsBothTreesAndTheServicesWithTheirAddresses) {
     for (const TradeFuncItem& service : info.service) {
         EXPECT_TRUE(service.address.starts_with("http://")) << service.name;
     }
-    // Every name of both trees that is no group opens a function.
+    // Every name of both trees that is no group opens a function or a service page, and both trees
+    // reach every service page.
+    const auto isService = [&](const std::string& name) {
+        return std::any_of(info.service.begin(), info.service.end(),
+                           [&](const TradeFuncItem& s) { return s.name == name; });
+    };
     for (const auto* tree : {&info.gp, &info.xy}) {
+        std::vector<std::string> reached;
         for (const TradeFuncItem& top : *tree) {
-            EXPECT_TRUE(!top.children.empty() || tradeFunctionNamed(top.name)) << top.name;
+            EXPECT_TRUE(!top.children.empty() || tradeFunctionNamed(top.name) || isService(top.name))
+                << top.name;
             for (const TradeFuncItem& child : top.children) {
-                EXPECT_TRUE(tradeFunctionNamed(child.name)) << child.name;
+                EXPECT_TRUE(tradeFunctionNamed(child.name) || isService(child.name)) << child.name;
+                if (isService(child.name)) {
+                    reached.push_back(child.name);
+                }
             }
         }
+        EXPECT_EQ(reached, namesOf(info.service));
     }
 }
 
