@@ -361,6 +361,15 @@ TEST_F(MainViewLiveTest, TheLockScreenKeepsTheFocusToItself) {
         EXPECT_TRUE(visited.count(&lock.passwordText()));
     }
 
+    // From the quote list too, Tab never lands on the panel's controls behind the overlay.
+    ASSERT_TRUE(window.makeFirstResponder(&grid()));
+    for (int i = 0; i < 40 && focus() != nullptr; ++i) {
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QWidget* now = focus();
+        ASSERT_TRUE(now == nullptr || !panel().isAncestorOf(now) || inLockScreen(now))
+            << "step " << i << ": " << now->metaObject()->className();
+    }
+
     AppDriver::click(&lock.cancelButton());
     ASSERT_FALSE(view().tradeShowFlag());
     AppDriver::pressKey(focus() ? focus() : &view(), ui::key::F2);
