@@ -18,8 +18,9 @@ The convention (one line per figure in bench/<program>.ref, for the program benc
   "10 us" (ns, us, ms, s). The table says whether each figure meets it.
 A program without a .ref file shows every benchmark it ran; a .ref file without figure lines makes a
 program a reference for the others only. RESULTS_FOLDER holds one Google Benchmark JSON file per
-program (<program>.json) and, when bench/run ran it, the GUI soak's output (gui_soak.txt: its RSS
-and latency rows); the optional second file is the output of indicators_reference.sh.
+program (<program>.json) and, when bench/run ran them, the GUI soak's output (gui_soak.txt: its RSS
+and latency rows) and the memcheck runs' (memcheck.txt: one row per run, the errors valgrind found and
+the time it took); the optional second file is the output of indicators_reference.sh.
 """
 import glob
 import json
@@ -194,6 +195,24 @@ def soak_rows(folder):
     ]
 
 
+def memcheck_rows(folder):
+    """valgrind's memcheck over the release build's menu walk and trading day: each run's time, and
+    its errors (none is the goal), from its "memcheck: NAME: N errors in T s" line."""
+    path = os.path.join(folder, "memcheck.txt")
+    if not os.path.exists(path):
+        return []
+    rows = []
+    with open(path) as f:
+        for line in f:
+            match = re.search(r"memcheck: (\w+): (\d+) errors in ([\d.]+) s", line)
+            if match:
+                name, errors, seconds = match.groups()
+                goal = "met (no errors)" if errors == "0" else "MISSED (%s errors)" % errors
+                rows.append(("valgrind memcheck of the %s (release): %s errors" % (name.replace("_", " "), errors),
+                             float(seconds) * 1e9, None, None, goal))
+    return rows or [("valgrind memcheck (release): no figures, see " + path, None, None, None, "")]
+
+
 def show(ns):
     if ns is None:
         return "-"
@@ -214,6 +233,7 @@ def main():
     indicator_output = sys.argv[2] if len(sys.argv) > 2 else None
     load_indicator_reference(indicator_output, times)
     rows = figures(times, counters, programs) + indicator_rows(indicator_output) + soak_rows(sys.argv[1])
+    rows += memcheck_rows(sys.argv[1])
     width = max([len(r[0]) for r in rows] + [6])
     print("%-*s  %10s  %10s  %7s  %10s  %7s  %s" % (width, "figure", "ours", "reference", "ratio", "floor",
                                                       "ratio", "goal"))

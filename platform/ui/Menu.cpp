@@ -5,8 +5,10 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/ui/View.h"
+#include "platform/ui/detail/Callbacks.h"
 #include "platform/ui/detail/QtConvert.h"
 
 namespace ui {
@@ -22,13 +24,26 @@ MenuItem::MenuItem(QMenu* owner, const std::string& title, int tag, Action actio
     QObject::connect(action_q_, &QAction::triggered, [this] {
         // Choosing an item never marks it by itself; only setState() does.
         action_q_->setChecked(state_);
-        if (action_)
-            action_(*this);
+        if (!action_)
+            return;
+        // The action may rebuild the menu that holds this item, and so destroy the item: the copy
+        // outlives it, and the menu and action that Qt is still delivering the choice from stay until
+        // the choice has been delivered.
+        const detail::CallbackScope scope;
+        const Action action = action_;
+        action(*this);
     });
 }
 
 MenuItem::~MenuItem() {
-    delete action_q_;
+    // Gone from every menu at once, even when the action itself goes later.
+    QObject::disconnect(action_q_, nullptr, nullptr, nullptr);
+    for (QObject* holder : action_q_->associatedObjects()) {
+        if (auto* widget = qobject_cast<QWidget*>(holder))
+            widget->removeAction(action_q_);
+    }
+    action_q_->setMenu(static_cast<QMenu*>(nullptr));
+    detail::destroyOutsideCallbacks(action_q_);
 }
 
 std::string MenuItem::title() const {
@@ -56,7 +71,8 @@ void MenuItem::trigger() {
 }
 
 void MenuItem::setSubmenu(std::shared_ptr<Menu> submenu) {
-    submenu_ = std::move(submenu);
+    // The former submenu goes once the item shows the new one.
+    const std::shared_ptr<Menu> former = std::exchange(submenu_, std::move(submenu));
     action_q_->setCheckable(state_ && !submenu_);
     action_q_->setMenu(submenu_ ? submenu_->qmenu() : nullptr);
 }
@@ -67,7 +83,7 @@ Menu::Menu(const std::string& title) : menu_(std::make_unique<QMenu>()) {
 
 Menu::~Menu() {
     items_.clear();
-    menu_.reset();
+    detail::destroyOutsideCallbacks(menu_.release());
 }
 
 std::string Menu::title() const {

@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QTest>
+
 #include <functional>
+#include <set>
 
 #include "app/EUKey.h"
 #include "app/EUMainView.h"
@@ -356,6 +360,60 @@ TEST_F(MainViewLiveTest, ALockedPanelRefusesEveryRouteAndClosesTheQuickOrder) {
     EXPECT_EQ(view().getTradeCurrFunc(), 6101);
     view().getTradeProcess("600000", 1, 6100, 0, -1, "");
     EXPECT_TRUE(quickOrder()->window().inModalSession());
+}
+
+// While the panel is locked the lock screen keeps the keyboard: Tab goes round its own controls
+// only, never onto the panel's buttons behind it, and whenever the panel comes back into sight
+// (取消, then F2) the password field has the focus, so that what is typed unlocks.
+TEST_F(MainViewLiveTest, TheLockScreenKeepsTheFocusToItself) {
+    logIn();
+    ui::Window& window = *driver.app().window();
+    QApplication::setActiveWindow(&window);
+    LockScreen& lock = panel().m_lockscreen();
+    const auto focus = [&] { return window.firstResponder(); };
+    const auto inLockScreen = [&](QWidget* widget) { return widget != nullptr && lock.isAncestorOf(widget); };
+    clickPanel("锁定");
+    ASSERT_TRUE(panel().lockShown());
+    EXPECT_EQ(focus(), &lock.passwordText());
+    struct Round {
+        const char* what;
+        Qt::KeyboardModifiers modifiers;
+    };
+    for (const Round& round : {Round{"Tab", Qt::NoModifier}, Round{"Shift+Tab", Qt::ShiftModifier}}) {
+        SCOPED_TRACE(round.what);
+        std::set<QWidget*> visited;
+        for (int i = 0; i < 8; ++i) {
+            QTest::keyClick(focus(), Qt::Key_Tab, round.modifiers);
+            AppDriver::settle();
+            ASSERT_TRUE(inLockScreen(focus()))
+                << "step " << i << ": " << (focus() ? focus()->metaObject()->className() : "none");
+            visited.insert(focus());
+        }
+        // Round its controls, the password field among them.
+        EXPECT_GT(visited.size(), 1u);
+        EXPECT_TRUE(visited.count(&lock.passwordText()));
+    }
+
+    // From the quote list too, Tab never lands on the panel's controls behind the overlay.
+    ASSERT_TRUE(window.makeFirstResponder(&grid()));
+    for (int i = 0; i < 40 && focus() != nullptr; ++i) {
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QWidget* now = focus();
+        ASSERT_TRUE(now == nullptr || !panel().isAncestorOf(now) || inLockScreen(now))
+            << "step " << i << ": " << now->metaObject()->className();
+    }
+
+    AppDriver::click(&lock.cancelButton());
+    ASSERT_FALSE(view().tradeShowFlag());
+    AppDriver::pressKey(focus() ? focus() : &view(), ui::key::F2);
+    ASSERT_TRUE(view().tradeShowFlag());
+    ASSERT_TRUE(panel().lockShown());
+    EXPECT_EQ(focus(), &lock.passwordText());
+    // Typed where the focus is, without placing it first.
+    QTest::keyClicks(focus(), "123456");
+    AppDriver::pressKey(focus(), ui::key::Return);
+    EXPECT_FALSE(driver.hub().clientinfos()->m_blocking());
+    EXPECT_FALSE(panel().lockShown());
 }
 
 TEST_F(MainViewLiveTest, ThePanelsExitLogsOutAndClosingTheMainWindowLogsOutThenQuits) {

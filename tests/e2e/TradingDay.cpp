@@ -7,6 +7,8 @@
 //
 //   trading_day HVMB SIMBROKER OUTPUT_FOLDER      (under xvfb-run)
 //
+// HVMB_E2E_WRAPPER, when set, is a command line the program runs under (a memory checker).
+//
 // Every wait is for something to show; the bound of each wait only catches a hang.
 
 #include <QCoreApplication>
@@ -447,7 +449,12 @@ int main(int argc, char** argv) {
     client.setProcessEnvironment(env);
     client.setStandardErrorFile(folder.filePath("stderr.txt"));
     client.setStandardOutputFile(QProcess::nullDevice());
-    client.start(hvmb, {});
+    // A checker the program runs under (valgrind's memcheck), its words split at spaces.
+    const QStringList wrapper = env.value("HVMB_E2E_WRAPPER").split(' ', Qt::SkipEmptyParts);
+    if (wrapper.isEmpty())
+        client.start(hvmb, {});
+    else
+        client.start(wrapper.front(), wrapper.mid(1) << hvmb);
 
     Hook hook;
     if (!hook.connectTo(socketFolder + "/socket", client)) {

@@ -363,6 +363,13 @@ void ETradeMainView::showlockscreen() {
     bodyView_->pauseForLock();
     m_lockscreen_->setFrame({0, 0, viewRect_.width, viewRect_.height});
     addSubview(m_lockscreen_.get());
+    // The strip behind the overlay is out of the keyboard's reach until the panel unlocks.
+    for (QWidget* child : findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (child != m_lockscreen_.get() && child->focusPolicy() != Qt::NoFocus) {
+            coveredFocus_.emplace_back(child, child->focusPolicy());
+            child->setFocusPolicy(Qt::NoFocus);
+        }
+    }
     lockShown_ = true;
     m_lockscreen_->onviewWillAppear();
     if (lockListener_) {
@@ -372,6 +379,10 @@ void ETradeMainView::showlockscreen() {
 
 void ETradeMainView::unlockscreen() {
     m_lockscreen_->removeFromSuperview();
+    for (const auto& [child, policy] : coveredFocus_) {
+        child->setFocusPolicy(policy);
+    }
+    coveredFocus_.clear();
     lockShown_ = false;
     addSubview(funcList_.get());
     addSubview(bodyView_.get());

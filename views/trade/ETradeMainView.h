@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/ui/Controls.h"
 #include "trade/NSReconnObject.h"
@@ -107,6 +109,8 @@ private:
     TradeDelegate* tradeDelegate_ = nullptr;
     std::function<void()> lockListener_;
     bool lockShown_ = false;
+    // The panel's own controls that the overlay covers, with the focus they take when it goes.
+    std::vector<std::pair<QWidget*, Qt::FocusPolicy>> coveredFocus_;
     views_trade_detail::TimerSlot refresh_;
     views_trade_detail::TimerSlot exit_;
 };

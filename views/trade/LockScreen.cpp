@@ -65,6 +65,29 @@ void LockScreen::onviewWillAppear() {
     }
 }
 
+void LockScreen::showEvent(QShowEvent* event) {
+    EUBase::showEvent(event);
+    onviewWillAppear();
+}
+
+bool LockScreen::focusNextPrevChild(bool next) {
+    QWidget* const start = window()->focusWidget();
+    if (start == nullptr || !isAncestorOf(start)) {
+        passwordText_->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    QWidget* candidate = start;
+    do {
+        candidate = next ? candidate->nextInFocusChain() : candidate->previousInFocusChain();
+        if (isAncestorOf(candidate) && candidate->isVisibleTo(this) && candidate->isEnabled() &&
+            (candidate->focusPolicy() & Qt::TabFocus)) {
+            candidate->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (candidate != start);
+    return true;
+}
+
 void LockScreen::getEnter(int) {
     if (ui::Window* window = hostWindow()) {
         window->makeFirstResponder(doneButton_);

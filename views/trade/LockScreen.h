@@ -55,6 +55,14 @@ public:
     // The text of the alert after the n-th wrong entry (1 to 4).
     static std::string attemptsLeftText(int attemptsLeft);
 
+protected:
+    // Tab and Shift+Tab go round the overlay's own controls: the panel's buttons behind it are out
+    // of reach while it is up.
+    bool focusNextPrevChild(bool next) override;
+    // Whenever the overlay comes into sight (the panel hidden and shown again while locked), the
+    // password field takes the focus.
+    void showEvent(QShowEvent* event) override;
+
 private:
     void layout(const ui::Rect& frame);
 

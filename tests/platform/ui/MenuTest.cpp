@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -189,6 +191,51 @@ TEST(Menu, ContextMenusOpenWhereTheRightClickHappened) {
     EXPECT_EQ(table.selectedRow(), -1);  // a right click does not select
     EXPECT_TRUE(menu->qmenu()->isVisible());
     menu->qmenu()->hide();
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ui;
+
+// An item whose action replaces the menu it sits in (the trade menu rebuilt at a logout): Qt is still
+// in that menu's key handling when the action returns, so the menu and the item's action stay until
+// then, and go on the next turn of the run loop; outside a choice they go at once.
+TEST(Menu, AMenuReplacedByItsOwnItemGoesOnceTheChoiceIsDelivered) {
+    Menu bar;
+    MenuItem& holder = bar.addSubmenu(Menu::create("交易"));
+    bool delivering = false;
+    std::vector<std::string> destroyedDuringDelivery;
+    auto rebuild = [&](MenuItem&) {
+        auto next = Menu::create("交易");
+        next->addItem("交易登录\tF2", 7100);
+        holder.setSubmenu(next);
+    };
+    holder.submenu()->addItem("退出交易", 7101, rebuild);
+    QPointer<QMenu> former = holder.submenu()->qmenu();
+    QPointer<QAction> chosen = holder.submenu()->itemAt(0).qaction();
+    for (QObject* watched : std::initializer_list<QObject*>{former.data(), chosen.data()}) {
+        QObject::connect(watched, &QObject::destroyed, [&, name = watched->metaObject()->className()] {
+            if (delivering)
+                destroyedDuringDelivery.push_back(name);
+        });
+    }
+    former->setActiveAction(chosen);
+    delivering = true;
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(former, &press);
+    delivering = false;
+    EXPECT_EQ(destroyedDuringDelivery, std::vector<std::string>{});
+    EXPECT_EQ(holder.submenu()->itemAt(0).tag(), 7100);
+    EXPECT_EQ(holder.qaction()->menu(), holder.submenu()->qmenu());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(former.isNull());
+    EXPECT_TRUE(chosen.isNull());
+
+    QPointer<QAction> login = holder.submenu()->itemAt(0).qaction();
+    holder.submenu()->removeItemAt(0);
+    EXPECT_TRUE(login.isNull());
 }
 
 }  // namespace
