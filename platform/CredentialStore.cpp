@@ -175,6 +175,7 @@ void CredentialStore::followSealedFile(std::filesystem::path file) {
     memory_.clear();
     sealed_.clear();
     sealedFailed_ = false;
+    sealedFailure_.clear();
     if (backend_ != Backend::Memory && !sealedFile_.empty() && !machineId_.empty()) {
         loadSealed();
     }
@@ -260,12 +261,18 @@ bool CredentialStore::saveSealed() {
     }
     ::explicit_bzero(key, sizeof key);
     wipeText(plain);
-    if (block.empty() || !makeUserFolders(sealedFile_.parent_path())) {
+    sealedFailure_.clear();
+    if (block.empty()) {
+        sealedFailure_ = std::make_error_code(std::errc::operation_not_supported);
+        return false;
+    }
+    if (!makeUserFolders(sealedFile_.parent_path())) {
+        sealedFailure_ = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
     }
     ArchiveEncoder root{std::string(kSealedClass)};
     root.encodeBytes("Sealed", block);
-    return writeKeyedArchive(sealedFile_, root, kSealedRoot);
+    return writeKeyedArchive(sealedFile_, root, kSealedRoot, &sealedFailure_);
 }
 
 bool CredentialStore::store(std::string_view account, std::string_view secret) {
@@ -275,6 +282,7 @@ bool CredentialStore::store(std::string_view account, std::string_view secret) {
     std::string name(account);
     std::lock_guard lock(mutex_);
     memory_.erase(name);
+    sealedFailure_.clear();
     if (backend_ == Backend::SecretService) {
         std::string label = "hvmb " + name;
         std::string value(secret);

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "runtime/SecretText.h"
 
@@ -47,6 +48,9 @@ public:
 
     // Where a secret stored now is kept, in the words of the settings sheet.
     std::string whereKept() const;
+    // Why the last store() could not write the sealed file; empty after one that did, or that did
+    // not try.
+    std::error_code lastFailure() const { return sealedFailure_; }
 
 private:
     // Moves to the sealed file of another data folder, with that file's secrets only.
@@ -62,4 +66,5 @@ private:
     std::map<std::string, SecretText, std::less<>> memory_;
     std::map<std::string, SecretText, std::less<>> sealed_;
     bool sealedFailed_ = false;  // the last write of the sealed file failed
+    std::error_code sealedFailure_;
 };
