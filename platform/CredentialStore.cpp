@@ -56,8 +56,9 @@ constexpr int kKeyBytes = 32;
 constexpr int kNonceBytes = 12;
 constexpr int kTagBytes = 16;
 
-// The sealing key: SHA-256 of the machine's id and the user's id under a fixed context, so that the
-// file opens only for this user on this machine.
+// The sealing key: SHA-256 of the machine's id and the user's id under a fixed context. Both are
+// public, so the key is no secret: it keeps the file from opening by chance elsewhere, while only the
+// file's mode keeps the password from others.
 bool sealingKey(const std::string& machineId, unsigned char key[kKeyBytes]) {
     std::string material(kSealedContext);
     material.push_back('\0');
@@ -370,7 +371,8 @@ std::string CredentialStore::whereKept() const {
         return "保存在系统的密钥环(Secret Service)中";
     }
     if (backend_ == Backend::SealedFile && !sealedFailed_) {
-        return "以本机本用户专用的密钥加密后,保存在仅本用户可读的文件 " + sealedFile_.string() + " 中";
+        return "加密后保存在仅本用户可读的文件 " + sealedFile_.string() +
+               " 中;密钥由公开的本机标识和用户号算出,保护密码的只是该文件的读取权限";
     }
     return "只保留到本次退出程序为止(本机没有可用的密钥环,也无法写入加密文件),下次启动需重新输入";
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Secrets of the user (the proxy password): kept in the desktop's Secret Service when the session
-// bus offers one; otherwise sealed (AES-256-GCM) with a key bound to this machine and this user in a
-// file of the cache that only the user may read; where neither is possible, in memory for this run
+// bus offers one; otherwise sealed (AES-256-GCM) in a file of the cache that only the user may read,
+// under a key derived from the public machine id and the user id (so the file's mode is what
+// protects it); where neither is possible, in memory for this run
 // only. Never written to a file in clear. Every copy handed out wipes itself.
 
 #include <filesystem>
