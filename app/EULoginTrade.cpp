@@ -9,6 +9,8 @@
 #include "app/EULoginBranchRule.h"
 #include "config/QsConfig.h"
 #include "config/localCache.h"
+#include "platform/KeyedArchive.h"
+#include "platform/ui/Alert.h"
 #include "trade/ETradeComm.h"
 #include "trade/RuvT2EEEx.h"
 #include "views/base/AppClock.h"
@@ -339,12 +341,18 @@ void EULogin::saveLoginChoices(ClientInfo& client) {
     if (!cache) {
         return;
     }
-    cache->SaveLoginInfo(&last);
-    if (changed) {
-        cache->SaveMultiloginInfo(&remembered);
+    std::error_code failure = cache->SaveLoginInfo(&last);
+    if (changed && !failure) {
+        failure = cache->SaveMultiloginInfo(&remembered);
     }
-    if (!cached && params) {
-        cache->SaveJyParamInfo(&*params);
+    if (!cached && params && !failure) {
+        failure = cache->SaveJyParamInfo(&*params);
+    }
+    if (failure) {
+        // Told after the login has gone on, not inside the session's reply.
+        loop_.post([words = writeFailureWords(failure)] {
+            ui::runAlert(ui::Alert::notice("登录信息未能保存(" + words + ")，下次登录需重新选择帐号。"));
+        });
     }
 }
 

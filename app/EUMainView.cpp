@@ -7,6 +7,7 @@
 #include "app/EUKey.h"
 #include "app/MainViewTimers.h"
 #include "app/MyWindowController.h"
+#include "platform/KeyedArchive.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
 #include "quote/EGetData.h"
@@ -82,7 +83,7 @@ EUMainView::EUMainView(const ui::Rect& frame, EGetData& hub, Settings settings)
     const double w = frame.width;
     const double h = frame.height;
     viewRect_ = {0, 0, w, h};
-    stockArray_.readData();
+    readStockList();
 
     PageDelegates delegates;
     delegates.process = this;
@@ -716,12 +717,36 @@ std::optional<StockInfo> EUMainView::getPreStockInfo(const std::string& gpcode, 
 
 // --- Self-selected list ---
 
+void EUMainView::readStockList() {
+    stockArray_.readData();
+    const std::optional<StockArray::SetAside> aside = stockArray_.takeSetAside();
+    if (!aside) {
+        return;
+    }
+    std::string text = "自选股文件" + stockArray_.filePath().string() + "已损坏，";
+    text += "其中可读出的" + std::to_string(aside->kept) + "只股票已保留；";
+    text += aside->file.empty() ? std::string("原文件无法移开，自选股将无法保存。")
+                                : "原文件已另存为" + aside->file.string() + "。";
+    // Not inside the page's request that read the list: on the next loop turn.
+    zxgNotice_.post([text] { ui::runAlert(ui::Alert::notice(text)); });
+}
+
+bool EUMainView::saveStockList() {
+    if (stockArray_.saveData()) {
+        return true;
+    }
+    zxgSaveFailure_ = "自选股未能保存(" + writeFailureWords(stockArray_.saveFailure()) + ")";
+    // Back to what the file holds, so the list shown is the list kept.
+    readStockList();
+    return false;
+}
+
 bool EUMainView::addStock(const std::string& gpcode, std::int32_t setcode) {
-    if (!stockArray_.addStockCode(gpcode, setcode)) {
+    zxgSaveFailure_.clear();
+    if (!stockArray_.addStockCode(gpcode, setcode) || !saveStockList()) {
         return false;
     }
-    stockArray_.saveData();
-    stockArray_.readData();
+    readStockList();
     return true;
 }
 
@@ -730,15 +755,12 @@ bool EUMainView::stockIsIn(const std::string& gpcode, std::int32_t setcode) {
 }
 
 bool EUMainView::deleteStock(const std::string& gpcode, std::int32_t setcode) {
-    if (!stockArray_.deleteObject(std::to_string(setcode) + gpcode)) {
-        return false;
-    }
-    stockArray_.saveData();
-    return true;
+    zxgSaveFailure_.clear();
+    return stockArray_.deleteObject(std::to_string(setcode) + gpcode) && saveStockList();
 }
 
 std::string EUMainView::getCurrStock() {
-    stockArray_.readData();
+    readStockList();
     return stockArray_.getStockCodeString().codes;
 }
 
@@ -751,7 +773,7 @@ std::int32_t EUMainView::GetZxgNum() {
 }
 
 std::int32_t EUMainView::GetZxgNum2() {
-    stockArray_.readData();
+    readStockList();
     return stockArray_.nCount();
 }
 

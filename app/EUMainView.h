@@ -77,6 +77,7 @@ public:
     bool addStock(const std::string& gpcode, std::int32_t setcode) override;
     bool stockIsIn(const std::string& gpcode, std::int32_t setcode) override;
     bool deleteStock(const std::string& gpcode, std::int32_t setcode) override;
+    std::string zxgSaveFailure() const override { return zxgSaveFailure_; }
     std::string getCurrStock() override;
     std::string getCurrStock2(std::int32_t first, std::int32_t num) override;
     std::int32_t GetZxgNum() override;
@@ -148,6 +149,10 @@ public:
     const BrokerWebPages& webPages() const { return settings_.webPages; }
 
 private:
+    // readData, and a word to the user when it set a damaged file aside.
+    void readStockList();
+    // saveData; on failure keeps the reason for the page and goes back to the list the file holds.
+    bool saveStockList();
     enum class Layout { Plain, Docked, Enlarged };
 
     bool loggedIn() const;
@@ -209,6 +214,9 @@ private:
     // Released trade panels wait here for the end of the loop turn that released them.
     std::vector<std::unique_ptr<TradePanel>> released_;
     MainLoopTarget releasing_;
+    std::string zxgSaveFailure_;
+    // Tells the user, on the next loop turn, of a damaged self-selected file set aside.
+    MainLoopTarget zxgNotice_;
     // Last, so that it goes first: its timers drive the pages.
     std::unique_ptr<MainViewTimers> timers_;
 };

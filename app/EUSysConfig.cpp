@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "config/localCache.h"
+#include "platform/KeyedArchive.h"
 #include "platform/ui/Alert.h"
 #include "quote/EGetData.h"
 #include "views/base/customTextFieldFormatter.h"
@@ -211,11 +212,7 @@ bool EUSysConfig::chooseSite(bool quote, int index) {
     }
     list.setNlastindex(index);
     if (client.caches()) {
-        if (quote) {
-            client.caches()->SaveLocalHqSite(&list);
-        } else {
-            client.caches()->SaveLocalJySite(&list);
-        }
+        noteSave(quote ? client.caches()->SaveLocalHqSite(&list) : client.caches()->SaveLocalJySite(&list));
     }
     return true;
 }
@@ -306,6 +303,7 @@ void EUSysConfig::doneButtonClick() {
     }
     applyRefreshField();
     applyLockSpanField();
+    saveFailure_.clear();
 
     ClientInfo& client = *hub_.clientinfos();
     if (!client.hqParams().value_or(HqParamInfo()).bautocheckfast()) {
@@ -316,6 +314,15 @@ void EUSysConfig::doneButtonClick() {
         showDelegate->closeSysConfig();
     }
     saveRefreshPara();
+    if (saveFailure_) {
+        ui::runAlert(ui::Alert::notice("系统设置未能保存(" + writeFailureWords(saveFailure_) + ")。"));
+    }
+}
+
+void EUSysConfig::noteSave(std::error_code failure) {
+    if (failure && !saveFailure_) {
+        saveFailure_ = failure;
+    }
 }
 
 void EUSysConfig::cancelButtonClick() {
@@ -333,7 +340,7 @@ void EUSysConfig::saveRefreshPara() {
     params.setBautocheckfast(autoFindbest->state() != 0);
     client.setHqParams(params);
     if (client.caches()) {
-        client.caches()->SaveHqParamInfo(&params);
+        noteSave(client.caches()->SaveHqParamInfo(&params));
     }
     client.localhqsites().setBfindbest(params.bautocheckfast());
     client.localjysites().setBfindbest(params.bautocheckfast());
@@ -347,6 +354,6 @@ void EUSysConfig::saveRefreshPara() {
     client.setHttpProxyInfo(proxy);
     // The local cache keeps the password in the credential store, never in the archive.
     if (client.caches()) {
-        client.caches()->SaveHttpProxyInfo(&proxy);
+        noteSave(client.caches()->SaveHttpProxyInfo(&proxy));
     }
 }

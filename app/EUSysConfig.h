@@ -10,6 +10,7 @@
 
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Controls.h"
@@ -95,6 +96,9 @@ private:
     bool chooseSite(bool quote, int index);
     // The index of the first site of the list with this name, -1 when none has it.
     int siteIndexNamed(bool quote, const std::string& name) const;
+    // Keeps the first failed save of one press of the done button, for the word to the user.
+    void noteSave(std::error_code failure);
 
     EGetData& hub_;
+    std::error_code saveFailure_;
 };

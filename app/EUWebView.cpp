@@ -20,11 +20,13 @@ bool isWebAddress(const std::string& address) {
 
 }  // namespace
 
-EUWebView::EUWebView(const ui::Rect& frame, EGetData& hub, AppClock& clock)
+EUWebView::EUWebView(const ui::Rect& frame, EGetData& hub, AppClock& clock, bool withEngine)
     : EUBase(frame, hub), clock_(clock) {
-    webView1 = new ui::WebView({0, 0, frame.width, frame.height - kStripHeight});
-    webView1->setDelegate(this);
-    addSubview(webView1);
+    if (withEngine) {
+        webView1 = new ui::WebView({0, 0, frame.width, frame.height - kStripHeight});
+        webView1->setDelegate(this);
+        addSubview(webView1);
+    }
     toolView = new ui::View({0, frame.height - kStripHeight, frame.width, kStripHeight});
     addSubview(toolView);
 
@@ -55,11 +57,18 @@ EUWebView::EUWebView(const ui::Rect& frame, EGetData& hub, AppClock& clock)
 }
 
 EUWebView::~EUWebView() {
-    webView1->setDelegate(nullptr);
+    if (webView1 != nullptr) {
+        webView1->setDelegate(nullptr);
+    }
     cancelPendingClears();
 }
 
 void EUWebView::showWeb(const std::string& address) {
+    if (webView1 == nullptr) {
+        cancelPendingClears();
+        tipField->setStringValue(kNoEngineTip);
+        return;
+    }
     if (!isWebAddress(address) || !webView1->loadRequest(address)) {
         cancelPendingClears();
         tipField->setStringValue(kRefusedTip);
@@ -67,6 +76,9 @@ void EUWebView::showWeb(const std::string& address) {
 }
 
 void EUWebView::buttonClick(ui::Button& sender) {
+    if (webView1 == nullptr && sender.tag() != kCloseTag) {
+        return;
+    }
     switch (sender.tag()) {
         case kBackTag:
             webView1->goBack();
@@ -124,6 +136,11 @@ void EUWebView::didFinishLoad(ui::WebView&, bool ok) {
     clearTipsLater();
 }
 
+void EUWebView::didRefuse(ui::WebView&, const std::string&) {
+    cancelPendingClears();
+    tipField->setStringValue(kRefusedTip);
+}
+
 void EUWebView::setFrame(const ui::Rect& frame) {
     EUBase::setFrame(frame);
     viewRect = frame;
@@ -131,7 +148,9 @@ void EUWebView::setFrame(const ui::Rect& frame) {
 }
 
 void EUWebView::layOut() {
-    ui::setWidgetFrame(*webView1, {0, 0, viewRect.width, viewRect.height - kStripHeight});
+    if (webView1 != nullptr) {
+        ui::setWidgetFrame(*webView1, {0, 0, viewRect.width, viewRect.height - kStripHeight});
+    }
     toolView->setFrame({0, viewRect.height - kStripHeight, viewRect.width, kStripHeight});
 }
 

@@ -30,8 +30,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <regex>
@@ -45,6 +48,25 @@
 namespace {
 
 constexpr const char* kSocketVariable = "HVMB_TEST_SOCKET";
+
+// The socket's path, for the termination handler (no allocation there).
+char socketPath[PATH_MAX] = {};
+
+// A socket file left behind would let the next run listen on a path someone else may have taken
+// over meanwhile; it goes with the process, on SIGTERM and SIGINT too.
+extern "C" void removeSocketAndEnd(int signal) {
+    ::unlink(socketPath);
+    ::raise(signal);  // the handler was reset: the default action ends the process
+}
+
+void removeSocketOnSignals() {
+    struct sigaction action {};
+    action.sa_handler = removeSocketAndEnd;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
 
 // The folder must be the user's own, a real folder, and closed to everyone else: whoever can reach
 // the socket can trade on the logged-in account.
@@ -366,7 +388,7 @@ void sendKey(QWidget* target, int key, const QString& text, Qt::KeyboardModifier
 class TestHook : public QObject {
 public:
     TestHook(const QString& path, std::shared_ptr<ShiftedAppClock> clock)
-        : QObject(qApp), clock_(std::move(clock)), server_(new QLocalServer(this)) {
+        : QObject(qApp), path_(path), clock_(std::move(clock)), server_(new QLocalServer(this)) {
         server_->setSocketOptions(QLocalServer::UserAccessOption);
         QLocalServer::removeServer(path);
         if (!server_->listen(path)) {
@@ -374,12 +396,17 @@ public:
                          qPrintable(server_->errorString()));
             std::exit(2);
         }
+        removeSocketOnSignals();
         connect(server_, &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket* socket = server_->nextPendingConnection()) {
                 connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(*socket); });
                 connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
+    }
+    ~TestHook() override {
+        server_->close();
+        QLocalServer::removeServer(path_);
     }
 
 private:
@@ -563,6 +590,7 @@ private:
         return error("unknown command " + command);
     }
 
+    QString path_;
     std::shared_ptr<ShiftedAppClock> clock_;
     QLocalServer* server_;
 };
@@ -574,12 +602,19 @@ ruvMacAppDelegate::Settings settingsWithTestHook() {
     const QString path = qEnvironmentVariable(kSocketVariable);
     if (path.isEmpty())
         return settings;
+    // A relative name would be checked against the current folder but listen in the temporary one.
+    const QByteArray encoded = QFile::encodeName(path);
+    if (!path.startsWith('/') || encoded.size() >= static_cast<qsizetype>(sizeof socketPath)) {
+        std::fprintf(stderr, "hvmb: %s must be an absolute path\n", kSocketVariable);
+        std::exit(2);
+    }
     const QString folder = QFileInfo(path).absolutePath();
     if (!folderIsPrivate(folder)) {
         std::fprintf(stderr, "hvmb: %s must be in a folder of the user's own that nobody else can enter\n",
                      kSocketVariable);
         std::exit(2);
     }
+    std::memcpy(socketPath, encoded.constData(), static_cast<std::size_t>(encoded.size()) + 1);
     auto clock = std::make_shared<ShiftedAppClock>();
     settings.clock = clock;
     new TestHook(path, clock);

@@ -1,6 +1,9 @@
 #include "config/StockArray.h"
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <utility>
 
 #include "config/detail/TextValues.h"
 #include "config/localCache.h"
@@ -54,34 +57,75 @@ void StockArray::rebuild() {
     bIsEmpty_ = stockCodeArray_.empty();
 }
 
+std::filesystem::path StockArray::setAsideName() const {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::filesystem::path base = filePath().string() + ".unreadable-" + stamp;
+    std::filesystem::path name = base;
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(name, error)); ++n) {
+        name = base.string() + "-" + std::to_string(n);
+    }
+    return name;
+}
+
 std::optional<std::vector<std::string>> StockArray::readData() {
     std::optional<std::vector<std::string>> read;
-    if (std::optional<ArchiveDecoder> root = readKeyedArchive(filePath(), kListClass)) {
-        std::vector<std::string> entries = root->decodeStrings(kListKey);
-        if (!root->failed()) {
-            read = std::move(entries);
+    bool damaged = false;
+    std::error_code error;
+    if (std::optional<std::string> text = readKeyedArchiveText(filePath())) {
+        if (std::optional<ArchiveDecoder> root = parseKeyedArchive(*text, kListClass)) {
+            std::vector<std::string> entries = root->decodeStrings(kListKey);
+            if (!root->failed()) {
+                read = std::move(entries);
+            }
         }
+        if (!read) {
+            damaged = true;
+            read = salvageKeyedStrings(*text, kListClass, kListKey);
+        }
+    } else if (std::filesystem::exists(std::filesystem::symlink_status(filePath(), error))) {
+        // There but not readable as a file (no permission, a folder): still the user's, not ours to replace.
+        damaged = true;
+        read = std::vector<std::string>();
+    }
+    if (damaged) {
+        // Moved aside before anything writes the list again, so nothing of it is lost.
+        const std::filesystem::path aside = setAsideName();
+        std::filesystem::rename(filePath(), aside, error);
+        setAside_ = SetAside{error ? std::filesystem::path() : aside, read->size()};
     }
     stockCodeArray_.clear();
     if (!read || read->empty()) {
         rebuild();
         // Only a file that did not read is replaced: the quote list asks for an empty list on every
         // row it draws, and each save waits for the disk.
-        if (!read)
+        if (!read || (damaged && !setAside_->file.empty()))
             saveData();
-        return read;
+        return damaged ? std::nullopt : read;
     }
     for (const std::string& entry : *read) {
         addStockCode(entry);
     }
     rebuild();
+    if (damaged && !setAside_->file.empty()) {
+        saveData();
+    }
     return read;
 }
 
 bool StockArray::saveData() {
     ArchiveEncoder root{std::string(kListClass)};
     root.encodeStrings(kListKey, stockCodeArray_);
-    return writeKeyedArchive(filePath(), root);
+    saveFailure_.clear();
+    return writeKeyedArchive(filePath(), root, kDefaultArchiveRootKey, &saveFailure_);
+}
+
+std::optional<StockArray::SetAside> StockArray::takeSetAside() {
+    return std::exchange(setAside_, std::nullopt);
 }
 
 bool StockArray::addStockCode(std::string_view entry) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "config/detail/Property.h"
@@ -30,12 +31,22 @@ public:
     // The same over another folder.
     explicit StockArray(std::filesystem::path folder);
 
-    // Rebuilds the list from the file and answers what the file held; a missing or unreadable
-    // file holds nothing, and an empty file is written in its place (a file of an empty list is
-    // left as it is).
+    // A file that did not read whole, moved aside before the list was written again.
+    struct SetAside {
+        std::filesystem::path file;  // where it lies now; empty when it could not be moved
+        std::size_t kept = 0;        // the entries that could still be read from it
+    };
+
+    // Rebuilds the list from the file and answers what the file held; a missing file holds
+    // nothing, and an empty file is written in its place (a file of an empty list is left as it
+    // is). A damaged file is renamed aside and the entries that still read are kept and written.
     std::optional<std::vector<std::string>> readData();
-    // Writes the main list whole; false when the file could not be written.
+    // Writes the main list whole; false when the file could not be written (the old file stays as
+    // it was, and saveFailure() says why).
     bool saveData();
+    std::error_code saveFailure() const { return saveFailure_; }
+    // The damaged file set aside since the last call, once.
+    std::optional<SetAside> takeSetAside();
 
     // False for an entry whose code is "null".
     bool addStockCode(std::string_view entry);
@@ -74,7 +85,10 @@ private:
     static std::string entryText(std::string_view code, std::int32_t market);
     // The market lists, count and empty mark follow the main list.
     void rebuild();
+    std::filesystem::path setAsideName() const;
 
+    std::optional<SetAside> setAside_;
+    std::error_code saveFailure_;
     std::vector<std::string> stockCodeArray_;
     std::vector<std::string> stockExtArray_;
     std::filesystem::path theFilePath_;

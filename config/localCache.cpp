@@ -31,23 +31,25 @@ std::mutex& saveMutex() {
 }
 
 template <class Record>
-void write(const std::string& path, const Record& record, std::string_view rootKey,
-           std::string_view savedateKey, localCache::Date now) {
+std::error_code write(const std::string& path, const Record& record, std::string_view rootKey,
+                      std::string_view savedateKey, localCache::Date now) {
     ArchiveEncoder coder = archiveOf(record);
     if (!savedateKey.empty()) {
         coder.encodeDate(savedateKey, now);
     }
-    writeKeyedArchive(path, coder, rootKey);
+    std::error_code failure;
+    writeKeyedArchive(path, coder, rootKey, &failure);
+    return failure;
 }
 
 template <class Record>
-void save(const OptionalText& path, const Record* record, std::string_view rootKey,
-          std::string_view savedateKey = {}, localCache::Date now = {}) {
+std::error_code save(const OptionalText& path, const Record* record, std::string_view rootKey,
+                     std::string_view savedateKey = {}, localCache::Date now = {}) {
     if (!path || record == nullptr) {
-        return;
+        return {};
     }
     std::lock_guard<std::mutex> lock(saveMutex());
-    write(*path, *record, rootKey, savedateKey, now);
+    return write(*path, *record, rootKey, savedateKey, now);
 }
 
 // The code tables' write on its worker thread. One for the whole process: a cache made afresh (after
@@ -136,6 +138,10 @@ std::optional<SecretText> PlatformProxyPasswordStore::proxyPassword(std::string_
 
 bool PlatformProxyPasswordStore::setProxyPassword(std::string_view qsjc, std::string_view password) {
     return store_.store("httpproxy/" + std::string(qsjc), password);
+}
+
+std::error_code PlatformProxyPasswordStore::lastFailure() {
+    return store_.lastFailure();
 }
 
 std::string PlatformProxyPasswordStore::whereKept() {
@@ -248,28 +254,28 @@ bool localCache::isToday(const std::optional<Date>& savedate) const {
     return day(*savedate) == day(clock_());
 }
 
-void localCache::SaveLoginInfo(const LoginInfo* info) {
-    save(logincachefile_, info, "ClientLoginInfo");
+std::error_code localCache::SaveLoginInfo(const LoginInfo* info) {
+    return save(logincachefile_, info, "ClientLoginInfo");
 }
 
-void localCache::SaveMultiloginInfo(const MultizhLogininfo* info) {
-    save(multilogincachefile_, info, "ClientMultizhLogininfo");
+std::error_code localCache::SaveMultiloginInfo(const MultizhLogininfo* info) {
+    return save(multilogincachefile_, info, "ClientMultizhLogininfo");
 }
 
 void localCache::SaveScInfo(const ScInfo* info) {
     save(scinfocachefile_, info, "ClientScInfo", "ScInfosavedate", clock_());
 }
 
-void localCache::SaveLocalJySite(const TradeSiteInfo* info) {
-    save(localjysitecachefile_, info, "ClientTradeSiteInfo");
+std::error_code localCache::SaveLocalJySite(const TradeSiteInfo* info) {
+    return save(localjysitecachefile_, info, "ClientTradeSiteInfo");
 }
 
-void localCache::SaveLocalHqSite(const TradeSiteInfo* info) {
-    save(localhqsitecachefile_, info, "ClientHqSiteInfo");
+std::error_code localCache::SaveLocalHqSite(const TradeSiteInfo* info) {
+    return save(localhqsitecachefile_, info, "ClientHqSiteInfo");
 }
 
-void localCache::SaveHqParamInfo(const HqParamInfo* info) {
-    save(localhqparamcachefile_, info, "ClientHqParamInfo");
+std::error_code localCache::SaveHqParamInfo(const HqParamInfo* info) {
+    return save(localhqparamcachefile_, info, "ClientHqParamInfo");
 }
 
 void localCache::SaveDataLltjInfo(DataLitj* info) {
@@ -335,12 +341,16 @@ void localCache::SaveGridCellInfo(const gridCellInfoForCache* info) {
     save(gridcellparamcachefile_, info, "ClientGridCellInfo");
 }
 
-void localCache::SaveHttpProxyInfo(const HttpProxyInfo* info) {
+std::error_code localCache::SaveHttpProxyInfo(const HttpProxyInfo* info) {
     if (info == nullptr || !httpproxyinfoparamcachefile_) {
-        return;
+        return {};
     }
-    passwords_->setProxyPassword(m_qsjc_.value_or(""), info->httpProxyPassword().value_or(""));
-    save(httpproxyinfoparamcachefile_, info, "HttpProxyInfoCache");
+    std::error_code failure;
+    if (!passwords_->setProxyPassword(m_qsjc_.value_or(""), info->httpProxyPassword().value_or(""))) {
+        failure = passwords_->lastFailure();
+    }
+    const std::error_code archived = save(httpproxyinfoparamcachefile_, info, "HttpProxyInfoCache");
+    return failure ? failure : archived;
 }
 
 std::string localCache::proxyPasswordWhereKept() {
@@ -363,8 +373,8 @@ void localCache::SaveLcxx(const JjInfo* info) {
     save(lcxxcachefile_, info, "ClientLcInfo", "JjInfosavedate", clock_());
 }
 
-void localCache::SaveJyParamInfo(const JyParamInfo* info) {
-    save(localjyparamcachefile_, info, "ClientJyParamInfo");
+std::error_code localCache::SaveJyParamInfo(const JyParamInfo* info) {
+    return save(localjyparamcachefile_, info, "ClientJyParamInfo");
 }
 
 std::optional<LoginInfo> localCache::loadLoginInfo() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "config/CacheRecords.h"
 #include "config/GdInfo.h"
@@ -32,6 +33,9 @@ public:
     virtual bool setProxyPassword(std::string_view qsjc, std::string_view password) = 0;
     // Where a password saved now is kept: a phrase that follows "代理密码" in the settings sheet.
     virtual std::string whereKept() = 0;
+    // Why the last setProxyPassword did not reach a store that should have kept it; empty when
+    // none should (a store for this run only).
+    virtual std::error_code lastFailure() { return {}; }
 };
 
 // The platform's credential store, one entry "httpproxy/<short code>" per broker.
@@ -41,6 +45,7 @@ public:
     std::optional<SecretText> proxyPassword(std::string_view qsjc) override;
     bool setProxyPassword(std::string_view qsjc, std::string_view password) override;
     std::string whereKept() override;
+    std::error_code lastFailure() override;
 
 private:
     CredentialStore& store_;
@@ -69,12 +74,13 @@ public:
     // Sets the five per-account paths from the account token (broker id and fund account).
     void initWithtoken(std::string_view token);
 
-    void SaveLoginInfo(const LoginInfo* info);
-    void SaveMultiloginInfo(const MultizhLogininfo* info);
+    // The saves a user asks for say why they failed (empty when written); the old file then stays.
+    std::error_code SaveLoginInfo(const LoginInfo* info);
+    std::error_code SaveMultiloginInfo(const MultizhLogininfo* info);
     void SaveScInfo(const ScInfo* info);
-    void SaveLocalJySite(const TradeSiteInfo* info);
-    void SaveLocalHqSite(const TradeSiteInfo* info);
-    void SaveHqParamInfo(const HqParamInfo* info);
+    std::error_code SaveLocalJySite(const TradeSiteInfo* info);
+    std::error_code SaveLocalHqSite(const TradeSiteInfo* info);
+    std::error_code SaveHqParamInfo(const HqParamInfo* info);
     // Stamps the counters' save date with now and leaves it set.
     void SaveDataLltjInfo(DataLitj* info);
     void SaveZxLinkInfo(const ZxLinkInfo* info);
@@ -92,14 +98,14 @@ public:
     void SaveStyleParam(const StyleParams* info);
     void SaveGridCellInfo(const gridCellInfoForCache* info);
     // The password goes to the credential store; the archive holds an empty text in its place.
-    void SaveHttpProxyInfo(const HttpProxyInfo* info);
+    std::error_code SaveHttpProxyInfo(const HttpProxyInfo* info);
     // The settings sheet's sentence on where the proxy password is kept.
     std::string proxyPasswordWhereKept();
     void SaveGddm(const GdInfo* info);
     void SaveYhxx(const YhxxInfo* info);
     void SaveJjxx(const JjInfo* info);
     void SaveLcxx(const JjInfo* info);
-    void SaveJyParamInfo(const JyParamInfo* info);
+    std::error_code SaveJyParamInfo(const JyParamInfo* info);
 
     std::optional<LoginInfo> loadLoginInfo();
     std::optional<HqParamInfo> loadHqParamInfo();

@@ -56,8 +56,9 @@ constexpr int kKeyBytes = 32;
 constexpr int kNonceBytes = 12;
 constexpr int kTagBytes = 16;
 
-// The sealing key: SHA-256 of the machine's id and the user's id under a fixed context, so that the
-// file opens only for this user on this machine.
+// The sealing key: SHA-256 of the machine's id and the user's id under a fixed context. Both are
+// public, so the key is no secret: it keeps the file from opening by chance elsewhere, while only the
+// file's mode keeps the password from others.
 bool sealingKey(const std::string& machineId, unsigned char key[kKeyBytes]) {
     std::string material(kSealedContext);
     material.push_back('\0');
@@ -175,6 +176,7 @@ void CredentialStore::followSealedFile(std::filesystem::path file) {
     memory_.clear();
     sealed_.clear();
     sealedFailed_ = false;
+    sealedFailure_.clear();
     if (backend_ != Backend::Memory && !sealedFile_.empty() && !machineId_.empty()) {
         loadSealed();
     }
@@ -260,12 +262,18 @@ bool CredentialStore::saveSealed() {
     }
     ::explicit_bzero(key, sizeof key);
     wipeText(plain);
-    if (block.empty() || !makeUserFolders(sealedFile_.parent_path())) {
+    sealedFailure_.clear();
+    if (block.empty()) {
+        sealedFailure_ = std::make_error_code(std::errc::operation_not_supported);
+        return false;
+    }
+    if (!makeUserFolders(sealedFile_.parent_path())) {
+        sealedFailure_ = std::make_error_code(std::errc::no_such_file_or_directory);
         return false;
     }
     ArchiveEncoder root{std::string(kSealedClass)};
     root.encodeBytes("Sealed", block);
-    return writeKeyedArchive(sealedFile_, root, kSealedRoot);
+    return writeKeyedArchive(sealedFile_, root, kSealedRoot, &sealedFailure_);
 }
 
 bool CredentialStore::store(std::string_view account, std::string_view secret) {
@@ -275,6 +283,7 @@ bool CredentialStore::store(std::string_view account, std::string_view secret) {
     std::string name(account);
     std::lock_guard lock(mutex_);
     memory_.erase(name);
+    sealedFailure_.clear();
     if (backend_ == Backend::SecretService) {
         std::string label = "hvmb " + name;
         std::string value(secret);
@@ -362,7 +371,8 @@ std::string CredentialStore::whereKept() const {
         return "保存在系统的密钥环(Secret Service)中";
     }
     if (backend_ == Backend::SealedFile && !sealedFailed_) {
-        return "以本机本用户专用的密钥加密后,保存在仅本用户可读的文件 " + sealedFile_.string() + " 中";
+        return "加密后保存在仅本用户可读的文件 " + sealedFile_.string() +
+               " 中;密钥由公开的本机标识和用户号算出,保护密码的只是该文件的读取权限";
     }
     return "只保留到本次退出程序为止(本机没有可用的密钥环,也无法写入加密文件),下次启动需重新输入";
 }

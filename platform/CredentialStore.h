@@ -1,7 +1,8 @@
 #pragma once
 // Secrets of the user (the proxy password): kept in the desktop's Secret Service when the session
-// bus offers one; otherwise sealed (AES-256-GCM) with a key bound to this machine and this user in a
-// file of the cache that only the user may read; where neither is possible, in memory for this run
+// bus offers one; otherwise sealed (AES-256-GCM) in a file of the cache that only the user may read,
+// under a key derived from the public machine id and the user id (so the file's mode is what
+// protects it); where neither is possible, in memory for this run
 // only. Never written to a file in clear. Every copy handed out wipes itself.
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "runtime/SecretText.h"
 
@@ -47,6 +49,9 @@ public:
 
     // Where a secret stored now is kept, in the words of the settings sheet.
     std::string whereKept() const;
+    // Why the last store() could not write the sealed file; empty after one that did, or that did
+    // not try.
+    std::error_code lastFailure() const { return sealedFailure_; }
 
 private:
     // Moves to the sealed file of another data folder, with that file's secrets only.
@@ -62,4 +67,5 @@ private:
     std::map<std::string, SecretText, std::less<>> memory_;
     std::map<std::string, SecretText, std::less<>> sealed_;
     bool sealedFailed_ = false;  // the last write of the sealed file failed
+    std::error_code sealedFailure_;
 };

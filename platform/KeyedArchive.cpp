@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 #include <limits>
 
 using nlohmann::json;
 
 void (*keyed_archive_detail::beforeRename)(const std::filesystem::path&) = nullptr;
+int keyed_archive_detail::failWritesWith = 0;
 
 namespace {
 
@@ -47,6 +49,10 @@ std::optional<std::int64_t> asInt64(const json& v) {
 }
 
 bool writeAll(int fd, const std::string& text) {
+    if (keyed_archive_detail::failWritesWith != 0) {
+        errno = keyed_archive_detail::failWritesWith;
+        return false;
+    }
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = ::write(fd, text.data() + done, text.size() - done);
@@ -355,8 +361,7 @@ std::optional<ArchiveDecoder> parseKeyedArchive(std::string_view text, std::stri
     }
 }
 
-std::optional<ArchiveDecoder> readKeyedArchive(const std::filesystem::path& file, std::string_view className,
-                                               std::string_view rootKey) {
+std::optional<std::string> readKeyedArchiveText(const std::filesystem::path& file) {
     // Non-blocking open: a FIFO or device in the archive's place must not hold the caller.
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
@@ -388,11 +393,137 @@ std::optional<ArchiveDecoder> readKeyedArchive(const std::filesystem::path& file
     if (!ok) {
         return std::nullopt;
     }
-    return parseKeyedArchive(text, className, rootKey);
+    return text;
+}
+
+std::optional<ArchiveDecoder> readKeyedArchive(const std::filesystem::path& file, std::string_view className,
+                                               std::string_view rootKey) {
+    std::optional<std::string> text = readKeyedArchiveText(file);
+    if (!text) {
+        return std::nullopt;
+    }
+    return parseKeyedArchive(*text, className, rootKey);
+}
+
+namespace {
+
+// Walks the document event by event and keeps the texts of root.members[key] until the first
+// syntax error; the parse stops there, so a file cut short gives what came before the cut.
+class StringListSalvage : public nlohmann::json_sax<json> {
+public:
+    StringListSalvage(std::string_view className, std::string_view key, std::string_view rootKey)
+        : className_(className), key_(key), rootKey_(rootKey) {}
+
+    std::vector<std::string> found;
+
+    bool null() override { return value(); }
+    bool boolean(bool) override { return value(); }
+    bool number_integer(number_integer_t) override { return value(); }
+    bool number_unsigned(number_unsigned_t) override { return value(); }
+    bool number_float(number_float_t, const string_t&) override { return value(); }
+    bool binary(binary_t&) override { return value(); }
+    bool string(string_t& v) override {
+        if (atPath({rootKey_, "class"}, false)) {
+            classMatches_ = v == className_;
+        } else if (atPath({"format"}, false)) {
+            formatMatches_ = v == kFormat;
+        } else if (classMatches_ && formatMatches_ && atPath({rootKey_, "members", key_}, true)) {
+            found.push_back(v);
+        }
+        return value();
+    }
+    bool start_object(std::size_t) override {
+        frames_.push_back({false, {}});
+        return true;
+    }
+    bool key(string_t& v) override {
+        frames_.back().key = v;
+        return true;
+    }
+    bool end_object() override { return end(); }
+    bool start_array(std::size_t) override {
+        frames_.push_back({true, {}});
+        return true;
+    }
+    bool end_array() override { return end(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+private:
+    struct Frame {
+        bool array;
+        std::string key;
+    };
+    bool value() { return true; }
+    bool end() {
+        frames_.pop_back();
+        return true;
+    }
+    // Whether the value being read sits under these object keys (and, for inList, in a list there).
+    bool atPath(std::initializer_list<std::string_view> keys, bool inList) const {
+        const std::size_t depth = keys.size() + (inList ? 1 : 0);
+        if (frames_.size() != depth || (inList && !frames_.back().array)) {
+            return false;
+        }
+        std::size_t i = 0;
+        for (std::string_view k : keys) {
+            if (frames_[i].array || frames_[i].key != k) {
+                return false;
+            }
+            ++i;
+        }
+        return true;
+    }
+
+    std::string className_;
+    std::string key_;
+    std::string rootKey_;
+    std::vector<Frame> frames_;
+    bool classMatches_ = false;
+    bool formatMatches_ = false;
+};
+
+}  // namespace
+
+std::vector<std::string> salvageKeyedStrings(std::string_view text, std::string_view className,
+                                             std::string_view key, std::string_view rootKey) {
+    StringListSalvage salvage(className, key, rootKey);
+    try {
+        json::sax_parse(text.begin(), text.end(), &salvage);
+    } catch (...) {
+        return {};
+    }
+    return std::move(salvage.found);
+}
+
+std::string writeFailureWords(std::error_code failure) {
+    switch (failure.value()) {
+        case ENOSPC:
+            return "磁盘空间不足";
+        case EDQUOT:
+            return "超出磁盘配额";
+        case EROFS:
+            return "磁盘为只读";
+        case EACCES:
+        case EPERM:
+            return "没有写入权限";
+        case ENOENT:
+        case ENOTDIR:
+            return "文件夹不存在";
+        default:
+            return "写入出错(" + failure.message() + ")";
+    }
 }
 
 bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
-                       std::string_view rootKey) {
+                       std::string_view rootKey, std::error_code* failure) {
+    const auto fail = [failure](int number) {
+        if (failure != nullptr) {
+            *failure = std::error_code(number, std::generic_category());
+        }
+        return false;
+    };
     std::string text;
     try {
         json document{{"format", kFormat},
@@ -402,7 +533,7 @@ bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& 
         text = document.dump(1, '\t', false, json::error_handler_t::replace);
         text.push_back('\n');
     } catch (...) {
-        return false;
+        return fail(ENOMEM);
     }
 
     std::filesystem::path folder =
@@ -411,17 +542,25 @@ bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& 
     std::string pattern = (folder / ("." + file.filename().string() + ".XXXXXX")).string();
     int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return fail(errno);
     }
     std::filesystem::path temporary(pattern);
     bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
+    int error = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
     if (ok && keyed_archive_detail::beforeRename != nullptr) {
         keyed_archive_detail::beforeRename(temporary);
     }
-    if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) {
+    if (ok && ::rename(temporary.c_str(), file.c_str()) != 0) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
         ::unlink(temporary.c_str());
-        return false;
+        return fail(error);
     }
     syncFolder(folder);
     return true;

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -104,9 +105,22 @@ inline constexpr std::string_view kDefaultArchiveRootKey = "root";
 // Writes the archive to a unique temporary file in the file's folder (0600), flushes it to disk and
 // renames it over the file, so a reader or a crash sees either the old or the new file whole, and two
 // writers of one file leave one complete version. The folder must exist. False when anything failed;
-// the old file is then left as it was.
+// the old file is then left as it was, and `failure` (when given) says why.
 bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
-                       std::string_view rootKey = kDefaultArchiveRootKey);
+                       std::string_view rootKey = kDefaultArchiveRootKey, std::error_code* failure = nullptr);
+
+// A failed write in the user's words ("磁盘空间不足" and the like).
+std::string writeFailureWords(std::error_code failure);
+
+// The file's bytes when it is a regular file of a plausible size that can be read; absent otherwise.
+std::optional<std::string> readKeyedArchiveText(const std::filesystem::path& file);
+
+// The texts of one list member of the root object that can still be read from a damaged archive
+// (cut short, or with values of another type in the list), in their order; the other values are
+// skipped. Nothing when the file is not an archive of that class.
+std::vector<std::string> salvageKeyedStrings(std::string_view text, std::string_view className,
+                                             std::string_view key,
+                                             std::string_view rootKey = kDefaultArchiveRootKey);
 
 // The root object when the file exists, parses, has the root key and the class; absent otherwise.
 // The caller decodes its members and then treats failed() as absent.
@@ -120,4 +134,6 @@ std::optional<ArchiveDecoder> parseKeyedArchive(std::string_view text, std::stri
 namespace keyed_archive_detail {
 // Test hook: called with the temporary file after it was written and synced, before the rename.
 extern void (*beforeRename)(const std::filesystem::path& temporary);
+// Test hook: when not 0, every write of an archive's bytes fails with this error number (a full disk).
+extern int failWritesWith;
 }  // namespace keyed_archive_detail

@@ -4,6 +4,7 @@
 
 #include "config/QsConfig.h"
 #include "config/localCache.h"
+#include "runtime/Diagnostics.h"
 #include "trade/PlatformTradeTimers.h"
 #include "trade/TradeBodyCodec.h"
 
@@ -128,16 +129,22 @@ bool EGetData::StartHqStartup(bool useCache, std::function<void(HqStartupSequenc
     return comm_->AsyncSendData(startup_->start(useCache), startupWindow_, 1);
 }
 
-bool EGetData::StartupReceiver::OnReceiveData(int, int, const HqResultData& result) {
+bool EGetData::StartupReceiver::OnReceiveData(int funcId, int, const HqResultData& result) {
     if (!hub_.startup_) {
         return true;
     }
-    const auto next = hub_.startup_->onReply(result.resultStat, result.resultData);
+    // A reply of another command than the one asked is none of the start-up's.
+    const bool foreign = result.resultStat == 1 && funcId != hub_.startup_->expectedCommand();
+    const auto next = hub_.startup_->onReply(foreign ? 0 : result.resultStat, result.resultData,
+                                             foreign ? QuoteFailure::Unreadable : result.failure);
     if (!next.empty()) {
         if (hub_.startupProgress_) {
             hub_.startupProgress_(*hub_.startup_);
         }
         return hub_.comm_->AsyncSendData(next, hub_.startupWindow_, 1);
+    }
+    if (hub_.startup_->state() == HqStartupSequence::State::Failed) {
+        log_printf("quote start-up failed at %s\n", hub_.startup_->failureDetail().c_str());
     }
     if (hub_.startupDone_) {
         auto done = std::move(hub_.startupDone_);

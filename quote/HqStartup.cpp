@@ -1,5 +1,6 @@
 #include "quote/HqStartup.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "quote/detail/ReplyBody.h"
@@ -73,6 +74,80 @@ void setAsciiField(OptionalText& text, std::string_view field) {
         ++length;
     }
     text.emplace(field.data(), N).resize(length);
+}
+
+// Why a start-up reply is not one a quote server sends; empty when it is one. The parsers read any
+// bytes leniently; these checks keep nonsense out of the hub before the main window opens.
+std::string hostBaseProblem(const ReplyBody& body) {
+    if (!body.holds(0, 67)) {
+        return "a reply that cannot be read: " + std::to_string(body.size()) + " bytes, 67 expected";
+    }
+    const auto date = body.get<std::int32_t>(5);
+    const auto clock = body.get<std::int32_t>(9);
+    if (!wallClock(date, clock) || date / 10000 < 1990 || date / 10000 > 2999) {
+        return "a reply that cannot be read: server date " + std::to_string(date) + " time " +
+               std::to_string(clock);
+    }
+    if (const auto flag = body.get<std::int8_t>(45); flag < 0) {
+        return "a reply that cannot be read: trading-day flag " + std::to_string(flag);
+    }
+    return {};
+}
+
+bool asciiOrFill(std::string_view field) {
+    return std::all_of(field.begin(), field.end(),
+                       [](char c) { return c == '\0' || (c >= 0x20 && c < 0x7F); });
+}
+
+std::string codePageProblem(const ReplyBody& body) {
+    const auto n = body.get<std::int16_t>(0, -1);
+    if (n < 0 || n > HqStartupSequence::kPageSize) {
+        return "a reply that cannot be read: page count " + std::to_string(n);
+    }
+    if (!body.holds(2, static_cast<std::size_t>(n) * kCodeRecordSize)) {
+        return "a reply that cannot be read: " + std::to_string(n) + " records announced in " +
+               std::to_string(body.size()) + " bytes";
+    }
+    for (std::size_t i = 0; i < static_cast<std::size_t>(n); ++i) {
+        const std::size_t at = 2 + i * kCodeRecordSize;
+        const auto setcode = body.get<std::int16_t>(at);
+        if (setcode < 0 || setcode > 1 || !asciiOrFill(body.bytes(at + 2, 6)) ||
+            !asciiOrFill(body.bytes(at + 26, 4))) {
+            return "a reply that cannot be read: record " + std::to_string(i) + " is no code of a market";
+        }
+    }
+    return {};
+}
+
+std::string versionProblem(const ReplyBody& body) {
+    if (!body.holds(0, 5)) {
+        return "a reply that cannot be read: " + std::to_string(body.size()) + " bytes, 5 expected";
+    }
+    const auto major = body.get<std::int16_t>(0);
+    const auto minor = body.get<std::int16_t>(2);
+    const auto quit = body.get<std::int8_t>(4);
+    if (major < 0 || minor < 0 || quit < 0) {
+        return "a reply that cannot be read: version " + std::to_string(major) + "." + std::to_string(minor) +
+               " quit flag " + std::to_string(quit);
+    }
+    return {};
+}
+
+std::string failureWords(QuoteFailure failure) {
+    switch (failure) {
+        case QuoteFailure::NotConnected:
+            return "no connection could carry the request";
+        case QuoteFailure::Refused:
+            return "the request was refused";
+        case QuoteFailure::Unreadable:
+            return "a reply that cannot be read";
+        case QuoteFailure::Replaced:
+            return "the request was replaced by another";
+        case QuoteFailure::TimedOut:
+        case QuoteFailure::None:
+            break;
+    }
+    return "no answer";
 }
 
 }  // namespace
@@ -198,16 +273,45 @@ int HqStartupSequence::progress() const {
     return static_cast<int>((std::int64_t{base_.szStockRec} + base_.shStockRec) * 100 / announced);
 }
 
-std::vector<std::uint8_t> HqStartupSequence::fail() {
+std::uint16_t HqStartupSequence::expectedCommand() const {
+    switch (state_) {
+        case State::HostBase:
+            return 4200;
+        case State::Tables:
+            return 4210;
+        case State::Version:
+            return 4622;
+        default:
+            return 0;
+    }
+}
+
+std::string HqStartupSequence::stepName() const {
+    switch (state_) {
+        case State::HostBase:
+            return "host base data (4200)";
+        case State::Tables:
+            return base_.szStockRec < base_.szStockNum ? "Shenzhen code table page (4210)"
+                                                       : "Shanghai code table page (4210)";
+        case State::Version:
+            return "version check (4622)";
+        default:
+            return "start-up";
+    }
+}
+
+std::vector<std::uint8_t> HqStartupSequence::fail(const std::string& why) {
     // Between 08:31 and 08:59 server time the quote server is still preparing the day.
     auto server = serverDateTime(base_, hooks_.now());
     std::int32_t minute = clockNumber(server) / 100;
     minute = minute / 100 * 60 + minute % 100;
     return failWith((minute >= 8 * 60 + 31 && minute <= 8 * 60 + 59) ? "行情主站正在进行初始化,请稍后再连接!"
-                                                                     : "未知错误");
+                                                                     : "未知错误",
+                    why);
 }
 
-std::vector<std::uint8_t> HqStartupSequence::failWith(std::string message) {
+std::vector<std::uint8_t> HqStartupSequence::failWith(std::string message, const std::string& why) {
+    failureDetail_ = stepName() + ": " + why;
     state_ = State::Failed;
     message_ = std::move(message);
     return {};
@@ -228,15 +332,20 @@ std::vector<std::uint8_t> HqStartupSequence::nextPageOrVersion() {
 }
 
 std::vector<std::uint8_t> HqStartupSequence::onReply(std::int32_t status,
-                                                     std::span<const std::uint8_t> packet) {
+                                                     std::span<const std::uint8_t> packet,
+                                                     QuoteFailure failure) {
     if (state_ == State::Idle || state_ == State::Done || state_ == State::Failed) {
         return {};
     }
     if (status < 1) {
-        return fail();
+        return fail(failureWords(failure));
     }
+    const ReplyBody body(packet);
     switch (state_) {
         case State::HostBase: {
+            if (std::string problem = hostBaseProblem(body); !problem.empty()) {
+                return fail(problem);
+            }
             getHostBaseDataAnsEx(base_, packet, hooks_.now());
             lastStep_ = Step::HostBase;
             if (useCache_ && hooks_.loadCached) {
@@ -259,6 +368,9 @@ std::vector<std::uint8_t> HqStartupSequence::onReply(std::int32_t status,
             return nextPageOrVersion();
         }
         case State::Tables: {
+            if (std::string problem = codePageProblem(body); !problem.empty()) {
+                return fail(problem);
+            }
             const bool shenzhen = base_.szStockRec < base_.szStockNum;
             std::int32_t& received = shenzhen ? base_.szStockRec : base_.shStockRec;
             std::int32_t n = getAllStockChainAsn(base_, packet);
@@ -267,11 +379,14 @@ std::vector<std::uint8_t> HqStartupSequence::onReply(std::int32_t status,
             // A page without records would be asked for again unchanged; give up after a few.
             emptyPages_ = n > 0 ? 0 : emptyPages_ + 1;
             if (emptyPages_ >= kMaxEmptyPages) {
-                return failWith(kEmptyPagesText);
+                return failWith(kEmptyPagesText, "empty code table pages");
             }
             return nextPageOrVersion();
         }
         case State::Version:
+            if (std::string problem = versionProblem(body); !problem.empty()) {
+                return fail(problem);
+            }
             version_ = getSoftVerAns(status, packet);
             lastStep_ = Step::Version;
             state_ = State::Done;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "config/StockInfo.h"
+#include "quote/HqResultData.h"
 
 // The hub's state that the start-up fills.
 struct HqHostBase {
@@ -88,12 +89,19 @@ public:
 
     // The first payload (4200). `useCache` is false for the main view's repeat after a new day.
     std::vector<std::uint8_t> start(bool useCache = true);
-    // The next payload to send, or empty when the sequence has ended (state() says how).
-    std::vector<std::uint8_t> onReply(std::int32_t status, std::span<const std::uint8_t> packet);
+    // The next payload to send, or empty when the sequence has ended (state() says how). A reply
+    // that no sane quote server sends (a date that is no date, more records than the reply holds,
+    // a negative version...) ends the sequence as a failed reply does.
+    std::vector<std::uint8_t> onReply(std::int32_t status, std::span<const std::uint8_t> packet,
+                                      QuoteFailure failure = QuoteFailure::None);
 
     State state() const { return state_; }
+    // The command whose reply the sequence waits for; 0 when it waits for none.
+    std::uint16_t expectedCommand() const;
     Step lastStep() const { return lastStep_; }
     const std::string& message() const { return message_; }
+    // For the log: which step failed and why ("host base data (4200): no answer").
+    const std::string& failureDetail() const { return failureDetail_; }
     const SoftVersion& version() const { return version_; }
     // Received of both markets per cent of announced.
     int progress() const;
@@ -101,8 +109,9 @@ public:
 
 private:
     std::vector<std::uint8_t> nextPageOrVersion();
-    std::vector<std::uint8_t> fail();
-    std::vector<std::uint8_t> failWith(std::string message);
+    std::vector<std::uint8_t> fail(const std::string& why);
+    std::vector<std::uint8_t> failWith(std::string message, const std::string& why);
+    std::string stepName() const;
 
     HqHostBase& base_;
     Hooks hooks_;
@@ -112,5 +121,6 @@ private:
     bool usedCache_ = false;
     int emptyPages_ = 0;
     std::string message_;
+    std::string failureDetail_;
     SoftVersion version_;
 };

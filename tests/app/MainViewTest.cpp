@@ -16,6 +16,7 @@
 #include "app/EUMainView.h"
 #include "app/FuncMenus.h"
 #include "app/MyWindowController.h"
+#include "platform/KeyedArchive.h"
 #include "platform/ui/Application.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
@@ -466,6 +467,54 @@ TEST_F(MainViewTest, SelfSelectedListIsSavedAndReadBack) {
     EXPECT_EQ(view().GetZxgNum2(), 1);
     view().refreshZxgData();
     EXPECT_EQ(log.take(), Calls{"grid refreshTheData"});
+}
+
+// A save that fails (here a full disk) is refused in words, and the list stays what the file holds.
+TEST_F(MainViewTest, AFailedSaveOfTheSelfSelectedListIsRefusedAndLosesNothing) {
+    launch();
+    ASSERT_TRUE(view().addStock("600000", 1));
+    keyed_archive_detail::failWritesWith = ENOSPC;
+    const bool added = view().addStock("000001", 0);
+    const std::string addFailure = view().zxgSaveFailure();
+    const bool deleted = view().deleteStock("600000", 1);
+    const std::string deleteFailure = view().zxgSaveFailure();
+    keyed_archive_detail::failWritesWith = 0;
+
+    EXPECT_FALSE(added);
+    EXPECT_EQ(addFailure, "自选股未能保存(磁盘空间不足)");
+    EXPECT_FALSE(deleted);
+    EXPECT_EQ(deleteFailure, addFailure);
+    EXPECT_EQ(view().getCurrStock(), "1600000");
+    EXPECT_TRUE(view().stockIsIn("600000", 1));
+    EXPECT_FALSE(view().addStock("600000", 1));
+    EXPECT_EQ(view().zxgSaveFailure(), "") << "a stock listed already is no save failure";
+    EXPECT_TRUE(view().addStock("000001", 0));
+}
+
+// A list file with an entry that is not a text: the other entries are kept, the file is moved aside
+// and the user is told once where it went.
+TEST_F(MainViewTest, ADamagedSelfSelectedFileIsSetAsideAndTheUserToldOnce) {
+    const std::filesystem::path folder = driver.dataHome() / "hvmb_macosx";
+    std::filesystem::create_directories(folder);
+    const std::string damaged =
+        R"({"format":"hvmb-keyed-archive","version":1,"rootKey":"root","root":{"class":"StockCodeList",)"
+        R"("members":{"stockCodeArray":["1600000","0000001",{},"1600036"]}}})";
+    std::ofstream(folder / "ZXG.rtf") << damaged;
+    launch();
+    EXPECT_EQ(view().getCurrStock(), "160000000000011600036");
+    AppDriver::settle();
+    std::vector<std::filesystem::path> setAside;
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
+        if (file.path().filename().string().rfind("ZXG.rtf.unreadable-", 0) == 0) {
+            setAside.push_back(file.path());
+        }
+    }
+    ASSERT_EQ(setAside.size(), 1u);
+    std::ifstream aside(setAside[0]);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), damaged);
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"自选股文件" + (folder / "ZXG.rtf").string() +
+                                                     "已损坏，其中可读出的3只股票已保留；原文件已另存为" +
+                                                     setAside[0].string() + "。"});
 }
 
 // --- Keys ---

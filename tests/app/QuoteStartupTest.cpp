@@ -22,8 +22,10 @@
 #include "config/localCache.h"
 #include "platform/KeyedArchive.h"
 #include "platform/RunLoop.h"
+#include "runtime/Diagnostics.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/ReplyGate.h"
+#include "tests/platform/TempFolder.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/SimMarket.h"
 
@@ -404,6 +406,75 @@ TEST(QuoteStartupVersion, UpdateAlertsFollowTheVersionsAndTheQuitFlag) {
         EXPECT_EQ(driver.quits(), c.mainWindow ? 0 : 1);
         EXPECT_FALSE(driver.app().loginWin()->isVisible());
     }
+}
+
+// A hostile quote server's answers to the host base data end the start-up as a failed reply does:
+// the panel usable again with its tip, no alert, no main window, and the log says what failed.
+TEST_F(QuoteStartupTest, HostileHostBaseRepliesEndTheStartUpAndTheLogSaysWhy) {
+    enum class Hostile { AllFF, Random, Cut, Unsolicited, Undecodable };
+    struct Case {
+        Hostile hostile;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {Hostile::AllFF, "host base data (4200): a reply that cannot be read: server date -1 time -1"},
+        {Hostile::Random, "host base data (4200): a reply that cannot be read: server date"},
+        {Hostile::Cut, "host base data (4200): a reply that cannot be read: 30 bytes, 67 expected"},
+        {Hostile::Unsolicited, "host base data (4200): a reply that cannot be read"},
+        // The fault spoils the reply after the one it was asked during: the first code-table page.
+        {Hostile::Undecodable, "Shenzhen code table page (4210): a reply that cannot be read"},
+    };
+    TempFolder logs;
+    set_log_file_path((logs.path() / "client.log").c_str());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        simbroker::SimMarket market(1, simbroker::clockStartingAt(10 * 3600));
+        AppDriver driver;
+        simbroker::QuoteListener& broker = driver.quoteBroker();
+        broker.setResponder(
+            [answer = simbroker::marketResponder(market), c, &broker](const QuoteRequestRecord& request) {
+                QuoteReply reply = answer(request);
+                if (request.command != 4200) {
+                    return reply;
+                }
+                reply.compress = false;
+                switch (c.hostile) {
+                    case Hostile::AllFF:
+                        reply.body.assign(reply.body.size(), 0xFF);
+                        break;
+                    case Hostile::Random:
+                        for (std::size_t i = 0; i < reply.body.size(); ++i) {
+                            reply.body[i] = static_cast<std::uint8_t>(i * 0x9E + 0x37);
+                        }
+                        break;
+                    case Hostile::Cut:
+                        reply.body.resize(30);
+                        break;
+                    case Hostile::Unsolicited:
+                        reply.command = 4603;
+                        break;
+                    case Hostile::Undecodable:
+                        reply.compress = true;
+                        broker.injectFault(simbroker::QuoteFault::BadZlib);
+                        break;
+                }
+                return reply;
+            });
+        driver.launch();
+        useFirstQuoteSite(driver);
+        std::filesystem::remove(logs.path() / "client.log");
+        EULogin& panel = *driver.app().loginWindowsController()->mainView();
+        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
+        ASSERT_TRUE(runMainLoopUntil([&] { return panel.doneButton->isEnabled(); }, 120));
+        EXPECT_EQ(panel.showTips->stringValue(), "未知错误");
+        EXPECT_TRUE(panel.hqButton->isEnabled());
+        EXPECT_FALSE(panel.initHQFlag);
+        EXPECT_EQ(driver.app().window(), nullptr);
+        EXPECT_TRUE(driver.alerts().shown().empty());
+        const std::string log = AppDriver::readFile(logs.path() / "client.log");
+        EXPECT_NE(log.find(std::string("quote start-up failed at ") + c.logged), std::string::npos) << log;
+    }
+    set_log_file_path("");
 }
 
 // The start-up fails after the host base data: the panel is usable again, with a tip that depends

@@ -286,6 +286,25 @@ TEST_F(SettingsSheetTest, OkWritesTheArchivesWithTheProxyPasswordOnlyInTheCreden
     EXPECT_EQ(sheet.agentPasswordText->stringValue(), "pw-8c1f-secret");
 }
 
+// On a full disk OK says that the settings were not saved, and the archives saved before stay.
+TEST_F(SettingsSheetTest, OkOnAFullDiskSaysTheSettingsWereNotSaved) {
+    launch();
+    EUSysConfig& sheet = open();
+    const std::string before = AppDriver::readFile(archive("hqparam.arch"));
+    ASSERT_FALSE(before.empty());
+    AppDriver::click(sheet.httpAgentFlag);
+    AppDriver::type(sheet.agentAddressText, "proxy.example.net");
+    AppDriver::type(sheet.agentPortText, "3128");
+    AppDriver::type(sheet.agentPasswordText, "pw-8c1f-secret");
+    AppDriver::click(sheet.autoRefresh);
+    keyed_archive_detail::failWritesWith = ENOSPC;
+    sheet.doneButtonClick();
+    keyed_archive_detail::failWritesWith = 0;
+    ASSERT_EQ(driver.alerts().shown().size(), 1u);
+    EXPECT_EQ(driver.alerts().shown()[0].message, "系统设置未能保存(磁盘空间不足)。");
+    EXPECT_EQ(AppDriver::readFile(archive("hqparam.arch")), before);
+}
+
 TEST_F(SettingsSheetTest, AProxyArchiveOfAnEarlierVersionShowsItsClearPasswordMasked) {
     {
         // Where a former run of the same broker keeps the proxy settings.

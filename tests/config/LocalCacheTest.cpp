@@ -568,9 +568,9 @@ TEST_F(LocalCacheTest, WithoutASecretServiceThePasswordSurvivesARestart) {
         localCache cache(&platform);
         cache.initloginInfo(std::string("ZXJT"));
         cache.SaveHttpProxyInfo(&proxy);
-        EXPECT_EQ(
-            cache.proxyPasswordWhereKept(),
-            "代理密码以本机本用户专用的密钥加密后,保存在仅本用户可读的文件 " + sealed.string() + " 中。");
+        EXPECT_EQ(cache.proxyPasswordWhereKept(),
+                  "代理密码加密后保存在仅本用户可读的文件 " + sealed.string() +
+                      " 中;密钥由公开的本机标识和用户号算出,保护密码的只是该文件的读取权限。");
         EXPECT_EQ(fileText(*cache.httpproxyinfoparamcachefile()).find("s3cret-word"), std::string::npos);
     }
     CredentialStore restarted(CredentialStore::Backend::SealedFile, sealed, "machine-a");

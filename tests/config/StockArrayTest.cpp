@@ -135,6 +135,76 @@ TEST(StockArrayTest, AMissingOrDamagedFileReadsEmptyAndLeavesAnEmptyFile) {
     EXPECT_TRUE(again.stockCodeArray().empty());
 }
 
+std::string fileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A damaged list keeps every entry that still reads, and the file itself is moved aside whole, once,
+// before the list is written again.
+TEST(StockArrayTest, ADamagedFileIsSetAsideAndItsReadableEntriesKept) {
+    std::string whole;
+    {
+        TemporaryDataHome home;
+        StockArray list;
+        writeList(list.filePath(), {"1600000", "0000001", "5#00700"});
+        whole = fileText(list.filePath());
+    }
+    struct Case {
+        const char* name;
+        std::string text;
+        Entries kept;
+    };
+    const Case cases[] = {
+        {"one entry not a text",
+         R"({"format":"hvmb-keyed-archive","version":1,"rootKey":"root","root":{"class":"StockCodeList",)"
+         R"("members":{"stockCodeArray":["1600000","0000001",7,"5#00700"]}}})",
+         {"1600000", "0000001", "5#00700"}},
+        {"cut short by a crash", whole.substr(0, whole.find("5#00700") + 2), {"1600000", "0000001"}},
+        {"not an archive", "not an archive", {}},
+    };
+    for (const Case& c : cases) {
+        TemporaryDataHome home;
+        StockArray list;
+        std::ofstream(list.filePath(), std::ios::binary) << c.text;
+        list.readData();
+        EXPECT_EQ(list.stockCodeArray(), c.kept) << c.name;
+
+        const std::optional<StockArray::SetAside> aside = list.takeSetAside();
+        ASSERT_TRUE(aside) << c.name;
+        EXPECT_EQ(aside->kept, c.kept.size());
+        EXPECT_EQ(aside->file.parent_path(), list.theFilePath());
+        EXPECT_EQ(aside->file.filename().string().rfind("ZXG.rtf.unreadable-", 0), 0u) << aside->file;
+        EXPECT_EQ(fileText(aside->file), c.text) << c.name;
+
+        StockArray again;
+        again.readData();
+        EXPECT_EQ(again.stockCodeArray(), c.kept) << c.name << ": the kept entries are written back";
+        EXPECT_FALSE(again.takeSetAside());
+        list.readData();
+        EXPECT_FALSE(list.takeSetAside()) << c.name << ": told once";
+    }
+}
+
+// A save that cannot be written says why and leaves the saved list as it was.
+TEST(StockArrayTest, AFailedSaveKeepsTheSavedListAndSaysWhy) {
+    TemporaryDataHome home;
+    StockArray list;
+    writeList(list.filePath(), {"1600000"});
+    list.readData();
+    ASSERT_TRUE(list.addStockCode("000001", 0));
+    keyed_archive_detail::failWritesWith = ENOSPC;
+    const bool saved = list.saveData();
+    keyed_archive_detail::failWritesWith = 0;
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(list.saveFailure(), std::error_code(ENOSPC, std::generic_category()));
+    StockArray again;
+    again.readData();
+    EXPECT_EQ(again.stockCodeArray(), (Entries{"1600000"}));
+    EXPECT_TRUE(list.saveData());
+    EXPECT_FALSE(list.saveFailure());
+}
+
 // An empty list is asked about for every row the quote list draws: reading its file leaves the file
 // alone, where a missing one was written.
 TEST(StockArrayTest, ReadingAFileOfAnEmptyListDoesNotWriteIt) {

@@ -311,6 +311,80 @@ TEST(KeyedArchive, CrashBeforeRenameLeavesTheOldFileIntact) {
     EXPECT_EQ(d->decodeString("LoginInfozh"), "old");
 }
 
+// A write that fails part way (a full disk, a read-only or over-quota file system) says why and
+// leaves the old file as it was, with no temporary beside it.
+TEST(KeyedArchive, FailedWriteSaysWhyAndKeepsTheOldFile) {
+    struct Case {
+        int error;
+        const char* words;
+    };
+    const Case cases[] = {
+        {ENOSPC, "磁盘空间不足"}, {EDQUOT, "超出磁盘配额"}, {EROFS, "磁盘为只读"}, {EIO, "写入出错("}};
+    for (const Case& c : cases) {
+        TempFolder tmp;
+        auto file = tmp.path() / "ZXG.rtf";
+        ArchiveEncoder old("C");
+        old.encodeStrings("list", {"1600000", "0000001"});
+        ASSERT_TRUE(writeKeyedArchive(file, old));
+        const std::string before = readText(file);
+
+        keyed_archive_detail::failWritesWith = c.error;
+        ArchiveEncoder fresh("C");
+        fresh.encodeStrings("list", {"1600000", "0000001", "1600036"});
+        std::error_code failure;
+        const bool written = writeKeyedArchive(file, fresh, kDefaultArchiveRootKey, &failure);
+        keyed_archive_detail::failWritesWith = 0;
+
+        EXPECT_FALSE(written) << c.error;
+        EXPECT_EQ(failure.value(), c.error);
+        EXPECT_EQ(writeFailureWords(failure).rfind(c.words, 0), 0u) << writeFailureWords(failure);
+        EXPECT_EQ(readText(file), before);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp.path()), {}), 1)
+            << "no temporary left";
+    }
+    TempFolder tmp;
+    std::error_code failure;
+    EXPECT_FALSE(writeKeyedArchive(tmp.path() / "no" / "such.arch", ArchiveEncoder("C"), "root", &failure));
+    EXPECT_EQ(failure.value(), ENOENT);
+}
+
+// What a damaged archive still holds of one list of texts: everything before a cut, every text
+// among values of other types, nothing from a file of another class or format.
+TEST(KeyedArchive, SalvagesTheTextsOfADamagedList) {
+    ArchiveEncoder list("StockCodeList");
+    list.encodeStrings("stockCodeArray", {"1600000", "0000001", "5#00700"});
+    TempFolder tmp;
+    ASSERT_TRUE(writeKeyedArchive(tmp.path() / "a", list));
+    const std::string whole = readText(tmp.path() / "a");
+    const std::size_t third = whole.find("5#00700");
+    ASSERT_NE(third, std::string::npos);
+    const std::string mixed = R"({"format":"hvmb-keyed-archive","version":1,"rootKey":"root","root":)"
+                              R"({"class":"StockCodeList","members":{"stockCodeArray":)"
+                              R"(["1600000",5,{"x":"1600036"},"0000001",null,["0000002"],"5#00700"]}}})";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> kept;
+    };
+    const Case cases[] = {
+        {"whole", whole, {"1600000", "0000001", "5#00700"}},
+        {"cut inside the third text", whole.substr(0, third + 3), {"1600000", "0000001"}},
+        {"cut after the list", whole.substr(0, whole.find(']') + 1), {"1600000", "0000001", "5#00700"}},
+        {"values of other types", mixed, {"1600000", "0000001", "5#00700"}},
+        {"another class",
+         R"({"format":"hvmb-keyed-archive","root":{"class":"X","members":{"stockCodeArray":["1"]}}})",
+         {}},
+        {"another format",
+         R"({"format":"other","root":{"class":"StockCodeList","members":{"stockCodeArray":["1"]}}})",
+         {}},
+        {"not JSON", std::string("\xff\xff\xff\xff"), {}},
+        {"empty", "", {}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(salvageKeyedStrings(c.text, "StockCodeList", "stockCodeArray"), c.kept) << c.name;
+    }
+}
+
 // Two threads saving one file over and over, a third reading it: every read sees one whole version.
 TEST(KeyedArchive, ConcurrentWritersNeverInterleave) {
     TempFolder tmp;

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <random>
+
 #include "QuoteFixtures.h"
 #include "quote/HqStartup.h"
 #include "tools/simbroker/QuoteAnswers.h"
@@ -276,6 +279,7 @@ TEST(StartupSequence, EmptyPagesEndTheStartUpInsteadOfRepeatingForever) {
     HqHostBase base;
     HqStartupSequence sequence(base, {});
     std::vector<std::uint8_t> host(67, 0);
+    host[5] = 0x5E, host[6] = 0x29, host[7] = 0x35, host[8] = 0x01;  // 20261214
     host[63] = 10;  // ten Shenzhen codes announced, none ever sent
     auto run = runStartup(sequence, [&](const std::vector<std::uint8_t>& p) {
         return std::pair{1, commandOf(p) == 4200 ? host : std::vector<std::uint8_t>{0, 0}};
@@ -304,6 +308,82 @@ TEST(StartupSequence, FailedHostBaseReplyExplainsTheMorningPreparation) {
         EXPECT_TRUE(sequence.onReply(0, packetOf(std::vector<std::uint8_t>{})).empty());
         EXPECT_EQ(sequence.state(), HqStartupSequence::State::Failed);
         EXPECT_EQ(sequence.message(), c.message);
+    }
+}
+
+// Replies no sane quote server sends, at each step, end the start-up as a failed reply does, and
+// say for the log which step failed and why. The other steps are the simulated market's answers.
+TEST_F(StartupAgainstSimMarket, RepliesOutsideWhatAServerSendsEndTheStartUp) {
+    const auto filled = [](std::size_t size, std::uint8_t byte) {
+        return std::vector<std::uint8_t>(size, byte);
+    };
+    std::mt19937 random(45);
+    std::vector<std::uint8_t> noise(67);
+    for (auto& b : noise) {
+        b = static_cast<std::uint8_t>(random());
+    }
+    struct Case {
+        std::uint16_t command;  // the reply replaced
+        int status;
+        QuoteFailure failure;
+        std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)> body;  // from the real body
+        std::string detail;
+    };
+    const std::string unreadable = ": a reply that cannot be read";
+    const Case cases[] = {
+        {4200, 1, QuoteFailure::None, [&](auto) { return filled(67, 0xFF); },
+         "host base data (4200)" + unreadable + ": server date -1 time -1"},
+        {4200, 1, QuoteFailure::None,
+         [](auto real) { return std::vector<std::uint8_t>(real.begin(), real.begin() + 40); },
+         "host base data (4200)" + unreadable + ": 40 bytes, 67 expected"},
+        {4200, 1, QuoteFailure::None, [&](auto) { return noise; },
+         "host base data (4200)" + unreadable + ": server date"},
+        {4200, 0, QuoteFailure::Unreadable, [](auto) { return std::vector<std::uint8_t>{}; },
+         "host base data (4200)" + unreadable},
+        {4200, 0, QuoteFailure::TimedOut, [](auto) { return std::vector<std::uint8_t>{}; },
+         "host base data (4200): no answer"},
+        {4210, 1, QuoteFailure::None, [&](auto) { return filled(2 + 500 * 30, 0xFF); },
+         "Shenzhen code table page (4210)" + unreadable + ": page count -1"},
+        {4210, 1, QuoteFailure::None,
+         [](auto real) { return std::vector<std::uint8_t>(real.begin(), real.begin() + 2 + 30 * 100); },
+         "Shenzhen code table page (4210)" + unreadable + ": 500 records announced in 3002 bytes"},
+        {4210, 1, QuoteFailure::None,
+         [](auto real) {
+             real[2 + 30 * 7 + 4] = 0xFF;  // a byte of the eighth code
+             return real;
+         },
+         "Shenzhen code table page (4210)" + unreadable + ": record 7 is no code of a market"},
+        {4210, 0, QuoteFailure::Refused, [](auto) { return std::vector<std::uint8_t>{}; },
+         "Shenzhen code table page (4210): the request was refused"},
+        {4622, 1, QuoteFailure::None, [&](auto) { return filled(5, 0xFF); },
+         "version check (4622)" + unreadable + ": version -1.-1 quit flag -1"},
+        {4622, 1, QuoteFailure::None,
+         [](auto) {
+             return std::vector<std::uint8_t>{2, 0};
+         },
+         "version check (4622)" + unreadable + ": 2 bytes, 5 expected"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.detail);
+        HqHostBase base;
+        HqStartupSequence::Hooks hooks;
+        hooks.now = [] { return at(2026, 12, 14, 10, 0, 0); };
+        HqStartupSequence sequence(base, hooks);
+        auto payload = sequence.start(false);
+        int round = 0;
+        while (!payload.empty() && ++round < 100) {
+            auto [status, body] = serve(payload);
+            QuoteFailure failure = QuoteFailure::None;
+            if (commandOf(payload) == c.command) {
+                status = c.status;
+                failure = c.failure;
+                body = c.body(body);
+            }
+            payload = sequence.onReply(status, packetOf(body), failure);
+        }
+        EXPECT_EQ(sequence.state(), HqStartupSequence::State::Failed);
+        EXPECT_EQ(sequence.message(), "未知错误");
+        EXPECT_EQ(sequence.failureDetail().rfind(c.detail, 0), 0u) << sequence.failureDetail();
     }
 }
 

@@ -14,6 +14,9 @@ public:
     virtual bool stockIsIn(const std::string& gpcode, std::int32_t setcode) = 0;
     // False when the stock was not listed.
     virtual bool deleteStock(const std::string& gpcode, std::int32_t setcode) = 0;
+    // Why the last add or delete answered false although it could have been made: the list could not
+    // be saved (in the user's words); empty when that was not the reason.
+    virtual std::string zxgSaveFailure() const { return {}; }
     // Every entry (markets 0 to 2), concatenated, after reading the list again from its file.
     virtual std::string getCurrStock() = 0;
     // Up to num entries from the first, concatenated.

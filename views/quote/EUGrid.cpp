@@ -674,6 +674,8 @@ void EUGrid::addZixuan() {
     if (zxg->addStock(row.gpcode, row.setcode)) {
         ui::runAlert(ui::Alert::notice(withCode(row.gpname, row.gpcode) + "已成功加入自选股"));
         reloadTables();
+    } else if (const std::string failure = zxg->zxgSaveFailure(); !failure.empty()) {
+        ui::runAlert(ui::Alert::notice(withCode(row.gpname, row.gpcode) + "未能加入自选股：" + failure));
     } else {
         ui::runAlert(ui::Alert::notice(withCode(row.gpname, row.gpcode) + "已存在自选股中"));
     }
@@ -702,16 +704,22 @@ void EUGrid::handleResult(int answer) {
     }
     bool deleted = false;
     std::string message;
+    std::string shownStock;
     if (isStockNumber(info->gpcode)) {
         const std::string shown = withCode(info->gpname, info->gpcode);
         deleted = zxg->deleteStock(info->gpcode, info->setcode);
         message = deleted ? "自选股" + shown + "已成功删除" : shown + kNotListed;
+        shownStock = shown;
     } else {
         const std::string entry = entryAtRow(selectIndex_);
         const std::string code = entry.empty() ? std::string() : entry.substr(1);
         const std::int32_t market = entry.empty() ? 0 : entry[0] - '0';
         deleted = zxg->deleteStock(code, market);
         message = deleted ? "自选股" + code + "已成功删除" : code + kNotListed;
+        shownStock = code;
+    }
+    if (const std::string failure = zxg->zxgSaveFailure(); !deleted && !failure.empty()) {
+        message = "自选股" + shownStock + "未能删除：" + failure;
     }
     ui::runAlert(ui::Alert::notice(message));
     if (deleted) {

@@ -454,6 +454,8 @@ void EUZst::addZixuan(bool redrawAlways) {
         if (redrawAlways || answer == ui::AlertDefault) {
             hq_->setNeedsDisplay();
         }
+    } else if (const std::string failure = zxg->zxgSaveFailure(); !failure.empty()) {
+        ui::runAlert(ui::Alert::notice(stock + "未能加入自选股：" + failure));
     } else {
         ui::runAlert(ui::Alert::notice(stock + "已存在自选股中"));
     }

@@ -3,15 +3,75 @@
 #include <QCoreApplication>
 #include <QUrl>
 #include <QWebEngineHistory>
+#include <QWebEnginePage>
+#include <QWebEngineSettings>
 
 #include <unistd.h>
 #include <cstdlib>
+#include <string_view>
 
 #include "platform/ui/View.h"
 
 namespace ui {
 
+namespace {
+
+// Every navigation of the view's page, of any frame and of any kind (link, redirect, form, script),
+// passes the scheme check; unknown schemes are never handed to the desktop.
+class GuardedPage : public QWebEnginePage {
+public:
+    explicit GuardedPage(WebView& view) : QWebEnginePage(&view), view_(view) {
+        settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool) override {
+        if (view_.allows(url)) {
+            return true;
+        }
+        view_.refused(url);
+        return false;
+    }
+    // A new window opens nothing of its own: its first address, when allowed, loads in this view.
+    QWebEnginePage* createWindow(WebWindowType) override;
+
+private:
+    WebView& view_;
+};
+
+// The page handed out for a new window: takes its first navigation and goes away.
+class NewWindowCatcher : public QWebEnginePage {
+public:
+    explicit NewWindowCatcher(WebView& view) : QWebEnginePage(&view), view_(view) {
+        settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    }
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType, bool isMainFrame) override {
+        if (!isMainFrame) {
+            return false;
+        }
+        if (view_.allows(url)) {
+            view_.load(url);
+        } else {
+            view_.refused(url);
+        }
+        deleteLater();
+        return false;
+    }
+
+private:
+    WebView& view_;
+};
+
+QWebEnginePage* GuardedPage::createWindow(WebWindowType) {
+    return new NewWindowCatcher(view_);
+}
+
+}  // namespace
+
 WebView::WebView(const Rect& frame) {
+    setPage(new GuardedPage(*this));
     setWidgetFrame(*this, frame);
     connect(this, &QWebEngineView::loadStarted, this, [this] {
         if (delegate_)
@@ -25,10 +85,19 @@ WebView::WebView(const Rect& frame) {
 
 bool WebView::loadRequest(const std::string& address) {
     QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    if (!url.isValid() || url.scheme().isEmpty())
+    if (!url.isValid() || !allows(url))
         return false;
     load(url);
     return true;
+}
+
+bool WebView::allows(const QUrl& url) const {
+    return allowedSchemes_.count(url.scheme().toLower().toStdString()) > 0;
+}
+
+void WebView::refused(const QUrl& url) {
+    if (delegate_)
+        delegate_->didRefuse(*this, url.toString().toStdString());
 }
 
 bool WebView::canGoBack() const {
@@ -40,10 +109,14 @@ bool WebView::canGoForward() const {
 
 void prepareWebEngine() {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    if (geteuid() == 0) {
-        setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-        setenv("QTWEBENGINE_CHROMIUM_FLAGS", "--no-sandbox --disable-gpu", 0);
-    }
+}
+
+bool webEngineUsable(uid_t euid, const char* disableSandbox) {
+    return euid != 0 || (disableSandbox != nullptr && std::string_view(disableSandbox) == "1");
+}
+
+bool webEngineUsable() {
+    return webEngineUsable(geteuid(), std::getenv("QTWEBENGINE_DISABLE_SANDBOX"));
 }
 
 }  // namespace ui

@@ -199,4 +199,25 @@ TEST_F(WebPageViewTest, AFailedLoadSaysSoUntilTheNextLoad) {
     EXPECT_EQ(view.tips(), "页面加载完成");
 }
 
+// Where no web engine may run, the view makes none and says why when asked for a page.
+TEST(WebPageViewWithoutEngine, SaysWhyItShowsNoPage) {
+    EXPECT_FALSE(ui::webEngineUsable(0, nullptr));
+    EXPECT_FALSE(ui::webEngineUsable(0, "0"));
+    EXPECT_TRUE(ui::webEngineUsable(0, "1"));
+    EXPECT_TRUE(ui::webEngineUsable(1000, nullptr));
+
+    EGetData hub{nullptr, nullptr};
+    FakeAppClock clock{std::chrono::system_clock::time_point{}};
+    PageRequestRecorder mainView;
+    EUWebView view(ui::Rect{0, 0, 600, 400}, hub, clock, false);
+    view.setOperProcessDelegate(&mainView);
+    EXPECT_EQ(view.webView1, nullptr);
+    view.showWeb("http://127.0.0.1:9/page.html");
+    EXPECT_EQ(view.tips(), EUWebView::kNoEngineTip);
+    view.setFrame({0, 0, 800, 500});
+    view.refreshButton->performClick();
+    view.cancelButton->performClick();
+    EXPECT_EQ(mainView.heard, std::vector<std::string>{"getHQProcess  -1 6008 -1 -1"});
+}
+
 }  // namespace

@@ -485,6 +485,32 @@ TEST_F(GridPage, SelfSelectedStocksAreAddedDeletedSavedAndQuotedWith4603) {
     EXPECT_EQ(broker.requests(4603).size(), 1u);  // an empty list sends nothing
 }
 
+// An add or a delete that could not be saved says so, not that the stock was listed or missing.
+TEST_F(GridPage, AnUnsavedAddOrDeleteSaysWhy) {
+    start();
+    mouse(grid->tableView(), 2, Qt::LeftButton);
+    const SinHqInfo row = grid->gridArray()[2];
+    const std::string shown = row.gpname + "(" + row.gpcode + ")";
+    host.saveFailure = "自选股未能保存(磁盘空间不足)";
+    key(ui::key::Z);
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{shown + "未能加入自选股：自选股未能保存(磁盘空间不足)"});
+
+    host.saveFailure.clear();
+    host.addStock("600000", 1);
+    grid->domainButton(100)->performClick();
+    settle();
+    ASSERT_EQ(grid->gridArray().size(), 1u);
+    const SinHqInfo listed = grid->gridArray()[0];
+    const std::string listedShown = listed.gpname + "(" + listed.gpcode + ")";
+    alerts.clear();
+    host.saveFailure = "自选股未能保存(磁盘空间不足)";
+    key(ui::key::Delete);
+    EXPECT_EQ(alertTexts(),
+              (std::vector<std::string>{"是否删除自选股" + listedShown,
+                                        "自选股" + listedShown + "未能删除：自选股未能保存(磁盘空间不足)"}));
+    EXPECT_EQ(grid->gridArray().size(), 1u);
+}
+
 TEST_F(GridPage, ARefusedDeletionSaysTheStockIsNotInTheList) {
     host.addStock("600000", 1);
     host.addStock("000001", 0);

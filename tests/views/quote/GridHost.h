@@ -180,13 +180,14 @@ public:
     void startReconnect() override {}
 
     bool addStock(const std::string& gpcode, std::int32_t setcode) override {
-        return zxg.addStockCode(gpcode, setcode) && zxg.saveData();
+        return saveFailure.empty() && zxg.addStockCode(gpcode, setcode) && zxg.saveData();
     }
+    std::string zxgSaveFailure() const override { return saveFailure; }
     bool stockIsIn(const std::string& gpcode, std::int32_t setcode) override {
         return zxg.stockInArray(setcode, gpcode);
     }
     bool deleteStock(const std::string& gpcode, std::int32_t setcode) override {
-        return zxg.deleteObject(std::to_string(setcode) + gpcode) && zxg.saveData();
+        return saveFailure.empty() && zxg.deleteObject(std::to_string(setcode) + gpcode) && zxg.saveData();
     }
     std::string getCurrStock() override {
         zxg.readData();
@@ -212,6 +213,8 @@ public:
 
     EUGrid* grid = nullptr;
     StockArray zxg;
+    // Set, every add and delete fails as an unsaved list does.
+    std::string saveFailure;
     std::vector<Open> opened;
     std::vector<std::string> titles;
     int gridTypeCalls = 0;

@@ -62,6 +62,8 @@ TEST(WebView, LoadsLocalPagesAndReportsStartAndFinish) {
     view.setDelegate(&log);
     view.show();
     EXPECT_FALSE(view.loadRequest("not a url"));
+    EXPECT_FALSE(view.loadRequest(first.toStdString())) << "web pages only, unless told otherwise";
+    view.setAllowedSchemes({"file"});
     ASSERT_TRUE(view.loadRequest(first.toStdString()));
     if (!waitForLoad(log)) {
         GTEST_SKIP()
