@@ -524,10 +524,37 @@ std::vector<float> SimMarket::averages(const SimStock& s, const Tape& today) {
 }
 
 std::vector<SimBar> SimMarket::dailyHistory(const SimStock& s) const {
+    const SimClock clock = now();
+    const bool open = tradingMinutes(clock.time) > 0;
+    // The past days change only with the date: kept, as paging through them asks again and again.
+    const auto key = std::make_tuple(s.seed, clock.date, open);
     std::vector<SimBar> bars;
-    for (const Tape& t : tapes(s, kHistoryDays)) {
-        SimBar b = barOf(t.price, t.volume, t.amount, 0, t.price.size(), s.index, true);
-        b.date = t.date;
+    {
+        std::lock_guard lock(historyMutex_);
+        if (auto it = historyCache_.find(key); it != historyCache_.end()) {
+            bars = it->second;
+        }
+    }
+    if (bars.empty()) {
+        std::vector<Tape> past = tapes(s, kHistoryDays);
+        if (open) {
+            past.pop_back();
+        }
+        for (const Tape& t : past) {
+            SimBar b = barOf(t.price, t.volume, t.amount, 0, t.price.size(), s.index, true);
+            b.date = t.date;
+            bars.push_back(b);
+        }
+        std::lock_guard lock(historyMutex_);
+        if (historyCache_.size() >= 64) {
+            historyCache_.clear();
+        }
+        historyCache_.emplace(key, bars);
+    }
+    if (open) {
+        const Tape today = std::move(tapes(s, 1).back());
+        SimBar b = barOf(today.price, today.volume, today.amount, 0, today.price.size(), s.index, true);
+        b.date = today.date;
         bars.push_back(b);
     }
     return bars;

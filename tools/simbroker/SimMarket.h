@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -141,6 +142,8 @@ private:
     std::uint64_t seed_;
     Clock clock_;
     std::vector<SimStock> sz_, sh_;
+    mutable std::mutex historyMutex_;
+    mutable std::map<std::tuple<std::uint64_t, std::int32_t, bool>, std::vector<SimBar>> historyCache_;
     mutable std::mutex breadthMutex_;
     mutable std::map<std::pair<std::int32_t, int>, std::array<std::int32_t, 4>> breadthCache_;
 };
