@@ -48,7 +48,7 @@ std::string AppDriver::readFile(const std::filesystem::path& path) {
 
 AppDriver::AppDriver()
     : market_(1, simbroker::clockStartingAt(10 * 3600)),
-      backOffice_(1),
+      backOffice_(1, &market_),
       clock_(std::make_shared<FakeAppClock>(localTime(2026, 3, 2, 10, 0))) {
     quote_.setResponder(simbroker::marketResponder(market_));
     backOffice_.attach(trade_);

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 
 #include "QuoteFixtures.h"
 #include "quote/HqF10News.h"
 #include "quote/HqSnapshot.h"
 #include "quote/HqStartup.h"
 #include "quote/HqStockPage.h"
+#include "quote/TradingClock.h"
 #include "runtime/TextCodec.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/SimMarket.h"
@@ -77,11 +79,8 @@ TEST_F(SimMarketAnswers, DomainPagesSortedByTheRequestedColumn) {
     struct {
         int column, order;
         float SinHqInfo::*field;
-    } cases[] = {{14, 1, &SinHqInfo::zaf},
-                 {14, 2, &SinHqInfo::zaf},
-                 {6, 1, &SinHqInfo::nowP},
-                 {2, 2, &SinHqInfo::closeP},
-                 {9, 1, &SinHqInfo::volume}};
+    } cases[] = {{14, 1, &SinHqInfo::zaf},   {14, 2, &SinHqInfo::zaf},   {6, 1, &SinHqInfo::nowP},
+                 {2, 2, &SinHqInfo::closeP}, {9, 1, &SinHqInfo::volume}, {36, 1, &SinHqInfo::exchange}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.column);
         std::vector<SinHqInfo> page;
@@ -189,8 +188,9 @@ TEST_F(SimMarketAnswers, PagesBackThroughAWholeHistoryToItsStart) {
     }
 }
 
-// Minute bars carry the minute of the day at which they end: the morning's first 5-minute bar 575
-// (09:35), its last 690 (11:30), the afternoon's first 785 (13:05); 60-minute bars 630, 690, 840, 900.
+// Minute bars carry the minute of the day at which they end, the break skipped: the morning's first
+// 5-minute bar 575 (09:35), its last 780, the afternoon's first 785 (13:05); 60-minute bars 630, 780,
+// 840, 900.
 TEST_F(SimMarketAnswers, MinuteBarsEndAtTheirMinuteOfTheDay) {
     const auto& s = market.market(1)[3];
     CombDataRequest r;
@@ -205,7 +205,7 @@ TEST_F(SimMarketAnswers, MinuteBarsEndAtTheirMinuteOfTheDay) {
     } cases[] = {
         {0, {575, 580, 585}, {835, 840, 845}},
         {1, {585, 600, 615}, {825, 840, 855}},
-        {3, {630, 690, 840, 900}, {690, 840, 900}},
+        {3, {630, 780, 840, 900}, {780, 840, 900}},
     };
     for (const auto& c : cases) {
         r.period = c.period;
@@ -224,7 +224,7 @@ TEST_F(SimMarketAnswers, MinuteBarsEndAtTheirMinuteOfTheDay) {
         last.erase(last.begin(), last.end() - static_cast<std::ptrdiff_t>(c.todaysTimes.size()));
         EXPECT_EQ(last, c.todaysTimes) << c.period;
     }
-    // The 5-minute bars of a whole day: 575 to 690, then 785 to 900.
+    // The 5-minute bars of a whole day: 575 to 685, 780, then 785 to 900.
     r.period = 0;
     std::vector<std::int32_t> times;
     const std::vector<Analyse_Unit> day = *getCombDataAns(1, ask(getCombDataReqEx(s.code, r))).FXT;
@@ -234,7 +234,8 @@ TEST_F(SimMarketAnswers, MinuteBarsEndAtTheirMinuteOfTheDay) {
         }
     }
     ASSERT_EQ(times.size(), 48u);
-    EXPECT_EQ(times[23], 690);
+    EXPECT_EQ(times[22], 685);
+    EXPECT_EQ(times[23], 780);
     EXPECT_EQ(times[24], 785);
     EXPECT_EQ(times.back(), 900);
 }
@@ -290,6 +291,274 @@ TEST_F(SimMarketAnswers, CompanyInformationAndNews) {
     EXPECT_TRUE(titles.INFOTITLE->front().theTitle.starts_with("浦发银行"));
     EXPECT_EQ(getSoftVerAns(1, ask(getSoftVerReq())).MINORVER, 56);
     EXPECT_FALSE(answers.answer(std::vector<std::uint8_t>{0x01, 0x12}));
+}
+
+// A page of the whole share market at 14:00, both markets.
+std::vector<SinHqInfo> allShares(simbroker::QuoteAnswers& answers) {
+    std::vector<SinHqInfo> all;
+    for (int first = 0; first < 10000; first += 1000) {
+        std::vector<SinHqInfo> page;
+        std::int16_t total = 0;
+        auto body = answers.answer(getMultiCurrStockDataReqEx(10, 0, first, 1000, 0));
+        getMultiCurrStockDataAsn(page, &total, packetOf(*body));
+        all.insert(all.end(), page.begin(), page.end());
+        if (first + 1000 >= total) {
+            break;
+        }
+    }
+    return all;
+}
+
+// Capital and market value count 万 shares and 万 yuan: from 0.1亿 to 1000亿 shares, the tradable part
+// at most the total, so that the turnover rate is that of a traded stock.
+TEST_F(SimMarketAnswers, CapitalInTenThousandsGivesAPlausibleTurnover) {
+    const std::vector<SinHqInfo> all = allShares(answers);
+    ASSERT_GT(all.size(), 2000u);
+    for (const SinHqInfo& hq : all) {
+        SCOPED_TRACE(hq.gpcode);
+        ASSERT_EQ(hq.zsflag, 0);
+        EXPECT_GE(hq.J_zgb, 1e3f);
+        EXPECT_LT(hq.J_zgb, 1e7f);
+        EXPECT_GT(hq.ActiveCapital, 0.0f);
+        EXPECT_LE(hq.ActiveCapital, hq.J_zgb);
+        EXPECT_GT(hq.exchange, 0.01f);
+        EXPECT_LT(hq.exchange, 15.0f);
+        EXPECT_NEAR(hq.J_zsz, hq.J_zgb * hq.nowP, hq.J_zsz * 1e-5);
+        EXPECT_GT(hq.J_syl, 2.0f);
+        EXPECT_LT(hq.J_syl, 200.0f);
+    }
+}
+
+// Today's bars of every period hold the snapshot's day: a stock's bars count shares (the snapshot
+// lots), an index's minute bars its turnover in hundreds and its day bar the snapshot's volume.
+TEST_F(SimMarketAnswers, TodaysBarsHoldTheSnapshotsDay) {
+    const simbroker::SimStock* stock = market.find(1, "600000");
+    const simbroker::SimStock* index = market.find(1, "999999");
+    for (const simbroker::SimStock* s : {stock, index}) {
+        for (std::int32_t period : {0, 1, 2, 3, 4}) {
+            SCOPED_TRACE(s->code + " period " + std::to_string(period));
+            CombDataRequest r;
+            r.setcode = s->setcode;
+            r.flags = kCombSnapshot | kCombMinutes | kCombBars;
+            r.period = period;
+            r.recNum = 2000;
+            const CombDataResult res = getCombDataAns(1, ask(getCombDataReqEx(s->code, r)));
+            ASSERT_TRUE(res.GGHQ && res.ZST && res.FXT);
+            const SinHqInfo& hq = *res.GGHQ;
+            double volume = 0, amount = 0, minuteTurnover = 0;
+            std::vector<std::int32_t> todays;
+            for (const Analyse_Unit& b : *res.FXT) {
+                if (b.date == clock.date) {
+                    volume += b.volumn;
+                    amount += b.amount;
+                    todays.push_back(b.volumn);
+                }
+            }
+            for (const Minute_Unit& m : *res.ZST) {
+                minuteTurnover += m.nowvol;
+            }
+            const double expected = s == stock ? hq.volume * 100.0 : period == 4 ? hq.volume : minuteTurnover;
+            EXPECT_NEAR(volume, expected, expected * 1e-7);  // the snapshot's volume is a float
+            EXPECT_NEAR(amount, hq.amount, hq.amount * 1e-5);
+            if (s == index) {
+                EXPECT_NEAR(minuteTurnover * 100, hq.amount, hq.amount * 1e-5);
+            }
+            // Yesterday's whole day is of the order of today's at the same pace.
+            const auto yesterday = std::find_if(res.FXT->rbegin(), res.FXT->rend(),
+                                                [&](const Analyse_Unit& b) { return b.date < clock.date; });
+            ASSERT_NE(yesterday, res.FXT->rend());
+            double yesterdays = 0;
+            for (auto b = yesterday; b != res.FXT->rend() && b->date == yesterday->date; ++b) {
+                yesterdays += b->volumn;
+            }
+            const double pace = expected * 240 / static_cast<double>(res.ZST->size());
+            EXPECT_GT(yesterdays, pace / 4);
+            EXPECT_LT(yesterdays, pace * 4);
+            // The newest bar, still open, is no giant beside today's others.
+            if (todays.size() > 2) {
+                double others = 0;
+                for (std::size_t i = 0; i + 1 < todays.size(); ++i) {
+                    others += todays[i];
+                }
+                EXPECT_LT(todays.back(), 5 * others / static_cast<double>(todays.size() - 1));
+            }
+        }
+    }
+}
+
+// One history behind all periods: a day's minute bars open at its open, close at its close, stay
+// within its high and low and add up to its volume and amount; weeks and months are made of days;
+// today opens near yesterday's close.
+TEST_F(SimMarketAnswers, EveryPeriodIsMadeOfTheSameDays) {
+    const auto& s = splitStock();
+    CombDataRequest r;
+    r.setcode = s.setcode;
+    r.flags = kCombSnapshot | kCombBars;
+    r.recNum = 2000;
+    auto barsOf = [&](std::int32_t period) {
+        r.period = period;
+        return *getCombDataAns(1, ask(getCombDataReqEx(s.code, r))).FXT;
+    };
+    const std::vector<Analyse_Unit> days = barsOf(4);
+    auto dayOf = [&](std::int32_t date) {
+        return *std::find_if(days.begin(), days.end(), [&](const Analyse_Unit& d) { return d.date == date; });
+    };
+    auto expectMadeOf = [](const Analyse_Unit& whole, const std::vector<Analyse_Unit>& parts) {
+        ASSERT_FALSE(parts.empty());
+        EXPECT_EQ(whole.openp, parts.front().openp);
+        EXPECT_EQ(whole.closep, parts.back().closep);
+        float high = parts.front().highp, low = parts.front().lowp;
+        double volume = 0, amount = 0;
+        for (const Analyse_Unit& p : parts) {
+            high = std::max(high, p.highp);
+            low = std::min(low, p.lowp);
+            volume += p.volumn;
+            amount += p.amount;
+        }
+        EXPECT_EQ(whole.highp, high);
+        EXPECT_EQ(whole.lowp, low);
+        EXPECT_DOUBLE_EQ(whole.volumn, volume);
+        EXPECT_NEAR(whole.amount, amount, amount * 1e-5);
+    };
+    for (std::int32_t period : {0, 1, 2, 3}) {
+        std::map<std::int32_t, std::vector<Analyse_Unit>> byDate;
+        for (const Analyse_Unit& b : barsOf(period)) {
+            byDate[b.date].push_back(b);
+        }
+        EXPECT_EQ(byDate.size(), 5u);
+        for (const auto& [date, bars] : byDate) {
+            SCOPED_TRACE("period " + std::to_string(period) + " date " + std::to_string(date));
+            expectMadeOf(dayOf(date), bars);
+        }
+    }
+    for (std::int32_t period : {5, 6}) {
+        std::size_t next = 0;
+        for (const Analyse_Unit& group : barsOf(period)) {
+            std::vector<Analyse_Unit> parts;
+            while (next < days.size() && days[next].date <= group.date) {
+                parts.push_back(days[next++]);
+            }
+            SCOPED_TRACE("period " + std::to_string(period) + " date " + std::to_string(group.date));
+            expectMadeOf(group, parts);
+        }
+        EXPECT_EQ(next, days.size());
+    }
+    const CombDataResult today = getCombDataAns(1, ask(getCombDataReqEx(s.code, r)));
+    EXPECT_EQ(days[days.size() - 2].closep, today.GGHQ->closeP);
+    EXPECT_NEAR(days.back().openp, today.GGHQ->closeP, today.GGHQ->closeP * 0.011);
+}
+
+// Minutes and ticks carry the minute of the day at which they start (570 is 09:30, the afternoon
+// starts at 780), the newest never after the clock; so the minute the chart adds by itself at the
+// next clock minute has the label the server gives that minute.
+TEST_F(SimMarketAnswers, MinutesAreLabelledByTheirStart) {
+    const TradingClock trading;
+    const struct {
+        std::int32_t time;
+        std::size_t count;
+        std::int16_t newest;
+    } cases[] = {{93020, 1, 570},    {100059, 31, 600},  {113000, 120, 689},
+                 {130000, 121, 780}, {140000, 181, 840}, {153000, 240, 899}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        clock.time = c.time;
+        CombDataRequest r;
+        r.setcode = 1;
+        r.flags = kCombMinutes | kCombTicks;
+        r.tickWantnum = 5000;
+        const CombDataResult res = getCombDataAns(1, ask(getCombDataReqEx("600000", r)));
+        ASSERT_TRUE(res.ZST && res.TICK);
+        ASSERT_EQ(res.ZST->size(), c.count);
+        for (std::size_t i = 0; i < res.ZST->size(); ++i) {
+            ASSERT_EQ((*res.ZST)[i].minute, i < 120 ? 570 + i : 780 + (i - 120)) << i;
+        }
+        EXPECT_EQ(res.ZST->back().minute, c.newest);
+        EXPECT_LE(res.ZST->back().minute, c.time / 10000 * 60 + c.time / 100 % 100);
+        EXPECT_EQ(res.TICK->front().minute, 570);
+        EXPECT_EQ(res.TICK->back().minute, c.newest);
+        // The next clock minute, as the chart extends itself and as the server answers.
+        const std::int32_t nextMinute = c.time / 10000 * 60 + c.time / 100 % 100 + 1;
+        if (c.count < 240 && c.count != 120) {
+            const std::int32_t added =
+                trading.getMinuteFromFZ(trading.getRuvMinute(nextMinute / 60, nextMinute % 60) - 1, 1) - 1;
+            clock.time = nextMinute / 60 * 10000 + nextMinute % 60 * 100;
+            const CombDataResult next = getCombDataAns(1, ask(getCombDataReqEx("600000", r)));
+            ASSERT_EQ(next.ZST->size(), c.count + 1);
+            EXPECT_EQ(next.ZST->back().minute, added);
+            EXPECT_GT(next.ZST->back().minute, res.ZST->back().minute);
+        }
+    }
+}
+
+// A bar's amount over its shares is a price the bar traded at, in every period and adjustment.
+TEST_F(SimMarketAnswers, BarAmountsAgreeWithTheirVolumes) {
+    for (const simbroker::SimStock* s : {&splitStock(), market.find(0, "000001")}) {
+        for (std::int32_t period = 0; period <= 6; ++period) {
+            for (std::int32_t adjust : {0, 1, 2}) {
+                SCOPED_TRACE(s->code + " period " + std::to_string(period) + " adjust " +
+                             std::to_string(adjust));
+                CombDataRequest r;
+                r.setcode = s->setcode;
+                r.flags = kCombBars;
+                r.period = period;
+                r.recNum = 2000;
+                r.wParam = adjust;
+                const auto bars = *getCombDataAns(1, ask(getCombDataReqEx(s->code, r))).FXT;
+                for (const Analyse_Unit& b : bars) {
+                    ASSERT_GT(b.volumn, 0) << b.date;
+                    const double price = b.amount / b.volumn;
+                    ASSERT_GE(price, b.lowp * (1 - 1e-4)) << b.date << " " << b.time;
+                    ASSERT_LE(price, b.highp * (1 + 1e-4)) << b.date << " " << b.time;
+                }
+            }
+        }
+    }
+}
+
+// An index row's first bid and ask volumes count the rising and falling shares of its market; its
+// minutes count turnover in hundreds.
+TEST_F(SimMarketAnswers, IndexRowsCountRisingAndFallingShares) {
+    std::map<int, std::pair<int, int>> counted;  // by market
+    for (const SinHqInfo& hq : allShares(answers)) {
+        counted[hq.setcode].first += hq.zaf > 0;
+        counted[hq.setcode].second += hq.zaf < 0;
+    }
+    std::vector<SinHqInfo> list;
+    getCombHQAns(list, ask(getCombHQReq("199999903990010399300", 3)));
+    ASSERT_EQ(list.size(), 3u);
+    const std::pair<int, int> expected[] = {
+        counted[1], counted[0], {counted[0].first + counted[1].first, counted[0].second + counted[1].second}};
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        SCOPED_TRACE(list[i].gpcode);
+        ASSERT_FALSE(list[i].buyV.empty());
+        ASSERT_FALSE(list[i].sellV.empty());
+        EXPECT_GT(expected[i].first, 0);
+        EXPECT_GT(expected[i].second, 0);
+        EXPECT_EQ(list[i].buyV[0], std::to_string(expected[i].first));
+        EXPECT_EQ(list[i].sellV[0], std::to_string(expected[i].second));
+    }
+    // The minute chart's own average line for an index reads the snapshot's total capital.
+    CombDataRequest r;
+    r.setcode = 1;
+    r.flags = kCombSnapshot | kCombMinutes;
+    const CombDataResult res = getCombDataAns(1, ask(getCombDataReqEx("999999", r)));
+    EXPECT_FLOAT_EQ(res.GGHQ->J_zgb, res.ZST->back().average);
+    EXPECT_GT(res.ZST->back().average, res.GGHQ->minP);
+    EXPECT_LT(res.ZST->back().average, res.GGHQ->maxP);
+}
+
+// A code list answers one row per code in its order; a code the market does not know keeps its place
+// with a blank code, which the quote list shows as an unknown code.
+TEST_F(SimMarketAnswers, UnknownCodesKeepTheirPlaceWithABlankCode) {
+    std::vector<SinHqInfo> list;
+    getCombHQAns(list, ask(getCombHQReq("1600000099999910000010000001", 4)));
+    ASSERT_EQ(list.size(), 4u);
+    EXPECT_EQ(list[0].gpcode, "600000");
+    EXPECT_EQ(list[1].gpcode, "");
+    EXPECT_EQ(list[1].nowP, 0.0f);
+    EXPECT_EQ(list[2].gpcode, "");
+    EXPECT_EQ(list[3].gpcode, "000001");
+    EXPECT_EQ(list[3].setcode, 0);
 }
 
 }  // namespace

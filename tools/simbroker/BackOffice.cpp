@@ -195,7 +195,7 @@ void orderRows(const SimAccount& account, const std::string& zjzh, bool openOnly
             continue;
         }
         const std::string market = std::to_string(marketOf(o.code));
-        t.rows.push_back({orderTime(o.number), o.number, o.gddm, o.code, "证券" + o.code, sideName(o.bsFlag),
+        t.rows.push_back({orderTime(o.number), o.number, o.gddm, o.code, o.name, sideName(o.bsFlag),
                           money(o.price), std::to_string(o.quantity), std::to_string(o.filled),
                           orderStatus(o), market, accountTypeOf(account, o), std::to_string(o.bsFlag)});
     }
@@ -213,6 +213,9 @@ void BackOffice::addPositions(const std::string& login, const std::vector<SimPos
         if (p.cost <= 0) {
             p.cost = std::round(price(p.code) * 95.0) / 100.0;
         }
+        if (p.name.empty()) {
+            p.name = name(p.code);
+        }
         it->second.positions.push_back(std::move(p));
     }
 }
@@ -226,6 +229,9 @@ void BackOffice::addOrders(const std::string& login, const std::vector<SimOrder>
     for (SimOrder o : orders) {
         if (o.number.empty()) {
             o.number = std::to_string(100000 + nextNumber_++);
+        }
+        if (o.name.empty()) {
+            o.name = name(o.code);
         }
         it->second.orders.push_back(std::move(o));
     }
@@ -261,9 +267,9 @@ bool historyOrCredit(const SimAccount& account, const std::string& zjzh, std::in
                          {152, "成交数量"}, {147, "状态说明"}};
             for (const auto& o : account.orders) {
                 if (o.zjzh == zjzh && !o.code.empty()) {
-                    row({"20261211", orderTime(o.number), o.number, o.code, "证券" + o.code,
-                         sideName(o.bsFlag), money(o.price), std::to_string(o.quantity),
-                         std::to_string(o.filled), orderStatus(o)});
+                    row({"20261211", orderTime(o.number), o.number, o.code, o.name, sideName(o.bsFlag),
+                         money(o.price), std::to_string(o.quantity), std::to_string(o.filled),
+                         orderStatus(o)});
                 }
             }
             return true;
@@ -272,9 +278,8 @@ bool historyOrCredit(const SimAccount& account, const std::string& zjzh, std::in
                          {5503, "操作"},    {153, "成交价格"}, {152, "成交数量"}, {154, "成交金额"}};
             for (const auto& o : account.orders) {
                 if (o.zjzh == zjzh && o.filled > 0 && !o.code.empty()) {
-                    row({"20261211", o.number, o.code, "证券" + o.code, sideName(o.bsFlag),
-                         money(o.fillPrice), std::to_string(o.filled),
-                         money(o.fillPrice * static_cast<double>(o.filled))});
+                    row({"20261211", o.number, o.code, o.name, sideName(o.bsFlag), money(o.fillPrice),
+                         std::to_string(o.filled), money(o.fillPrice * static_cast<double>(o.filled))});
                 }
             }
             return true;
@@ -282,15 +287,17 @@ bool historyOrCredit(const SimAccount& account, const std::string& zjzh, std::in
             t.columns = {
                 {140, "证券代码"}, {141, "证券名称"}, {5503, "操作"}, {152, "成交数量"}, {154, "成交金额"}};
             std::map<std::pair<std::string, std::int32_t>, std::pair<std::int64_t, double>> sums;
+            std::map<std::string, std::string> names;
             for (const auto& o : account.orders) {
                 if (o.zjzh == zjzh && o.filled > 0 && !o.code.empty()) {
+                    names[o.code] = o.name;
                     auto& s = sums[{o.code, o.bsFlag}];
                     s.first += o.filled;
                     s.second += o.fillPrice * static_cast<double>(o.filled);
                 }
             }
             for (const auto& [key, sum] : sums) {
-                row({key.first, "证券" + key.first, sideName(key.second), std::to_string(sum.first),
+                row({key.first, names[key.first], sideName(key.second), std::to_string(sum.first),
                      money(sum.second)});
             }
             return true;
@@ -358,8 +365,8 @@ bool historyOrCredit(const SimAccount& account, const std::string& zjzh, std::in
                          {201, "可卖数量"}};
             for (const auto& p : account.positions) {
                 if (p.zjzh == zjzh) {
-                    row({marketOf(p.code) == 1 ? "上海" : "深圳", p.code, "证券" + p.code,
-                         std::to_string(p.quantity), std::to_string(p.available)});
+                    row({marketOf(p.code) == 1 ? "上海" : "深圳", p.code, p.name, std::to_string(p.quantity),
+                         std::to_string(p.available)});
                 }
             }
             if (t.rows.empty()) {
@@ -377,7 +384,7 @@ bool historyOrCredit(const SimAccount& account, const std::string& zjzh, std::in
                          {201, "可卖数量"}, {2, "担保品折算率"}, {1217, "交易所名称"}, {123, "股东代码"}};
             for (const auto& p : account.positions) {
                 if (p.zjzh == zjzh) {
-                    row({p.code, "证券" + p.code, std::to_string(p.quantity), std::to_string(p.quantity),
+                    row({p.code, p.name, std::to_string(p.quantity), std::to_string(p.quantity),
                          std::to_string(p.available), "0.70", marketOf(p.code) == 1 ? "上海" : "深圳",
                          p.gddm});
                 }
@@ -398,7 +405,14 @@ bool historyOrCredit(const SimAccount& account, const std::string& zjzh, std::in
 
 }  // namespace
 
-BackOffice::BackOffice(std::uint64_t seed) : seed_(seed) {
+BackOffice::BackOffice(std::uint64_t seed, const SimMarket* market)
+    : seed_(seed),
+      ownMarket_(market ? nullptr
+                        : std::make_unique<SimMarket>(seed,
+                                                      [] {
+                                                          return SimClock{20261214, 100000};
+                                                      })),
+      market_(market ? market : ownMarket_.get()) {
     SimAccount normal = makeNormalAccount();
     // Enough holdings for two pages of 300 rows, and a few in the second fund account.
     normal.positions.push_back({"880012", "A100000001", "600000", "12345", 1000, 1000, 0});
@@ -412,12 +426,27 @@ BackOffice::BackOffice(std::uint64_t seed) : seed_(seed) {
     for (SimAccount* a : {&normal, &credit}) {
         for (auto& p : a->positions) {
             p.cost = std::round(price(p.code) * 95.0) / 100.0;
+            p.name = name(p.code);
         }
         accounts_[a->login] = std::move(*a);
     }
 }
 
+const SimStock* BackOffice::listed(const std::string& code) const {
+    const SimStock* s = market_->find(marketOf(code), code);
+    return s && !s->index ? s : nullptr;
+}
+
+std::string BackOffice::name(const std::string& code) const {
+    const SimStock* s = listed(code);
+    return s ? s->name : "证券" + code;
+}
+
 double BackOffice::price(const std::string& code) const {
+    if (const SimStock* s = listed(code)) {
+        const SimQuote q = market_->quote(*s);
+        return q.now > 0 ? q.now : q.buyPrice[0] > 0 ? q.buyPrice[0] : s->prevClose;
+    }
     std::uint64_t h = 1469598103934665603ULL ^ seed_;
     for (const char c : code) {
         h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
@@ -520,7 +549,7 @@ std::string BackOffice::dispatch(SimAccount& account, const TradeRequestRecord& 
         case 1124: {
             // The order form's stock information: the name and the funds available.
             const std::string code = get(request, "F140");
-            return message("成功", {{141, "证券" + code}, {301, money(account.funds[zjzh][0])}}).text();
+            return message("成功", {{141, name(code)}, {301, money(account.funds[zjzh][0])}}).text();
         }
         case 110:
             return maximum(account, request, zjzh);
@@ -546,11 +575,19 @@ std::string BackOffice::dispatch(SimAccount& account, const TradeRequestRecord& 
 }
 
 std::string BackOffice::quote(const std::string& code) const {
-    // Five levels each side a cent apart around the market price, volumes a function of the code.
+    // The market's five levels each side, in shares; for a code it does not list, levels a cent apart
+    // around the price with volumes a function of the code.
     const double p = price(code);
+    const SimStock* stock = listed(code);
+    const SimQuote q = stock ? market_->quote(*stock) : SimQuote{};
     const auto volume = [&](int level) {
+        if (stock) {
+            return std::to_string(100 * (level < 5 ? q.buyVolume[level] : q.sellVolume[level - 5]));
+        }
         return std::to_string(100 * (1 + (static_cast<int>(p * 100) + 7 * level) % 50));
     };
+    const auto bid = [&](int level) { return stock ? q.buyPrice[level] : p - 0.01 * level; };
+    const auto ask = [&](int level) { return stock ? q.sellPrice[level] : p + 0.01 * (level + 1); };
     Table t;
     std::vector<std::string> row;
     const auto add = [&](int id, const std::string& title, std::string value) {
@@ -558,16 +595,16 @@ std::string BackOffice::quote(const std::string& code) const {
         row.push_back(std::move(value));
     };
     add(140, "证券代码", code);
-    add(141, "证券名称", "证券" + code);
+    add(141, "证券名称", name(code));
     add(100, "市场", std::to_string(marketOf(code)));
     add(145, "现价", money(p));
     for (int i = 0; i < 5; ++i) {
         add(900 + i, "买量" + std::to_string(i + 1), volume(i));
-        add(910 + i, "买价" + std::to_string(i + 1), money(p - 0.01 * i));
+        add(910 + i, "买价" + std::to_string(i + 1), money(bid(i)));
         add(920 + i, "卖量" + std::to_string(i + 1), volume(5 + i));
-        add(930 + i, "卖价" + std::to_string(i + 1), money(p + 0.01 * (i + 1)));
+        add(930 + i, "卖价" + std::to_string(i + 1), money(ask(i)));
     }
-    add(946, "昨收", money(std::round(p * 98.0) / 100.0));
+    add(946, "昨收", money(stock ? stock->prevClose : std::round(p * 98.0) / 100.0));
     add(949, "最新价", money(p));
     t.rows.push_back(std::move(row));
     return t.text();
@@ -668,6 +705,7 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
         return message("还款成功", {{146, o.number}}).text();
     }
     o.code = get(request, "F140");
+    o.name = name(o.code);
     o.bsFlag = static_cast<std::int32_t>(integer(kind));
     o.price = number(get(request, "F145"));
     o.quantity = integer(get(request, "F144"));
@@ -700,7 +738,8 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
             o.filled = o.quantity;
             o.fillPrice = market;
             account.funds[zjzh][0] -= market * static_cast<double>(o.quantity);
-            account.positions.push_back({zjzh, gddm, o.code, holder->xwdm, o.quantity, o.quantity, market});
+            account.positions.push_back(
+                {zjzh, gddm, o.code, holder->xwdm, o.quantity, o.quantity, market, o.name});
         }
     } else {
         std::int64_t available = 0;
@@ -903,7 +942,7 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
                 if (p.zjzh != zjzh || p.quantity == 0)
                     continue;
                 const double value = price(p.code) * static_cast<double>(p.quantity);
-                t.rows.push_back({p.zjzh, p.gddm, p.code, "证券" + p.code, p.xwdm, std::to_string(p.quantity),
+                t.rows.push_back({p.zjzh, p.gddm, p.code, p.name, p.xwdm, std::to_string(p.quantity),
                                   std::to_string(p.available), money(p.cost),
                                   money(value - p.cost * p.quantity), money(value), "0"});
             }
@@ -911,12 +950,20 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
                 return t.text();
             break;
         case 504: {
-            t.columns = {{132, "币种"}, {300, "余额"}, {301, "可用"},
-                         {302, "可取"}, {161, "冻结"}, {280, "在途"}};
+            // The holdings are all renminbi shares: their market value counts in the total assets.
+            t.columns = {{132, "币种"}, {300, "余额"}, {301, "可用"},     {302, "可取"},
+                         {161, "冻结"}, {280, "在途"}, {205, "股票市值"}, {310, "总资产"}};
             const auto& funds = account.funds[zjzh];
+            double value = 0;
+            for (const auto& p : account.positions) {
+                if (p.zjzh == zjzh) {
+                    value += price(p.code) * static_cast<double>(p.quantity);
+                }
+            }
             for (std::size_t bz = 0; bz < 3; ++bz) {
+                const double held = bz == 0 ? value : 0;
                 t.rows.push_back({std::to_string(bz), money(funds[bz]), money(funds[bz]), money(funds[bz]),
-                                  "0.00", "0.00"});
+                                  "0.00", "0.00", money(held), money(funds[bz] + held)});
             }
             break;
         }

@@ -9,10 +9,12 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "tools/simbroker/SimMarket.h"
 #include "tools/simbroker/TradeListener.h"
 
 namespace simbroker {
@@ -49,6 +51,7 @@ struct SimPosition {
     std::int64_t quantity = 0;
     std::int64_t available = 0;
     double cost = 0;
+    std::string name = {};  // the market's; filled in when empty
 };
 
 struct SimOrder {
@@ -63,6 +66,7 @@ struct SimOrder {
     double fillPrice = 0;
     std::string mode;  // F110 of the order: 0 normal, 6, N, 7 credit kinds
     bool cancelled = false;
+    std::string name = {};  // the market's; filled in when empty
 };
 
 struct SimTransfer {
@@ -95,15 +99,20 @@ class BackOffice {
 public:
     static constexpr int kPageRows = 300;
 
-    explicit BackOffice(std::uint64_t seed = 1);
+    // Orders fill against `market`, which gives the names and quotes too and must outlive the back
+    // office; without one, against a market of its own at 10:00 on a fixed day.
+    explicit BackOffice(std::uint64_t seed = 1, const SimMarket* market = nullptr);
 
     // The reply text (UTF-8) of a request; the key exchange is left to the listener's default.
     std::string answer(const TradeRequestRecord& request);
     // Installs the back office as the listener's responder; it must outlive the listener's serving.
     void attach(TradeListener& listener);
 
-    // The market price of a code, a pure function of the seed and the code.
+    // The market's last price of a code (before the open its auction price), and its name; for a
+    // code the market does not list, a price that is a function of the seed and the code and the
+    // name "证券" and the code.
     double price(const std::string& code) const;
+    std::string name(const std::string& code) const;
 
     // Adds holdings or orders to an account, for long lists over several pages (an order without a
     // number gets the next one). Nothing for an unknown login.
@@ -137,7 +146,11 @@ private:
     std::string passwordChange(SimAccount& account, const TradeRequestRecord& request);
     std::string query(SimAccount& account, const TradeRequestRecord& request, std::int32_t function);
 
+    const SimStock* listed(const std::string& code) const;
+
     std::uint64_t seed_;
+    std::unique_ptr<SimMarket> ownMarket_;
+    const SimMarket* market_;
     mutable std::mutex mutex_;
     std::map<std::string, SimAccount> accounts_;
     std::int64_t nextNumber_ = 1;

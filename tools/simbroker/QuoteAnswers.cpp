@@ -80,10 +80,26 @@ struct QuoteRow {
     double change() const { return q.now > 0 ? q.now - stock->prevClose : 0; }
     double rate() const { return q.now > 0 ? change() * 100 / stock->prevClose : 0; }
     double amplitude() const { return q.now > 0 ? (q.high - q.low) * 100.0 / stock->prevClose : 0; }
+    // Per cent: lots of 100 shares against the tradable capital in 万 shares.
     double turnover() const {
-        return stock->activeCapital > 0 ? q.volume * 100.0 / stock->activeCapital * 100 : 0;
+        return stock->activeCapital > 0 ? q.volume * 100.0 * 100 / (stock->activeCapital * 10000.0) : 0;
     }
 };
+
+constexpr std::size_t kSnapshotSize = 157;
+
+float lastPrice(const SimStock& s, const SimQuote& q) {
+    return q.now > 0 ? q.now : s.prevClose;
+}
+
+// 万 yuan, as the capital is in 万 shares.
+float marketValue(const SimStock& s, const SimQuote& q) {
+    return s.totalCapital * lastPrice(s, q);
+}
+
+float priceEarnings(const SimStock& s, const SimQuote& q) {
+    return s.earnings > 0 ? lastPrice(s, q) / s.earnings : 0;
+}
 
 void writeSnapshot(BodyWriter& w, const SimStock& s, const SimQuote& q, bool stockPage) {
     w.i16(s.setcode);
@@ -121,12 +137,13 @@ void writeSnapshot(BodyWriter& w, const SimStock& s, const SimQuote& q, bool sto
         w.i32(v);
     }
     w.u8(0);
-    w.f32(s.totalCapital);
+    // An index's minute chart takes its average line from the total capital's place.
+    w.f32(s.index ? q.average : s.totalCapital);
     w.f32(s.activeCapital);
     w.i16(s.area);
     w.i16(s.industry);
-    w.f32(s.totalCapital * (q.now > 0 ? q.now : s.prevClose));
-    w.f32(s.pe);
+    w.f32(marketValue(s, q));
+    w.f32(priceEarnings(s, q));
 }
 
 // Which codes a market domain of the quote list holds.
@@ -204,7 +221,7 @@ std::function<double(const QuoteRow&)> sortKey(int column) {
         case 15:
             return [](const QuoteRow& r) { return r.amplitude(); };
         case 17:
-            return [](const QuoteRow& r) { return r.stock->pe; };
+            return [](const QuoteRow& r) { return priceEarnings(*r.stock, r.q); };
         case 18:
             return [](const QuoteRow& r) { return r.q.inside; };
         case 19:
@@ -216,9 +233,7 @@ std::function<double(const QuoteRow&)> sortKey(int column) {
         case 37:
             return [](const QuoteRow& r) { return r.stock->activeCapital; };
         case 39:
-            return [](const QuoteRow& r) {
-                return r.stock->totalCapital * (r.q.now > 0 ? r.q.now : r.stock->prevClose);
-            };
+            return [](const QuoteRow& r) { return marketValue(*r.stock, r.q); };
         default:
             return nullptr;
     }
@@ -437,16 +452,22 @@ std::optional<std::vector<std::uint8_t>> QuoteAnswers::answer(std::span<const st
             }
             std::size_t wanted = static_cast<std::size_t>(req.u16(2));
             std::string list(reinterpret_cast<const char*>(payload.data() + 4), payload.size() - 4);
-            std::vector<const SimStock*> found;
+            // One record per code in the order asked; a code the market does not know keeps its place
+            // with a record whose code is blank.
+            std::vector<std::pair<int, const SimStock*>> found;
             for (std::size_t i = 0; i < wanted && (i + 1) * 7 <= list.size(); ++i) {
-                if (const SimStock* s =
-                        market_.find(list[i * 7] - '0', std::string_view(list).substr(i * 7 + 1, 6))) {
-                    found.push_back(s);
-                }
+                const int setcode = list[i * 7] - '0';
+                found.emplace_back(setcode,
+                                   market_.find(setcode, std::string_view(list).substr(i * 7 + 1, 6)));
             }
             w.i16(static_cast<std::int32_t>(found.size()));
-            for (const SimStock* s : found) {
-                writeSnapshot(w, *s, market_.quote(*s), false);
+            for (const auto& [setcode, s] : found) {
+                if (s) {
+                    writeSnapshot(w, *s, market_.quote(*s), false);
+                } else {
+                    w.i16(setcode);
+                    w.zeros(kSnapshotSize - 2);
+                }
             }
             break;
         }

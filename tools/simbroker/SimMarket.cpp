@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -118,6 +119,8 @@ float roundPrice(double p) {
 
 constexpr int kHistoryDays = 600;
 constexpr int kMinuteBarDays = 5;
+// The most shares of one stock that change hands on a usual day.
+constexpr double kDayShareCap = 5e7;
 
 }  // namespace
 
@@ -191,11 +194,22 @@ SimMarket::SimMarket(std::uint64_t seed, Clock clock) : seed_(seed), clock_(std:
         s.index = level > 100 && (s.code.starts_with("39") || setcode == 1);
         s.prevClose =
             level > 0 ? roundPrice(level * rng.between(0.95, 1.05)) : roundPrice(rng.between(3, 60));
-        s.totalCapital = static_cast<float>(std::round(rng.between(1e8, 5e9)));
-        s.activeCapital = static_cast<float>(std::round(s.totalCapital * rng.between(0.3, 1.0)));
+        // From 0.1亿 to 500亿 shares, evenly over the orders of magnitude.
+        const double total = std::exp(rng.between(std::log(1e3), std::log(5e6)));
+        const double active = total * rng.between(0.3, 1.0);
         s.area = static_cast<std::int16_t>(rng.below(31));
-        s.industry = static_cast<std::int16_t>(rng.below(60));
-        s.pe = static_cast<float>(rng.between(5, 80));
+        s.industry = static_cast<std::int16_t>(1 + rng.below(52));
+        const double pe = rng.between(5, 80);
+        const double turnover = std::exp(rng.between(std::log(0.003), std::log(0.03)));
+        if (s.index) {
+            s.dayTrade = rng.between(3e10, 8e10);
+        } else {
+            s.totalCapital = static_cast<float>(std::round(total));
+            s.activeCapital = static_cast<float>(std::round(active));
+            s.earnings = static_cast<float>(s.prevClose / pe);
+            // A big company's shares turn over more slowly: at most 50 million a day.
+            s.dayTrade = std::min(turnover, kDayShareCap / (s.activeCapital * 10000.0));
+        }
         if (!s.index && rng.below(4) == 0) {
             s.splitFactor = 0.5f;
             s.splitDate = -(50 + rng.below(400));  // trading days back, resolved against the clock
@@ -264,49 +278,211 @@ int SimMarket::tradingMinutes(std::int32_t hhmmss) {
 }
 
 std::int16_t SimMarket::minuteOfDay(int m) {
-    return static_cast<std::int16_t>(m <= 120 ? 570 + m : 780 + (m - 120));
+    return static_cast<std::int16_t>(m <= 120 ? 569 + m : 780 + (m - 121));
 }
 
-std::vector<float> SimMarket::dayPath(const SimStock& s, std::int32_t date) const {
+std::int32_t SimMarket::barEnd(int index, int length) {
+    const int end = 570 + length * (index + 1);
+    return end >= 810 ? 900 : end >= 690 ? end + 90 : end;
+}
+
+SimMarket::Tape SimMarket::dayTape(const SimStock& s, std::int32_t date, double prevClose,
+                                   std::optional<double> close) const {
+    Tape t;
+    t.date = date;
     Rng rng(mix(s.seed, static_cast<std::uint64_t>(date)));
-    std::vector<float> path(240);
-    double limit = s.prevClose * 0.1;
-    double p = s.prevClose * rng.between(0.98, 1.02);
-    for (float& v : path) {
-        p += s.prevClose * rng.between(-0.003, 0.003);
-        p = std::clamp(p, s.prevClose - limit, s.prevClose + limit);
-        v = roundPrice(p);
+    std::vector<double> path(240);
+    double p = prevClose * rng.between(0.99, 1.01);
+    for (double& v : path) {
+        v = p;
+        p += prevClose * rng.between(-0.003, 0.003);
     }
-    return path;
+    if (close) {
+        // Bent linearly from the open so that the day ends at its close.
+        const double miss = *close - path.back();
+        for (std::size_t i = 0; i < path.size(); ++i) {
+            path[i] += miss * static_cast<double>(i) / static_cast<double>(path.size() - 1);
+        }
+    }
+    const double limit = prevClose * 0.1;
+    t.price.resize(240);
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        t.price[i] = roundPrice(std::clamp(path[i], prevClose - limit, prevClose + limit));
+    }
+    if (close) {
+        t.price.back() = roundPrice(*close);
+    }
+    // Busy at the open and the close, quiet round midday.
+    Rng busy(mix(s.seed, static_cast<std::uint64_t>(date) + 2));
+    std::vector<double> weight(240);
+    double sum = 0;
+    for (std::size_t i = 0; i < weight.size(); ++i) {
+        const double x = (static_cast<double>(i) - 119.5) / 119.5;
+        weight[i] = (0.6 + 0.9 * x * x) * busy.between(0.5, 1.5);
+        sum += weight[i];
+    }
+    const double dayFactor = busy.between(0.6, 1.5);
+    t.volume.resize(240);
+    t.amount.resize(240);
+    for (std::size_t i = 0; i < weight.size(); ++i) {
+        if (s.index) {
+            // The index's turnover of the minute, in hundreds of yuan.
+            const double hundreds = s.dayTrade * dayFactor * weight[i] / sum / 100;
+            t.volume[i] = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::llround(hundreds)));
+            t.amount[i] = static_cast<double>(t.volume[i]) * 100;
+        } else {
+            const double lots = s.dayTrade * s.activeCapital * 100 * dayFactor * weight[i] / sum;
+            t.volume[i] = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::llround(lots)));
+            t.amount[i] = static_cast<double>(t.price[i]) * t.volume[i] * 100;
+        }
+    }
+    return t;
+}
+
+std::vector<SimMarket::Tape> SimMarket::tapes(const SimStock& s, int days) const {
+    SimClock clock = now();
+    const int m = tradingMinutes(clock.time);
+    // Dates oldest first, ending yesterday; closes walk backwards from the previous close.
+    const int past = m > 0 ? days - 1 : days;
+    std::vector<std::int32_t> dates(static_cast<std::size_t>(std::max(past, 0)));
+    std::vector<double> closes(dates.size() + 1);
+    std::int32_t date = clock.date;
+    double close = s.prevClose;
+    for (std::size_t i = dates.size(); i-- > 0;) {
+        date = previousTradingDay(date);
+        dates[i] = date;
+        closes[i + 1] = close;
+        Rng rng(mix(s.seed, static_cast<std::uint64_t>(date) * 3));
+        close = std::max(close / rng.between(0.97, 1.03), 1.0);
+    }
+    closes[0] = close;  // the close before the oldest day
+    std::vector<Tape> out;
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        out.push_back(dayTape(s, dates[i], closes[i], closes[i + 1]));
+    }
+    if (m > 0) {
+        Tape today = dayTape(s, clock.date, s.prevClose, std::nullopt);
+        const auto upTo = static_cast<std::size_t>(m);
+        today.price.resize(upTo);
+        today.volume.resize(upTo);
+        today.amount.resize(upTo);
+        out.push_back(std::move(today));
+    }
+    return out;
+}
+
+namespace {
+
+// A and B shares, which the breadth of an index counts.
+bool isShare(const SimStock& s) {
+    const std::string& c = s.code;
+    return s.setcode == 1
+               ? c.starts_with("60") || c.starts_with("900")
+               : c.starts_with("000") || c.starts_with("002") || c.starts_with("300") || c.starts_with("200");
+}
+
+// Lots of an index's turnover in hundreds of yuan, at ten yuan a share.
+std::int32_t indexLots(std::int32_t hundreds) {
+    return hundreds / 10;
+}
+
+// The bar of minutes [from, to) of a day.
+SimBar barOf(const std::vector<float>& price, const std::vector<std::int32_t>& volume,
+             const std::vector<double>& amount, std::size_t from, std::size_t to, bool index, bool dayBar) {
+    SimBar b;
+    b.open = price[from];
+    b.close = price[to - 1];
+    b.high = *std::max_element(price.begin() + static_cast<std::ptrdiff_t>(from),
+                               price.begin() + static_cast<std::ptrdiff_t>(to));
+    b.low = *std::min_element(price.begin() + static_cast<std::ptrdiff_t>(from),
+                              price.begin() + static_cast<std::ptrdiff_t>(to));
+    double value = 0;
+    std::int64_t count = 0;
+    for (std::size_t i = from; i < to; ++i) {
+        value += amount[i];
+        // A stock's bars count shares; an index's day bars lots, its minute bars turnover in hundreds.
+        count += !index   ? static_cast<std::int64_t>(volume[i]) * 100
+                 : dayBar ? indexLots(volume[i])
+                          : volume[i];
+    }
+    b.amount = static_cast<float>(value);
+    b.volume = static_cast<std::int32_t>(std::min<std::int64_t>(count, INT32_MAX));
+    return b;
+}
+
+}  // namespace
+
+std::pair<std::int32_t, std::int32_t> SimMarket::breadth(const SimStock& index) const {
+    const SimClock clock = now();
+    const int m = tradingMinutes(clock.time);
+    if (m == 0) {
+        return {0, 0};
+    }
+    std::array<std::int32_t, 4> counts{};  // rising and falling, Shenzhen then Shanghai
+    {
+        std::lock_guard lock(breadthMutex_);
+        const auto key = std::make_pair(clock.date, m);
+        auto it = breadthCache_.find(key);
+        if (it == breadthCache_.end()) {
+            breadthCache_.clear();
+            for (int market : {0, 1}) {
+                for (const SimStock& s : this->market(market)) {
+                    if (!isShare(s)) {
+                        continue;
+                    }
+                    const float last = dayTape(s, clock.date, s.prevClose, std::nullopt)
+                                           .price[static_cast<std::size_t>(m - 1)];
+                    counts[static_cast<std::size_t>(market * 2)] += last > s.prevClose;
+                    counts[static_cast<std::size_t>(market * 2 + 1)] += last < s.prevClose;
+                }
+            }
+            it = breadthCache_.emplace(key, counts).first;
+        }
+        counts = it->second;
+    }
+    // 399300 spans both markets.
+    if (index.code == "399300") {
+        return {counts[0] + counts[2], counts[1] + counts[3]};
+    }
+    const auto at = static_cast<std::size_t>(index.setcode * 2);
+    return {counts[at], counts[at + 1]};
 }
 
 SimQuote SimMarket::quote(const SimStock& s) const {
     SimClock clock = now();
     SimQuote q;
-    std::vector<float> path = dayPath(s, clock.date);
     int m = tradingMinutes(clock.time);
     Rng rng(mix(s.seed, static_cast<std::uint64_t>(clock.date) + 1));
     if (m == 0) {
         // Before the open only the auction price shows, as equal best bid and ask.
         if (!s.index) {
-            q.buyPrice[0] = q.sellPrice[0] = path[0];
+            q.buyPrice[0] = q.sellPrice[0] = dayTape(s, clock.date, s.prevClose, std::nullopt).price[0];
             q.buyVolume[0] = q.sellVolume[0] = 100 + rng.below(900);
         }
         return q;
     }
-    q.open = path[0];
-    q.now = path[static_cast<std::size_t>(m - 1)];
-    q.high = *std::max_element(path.begin(), path.begin() + m);
-    q.low = *std::min_element(path.begin(), path.begin() + m);
-    for (const SimMinute& p : minutes(s)) {
-        q.volume += p.volume;
-        q.amount += p.price * static_cast<float>(p.volume) * 100;
-        q.lastVolume = p.volume;
+    const Tape today = std::move(tapes(s, 1).back());
+    const SimBar day = barOf(today.price, today.volume, today.amount, 0, today.price.size(), s.index, true);
+    q.open = day.open;
+    q.now = day.close;
+    q.high = day.high;
+    q.low = day.low;
+    q.amount = day.amount;
+    std::int64_t lots = 0;
+    for (std::int32_t v : today.volume) {
+        lots += s.index ? indexLots(v) : v;
     }
+    q.volume = static_cast<std::int32_t>(lots);
+    q.lastVolume = today.volume.back();
+    q.average = averages(s, today).back();
     q.inside = q.volume / 2;
     q.outside = q.volume - q.inside;
     q.volumeRatio = static_cast<float>(rng.between(0.5, 3));
-    if (!s.index) {
+    if (s.index) {
+        const auto [rising, falling] = breadth(s);
+        q.buyVolume[0] = rising;
+        q.sellVolume[0] = falling;
+    } else {
         for (int i = 0; i < 5; ++i) {
             q.buyPrice[i] = roundPrice(q.now - 0.01 * i);
             q.sellPrice[i] = roundPrice(q.now + 0.01 * (i + 1));
@@ -318,63 +494,68 @@ SimQuote SimMarket::quote(const SimStock& s) const {
 }
 
 std::vector<SimMinute> SimMarket::minutes(const SimStock& s) const {
-    SimClock clock = now();
-    std::vector<float> path = dayPath(s, clock.date);
-    int m = tradingMinutes(clock.time);
-    Rng rng(mix(s.seed, static_cast<std::uint64_t>(clock.date) + 2));
+    if (tradingMinutes(now().time) == 0) {
+        return {};
+    }
+    const Tape today = std::move(tapes(s, 1).back());
+    const std::vector<float> average = averages(s, today);
     std::vector<SimMinute> out;
-    double value = 0, volume = 0;
-    for (int i = 0; i < m; ++i) {
+    for (std::size_t i = 0; i < today.price.size(); ++i) {
         SimMinute p;
-        p.minute = minuteOfDay(i + 1);
-        p.price = path[static_cast<std::size_t>(i)];
-        p.volume = 50 + rng.below(5000);
-        value += static_cast<double>(p.price) * p.volume;
-        volume += p.volume;
-        p.average = static_cast<float>(value / volume);
+        p.minute = minuteOfDay(static_cast<int>(i) + 1);
+        p.price = today.price[i];
+        p.volume = today.volume[i];
+        p.average = average[i];
         out.push_back(p);
     }
     return out;
 }
 
+std::vector<float> SimMarket::averages(const SimStock& s, const Tape& today) {
+    // A stock's average is the amount so far over its shares; an index's its turnover-weighted level.
+    std::vector<float> out;
+    double value = 0, weight = 0;
+    for (std::size_t i = 0; i < today.price.size(); ++i) {
+        value += s.index ? static_cast<double>(today.price[i]) * today.volume[i] : today.amount[i];
+        weight += s.index ? today.volume[i] : static_cast<double>(today.volume[i]) * 100;
+        out.push_back(static_cast<float>(value / weight));
+    }
+    return out;
+}
+
 std::vector<SimBar> SimMarket::dailyHistory(const SimStock& s) const {
-    SimClock clock = now();
-    std::vector<std::int32_t> dates{clock.date};
-    for (int i = 1; i < kHistoryDays; ++i) {
-        dates.push_back(previousTradingDay(dates.back()));
-    }
-    std::reverse(dates.begin(), dates.end());  // oldest first; the last is today
-    std::vector<SimBar> bars(dates.size());
-    // Closes walk backwards from yesterday's, so the history ends at the previous close.
-    double close = s.prevClose;
-    for (std::size_t i = dates.size() - 1; i-- > 0;) {
-        Rng rng(mix(s.seed, static_cast<std::uint64_t>(dates[i]) * 3));
-        SimBar& b = bars[i];
-        b.date = dates[i];
-        b.close = roundPrice(close);
-        b.open = roundPrice(close * rng.between(0.97, 1.03));
-        b.high = roundPrice(std::max<double>(b.open, b.close) * rng.between(1.0, 1.03));
-        b.low = roundPrice(std::min<double>(b.open, b.close) * rng.between(0.97, 1.0));
-        b.volume = 1000 + rng.below(100000);
-        b.amount = static_cast<float>(b.volume) * b.close * 100;
-        close /= rng.between(0.97, 1.03);
-        close = std::max(close, 1.0);
-    }
-    int m = tradingMinutes(clock.time);
-    if (m == 0) {
-        bars.pop_back();  // today has no bar before the open
-    } else {
-        std::vector<float> path = dayPath(s, clock.date);
-        SimBar& b = bars.back();
-        b.date = clock.date;
-        b.open = path[0];
-        b.close = path[static_cast<std::size_t>(m - 1)];
-        b.high = *std::max_element(path.begin(), path.begin() + m);
-        b.low = *std::min_element(path.begin(), path.begin() + m);
-        for (const SimMinute& p : minutes(s)) {
-            b.volume += p.volume;
+    const SimClock clock = now();
+    const bool open = tradingMinutes(clock.time) > 0;
+    // The past days change only with the date: kept, as paging through them asks again and again.
+    const auto key = std::make_tuple(s.seed, clock.date, open);
+    std::vector<SimBar> bars;
+    {
+        std::lock_guard lock(historyMutex_);
+        if (auto it = historyCache_.find(key); it != historyCache_.end()) {
+            bars = it->second;
         }
-        b.amount = static_cast<float>(b.volume) * b.close * 100;
+    }
+    if (bars.empty()) {
+        std::vector<Tape> past = tapes(s, kHistoryDays);
+        if (open) {
+            past.pop_back();
+        }
+        for (const Tape& t : past) {
+            SimBar b = barOf(t.price, t.volume, t.amount, 0, t.price.size(), s.index, true);
+            b.date = t.date;
+            bars.push_back(b);
+        }
+        std::lock_guard lock(historyMutex_);
+        if (historyCache_.size() >= 64) {
+            historyCache_.clear();
+        }
+        historyCache_.emplace(key, bars);
+    }
+    if (open) {
+        const Tape today = std::move(tapes(s, 1).back());
+        SimBar b = barOf(today.price, today.volume, today.amount, 0, today.price.size(), s.index, true);
+        b.date = today.date;
+        bars.push_back(b);
     }
     return bars;
 }
@@ -386,32 +567,21 @@ std::vector<SimBar> SimMarket::bars(const SimStock& s, int period, int multiplie
         base = dailyHistory(s);
     } else {
         static constexpr int kLength[] = {5, 15, 30, 60};
-        int length = kLength[std::clamp(period, 0, 3)];
-        std::vector<std::int32_t> dates{clock.date};
-        for (int i = 1; i < kMinuteBarDays; ++i) {
-            dates.insert(dates.begin(), previousTradingDay(dates.front()));
-        }
-        for (std::int32_t date : dates) {
-            std::vector<float> path = dayPath(s, date);
-            int upTo = date == clock.date ? tradingMinutes(clock.time) : 240;
-            Rng rng(mix(s.seed, static_cast<std::uint64_t>(date) + 5));
-            for (int start = 0; start < upTo; start += length) {
-                int end = std::min(start + length, upTo);
-                SimBar b;
-                b.date = date;
-                // A minute bar carries the minute of the day at which it ends (09:35 is 575).
-                b.time = minuteOfDay(start + length <= 240 ? start + length : 240);
-                b.open = path[static_cast<std::size_t>(start)];
-                b.close = path[static_cast<std::size_t>(end - 1)];
-                b.high = *std::max_element(path.begin() + start, path.begin() + end);
-                b.low = *std::min_element(path.begin() + start, path.begin() + end);
-                b.volume = (end - start) * (50 + rng.below(5000));
-                b.amount = static_cast<float>(b.volume) * b.close * 100;
+        const int length = kLength[std::clamp(period, 0, 3)];
+        for (const Tape& t : tapes(s, kMinuteBarDays)) {
+            const int upTo = static_cast<int>(t.price.size());
+            for (int index = 0; index * length < upTo; ++index) {
+                const int start = index * length;
+                SimBar b = barOf(t.price, t.volume, t.amount, static_cast<std::size_t>(start),
+                                 static_cast<std::size_t>(std::min(start + length, upTo)), s.index, false);
+                b.date = t.date;
+                b.time = barEnd(index, length);
                 base.push_back(b);
             }
         }
     }
-    // The split: raw prices before it are 1 / factor higher; the history above is continuous.
+    // The split: raw prices before it are 1 / factor higher and count 1 / factor fewer shares for the
+    // same amount; the history above is continuous at today's level.
     if (s.splitFactor != 1) {
         std::int32_t splitDate = clock.date;
         for (int i = 0; i < -s.splitDate; ++i) {
@@ -426,6 +596,7 @@ std::vector<SimBar> SimMarket::bars(const SimStock& s, int period, int multiplie
             b.high = roundPrice(b.high * scale);
             b.low = roundPrice(b.low * scale);
             b.close = roundPrice(b.close * scale);
+            b.volume = static_cast<std::int32_t>(std::llround(b.volume / scale));
         }
     }
     // Weeks and months, then the multiplier, both by merging neighbours.
@@ -437,7 +608,8 @@ std::vector<SimBar> SimMarket::bars(const SimStock& s, int period, int multiplie
                 o.high = std::max(o.high, b.high);
                 o.low = std::min(o.low, b.low);
                 o.close = b.close;
-                o.volume += b.volume;
+                o.volume = static_cast<std::int32_t>(
+                    std::min<std::int64_t>(static_cast<std::int64_t>(o.volume) + b.volume, INT32_MAX));
                 o.amount += b.amount;
                 o.date = b.date;
                 o.time = b.time;
@@ -469,16 +641,16 @@ std::vector<SimBar> SimMarket::bars(const SimStock& s, int period, int multiplie
 
 std::vector<SimTick> SimMarket::ticks(const SimStock& s) const {
     SimClock clock = now();
-    std::vector<float> path = dayPath(s, clock.date);
-    int m = tradingMinutes(clock.time);
     Rng rng(mix(s.seed, static_cast<std::uint64_t>(clock.date) + 7));
     std::vector<SimTick> out;
-    for (int i = 0; i < m; ++i) {
-        for (int k = 0; k < 2; ++k) {
+    // Two trades a minute that make up its volume.
+    for (const SimMinute& p : minutes(s)) {
+        const std::int32_t first = std::max(1, static_cast<std::int32_t>(p.volume * rng.between(0.2, 0.8)));
+        for (std::int32_t volume : {first, std::max(1, p.volume - first)}) {
             SimTick t;
-            t.minute = minuteOfDay(i + 1);
-            t.price = path[static_cast<std::size_t>(i)];
-            t.volume = 1 + rng.below(500);
+            t.minute = p.minute;
+            t.price = p.price;
+            t.volume = volume;
             t.side = static_cast<std::int16_t>(rng.below(2));
             out.push_back(t);
         }

@@ -153,10 +153,11 @@ int main(int argc, char** argv) {
         trade.log = [&log](const simbroker::TradeRequestRecord& r) { log.trade(r); };
         quote.log = [&log](const simbroker::QuoteRequestRecord& r) { log.quote(r); };
     }
-    simbroker::BackOffice backOffice(trade.seed);
     simbroker::SimMarket market(quote.seed, startTimeOfDay
                                                 ? simbroker::clockStartingAt(*startTimeOfDay)
                                                 : simbroker::SimMarket::Clock(simbroker::wallClock));
+    // The trade side fills, names and quotes from the quote side's market.
+    simbroker::BackOffice backOffice(trade.seed, &market);
     simbroker::QuoteListener quoteListener;
     quoteListener.setResponder(simbroker::marketResponder(market));
     simbroker::TradeListener listener;

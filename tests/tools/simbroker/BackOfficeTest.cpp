@@ -11,7 +11,10 @@
 #include "config/ClientInfo.h"
 #include "net/PlatformNetTransport.h"
 #include "platform/RunLoop.h"
+#include "quote/HqSnapshot.h"
 #include "tests/trade/FakeTransport.h"
+#include "tests/trade/ReplyBuilder.h"
+#include "tools/simbroker/QuoteAnswers.h"
 #include "trade/ETradeComm.h"
 #include "trade/TradeBodyCodec.h"
 #include "trade/TradeReplies.h"
@@ -267,7 +270,7 @@ TEST_F(BackOfficeLink, OrderFormRepliesCarryTheFieldsTheFormReads) {
     input.gddm = "A100000001";
     ASSERT_EQ(builder.sendTradeWTData(51, win, session, "600000", "", 0, 0), TradeBuild::Sent);
     const ParseRecv& info = next();
-    EXPECT_EQ(info.getFieldData(0, 141), "证券600000");
+    EXPECT_EQ(info.getFieldData(0, 141), "浦发银行");
     EXPECT_EQ(info.getFieldData(0, 301), "100000.00");
 
     ASSERT_EQ(builder.sendTradeWTData(5, win, session, "600000", "10.00", 0, 0, 100000.0f), TradeBuild::Sent);
@@ -577,6 +580,72 @@ TEST(BackOfficeOrders, LookupRefusesCodesTheMarketDoesNotList) {
         const std::string reply = office.answer(request);
         EXPECT_EQ(reply.starts_with("F|2010|证券代码不存在|"), !c.listed) << c.code << ": " << reply;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The trade side trades the quote side's market: the order form's lookup (102) names a code as the
+// quote side does and shows its five levels, positions are valued and orders fill at its last price.
+TEST(BackOfficeOrders, TheTradeSideTradesTheQuoteSidesMarket) {
+    simbroker::SimMarket market(1, [] { return simbroker::SimClock{20261214, 103000}; });
+    simbroker::QuoteAnswers answers(market);
+    simbroker::BackOffice office(1, &market);
+    const char* codes[] = {"600000", "000001", "300005"};
+    std::vector<SinHqInfo> quotes;
+    std::vector<std::uint8_t> packet(16, 0);  // the reply head, then the body
+    const auto body = answers.answer(getCombHQReq("160000000000010300005", 3));
+    packet.insert(packet.end(), body->begin(), body->end());
+    getCombHQAns(quotes, packet);
+    ASSERT_EQ(quotes.size(), 3u);
+    for (std::size_t i = 0; i < quotes.size(); ++i) {
+        const SinHqInfo& hq = quotes[i];
+        SCOPED_TRACE(codes[i]);
+        simbroker::TradeRequestRecord request;
+        request.reqIndex = 62;
+        request.fields = {{"F120", "880012"}, {"F134", "123456"}, {"FuncID", "102"}, {"F140", codes[i]}};
+        const ParseRecv reply = parsePlain(office.answer(request));
+        ASSERT_TRUE(reply.bsucflag);
+        EXPECT_EQ(reply.getFieldData(0, 141), hq.gpname);
+        const auto money = [](const std::string& level) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", std::strtod(level.c_str(), nullptr));
+            return std::string(text);
+        };
+        EXPECT_EQ(reply.getFieldData(0, 145), money(std::to_string(hq.nowP)));
+        EXPECT_EQ(reply.getFieldData(0, 946), money(std::to_string(hq.closeP)));
+        for (int level = 0; level < 5; ++level) {
+            EXPECT_EQ(reply.getFieldData(0, 910 + level), money(hq.buyP[static_cast<std::size_t>(level)]));
+            EXPECT_EQ(reply.getFieldData(0, 930 + level), money(hq.sellP[static_cast<std::size_t>(level)]));
+            EXPECT_EQ(reply.getFieldData(0, 900 + level),
+                      std::to_string(std::stoi(hq.buyV[static_cast<std::size_t>(level)]) * 100));
+        }
+        EXPECT_FLOAT_EQ(static_cast<float>(office.price(codes[i])), hq.nowP);
+    }
+    // The holding of 600000 is named and valued as the quote side shows it.
+    simbroker::TradeRequestRecord positions;
+    positions.reqIndex = 1008;
+    positions.fields = {{"F120", "880012"}, {"F134", "123456"}, {"F121", "880012"}, {"FuncID", "1114"}};
+    const ParseRecv held = parsePlain(office.answer(positions));
+    ASSERT_TRUE(held.bsucflag);
+    EXPECT_EQ(held.getFieldData(0, 140), "600000");
+    EXPECT_EQ(held.getFieldData(0, 141), quotes[0].gpname);
+    EXPECT_NEAR(std::strtod(held.getFieldData(0, 205).c_str(), nullptr), quotes[0].nowP * 1000.0, 0.01);
+    // The renminbi funds row's total assets are the balance and the holdings' market value.
+    double value = 0;
+    for (int r = 0; r < held.nrownum; ++r) {
+        value += std::strtod(held.getFieldData(r, 205).c_str(), nullptr);
+    }
+    simbroker::TradeRequestRecord funds = positions;
+    funds.fields.back() = {"FuncID", "504"};
+    const ParseRecv money = parsePlain(office.answer(funds));
+    ASSERT_TRUE(money.bsucflag);
+    EXPECT_EQ(money.getFieldData(0, 132), "0");
+    const double balance = std::strtod(money.getFieldData(0, 300).c_str(), nullptr);
+    EXPECT_NEAR(std::strtod(money.getFieldData(0, 205).c_str(), nullptr), value, 0.01 * held.nrownum);
+    EXPECT_NEAR(std::strtod(money.getFieldData(0, 310).c_str(), nullptr), balance + value,
+                0.01 * held.nrownum);
 }
 
 }  // namespace

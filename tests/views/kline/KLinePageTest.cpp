@@ -426,7 +426,7 @@ TEST_P(KLineLive, NewestBarFollowsTheSnapshot) {
     const auto& bars = m.m_AnalyseData();
     ASSERT_EQ(bars.size(), before + (c.added ? 1 : 0));
     std::vector<std::int32_t> times;
-    double earlierAmount = 0;
+    double earlierAmount = 0, earlierVolume = 0;
     for (std::size_t k = 0; k < bars.size(); ++k) {
         if (bars[k].date != kToday) {
             continue;
@@ -436,6 +436,7 @@ TEST_P(KLineLive, NewestBarFollowsTheSnapshot) {
         }
         if (k + 1 < bars.size()) {
             earlierAmount += bars[k].amount;
+            earlierVolume += bars[k].volumn;
         }
     }
     EXPECT_EQ(times, c.newestTimes);
@@ -444,10 +445,11 @@ TEST_P(KLineLive, NewestBarFollowsTheSnapshot) {
     const simbroker::SimQuote quote = market.quote(s);
     const Analyse_Unit& newest = bars.back();
     EXPECT_EQ(newest.closep, quote.now);
-    // (Never below 0: the broker's day figures and its bars are drawn independently.)
-    const double expected =
-        c.period == kDayPeriod ? quote.amount : std::max(0.0, quote.amount - earlierAmount);
+    const double expected = c.period == kDayPeriod ? quote.amount : quote.amount - earlierAmount;
     EXPECT_NEAR(newest.amount, expected, 1e-4 * quote.amount);
+    // Its volume likewise, in shares: the snapshot's lots times 100 less today's earlier bars.
+    const double shares = quote.volume * 100.0;
+    EXPECT_EQ(newest.volumn, c.period == kDayPeriod ? shares : shares - earlierVolume);
     if (c.added) {
         EXPECT_EQ(newest.openp, quote.now);
         EXPECT_EQ(m.cursor(), m.m_ReadNum() - 1);
@@ -460,11 +462,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LiveCase{"5 minutes, 09:39 to 09:41: a bar added", 0, 9, 39, 9, 41, {575, 580, 585}, true},
         LiveCase{"5 minutes, 09:41 to 09:44: rebuilt", 0, 9, 41, 9, 44, {575, 580, 585}, false},
-        LiveCase{"5 minutes, 11:35 to 12:10: nothing added", 0, 11, 35, 12, 10, {680, 685, 690}, false},
+        LiveCase{"5 minutes, 11:35 to 12:10: nothing added", 0, 11, 35, 12, 10, {680, 685, 780}, false},
         LiveCase{
-            "5 minutes, 12:10 to 13:01: the afternoon's first bar", 0, 12, 10, 13, 1, {685, 690, 785}, true},
+            "5 minutes, 12:10 to 13:01: the afternoon's first bar", 0, 12, 10, 13, 1, {685, 780, 785}, true},
+        // The chart labels the bar it adds by the newest bar's time plus the length (690), not the
+        // server's 780.
         LiveCase{"60 minutes, 10:29 to 10:31", 3, 10, 29, 10, 31, {630, 690}, true},
-        LiveCase{"60 minutes, 11:20 to 12:59: nothing added", 3, 11, 20, 12, 59, {630, 690}, false},
+        LiveCase{"60 minutes, 11:20 to 12:59: nothing added", 3, 11, 20, 12, 59, {630, 780}, false},
         LiveCase{"day", kDayPeriod, 10, 0, 10, 30, {0}, false}));
 
 // The server's date comes from the local clock and the server's offset with its carries: a local

@@ -68,7 +68,7 @@ TEST_F(CancelPage, OneCancelSendsRequest8WithTheRowsFieldsAndListsAgain) {
     EXPECT_EQ(host.alerts.shown()[0].title, "撤单确认");
     EXPECT_EQ(host.alerts.shown()[0].message,
               "请确认以下信息:\r\r操作类别:   股票撤单\r买卖方向:   卖出\r证券代码:   " + code +
-                  "\r证券名称:   证券" + code + "\r合同编号:   " + number + "\r");
+                  "\r证券名称:   " + host.backOffice.name(code) + "\r合同编号:   " + number + "\r");
     const std::size_t before = host.requests().size();
     ASSERT_TRUE(settle(*cancel));
     const auto sent = requestsOf(8, before);

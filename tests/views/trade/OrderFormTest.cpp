@@ -151,7 +151,7 @@ TEST_F(OrderForm, TypingACodeRunsTheLookupChainAndFillsTheForm) {
 
     const double p = marketPrice("600000");
     EXPECT_EQ(form.market(), 1);
-    EXPECT_EQ(form.gpnameLabel().stringValue(), "证券600000");
+    EXPECT_EQ(form.gpnameLabel().stringValue(), "浦发银行");  // the quote side's name
     EXPECT_EQ(form.moneynumText().stringValue(), "100000.00");
     EXPECT_EQ(form.gppriceText().stringValue(), money(p + 0.01));  // the best ask for a buy
     EXPECT_GT(form.limitUp(), form.limitDown());
@@ -213,7 +213,7 @@ TEST_F(OrderForm, ChecksRefuseAndPutTheFocusBack) {
                        (!known || !form.maxbuysellLabel().stringValue().empty());
             })) << c.what;
             EXPECT_EQ(form.gpnameLabel().stringValue(),
-                      known ? "证券" + std::string(c.code) : "证券代码不存在");
+                      known ? host.backOffice.name(c.code) : "证券代码不存在");
         }
         form.gppriceText().setStringValue(c.price);
         form.gpnumText().setStringValue(c.quantity);
@@ -245,7 +245,7 @@ TEST_F(OrderForm, ConfirmationThenTheOrderWithTheChosenAccountsSeat) {
     EXPECT_EQ(host.alerts.shown()[0].title, "交易确认");
     EXPECT_EQ(host.alerts.shown()[0].buttons, (std::vector<std::string>{"确定", "取消"}));
     EXPECT_EQ(host.alerts.shown()[0].message,
-              "请确认以下信息:\r\r操作类别:   买入\r股票代码:   600000 证券600000\r报价方式:   "
+              "请确认以下信息:\r\r操作类别:   买入\r股票代码:   600000 浦发银行\r报价方式:   "
               "限价委托\r委托价格:   " +
                   price + "\r委托数量:   200股\r股东代码:   " + form.account()->GetGdDescribe() +
                   "\r\r(如果股东代码有误，请选择正确的股东代码.)\r\r\r\r\r\r");
@@ -510,7 +510,7 @@ TEST_F(OrderForm, AnswersForAnEarlierCodeDoNotOverwriteTheNewOne) {
     form.gpcodeText().setStringValue("");
     type(form.gpcodeText(), "000001");
     ASSERT_TRUE(host.runUntil([&] {
-        return form.gpnameLabel().stringValue() == "证券000001" &&
+        return form.gpnameLabel().stringValue() == "平安银行" &&
                !form.maxbuysellLabel().stringValue().empty();
     }));
     EXPECT_EQ(form.market(), 0);
@@ -524,7 +524,7 @@ TEST_F(OrderForm, AnswersForAnEarlierCodeDoNotOverwriteTheNewOne) {
     form.maxbuysellLabel().setStringValue("");
     type(form.gpcodeText(), "600000");
     ASSERT_TRUE(host.runUntil([&] {
-        return form.gpnameLabel().stringValue() == "证券600000" &&
+        return form.gpnameLabel().stringValue() == "浦发银行" &&
                !form.maxbuysellLabel().stringValue().empty();
     }));
     EXPECT_EQ(form.market(), 1);

@@ -292,9 +292,12 @@ TEST_F(QueryGrid, ColumnsAreAsWideAsTheirMeasuredTexts) {
     const int nameColumn = grid->tableView().columnWithIdentifier("3");
     ASSERT_GE(nameColumn, 0);
     const double width = grid->tableView().columnWidth(nameColumn);
-    EXPECT_GE(width, std::floor(widthOf("证券300001")));
-    EXPECT_GE(width, std::floor(widthOf("证券名称")));
-    EXPECT_LE(width, std::ceil(widthOf("证券300001")) + 1);
+    double widest = widthOf("证券名称");
+    for (int r = 0; r < grid->tableView().numberOfRows(); ++r) {
+        widest = std::max(widest, widthOf(grid->cell(static_cast<std::size_t>(r), 3)));
+    }
+    EXPECT_GE(width, std::floor(widest));
+    EXPECT_LE(width, std::ceil(widest) + 1);
 }
 
 TEST_F(QueryGrid, ADoubleClickOpensTheOrderFormWithTheRowsStockAndLeavesTheSeatAlone) {
