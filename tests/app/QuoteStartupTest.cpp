@@ -570,7 +570,7 @@ TEST(QuoteStartupFailure, AFailedStartUpEndsOnceWithThePanelEnabled) {
             AppDriver::settle();
             recorder.take();
         }
-        // Past the connection's own pauses (its tips after a drop come three seconds later).
+        // Past the panel's delayed calls on the app clock.
         driver.clock().advance(10);
         AppDriver::settle();
         recorder.take();
