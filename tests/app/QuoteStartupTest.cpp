@@ -22,8 +22,10 @@
 #include "config/localCache.h"
 #include "platform/KeyedArchive.h"
 #include "platform/RunLoop.h"
+#include "quote/EComm.h"
 #include "runtime/Diagnostics.h"
 #include "tests/app/AppDriver.h"
+#include "tests/app/NetFixtures.h"
 #include "tests/app/ReplyGate.h"
 #include "tests/platform/TempFolder.h"
 #include "tools/simbroker/QuoteAnswers.h"
@@ -551,6 +553,106 @@ TEST_F(QuoteStartupTest, FailureEnablesThePanelWithTheTipOfTheServersClock) {
         AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
         ASSERT_TRUE(runMainLoopUntil([&] { return driver.app().window() != nullptr; }, 120));
         EXPECT_TRUE(panel.initHQFlag);
+    }
+}
+
+// Every text the status line shows and every change of the panel's enabled state, in order, as the
+// main loop passes.
+class PanelRecorder {
+public:
+    explicit PanelRecorder(EULogin& panel) : panel_(panel) { take(); }
+    void take() {
+        const std::string text = panel_.showTips->stringValue();
+        if (texts.empty() || texts.back() != text) {
+            texts.push_back(text);
+        }
+        const bool enabled = panel_.doneButton->isEnabled();
+        if (enabledChanges.empty() || enabledChanges.back() != enabled) {
+            enabledChanges.push_back(enabled);
+        }
+    }
+    // Runs the main loop, recording, until `done` holds; false at the hang guard.
+    bool runUntil(const std::function<bool()>& done) {
+        return runMainLoopUntil(
+            [&] {
+                take();
+                return done();
+            },
+            120);
+    }
+
+    std::vector<std::string> texts;
+    std::vector<bool> enabledChanges;
+
+private:
+    EULogin& panel_;
+};
+
+// "独立行情" while the quote servers fail: the status line goes from the search and the host base data
+// to one final tip, the panel is enabled once, and nothing later (the connection's further time-outs
+// and retries) writes over it.
+TEST(QuoteStartupFailure, AFailedStartUpEndsOnceWithThePanelEnabled) {
+    enum class Fault { NoListener, Closed, Silence };
+    const Fault faults[] = {Fault::NoListener, Fault::Closed, Fault::Silence};
+    for (const Fault fault : faults) {
+        SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault));
+        simbroker::SimMarket market(1, simbroker::clockStartingAt(10 * 3600));
+        ShiftedTransport transport;
+        AppDriver driver;
+        simbroker::QuoteListener& broker = driver.quoteBroker();
+        broker.setResponder(simbroker::marketResponder(market));
+        broker.setRequestObserver([&broker, fault](const QuoteRequestRecord& request) {
+            if (request.command == 4200) {
+                broker.injectFault(fault == Fault::Closed ? simbroker::QuoteFault::Close
+                                                          : simbroker::QuoteFault::Silence);
+            }
+        });
+        AppDriver::Options options;
+        options.transport = &transport;
+        options.watchdogs = true;
+        driver.launch(options);
+        // Three quote sites and a search for the fastest, as the bundle has them, all the broker's
+        // listener; with no listener, the broker is down.
+        TradeSiteInfo& sites = driver.hub().clientinfos()->localhqsites();
+        std::vector<TradeSite> list = *sites.tradesites();
+        ASSERT_EQ(list.size(), 3u);
+        for (TradeSite& site : list) {
+            site = list.front();
+        }
+        sites.setTradesites(list);
+        sites.setBfindbest(true);
+        sites.setNlastindex(0);
+        if (fault == Fault::NoListener) {
+            broker.stop();
+        }
+        EULogin& panel = *driver.app().loginWindowsController()->mainView();
+        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
+        PanelRecorder recorder(panel);
+        ASSERT_TRUE(
+            recorder.runUntil([&] { return panel.showTips->stringValue() == "正在获取服务器信息......"; }));
+        // The connection's watchdog ends the attempt once its clock is past the time-out; its later
+        // checks, each past the time-out again, find nothing more to end.
+        EComm& comm = *driver.hub().g_pEComm();
+        transport.shift += comm.njobtimeout + 2;
+        ASSERT_TRUE(recorder.runUntil([&] { return panel.doneButton->isEnabled(); }));
+        for (int check = 0; check < 3; ++check) {
+            transport.shift += comm.njobtimeout + 2;
+            comm.watchdogTick();
+            AppDriver::settle();
+            recorder.take();
+        }
+        // Past the panel's delayed calls on the app clock.
+        driver.clock().advance(10);
+        AppDriver::settle();
+        recorder.take();
+
+        EXPECT_EQ(recorder.texts, (std::vector<std::string>{"正在查找最快行情主站......",
+                                                            "正在获取服务器信息......", "未知错误"}));
+        EXPECT_EQ(recorder.enabledChanges, (std::vector<bool>{false, true}));
+        EXPECT_EQ(panel.tradeButtonnew->state(), 1);
+        EXPECT_EQ(panel.hqButton->state(), 0);
+        EXPECT_EQ(driver.app().window(), nullptr);
+        EXPECT_TRUE(driver.alerts().shown().empty());
     }
 }
 

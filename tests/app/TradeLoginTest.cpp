@@ -36,6 +36,7 @@
 #include "platform/ui/View.h"
 #include "runtime/Diagnostics.h"
 #include "tests/app/AppDriver.h"
+#include "tests/app/NetFixtures.h"
 #include "tests/app/ReplyGate.h"
 #include "tools/simbroker/RequestLog.h"
 #include "trade/ETradeComm.h"
@@ -136,40 +137,6 @@ private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::vector<int> fillers_;
-};
-
-// A loopback port that refuses every connect: bound but not listening, and held for the test's
-// length so that no other listener on the machine can take it meanwhile.
-class RefusingPort {
-public:
-    RefusingPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-            ADD_FAILURE() << "no loopback port";
-        }
-        port_ = ntohs(address.sin_port);
-    }
-    ~RefusingPort() { ::close(fd_); }
-    RefusingPort(const RefusingPort&) = delete;
-    RefusingPort& operator=(const RefusingPort&) = delete;
-    std::uint16_t port() const { return port_; }
-
-private:
-    int fd_ = -1;
-    std::uint16_t port_ = 0;
-};
-
-// The platform's transport on a clock that a test moves on: the trade connection's time-out of a
-// request in flight comes when the test says, not after half a minute of waiting.
-class ShiftedTransport : public PlatformNetTransport {
-public:
-    std::int64_t now() override { return PlatformNetTransport::now() + shift; }
-    std::atomic<std::int64_t> shift{0};
 };
 
 // The login reply with one of its first row's cells replaced.
