@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -257,14 +258,22 @@ TEST(Gnu2Win, FileLengthKeepsThePosition) {
     EXPECT_EQ(delete_file(path.c_str()), 0);
 }
 
+std::time_t fineNow() {
+    timeval now{};
+    gettimeofday(&now, nullptr);
+    return now.tv_sec;
+}
+
 TEST(Gnu2Win, LocalTimeRoundTripsThroughTheCalendarTime) {
     const char* zones[] = {"CST-8", "EST5EDT,M3.2.0,M11.1.0"};
     for (const char* zone : zones) {
         PinnedZone pinned(zone);
-        const std::time_t before = std::time(nullptr);
+        // The bounds read the clock the conversion reads: time() follows a coarser clock that can
+        // lag it by a tick, across a second's boundary.
+        const std::time_t before = fineNow();
         SystemTime now;
         get_local_time(&now);
-        const std::time_t after = std::time(nullptr);
+        const std::time_t after = fineNow();
         CalendarTime back = 0;
         EXPECT_EQ(system_time_to_time(&now, &back), 1);
         EXPECT_GE(back, before) << zone;
