@@ -19,7 +19,7 @@ public:
     }
     void invalidate(TimerId id) override { timers.erase(id); }
 
-    // Moves the clock forward, firing what falls due in order of due time.
+    // Moves the clock, firing what falls due in order of due time.
     void advance(double seconds) {
         const double until = now + seconds;
         while (true) {
@@ -42,8 +42,8 @@ public:
             fn();
         }
         // A timer's work may have advanced the clock itself (time passing while an alert waits):
-        // the clock never goes back.
-        now = std::max(now, until);
+        // that is kept; only a step asked backwards sets the clock back.
+        now = seconds < 0 ? until : std::max(now, until);
     }
 
     struct Timer {
