@@ -7,6 +7,7 @@
 #include "app/EUKey.h"
 #include "app/MainViewTimers.h"
 #include "app/MyWindowController.h"
+#include "config/ClientInfo.h"
 #include "platform/KeyedArchive.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
@@ -289,6 +290,16 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
         case kStockPage: {
             if (!euZst()) {
                 return;
+            }
+            // The trade pages name a stock by its code alone: its market is the one whose
+            // market-structure row the code falls in (a request for market -1 is never answered).
+            if (gpSetcode < 0 && !code.empty()) {
+                const auto& state = hub_.clientinfos();
+                const ScStrucInfo* row = state ? state->GetScStructInfo(code, -1) : nullptr;
+                if (row == nullptr) {
+                    return;
+                }
+                gpSetcode = row->setcode();
             }
             EUBase& page = euZst_->view();
             if (currFunc_ != kStockPage) {

@@ -108,6 +108,10 @@ TEST_F(MainViewTest, FunctionNumbersSwitchPages) {
     const Case cases[] = {
         {"", -1, 6001, 1, -1, "zst", {"zst setSwitchInfo 1", "zst getHqData 000001 0 reload"}},
         {"600000", 1, 6001, 2, 2, "zst", {"zst setSwitchInfo 2", "zst getHqData 600000 1 keep"}},
+        // A trade page names a stock by its code alone: its market comes from the market structure.
+        {"600301", -1, 6001, 1, 1, "zst", {"zst setSwitchInfo 1", "zst getHqData 600301 1 reload"}},
+        {"300750", -1, 6001, -1, 1, "zst", {"zst getHqData 300750 0 reload"}},
+        {"990000", -1, 6001, 1, 1, "grid", {}},
         {"", -1, 6006, -1, -1, "f10", {"f10 getF10Data 000001 0 reload"}},
         {"", -1, 6004, 3, 14, "grid", {"grid getTheData 3 14"}},
         {"", -1, 6010, -1, -1, "zst", {"zst setSwitchInfo 1", "zst getHqData 000001 0 reload"}},
@@ -121,8 +125,10 @@ TEST_F(MainViewTest, FunctionNumbersSwitchPages) {
         {"", -1, 6003, -1, -1, "grid", {}},
     };
     launch({stock("000001", 0), stock("000002", 0)});
+    // The market structure comes with a trade login.
+    driver.hub().clientinfos()->scinfos().loadScInfos();
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typeID);
+        SCOPED_TRACE(c.gpcode + " " + std::to_string(c.typeID));
         view().getHQProcess("", 1, 6004, -1, -1);
         log.take();
         view().getHQProcess(c.gpcode, c.setcode, c.typeID, c.pareOne, c.paraTwo);
