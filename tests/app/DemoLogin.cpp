@@ -2,10 +2,25 @@
 
 #include "app/EULogin.h"
 #include "app/LoginWindowController.h"
+#include "config/ClientInfo.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/View.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
+
+bool openQuotesAlone(AppDriver& driver, double hangSeconds) {
+    ClientInfo& client = *driver.hub().clientinfos();
+    client.localhqsites().setBfindbest(false);
+    client.localhqsites().setNlastindex(0);
+    client.localjysites().setBfindbest(false);
+    client.localjysites().setNlastindex(0);
+    AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
+    if (!runMainLoopUntil([&] { return driver.app().window() != nullptr; }, hangSeconds)) {
+        return false;
+    }
+    AppDriver::settle();
+    return true;
+}
 
 std::string shownCheckCode(EULogin& panel) {
     std::string code;

@@ -8,6 +8,10 @@
 class AppDriver;
 class EULogin;
 
+// "独立行情" from the login window on the first listed sites, the main loop run until the main
+// window is up; false when it never came within `hangSeconds`.
+bool openQuotesAlone(AppDriver& driver, double hangSeconds = 120);
+
 // The four digits the login panel's check-code picture shows.
 std::string shownCheckCode(EULogin& panel);
 

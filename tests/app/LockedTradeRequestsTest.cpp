@@ -65,14 +65,7 @@ protected:
         driver.backOffice().setBankLink("880012",
                                         {"B08", "建设银行", "6227000000000003", 0, "880013", "3333"});
         driver.launch();
-        ClientInfo& client = *driver.hub().clientinfos();
-        client.localhqsites().setBfindbest(false);
-        client.localhqsites().setNlastindex(0);
-        client.localjysites().setBfindbest(false);
-        client.localjysites().setNlastindex(0);
-        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
-        ASSERT_TRUE(runMainLoopUntil([&] { return driver.app().window() != nullptr; }, 120));
-        AppDriver::settle();
+        ASSERT_TRUE(openQuotesAlone(driver));
         view().OnScreenSizeChange(1024.0f, 680.0f);
         ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
         driver.hub().setNjylockspan(1);

@@ -37,14 +37,7 @@ class MainViewLiveTest : public ::testing::Test {
 protected:
     void SetUp() override {
         driver.launch();
-        ClientInfo& client = *driver.hub().clientinfos();
-        client.localhqsites().setBfindbest(false);
-        client.localhqsites().setNlastindex(0);
-        client.localjysites().setBfindbest(false);
-        client.localjysites().setNlastindex(0);
-        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
-        ASSERT_TRUE(runMainLoopUntil([&] { return driver.app().window() != nullptr; }, 120));
-        AppDriver::settle();
+        ASSERT_TRUE(openQuotesAlone(driver));
         view().OnScreenSizeChange(float(kW), float(kH));
     }
 

@@ -85,14 +85,7 @@ class MenuWalk : public ::testing::Test {
 protected:
     void SetUp() override {
         driver.launch();
-        ClientInfo& client = *driver.hub().clientinfos();
-        client.localhqsites().setBfindbest(false);
-        client.localhqsites().setNlastindex(0);
-        client.localjysites().setBfindbest(false);
-        client.localjysites().setNlastindex(0);
-        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
-        ASSERT_TRUE(runMainLoopUntil([&] { return driver.app().window() != nullptr; }, 120));
-        AppDriver::settle();
+        ASSERT_TRUE(openQuotesAlone(driver));
         // The OTC item opens the system's browser.
         ui::Application::setURLOpener([](const std::string&) { return true; });
     }

@@ -257,14 +257,7 @@ protected:
         AppDriver::Options options;
         options.transport = &transport;
         driver.launch(options);
-        ClientInfo& client = *driver.hub().clientinfos();
-        client.localhqsites().setBfindbest(false);
-        client.localhqsites().setNlastindex(0);
-        client.localjysites().setBfindbest(false);
-        client.localjysites().setNlastindex(0);
-        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
-        ASSERT_TRUE(runMainLoopUntil([&] { return driver.app().window() != nullptr; }, kHangSeconds));
-        AppDriver::settle();
+        ASSERT_TRUE(openQuotesAlone(driver, kHangSeconds));
         driver.app().window()->setContentSize({kWidth, kHeight});
         AppDriver::settle();
     }
