@@ -3,6 +3,8 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+
 #include "app/TestHook.h"
 #include "app/ruvMacAppDelegate.h"
 #include "platform/UserFolders.h"
@@ -17,6 +19,8 @@ int main(int argc, char** argv) {
     ui::Image::addSearchPath(bundleResourcesFolder().string());
 
     ruvMacAppDelegate delegate(settingsWithTestHook());
-    delegate.applicationDidFinishLaunching();
+    if (!delegate.applicationDidFinishLaunching()) {
+        return EXIT_FAILURE;
+    }
     return QApplication::exec();
 }

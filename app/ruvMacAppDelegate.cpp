@@ -11,6 +11,7 @@
 #include "app/MyWindowController.h"
 #include "app/SysConfigWindowController.h"
 #include "app/SysStatWindowController.h"
+#include "config/QsConfig.h"
 #include "config/localCache.h"
 #include "net/PlatformNetTransport.h"
 #include "platform/ui/Alert.h"
@@ -43,6 +44,16 @@ int buttonIndex(int answer) {
     }
 }
 
+// The alert for a bundle whose broker configuration exists but cannot be used: without it the login
+// window would offer empty lists and nothing could connect.
+std::string damagedConfigMessage(const QsConfig& config) {
+    std::string text = "券商配置文件 " + config.resource().filename().string() + " 已损坏";
+    if (config.damageLine() > 0) {
+        text += "（第 " + std::to_string(config.damageLine()) + " 行）";
+    }
+    return text + "，程序无法启动，将退出。请重新安装本程序。";
+}
+
 }  // namespace
 
 ruvMacAppDelegate::ruvMacAppDelegate() : ruvMacAppDelegate(Settings()) {}
@@ -51,7 +62,7 @@ ruvMacAppDelegate::ruvMacAppDelegate(Settings settings) : settings_(std::move(se
 
 ruvMacAppDelegate::~ruvMacAppDelegate() = default;
 
-void ruvMacAppDelegate::applicationDidFinishLaunching() {
+bool ruvMacAppDelegate::applicationDidFinishLaunching() {
     modalSession_ = false;
     myWindowsController_.reset();
 
@@ -92,6 +103,10 @@ void ruvMacAppDelegate::applicationDidFinishLaunching() {
     mainGetdata_->InitHqInfo();
     mainGetdata_->InitClientInfo();
     ClientInfo& client = *mainGetdata_->clientinfos();
+    if (const auto& config = client.qsconfigs(); config && config->damaged()) {
+        ui::runAlert(ui::Alert::notice(damagedConfigMessage(*config)));
+        return false;
+    }
     const HqParamInfo params = client.hqParams() ? *client.hqParams() : HqParamInfo();
     client.localhqsites().setBfindbest(params.bautocheckfast());
     client.localjysites().setBfindbest(params.bautocheckfast());
@@ -143,6 +158,7 @@ void ruvMacAppDelegate::applicationDidFinishLaunching() {
         host, [this](int status) { reachabilityChanged(status); }, settings_.netStatusInterval,
         settings_.netStatusProbe);
     hostReach_->start();
+    return true;
 }
 
 void ruvMacAppDelegate::reachabilityChanged(int status) {

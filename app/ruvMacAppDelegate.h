@@ -59,8 +59,9 @@ public:
     ruvMacAppDelegate(const ruvMacAppDelegate&) = delete;
     ruvMacAppDelegate& operator=(const ruvMacAppDelegate&) = delete;
 
-    // The launch sequence.
-    void applicationDidFinishLaunching();
+    // The launch sequence. False when the program cannot start (a damaged broker configuration): the
+    // user has been told, no window is shown, and the program ends with a failure status.
+    bool applicationDidFinishLaunching();
     // The network status (1 reachable, 0 not) as the monitor reports it.
     void reachabilityChanged(int status);
 

@@ -259,8 +259,8 @@ void parseYybPrefix(std::string_view prefix, YybRange& range) {
     }
 }
 
-std::optional<JyConfig> readJyConfig(std::string_view xml, std::string& problem) {
-    const std::unique_ptr<XmlDocument> document = XmlDocument::parse(xml, problem);
+std::optional<JyConfig> readJyConfig(std::string_view xml, std::string& problem, int* errorLine) {
+    const std::unique_ptr<XmlDocument> document = XmlDocument::parse(xml, problem, errorLine);
     if (!document) {
         return std::nullopt;
     }
@@ -310,6 +310,8 @@ OptionalText readTradeKeyPhrase() {
 
 void QsConfig::loadjyconfig() {
     jyconfigs_.reset();
+    damaged_ = false;
+    damageLine_ = 0;
     std::ifstream file(resource_, std::ios::binary);
     if (!file) {
         config_detail::logProblem("no broker configuration: cannot read " + resource_.string());
@@ -317,8 +319,9 @@ void QsConfig::loadjyconfig() {
     }
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     std::string problem;
-    std::optional<JyConfig> config = readJyConfig(text, problem);
+    std::optional<JyConfig> config = readJyConfig(text, problem, &damageLine_);
     if (!config) {
+        damaged_ = true;
         config_detail::logProblem("no broker configuration in " + resource_.string() + ": " + problem);
         return;
     }

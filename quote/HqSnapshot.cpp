@@ -133,7 +133,7 @@ void readQuoteSnapshotInto(SinHqInfo& hq, const ReplyBody& body, std::size_t off
     // Every field is written, so a reused row keeps nothing of its last stock; the texts and level
     // lists keep their storage.
     readIdentity(hq, body, offset);
-    auto f = [&](std::size_t at) { return body.get<float>(offset + at); };
+    auto f = [&](std::size_t at) { return body.figure(offset + at); };
     auto i32 = [&](std::size_t at) { return body.get<std::int32_t>(offset + at); };
     hq.closeP = f(16);
     hq.openP = f(20);
@@ -292,7 +292,7 @@ void getCombHQMaskAns(std::vector<SinHqInfo>& list, std::span<const std::uint8_t
             if (!(mask & (1u << bit))) {
                 continue;
             }
-            float f = body.get<float>(at);
+            float f = body.figure(at);
             float asFloat = static_cast<float>(body.get<std::int32_t>(at));
             switch (bit) {
                 case 0:

@@ -33,7 +33,7 @@ ByteWriter combRequest(std::string_view gpcode, const CombDataRequest& r) {
 }
 
 FinanceData readFinance(const ReplyBody& body, std::size_t at) {
-    auto f = [&](std::size_t off) { return body.get<float>(at + off); };
+    auto f = [&](std::size_t off) { return body.figure(at + off); };
     // The balance-sheet and profit figures arrive in thousands.
     auto k = [&](std::size_t off) { return f(off) * 1000; };
     FinanceData d;
@@ -222,10 +222,10 @@ CombDataResult getCombDataAns(std::int32_t status, std::span<const std::uint8_t>
             GBBQInfo& g = list.emplace_back();
             g.theDate = body.get<std::int32_t>(rec);
             g.theType = body.get<std::int8_t>(rec + 4);
-            g.B01 = body.get<float>(rec + 5);
-            g.B02 = body.get<float>(rec + 9);
-            g.B03 = body.get<float>(rec + 13);
-            g.B04 = body.get<float>(rec + 17);
+            g.B01 = body.figure(rec + 5);
+            g.B02 = body.figure(rec + 9);
+            g.B03 = body.figure(rec + 13);
+            g.B04 = body.figure(rec + 17);
         }
     }
     return result;

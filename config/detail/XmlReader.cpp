@@ -25,6 +25,7 @@ void ignoreError(void*, xmlErrorPtr) {}
 struct ParseGuard {
     bool sawDoctype = false;
     std::string firstError;  // the first one says where the document went wrong; later ones follow from it
+    int firstErrorLine = 0;
 };
 
 void refuseDoctype(void* context, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -41,6 +42,7 @@ void keepFirstError(void* context, xmlErrorPtr error) {
     auto* guard = static_cast<ParseGuard*>(static_cast<xmlParserCtxtPtr>(context)->_private);
     if (error != nullptr && error->level >= XML_ERR_ERROR && guard->firstError.empty()) {
         guard->firstError = "line " + std::to_string(error->line) + ": " + oneLine(error->message);
+        guard->firstErrorLine = error->line;
     }
 }
 
@@ -112,7 +114,7 @@ bool XmlNode::GetAttrbuteBoolValue(std::string_view name) const {
     return text == "YES" || text == "1";
 }
 
-std::unique_ptr<XmlDocument> XmlDocument::parse(std::string_view text, std::string& problem) {
+std::unique_ptr<XmlDocument> XmlDocument::parse(std::string_view text, std::string& problem, int* errorLine) {
     xmlInitParser();
     if (text.size() > static_cast<std::size_t>(INT_MAX)) {
         problem = "the document is too large";
@@ -138,6 +140,9 @@ std::unique_ptr<XmlDocument> XmlDocument::parse(std::string_view text, std::stri
     } else if (doc == nullptr || xmlDocGetRootElement(doc) == nullptr) {
         reason =
             guard.firstError.empty() ? "not well-formed XML" : "not well-formed XML at " + guard.firstError;
+        if (errorLine != nullptr) {
+            *errorLine = guard.firstErrorLine;
+        }
     }
     xmlFreeParserCtxt(parser);
     if (!reason.empty()) {

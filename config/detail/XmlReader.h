@@ -44,8 +44,10 @@ private:
 
 class XmlDocument {
 public:
-    // The parsed document, or null with a one-line reason in `problem`.
-    static std::unique_ptr<XmlDocument> parse(std::string_view text, std::string& problem);
+    // The parsed document, or null with a one-line reason in `problem`; a document that is not
+    // well-formed also gives the line of its first error in `errorLine` (0 when unknown).
+    static std::unique_ptr<XmlDocument> parse(std::string_view text, std::string& problem,
+                                              int* errorLine = nullptr);
     ~XmlDocument();
     XmlDocument(const XmlDocument&) = delete;
     XmlDocument& operator=(const XmlDocument&) = delete;

@@ -3,6 +3,7 @@
 // the packet reads as the value the caller started from, and a text never reaches past the end.
 
 #include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -30,6 +31,12 @@ public:
             std::memcpy(&initial, body_.data() + offset, sizeof(T));
         }
         return initial;
+    }
+    // A float figure (price, amount, ratio). NaN and infinities are no figure a market has: they
+    // read as 0, the records' "no figure", so nothing downstream computes with or shows them.
+    float figure(std::size_t offset) const {
+        const float value = get<float>(offset);
+        return std::isfinite(value) ? value : 0.0f;
     }
     // Bytes [offset, offset + length) cut to the body.
     std::string_view bytes(std::size_t offset, std::size_t length) const {

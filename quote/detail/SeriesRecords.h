@@ -19,8 +19,8 @@ inline constexpr std::size_t kBarRecordSize = 32;
 // copying it in costs a stalled wide load per record.
 inline void readMinuteRecordInto(const ReplyBody& body, std::size_t at, Minute_Unit& m) {
     m.minute = body.get<std::int16_t>(at);
-    m.now = body.get<float>(at + 2);
-    m.average = body.get<float>(at + 6);
+    m.now = body.figure(at + 2);
+    m.average = body.figure(at + 6);
     m.nowvol = body.get<std::int32_t>(at + 10);
 }
 
@@ -51,17 +51,17 @@ inline void appendOlderMinutes(const ReplyBody& body, std::size_t countAt, std::
 inline void readBarRecordInto(const ReplyBody& body, std::size_t at, Analyse_Unit& a) {
     a.date = body.get<std::int32_t>(at);
     a.time = body.get<std::int32_t>(at + 4);
-    a.openp = body.get<float>(at + 8);
-    a.highp = body.get<float>(at + 12);
-    a.lowp = body.get<float>(at + 16);
-    a.closep = body.get<float>(at + 20);
-    a.amount = body.get<float>(at + 24);
+    a.openp = body.figure(at + 8);
+    a.highp = body.figure(at + 12);
+    a.lowp = body.figure(at + 16);
+    a.closep = body.figure(at + 20);
+    a.amount = body.figure(at + 24);
     a.volumn = body.get<std::int32_t>(at + 28);
 }
 
 inline void readTickRecordInto(const ReplyBody& body, std::size_t at, TickInfo& t) {
     t.minute = body.get<std::int16_t>(at);
-    t.nowPrice = body.get<float>(at + 2);
+    t.nowPrice = body.figure(at + 2);
     t.nowVol = body.get<std::int32_t>(at + 6);
     t.inOutFlag = body.get<std::int16_t>(at + 10);
 }

@@ -99,7 +99,7 @@ void AppDriver::end() {
     settle();
 }
 
-void AppDriver::launch(const Options& options) {
+bool AppDriver::launch(const Options& options) {
     if (options.savedHqParams) {
         // Where a former run of the same broker keeps them.
         std::shared_ptr<ClientInfo> former;
@@ -123,8 +123,9 @@ void AppDriver::launch(const Options& options) {
         settings.transport = options.transport;
     }
     app_ = std::make_unique<ruvMacAppDelegate>(std::move(settings));
-    app_->applicationDidFinishLaunching();
+    const bool started = app_->applicationDidFinishLaunching();
     settle();
+    return started;
 }
 
 void AppDriver::setHostReachable(bool reachable) {

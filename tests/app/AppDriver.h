@@ -53,9 +53,10 @@ public:
     AppDriver(const AppDriver&) = delete;
     AppDriver& operator=(const AppDriver&) = delete;
 
-    // The launch sequence of the program, then every call it posted.
-    void launch(const Options& options);
-    void launch() { launch(Options()); }
+    // The launch sequence of the program, then every call it posted; false when the program would
+    // end at once.
+    bool launch(const Options& options);
+    bool launch() { return launch(Options()); }
     // Ends the application as the program's end does: the delegate and all it owns go.
     void end();
 

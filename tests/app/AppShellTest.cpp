@@ -6,6 +6,10 @@
 
 #include <QScreen>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include <QApplication>
 #include <QMouseEvent>
 
@@ -14,6 +18,7 @@
 #include "app/LoginWindowController.h"
 #include "app/MyWindowController.h"
 #include "platform/RunLoop.h"
+#include "platform/UserFolders.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Events.h"
 #include "tests/app/AppDriver.h"
@@ -62,6 +67,51 @@ TEST_F(AppShellTest, LaunchShowsOneCentredLoginWindowAndConnectsNothing) {
     EXPECT_EQ(driver.brokerRequests(), 0u);
     EXPECT_EQ(driver.quits(), 0);
     EXPECT_EQ(driver.app().window(), nullptr);
+}
+
+// A bundle whose broker configuration is not well-formed XML: an alert naming the file and the line
+// of the first error, then the end, with no window shown and nothing connected.
+TEST(AppShellBrokenBundle, AlertsWithTheFileAndLineThenEnds) {
+    const std::string demo =
+        AppDriver::readFile(std::filesystem::path(HVMB_SOURCE_DIR) / "resources/vIdari.xml");
+    // The first `lines` lines of the demo configuration.
+    const auto firstLines = [&demo](int lines) {
+        std::size_t end = 0;
+        for (int i = 0; i < lines; ++i) {
+            end = demo.find('\n', end) + 1;
+        }
+        return demo.substr(0, end);
+    };
+    const struct {
+        const char* name;
+        std::string text;
+        int line;
+    } cases[] = {
+        // Cut short after line 40: the parser runs out of data on the line after it.
+        {"truncated", firstLines(40), 41},
+        {"garbage bytes", firstLines(29) + "\xff\xfe\x01\n" + demo.substr(firstLines(29).size()), 30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppDriver driver;
+        const std::filesystem::path file = bundleResourcesFolder() / "vIdari.xml";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        if (std::system("xmllint --version >/dev/null 2>&1") == 0) {
+            const std::string command = "xmllint --noout '" + file.string() +
+                                        "' 2>&1 | head -n 1 | grep -q ':" + std::to_string(c.line) +
+                                        ": parser error'";
+            EXPECT_EQ(std::system(command.c_str()), 0) << "xmllint places the first error elsewhere";
+        }
+
+        EXPECT_FALSE(driver.launch());
+        ASSERT_EQ(driver.alerts().shown().size(), 1u);
+        const std::string& message = driver.alerts().shown().front().message;
+        EXPECT_NE(message.find("vIdari.xml"), std::string::npos) << message;
+        EXPECT_NE(message.find("第 " + std::to_string(c.line) + " 行"), std::string::npos) << message;
+        EXPECT_TRUE(AppDriver::visibleWindows().empty());
+        EXPECT_EQ(driver.app().loginWin(), nullptr);
+        EXPECT_EQ(driver.brokerConnections(), 0u);
+    }
 }
 
 TEST_F(AppShellTest, ClosingTheLoginWindowQuitsOnlyDuringTheLaunch) {

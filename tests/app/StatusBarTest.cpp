@@ -7,7 +7,12 @@
 #include <QApplication>
 #include <QMouseEvent>
 
+#include <algorithm>
+#include <bit>
+#include <cctype>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,6 +99,17 @@ protected:
                     reply.command = 4604;
                     return reply;
                 }
+                if (const auto fill = priceFill.load()) {
+                    // Every price of every record (previous close, open, high, low, now) replaced.
+                    simbroker::QuoteReply reply = answer(request);
+                    const auto count = static_cast<std::size_t>(reply.body.at(0) | reply.body.at(1) << 8);
+                    for (std::size_t r = 0; r < count; ++r) {
+                        for (std::size_t at = 16; at < 36; at += 4) {
+                            std::memcpy(reply.body.data() + 2 + r * 157 + at, &fill, 4);
+                        }
+                    }
+                    return reply;
+                }
                 if (shortReply) {
                     // Four codes asked for instead of eight: the reply carries four records.
                     simbroker::QuoteRequestRecord shorter = request;
@@ -131,6 +147,8 @@ protected:
     std::atomic<int> indexRequests{0};
     std::atomic<bool> shortReply{false};
     std::atomic<bool> unreadableReply{false};
+    // The bit pattern written over every price of the index replies; 0 leaves them as they are.
+    std::atomic<std::uint32_t> priceFill{0};
     AppDriver driver;
     PageRequestRecorder mainView;
     std::unique_ptr<EUBottom> bar;
@@ -197,6 +215,35 @@ TEST_F(StatusBarTest, AShortReplyShowsTheEntriesUpToTheFirstMissingAndAFailureKe
     ASSERT_EQ(shortened.size(), 6u);
     EXPECT_EQ(shortened[4], full[4]);
     EXPECT_EQ(shortened[5], full[5]);
+}
+
+// A server that sends NaN or infinite prices shows no "nan" or "inf": such a price is no price.
+TEST_F(StatusBarTest, NonFinitePricesNeverShow) {
+    const struct {
+        const char* name;
+        std::uint32_t bits;
+    } cases[] = {
+        {"NaN", std::bit_cast<std::uint32_t>(std::numeric_limits<float>::quiet_NaN())},
+        {"inf", std::bit_cast<std::uint32_t>(std::numeric_limits<float>::infinity())},
+        {"-inf", std::bit_cast<std::uint32_t>(-std::numeric_limits<float>::infinity())},
+        {"all 0xFF", 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        priceFill = c.bits;
+        loadIndexes();
+        const auto texts = textsDrawn(*bar);
+        ASSERT_EQ(texts.size(), 8u);
+        for (const std::string& text : texts) {
+            std::string lower = text;
+            std::transform(lower.begin(), lower.end(), lower.begin(),
+                           [](unsigned char ch) { return std::tolower(ch); });
+            EXPECT_EQ(lower.find("nan"), std::string::npos) << text;
+            EXPECT_EQ(lower.find("inf"), std::string::npos) << text;
+        }
+        // Shown as a price of 0, no change, in black: what the bar shows for a missing price.
+        EXPECT_EQ(texts[4], textLine("0.00   0.00   0.00%", 30, 170, ui::Color::black()));
+    }
 }
 
 TEST_F(StatusBarTest, ValueTextAndColourFollowTheDirection) {

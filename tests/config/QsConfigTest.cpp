@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -105,13 +106,14 @@ TEST(QsConfig, AnUnusableResourceMeansNoConfiguration) {
     const struct {
         const char* file;
         const char* reason;
+        bool damaged;  // present but unusable, as opposed to absent
     } cases[] = {
-        {"missing.xml", "cannot read"},
-        {"empty.xml", "not well-formed XML"},
-        {"not_wellformed.xml", "not well-formed XML at line 5"},
-        {"not_utf8.xml", "UTF-8"},
-        {"entities.xml", "document type declaration"},
-        {"no_broker.xml", "no broker element"},
+        {"missing.xml", "cannot read", false},
+        {"empty.xml", "not well-formed XML", true},
+        {"not_wellformed.xml", "not well-formed XML at line 5", true},
+        {"not_utf8.xml", "UTF-8", true},
+        {"entities.xml", "document type declaration", true},
+        {"no_broker.xml", "no broker element", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -119,10 +121,67 @@ TEST(QsConfig, AnUnusableResourceMeansNoConfiguration) {
         const QsConfig loader(kDataDir + "/" + c.file);
         const std::string log = testing::internal::GetCapturedStderr();
         EXPECT_FALSE(loader.jyconfigs());
+        EXPECT_EQ(loader.damaged(), c.damaged);
         EXPECT_EQ(log.rfind("hvmb config: no broker configuration", 0), 0u) << log;
         EXPECT_NE(log.find(c.file), std::string::npos) << log;
         EXPECT_NE(log.find(c.reason), std::string::npos) << log;
         EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
+    }
+}
+
+// The line xmllint names first for a file that is not well-formed; 0 when it finds none.
+int xmllintErrorLine(const std::filesystem::path& file) {
+    const std::string command = "xmllint --noout '" + file.string() + "' 2>&1";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        return 0;
+    }
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output += buffer;
+    }
+    ::pclose(pipe);
+    std::smatch line;
+    if (!std::regex_search(output, line, std::regex(":([0-9]+): parser error"))) {
+        return 0;
+    }
+    return std::stoi(line[1].str());
+}
+
+TEST(QsConfig, ADamagedFileNamesTheLineOfItsFirstError) {
+    const struct {
+        const char* name;
+        std::string text;
+        int line;
+    } cases[] = {
+        {"truncated",
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Classification>\n<ITEM QsTag=\"T\">\n"
+         "<Site bfindbest=\"YES\">\n<ITEM Name=\"a\" Addr",
+         5},
+        {"unclosed tag",
+         "<Classification>\n<ITEM QsTag=\"T\">\n<Site>\n<ITEM Name=\"a\">\n</Site>\n</ITEM>\n"
+         "</Classification>\n",
+         5},
+        {"garbage bytes", "<Classification>\n<ITEM QsTag=\"T\"/>\n\xff\xfe\x01garbage\n</Classification>\n",
+         3},
+    };
+    const bool haveXmllint = std::system("xmllint --version >/dev/null 2>&1") == 0;
+    TempFolder folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path file = folder.path() / "vIdari.xml";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << c.text;
+        testing::internal::CaptureStderr();
+        const QsConfig loader(file);
+        const std::string log = testing::internal::GetCapturedStderr();
+        EXPECT_FALSE(loader.jyconfigs());
+        EXPECT_TRUE(loader.damaged());
+        EXPECT_EQ(loader.damageLine(), c.line);
+        EXPECT_NE(log.find("line " + std::to_string(c.line) + ":"), std::string::npos) << log;
+        if (haveXmllint) {
+            EXPECT_EQ(xmllintErrorLine(file), c.line);
+        }
     }
 }
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
+#include <limits>
 
 #include "QuoteFixtures.h"
 #include "quote/HqSnapshot.h"
+#include "quote/detail/ReplyBody.h"
 
 namespace {
 
@@ -116,6 +121,55 @@ TEST(QuoteList, ReusedRowsKeepNothingOfTheirLastStock) {
         getCombHQAns(fresh, packet);
         getCombHQAns(reused, packet);
         EXPECT_EQ(reused, fresh) << page;
+    }
+}
+
+// A hostile or broken server's NaN and infinities are no figure: every float of the record reads as
+// 0 (no figure), so no derived figure or level text carries them on to a view.
+TEST(QuoteList, NonFiniteFiguresReadAsAbsent) {
+    const struct {
+        const char* name;
+        std::array<std::uint8_t, 4> bytes;
+    } cases[] = {
+        {"NaN", std::bit_cast<std::array<std::uint8_t, 4>>(std::numeric_limits<float>::quiet_NaN())},
+        {"inf", std::bit_cast<std::array<std::uint8_t, 4>>(std::numeric_limits<float>::infinity())},
+        {"-inf", std::bit_cast<std::array<std::uint8_t, 4>>(-std::numeric_limits<float>::infinity())},
+        {"all 0xFF", {0xFF, 0xFF, 0xFF, 0xFF}},
+    };
+    // The float fields of the list form of the record: prices, ratio, amount, the ten level prices,
+    // capital, market value and earnings ratio.
+    std::vector<std::size_t> floats = {16, 20, 24, 28, 32, 40, 44, 137, 141, 149, 153};
+    for (std::size_t level = 0; level < 5; ++level) {
+        floats.push_back(56 + 4 * level);
+        floats.push_back(96 + 4 * level);
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> packet = loadPacket("list_4603");
+        for (std::size_t at : floats) {
+            std::copy(c.bytes.begin(), c.bytes.end(),
+                      packet.begin() + quote_detail::kReplyHeaderSize + 2 + at);
+        }
+        std::vector<SinHqInfo> list;
+        getCombHQAns(list, packet);
+        ASSERT_EQ(list.size(), 2u);
+        const SinHqInfo& hq = list[0];
+        EXPECT_EQ(hq.gpcode, "600000");
+        for (float figure : {hq.closeP, hq.openP, hq.maxP, hq.minP, hq.nowP, hq.liangbi, hq.amount, hq.J_zgb,
+                             hq.ActiveCapital, hq.J_zsz, hq.J_syl}) {
+            EXPECT_EQ(figure, 0.0f);
+        }
+        for (float figure : {hq.zad, hq.zaf, hq.zef, hq.exchange}) {
+            EXPECT_TRUE(std::isfinite(figure));
+        }
+        for (const LevelTexts* levels : {&hq.buyP, &hq.sellP}) {
+            for (const std::string& text : levels->texts()) {
+                EXPECT_EQ(text.find("nan"), std::string::npos) << text;
+                EXPECT_EQ(text.find("inf"), std::string::npos) << text;
+            }
+        }
+        // The second record is untouched.
+        EXPECT_FALSE(list[1].nowP == 0.0f);
     }
 }
 
