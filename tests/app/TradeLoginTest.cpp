@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "config/QsConfig.h"
 #include "config/localCache.h"
 #include "net/PlatformNetTransport.h"
+#include "platform/KeyedArchive.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/View.h"
 #include "runtime/Diagnostics.h"
@@ -849,6 +851,31 @@ TEST_F(TradeLoginTest, ALoginFromTheMainWindowClosesTheLoginWindow) {
     }
     EXPECT_FALSE(driver.app().inLoginModalSession());
     EXPECT_EQ(driver.quits(), 0);
+}
+
+// A login whose choices cannot be saved (here a full disk) goes on, and says in words that the
+// account must be chosen again next time.
+TEST_F(TradeLoginTest, ALoginWhoseChoicesCannotBeSavedSaysSo) {
+    launch();
+    AppDriver::click(AppDriver::control(loginWindow(), "独立行情"));
+    ASSERT_TRUE(waitForMainWindow());
+    AppDriver::settle();
+    driver.app().showLogin();
+    AppDriver::settle();
+    driver.alerts().clear();
+    fill("880012", "123456");
+    keyed_archive_detail::failWritesWith = ENOSPC;
+    clickLogin();
+    const bool closed = runMainLoopUntil([&] { return !driver.app().loginWin()->isVisible(); }, 120);
+    AppDriver::settle();
+    keyed_archive_detail::failWritesWith = 0;
+    ASSERT_TRUE(closed);
+    EXPECT_TRUE(driver.hub().tradeLoginFlag());
+    std::vector<std::string> messages;
+    for (const ui::Alert& alert : driver.alerts().shown()) {
+        messages.push_back(alert.message);
+    }
+    EXPECT_EQ(messages, std::vector<std::string>{"登录信息未能保存(磁盘空间不足)，下次登录需重新选择帐号。"});
 }
 
 // The list asks for the fastest trade site: every listed site is probed while the status line says
