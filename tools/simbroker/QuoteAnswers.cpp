@@ -239,7 +239,8 @@ std::function<double(const QuoteRow&)> sortKey(int column) {
     }
 }
 
-// The older single requests' minute series, bars and ticks, laid out as in the combined stock page.
+// Minute series, bars and ticks, laid out alike in the combined stock page and the older single
+// requests.
 void writeMinutes(BodyWriter& w, const std::vector<SimMinute>& points) {
     w.i16(static_cast<std::int32_t>(points.size()));
     for (const SimMinute& p : points) {
@@ -530,50 +531,24 @@ std::optional<std::vector<std::uint8_t>> QuoteAnswers::answer(std::span<const st
                 writeSnapshot(w, *s, market_.quote(*s), true);
             }
             if (flags & 0x02) {
-                auto points = market_.minutes(*s);
-                w.i16(static_cast<std::int32_t>(points.size()));
-                for (const SimMinute& p : points) {
-                    w.i16(p.minute);
-                    w.f32(p.price);
-                    w.f32(p.average);
-                    w.i32(p.volume);
-                }
+                writeMinutes(w, market_.minutes(*s));
             }
             if (flags & 0x04) {
                 // Paging back through history: skip the newest `skip` bars, send up to `wanted` before them.
                 auto all = market_.bars(*s, period, multiplier, adjust);
-                std::size_t end = all.size() - std::min(all.size(), static_cast<std::size_t>(skip));
-                std::size_t begin = end - std::min(end, static_cast<std::size_t>(wanted));
+                const auto [begin, end] = barPage(all.size(), skip, wanted);
                 w.i16(static_cast<std::int32_t>(end - begin));
                 // The page's place in the history: the index of its first bar counted from the oldest,
                 // which the client matches against the oldest bar it holds.
                 w.i16(end > begin ? static_cast<std::int32_t>(begin) : 0);
-                for (std::size_t i = begin; i < end; ++i) {
-                    const SimBar& b = all[i];
-                    w.i32(b.date);
-                    w.i32(b.time);
-                    w.f32(b.open);
-                    w.f32(b.high);
-                    w.f32(b.low);
-                    w.f32(b.close);
-                    w.f32(b.amount);
-                    w.i32(b.volume);
-                }
+                writeBars(w, all, begin, end);
             }
             if (flags & 0x08) {
                 auto all = market_.ticks(*s);
-                std::size_t n = std::min(all.size(), static_cast<std::size_t>(tickWanted));
-                std::size_t begin = tickFirst < 0 ? all.size() - n
-                                                  : std::min(all.size(), static_cast<std::size_t>(tickFirst));
-                n = std::min(n, all.size() - begin);
-                w.i16(static_cast<std::int32_t>(n));
+                const auto [begin, end] = tickPage(all.size(), tickFirst, tickWanted);
+                w.i16(static_cast<std::int32_t>(end - begin));
                 w.zeros(6);
-                for (std::size_t i = begin; i < begin + n; ++i) {
-                    w.i16(all[i].minute);
-                    w.f32(all[i].price);
-                    w.i32(all[i].volume);
-                    w.i16(all[i].side);
-                }
+                writeTicks(w, all, begin, end);
             }
             if (flags & 0x20) {
                 // Balance-sheet and profit figures go out in thousands.
