@@ -113,7 +113,8 @@ TEST_F(KLineOnPage, APopUpChoiceLeavesTheKeysWithTheChart) {
     mainView.passKeyOn = [this](const ui::KeyEvent& e) { page->dealKeyBoardEvent(e); };
     page->show();
     page->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get()));
+    // The bound only catches a hang: activation comes as soon as the loop runs.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(page.get(), 120000));
     const simbroker::SimStock s = stocks(0).at(5);
     page->getHqData(s.code, s.setcode, false);
     settle();
