@@ -16,12 +16,19 @@ namespace ui {
 
 namespace {
 
+// The engine asks the page before it hands an unknown scheme to the desktop only for a user's own
+// click; the page's check then refuses it, and the view can say why nothing opened. Scripted ones the
+// engine drops itself.
+void askBeforeUnknownSchemes(QWebEnginePage& page) {
+    page.settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowUnknownUrlSchemesFromUserInteraction);
+}
+
 // Every navigation of the view's page, of any frame and of any kind (link, redirect, form, script),
 // passes the scheme check; unknown schemes are never handed to the desktop.
 class GuardedPage : public QWebEnginePage {
 public:
     explicit GuardedPage(WebView& view) : QWebEnginePage(&view), view_(view) {
-        settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+        askBeforeUnknownSchemes(*this);
     }
 
 protected:
@@ -43,7 +50,7 @@ private:
 class NewWindowCatcher : public QWebEnginePage {
 public:
     explicit NewWindowCatcher(WebView& view) : QWebEnginePage(&view), view_(view) {
-        settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+        askBeforeUnknownSchemes(*this);
     }
 
 protected:
