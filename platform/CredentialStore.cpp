@@ -366,7 +366,13 @@ void CredentialStore::remove(std::string_view account) {
     }
 }
 
+std::error_code CredentialStore::lastFailure() const {
+    std::lock_guard lock(mutex_);
+    return sealedFailure_;
+}
+
 std::string CredentialStore::whereKept() const {
+    std::lock_guard lock(mutex_);
     if (backend_ == Backend::SecretService) {
         return "保存在系统的密钥环(Secret Service)中";
     }

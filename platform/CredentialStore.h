@@ -51,7 +51,7 @@ public:
     std::string whereKept() const;
     // Why the last store() could not write the sealed file; empty after one that did, or that did
     // not try.
-    std::error_code lastFailure() const { return sealedFailure_; }
+    std::error_code lastFailure() const;
 
 private:
     // Moves to the sealed file of another data folder, with that file's secrets only.
@@ -62,7 +62,7 @@ private:
     Backend backend_;
     std::filesystem::path sealedFile_;
     std::string machineId_;
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     // The run's copies: the secrets that no lasting store took, and those of the sealed file.
     std::map<std::string, SecretText, std::less<>> memory_;
     std::map<std::string, SecretText, std::less<>> sealed_;
