@@ -180,6 +180,15 @@ char* decodeGb18030(const unsigned char* p, std::size_t size, char* out) {
 
 }  // namespace
 
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+        return;
+    }
+    char buf[4];
+    out.append(buf, putUtf8(buf, cp));
+}
+
 std::string gb18030ToUtf8(std::string_view gb) {
     std::string out(gb.size() * 3, '\0');
     char* end = decodeGb18030(reinterpret_cast<const unsigned char*>(gb.data()), gb.size(), out.data());

@@ -11,6 +11,8 @@ enum class TextEncoding { Utf8, Gb18030 };
 std::string gb18030ToUtf8(std::string_view gb);
 // Invalid UTF-8 input becomes the GB18030 form of U+FFFD.
 std::string utf8ToGb18030(std::string_view utf8);
+// Appends the UTF-8 form of one code point (below 0x110000; the caller decides what is a character).
+void appendUtf8(std::string& out, char32_t cp);
 // A fixed-width GB18030 field of a reply: the text up to its first NUL, as UTF-8.
 std::string decodeGbField(std::string_view field);
 // The same into an existing string, reusing its storage.

@@ -33,6 +33,26 @@ TEST(TextCodec, ConvertsBothWays) {
     }
 }
 
+// Expected bytes from Python: chr(cp).encode('utf-8'), at every length's first and last code point.
+TEST(TextCodec, AppendsOneCodePointAsUtf8) {
+    const std::pair<char32_t, std::string_view> cases[] = {
+        {0x41, "\x41"},
+        {0x7F, "\x7F"},
+        {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"},
+        {0x800, "\xE0\xA0\x80"},
+        {0x4E2D, "\xE4\xB8\xAD"},
+        {0xFFFF, "\xEF\xBF\xBF"},
+        {0x10000, "\xF0\x90\x80\x80"},
+        {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& [cp, bytes] : cases) {
+        std::string out = "x";
+        appendUtf8(out, cp);
+        EXPECT_EQ(out, "x" + std::string(bytes)) << std::hex << static_cast<unsigned>(cp);
+    }
+}
+
 TEST(TextCodec, AgreesWithTheIconvCommand) {
     for (const Vector& v : kVectors) {
         const std::string command = "printf '%s' '" + std::string(v.utf8) + "' | iconv -f UTF-8 -t GB18030";
