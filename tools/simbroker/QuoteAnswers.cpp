@@ -505,7 +505,9 @@ std::optional<std::vector<std::uint8_t>> QuoteAnswers::answer(std::span<const st
                 }
             }
             std::size_t from = std::min(rows.size(), static_cast<std::size_t>(first));
-            std::size_t n = std::min(rows.size() - from, static_cast<std::size_t>(wanted));
+            // A reply's lengths are 16 bits: a bigger page comes back with the rows that fit.
+            constexpr std::size_t kRowsThatFit = (0xFFFF - 4) / kSnapshotSize;
+            std::size_t n = std::min({rows.size() - from, static_cast<std::size_t>(wanted), kRowsThatFit});
             w.i16(static_cast<std::int32_t>(n));
             w.i16(static_cast<std::int32_t>(rows.size()));
             for (std::size_t i = from; i < from + n; ++i) {

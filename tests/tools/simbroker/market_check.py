@@ -120,6 +120,11 @@ while True:
     first += 400
     if first >= total:
         break
+# A page asked bigger than a reply can carry (its lengths are 16 bits) comes back shorter, whole.
+big, total = domain(10, 0, 1000)
+check(0 < len(big) < 1000 and 4 + len(big) * SNAPSHOT <= 0xFFFF and len(big) == min(total, len(big)),
+      f"a page of 1000 rows came back with {len(big)} of {total}")
+check([s["code"] for s in big] == [s["code"] for s in shares[: len(big)]], "the big page's rows are the first pages'")
 for s in shares:
     t = s["volume"] * 100 * 100 / (s["active"] * 10000) if s["active"] > 0 else 0
     check(1e3 <= s["zgb"] < 1e7, f"{s['code']} total capital {s['zgb']} not 0.1亿..1000亿 shares in 万")
