@@ -293,16 +293,17 @@ TEST_F(SimMarketAnswers, CompanyInformationAndNews) {
     EXPECT_FALSE(answers.answer(std::vector<std::uint8_t>{0x01, 0x12}));
 }
 
-// A page of the whole share market at 14:00, both markets.
+// The whole share market at 14:00, both markets, a page at a time (a page holds what a reply can carry).
 std::vector<SinHqInfo> allShares(simbroker::QuoteAnswers& answers) {
     std::vector<SinHqInfo> all;
-    for (int first = 0; first < 10000; first += 1000) {
+    for (;;) {
         std::vector<SinHqInfo> page;
         std::int16_t total = 0;
-        auto body = answers.answer(getMultiCurrStockDataReqEx(10, 0, first, 1000, 0));
+        auto body =
+            answers.answer(getMultiCurrStockDataReqEx(10, 0, static_cast<std::int16_t>(all.size()), 1000, 0));
         getMultiCurrStockDataAsn(page, &total, packetOf(*body));
         all.insert(all.end(), page.begin(), page.end());
-        if (first + 1000 >= total) {
+        if (page.empty() || all.size() >= static_cast<std::size_t>(total)) {
             break;
         }
     }
