@@ -7,8 +7,8 @@
 
 namespace ui {
 
-// Text whose ratio with its background stays below this is hard to read: the faintest text the
-// pages are meant to show (a sell green on the window's grey) measures about 2.1.
+// Text whose ratio with its background stays below this is hard to read; the faintest coloured
+// texts meant to be read (a green on a light grey) measure about 2.
 inline constexpr double kMinTextContrast = 1.8;
 
 double relativeLuminance(const QColor& color);
