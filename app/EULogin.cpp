@@ -189,9 +189,10 @@ void EULogin::createControls() {
     m_yzmview->GenYzm();
     tradeBox->addSubview(m_yzmview);
 
-    // On the panel, over the box's lower left corner.
+    // On the panel, in the box's lower left corner, on the row of "登 录" and "取 消": six points
+    // higher it would cover the lower edge of the "安全方式" label.
     txSetButton =
-        addButton(this, {W / 2 - 220, H - 234, 80, 30}, "系统设置", ui::Button::Type::MomentaryPush);
+        addButton(this, {W / 2 - 220, H - 240, 80, 30}, "系统设置", ui::Button::Type::MomentaryPush);
     txSetButton->setAction([this](ui::Button&) { txSetClick(); });
     doneButton =
         addButton(tradeBox, {W / 2 - 110, H - 250, 80, 30}, "登 录", ui::Button::Type::MomentaryPush);

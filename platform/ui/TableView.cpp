@@ -194,8 +194,11 @@ public:
             return;
         // The style's text margin on either side.
         const QRect room = rect.adjusted(3, 0, -3, 0);
-        const QColor color =
-            selected ? palette.color(QPalette::HighlightedText) : detail::toQColor(cell.textColor);
+        const QColor own = detail::toQColor(cell.textColor);
+        const QColor color = !selected ? own
+                             : table_.selectionKeepsTextColors()
+                                 ? readableTextColor(own, palette.color(QPalette::Highlight))
+                                 : palette.color(QPalette::HighlightedText);
         const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const QString text = detail::toQString(cell.text);
         const Qt::Alignment align = detail::toQtAlignment(cell.alignment);

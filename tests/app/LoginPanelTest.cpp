@@ -4,10 +4,15 @@
 // operations that the panel and its window send.
 
 #include <QApplication>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPixmap>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,10 +23,12 @@
 #include "config/QsConfig.h"
 #include "config/localCache.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/detail/QtConvert.h"
 #include "quote/EGetData.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/trade/FakeTransport.h"
 #include "tests/views/base/FakeAppClock.h"
+#include "views/base/CustomCellBackground.h"
 #include "views/base/showBodyDelegate.h"
 
 namespace {
@@ -193,7 +200,7 @@ TEST(LoginWindow, ThePanelFillsTheWindowAndTakesTradeRepliesUnderItsOwnIndex) {
     EXPECT_EQ(ui::widgetFrame(*panel.account_Combobox), (ui::Rect{150, 124, 200, 26}));
     EXPECT_EQ(ui::widgetFrame(*panel.password_Text), (ui::Rect{150, 84, 195, 26}));
     EXPECT_EQ(ui::widgetFrame(*panel.m_yzmview), (ui::Rect{355, 44, 80, 26}));
-    EXPECT_EQ(ui::widgetFrame(*panel.txSetButton), (ui::Rect{20, 26, 80, 30}));
+    EXPECT_EQ(ui::widgetFrame(*panel.txSetButton), (ui::Rect{20, 20, 80, 30}));
     EXPECT_EQ(ui::widgetFrame(*panel.doneButton), (ui::Rect{130, 10, 80, 30}));
     EXPECT_EQ(ui::widgetFrame(*panel.showTips), (ui::Rect{0, 0, 500, 20}));
     EXPECT_FALSE(panel.logoView->image().isNull());
@@ -528,6 +535,103 @@ TEST(LoginWindow, ClosingTheWindowEndsItsSession) {
     world.window.closeWindow();
     EXPECT_FALSE(world.panel().bshowFlag);
     EXPECT_EQ(world.shell.heard, std::vector<std::string>{"closeSession"});
+}
+
+// The frame of every control the window shows, in the window's pixels.
+std::vector<std::pair<std::string, QRect>> shownControls(EULogin& panel) {
+    std::vector<std::pair<std::string, QRect>> out;
+    for (QWidget* parent : {static_cast<QWidget*>(&panel), static_cast<QWidget*>(panel.tradeBox)}) {
+        for (QWidget* w : parent->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (w == panel.tradeBox || !w->isVisibleTo(&panel) || w->width() <= 0 || w->height() <= 0) {
+                continue;
+            }
+            const QString title = w->property("text").toString();
+            std::string name = w->metaObject()->className();
+            if (!title.isEmpty()) {
+                name += " \"" + title.toStdString() + "\"";
+            }
+            out.emplace_back(name, QRect(w->mapTo(panel.window(), QPoint(0, 0)), w->size()));
+        }
+    }
+    return out;
+}
+
+// Where each digit of the check-code picture has ink: its highest and lowest dark row, counted from
+// the top of the picture.
+struct DigitInk {
+    int top = -1;
+    int bottom = -1;
+};
+
+std::vector<DigitInk> digitInk(const QImage& picture) {
+    std::vector<DigitInk> digits;
+    // The digits stand 15 points apart from 15 on, each 10 wide.
+    for (int i = 0; i < 4; ++i) {
+        DigitInk ink;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 15 + 15 * i; x < std::min(25 + 15 * i, picture.width()); ++x) {
+                if (qGray(picture.pixel(x, y)) < 100) {
+                    ink.top = ink.top < 0 ? y : ink.top;
+                    ink.bottom = y;
+                }
+            }
+        }
+        digits.push_back(ink);
+    }
+    return digits;
+}
+
+TEST(LoginWindow, NoControlOverlapsAnotherAndTheCheckCodePictureIsDrawnWhole) {
+    struct Case {
+        std::string name;
+        std::int32_t naqfs;
+        bool afterMainWindow;
+    };
+    const Case cases[] = {
+        {"check code at start-up", 0, false},
+        {"authentication at start-up", 1, false},
+        {"check code from the main window", 0, true},
+        {"authentication from the main window", 1, true},
+    };
+    const char* shots = std::getenv("HVMB_LOGIN_SHOTS");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoginWorld world(savedLogin(true, "10001234", c.naqfs));
+        world.show(c.afterMainWindow);
+        EULogin& panel = world.panel();
+        const QImage shot = world.window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        if (shots != nullptr) {
+            shot.save(QString("%1/login-%2-%3.png").arg(shots).arg(c.naqfs).arg(int(c.afterMainWindow)));
+        }
+
+        const auto controls = shownControls(panel);
+        EXPECT_GE(controls.size(), c.afterMainWindow ? 14u : 16u);
+        for (std::size_t i = 0; i < controls.size(); ++i) {
+            EXPECT_TRUE(QRect(0, 0, 500, 320).contains(controls[i].second)) << controls[i].first;
+            for (std::size_t j = i + 1; j < controls.size(); ++j) {
+                EXPECT_FALSE(controls[i].second.intersects(controls[j].second))
+                    << controls[i].first << " overlaps " << controls[j].first;
+            }
+        }
+
+        if (c.naqfs != 0) {
+            continue;
+        }
+        // Each digit of the picture whole: as tall as the font draws a digit, and clear of the
+        // picture's edges by a few rows of its own, so that it does not look cut off.
+        const QImage picture = panel.m_yzmview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const int digitHeight =
+            int(QFontMetricsF(ui::detail::systemFont(CustomCellBackground::kDigitFontSize))
+                    .tightBoundingRect("8")
+                    .height());
+        constexpr int kMargin = 3;
+        for (const DigitInk& ink : digitInk(picture)) {
+            ASSERT_GE(ink.top, 0) << "a digit without ink";
+            EXPECT_GE(ink.top, kMargin);
+            EXPECT_LE(ink.bottom, picture.height() - 1 - kMargin);
+            EXPECT_GE(ink.bottom - ink.top + 1, digitHeight - 1);
+        }
+    }
 }
 
 TEST(LoginWindow, TextsFromTheConfigurationAreNeverReadAsMarkup) {

@@ -17,11 +17,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
+#include <set>
 #include <sstream>
 
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/Contrast.h"
 #include "platform/ui/TableView.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
@@ -33,23 +36,13 @@
 
 namespace {
 
-// The ratio of the lighter colour's relative luminance to the darker's, each plus 0.05: 1 for the
-// same colour, 21 for black on white. The order form's own sell green on the window's grey is the
-// faintest text the pages are meant to show (about 2.1).
-constexpr double kMinContrast = 1.8;
+using ui::contrastRatio;
+using ui::kMinTextContrast;
+using ui::relativeLuminance;
 
-double luminance(QColor c) {
-    const auto linear = [](double v) {
-        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-}
-
-double contrast(QColor a, QColor b) {
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
+// A selected row's background against the rows around it: the light grey of the trade grids on
+// white is about 1.9.
+constexpr double kMinSelectionContrast = 1.5;
 
 // A text as drawn: where (in the grabbed window's pixels), in which colour, and what it says.
 struct TextSample {
@@ -94,6 +87,27 @@ void addSample(std::vector<TextSample>& out, QWidget* owner, const QString& text
     out.push_back({text.toStdString(), r, colour, owner});
 }
 
+// The texts of the table's cells in rows `first` to `last`, each in its cell's own colour.
+void addRowTexts(std::vector<TextSample>& out, ui::TableView& table, int first, int last) {
+    QWidget* port = table.viewport();
+    for (int row = first; row >= 0 && row <= last; ++row) {
+        for (int column = 0; column < table.numberOfColumns(); ++column) {
+            const ui::CellAttributes cell = table.cellAttributes(column, row);
+            const QRect area = table.visualRect(table.model()->index(row, column)).adjusted(2, 1, -2, -1);
+            QFont font = table.font();
+            font.setPointSizeF(cell.fontSize);
+            const QString text = QString::fromStdString(cell.text);
+            const Qt::Alignment align = (cell.alignment == ui::Alignment::Right    ? Qt::AlignRight
+                                         : cell.alignment == ui::Alignment::Center ? Qt::AlignHCenter
+                                                                                   : Qt::AlignLeft) |
+                                        Qt::AlignVCenter;
+            addSample(
+                out, port, text, textRect(text, font, align, area),
+                QColor::fromRgbF(float(cell.textColor.r), float(cell.textColor.g), float(cell.textColor.b)));
+        }
+    }
+}
+
 // The texts of the labels, fields, boxes and table cells shown under `root`.
 std::vector<TextSample> textsUnder(QWidget& root) {
     std::vector<TextSample> out;
@@ -117,30 +131,44 @@ std::vector<TextSample> textsUnder(QWidget& root) {
                                box->rect().adjusted(4, 1, -20, -1)),
                       box->palette().color(QPalette::ButtonText));
         } else if (auto* table = dynamic_cast<ui::TableView*>(w)) {
-            QWidget* port = table->viewport();
             const int first = table->rowAt(0);
-            const int last = table->rowAt(port->height() - 1);
-            for (int row = std::max(first, 0);
-                 row >= 0 && row <= (last < 0 ? table->numberOfRows() - 1 : last); ++row) {
-                for (int column = 0; column < table->numberOfColumns(); ++column) {
-                    const ui::CellAttributes cell = table->cellAttributes(column, row);
-                    const QRect area =
-                        table->visualRect(table->model()->index(row, column)).adjusted(2, 1, -2, -1);
-                    QFont font = table->font();
-                    font.setPointSizeF(cell.fontSize);
-                    const QString text = QString::fromStdString(cell.text);
-                    const Qt::Alignment align = (cell.alignment == ui::Alignment::Right    ? Qt::AlignRight
-                                                 : cell.alignment == ui::Alignment::Center ? Qt::AlignHCenter
-                                                                                           : Qt::AlignLeft) |
-                                                Qt::AlignVCenter;
-                    addSample(out, port, text, textRect(text, font, align, area),
-                              QColor::fromRgbF(float(cell.textColor.r), float(cell.textColor.g),
-                                               float(cell.textColor.b)));
-                }
-            }
+            const int last = table->rowAt(table->viewport()->height() - 1);
+            addRowTexts(out, *table, std::max(first, 0), last < 0 ? table->numberOfRows() - 1 : last);
         }
     }
     return out;
+}
+
+// The colour of most pixels of the rectangle (in the grabbed window's pixels).
+QColor medianColour(const QImage& shot, const QRect& rect) {
+    std::vector<std::pair<double, QColor>> pixels;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            pixels.emplace_back(relativeLuminance(pixel), pixel);
+        }
+    }
+    if (pixels.empty()) {
+        return {};
+    }
+    const auto middle = pixels.begin() + std::ptrdiff_t(pixels.size() / 2);
+    std::nth_element(pixels.begin(), middle, pixels.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return middle->second;
+}
+
+// The colour of the rectangle's pixel that differs most from `background`: a text's ink.
+QColor inkColour(const QImage& shot, const QRect& rect, const QColor& background) {
+    QColor ink = background;
+    for (int y = rect.top(); y <= rect.bottom(); ++y) {
+        for (int x = rect.left(); x <= rect.right(); ++x) {
+            const QColor pixel = shot.pixelColor(x, y);
+            if (contrastRatio(pixel, background) > contrastRatio(ink, background)) {
+                ink = pixel;
+            }
+        }
+    }
+    return ink;
 }
 
 // Why a text cannot be read on the picture, or nothing when it can. Glyphs cover well under half of
@@ -148,25 +176,20 @@ std::vector<TextSample> textsUnder(QWidget& root) {
 // bezel's gradient); the text's colour must differ clearly from it, and some of the rectangle's
 // pixels must be of the text's colour (the text is drawn there).
 std::string unreadable(const QImage& shot, const TextSample& sample) {
-    std::vector<std::pair<double, QColor>> pixels;
     int inked = 0;
     for (int y = sample.rect.top(); y <= sample.rect.bottom(); ++y) {
         for (int x = sample.rect.left(); x <= sample.rect.right(); ++x) {
             const QColor pixel = shot.pixelColor(x, y);
-            pixels.emplace_back(luminance(pixel), pixel);
             const int distance = std::max({std::abs(pixel.red() - sample.colour.red()),
                                            std::abs(pixel.green() - sample.colour.green()),
                                            std::abs(pixel.blue() - sample.colour.blue())});
             inked += distance <= 48 ? 1 : 0;
         }
     }
-    const auto middle = pixels.begin() + std::ptrdiff_t(pixels.size() / 2);
-    std::nth_element(pixels.begin(), middle, pixels.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    const QColor background = middle->second;
-    const double ratio = contrast(sample.colour, background);
+    const QColor background = medianColour(shot, sample.rect);
+    const double ratio = contrastRatio(sample.colour, background);
     std::ostringstream why;
-    if (ratio < kMinContrast) {
+    if (ratio < kMinTextContrast) {
         why << "text " << sample.colour.name().toStdString() << " on " << background.name().toStdString()
             << ": contrast " << ratio;
     } else if (inked < 2) {
@@ -283,6 +306,91 @@ TEST_F(TradePagesContrastTest, EveryTextOfEveryPageOfBothDemoAccountsStandsOutFr
             },
             120));
     }
+}
+
+// The selected row of every trade grid that has rows (a buy and a sell order left open for the
+// cancel list): marked by a background of its own, on which each of its texts can be read, in the
+// row's own colour wherever that colour reads on it. HVMB_TRADE_PAGE_SHOTS=folder keeps the pictures.
+TEST_F(TradePagesContrastTest, TheSelectedRowOfEveryGridStandsOutAndItsTextsCanBeRead) {
+    std::vector<simbroker::SimOrder> orders(2);
+    for (int i = 0; i < 2; ++i) {
+        orders[i].zjzh = "880012";
+        orders[i].gddm = "0100000001";
+        orders[i].code = "000001";
+        orders[i].bsFlag = i;
+        orders[i].price = 1.0;
+        orders[i].quantity = 100;
+    }
+    driver.backOffice().addOrders("880012", orders);
+    ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+    settleTrade();
+    const char* shots = std::getenv("HVMB_TRADE_PAGE_SHOTS");
+    std::vector<std::string> faults;
+    std::set<std::string> pagesWithRows;
+    int shot = 0;
+    std::vector<const Node*> nodes;
+    for (const auto& top : panel().funcList().rootNode().children) {
+        nodes.push_back(top.get());
+        for (const auto& child : top->children) {
+            nodes.push_back(child.get());
+        }
+    }
+    for (const Node* node : nodes) {
+        const std::optional<TradeFunction> f = tradeFunctionNamed(node->name);
+        if (!f) {
+            continue;
+        }
+        SCOPED_TRACE(node->name);
+        open(*f);
+        for (auto* table : panel().findChildren<ui::TableView*>()) {
+            if (!table->isVisibleTo(table->window()) || table->numberOfRows() < 2) {
+                continue;
+            }
+            pagesWithRows.insert(node->name);
+            for (int row = 0; row < 2; ++row) {
+                table->selectRow(row);
+                AppDriver::settle();
+                const QImage picture =
+                    table->window()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+                if (shots != nullptr) {
+                    picture.save(QString("%1/selected-%2.png").arg(shots).arg(shot++));
+                }
+                // The backgrounds of the selected row and of its neighbour, in their first cells.
+                const auto rowArea = [&](int r) {
+                    return shownRect(table->viewport(), table->visualRect(table->model()->index(r, 0)));
+                };
+                const QColor selected = medianColour(picture, rowArea(row));
+                const QColor other = medianColour(picture, rowArea(1 - row));
+                if (contrastRatio(selected, other) < kMinSelectionContrast) {
+                    std::ostringstream why;
+                    why << node->name << ": selected row " << selected.name().toStdString() << " beside "
+                        << other.name().toStdString() << ", contrast " << contrastRatio(selected, other);
+                    faults.push_back(why.str());
+                }
+                std::vector<TextSample> texts;
+                addRowTexts(texts, *table, row, row);
+                for (TextSample& text : texts) {
+                    // A colour of the row that cannot be read on the highlight may give way to one
+                    // that can: the text's pixels that stand out most from the highlight.
+                    const QColor background = medianColour(picture, text.rect);
+                    if (contrastRatio(text.colour, background) < kMinTextContrast) {
+                        text.colour = inkColour(picture, text.rect, background);
+                    }
+                    if (std::string why = unreadable(picture, text); !why.empty()) {
+                        faults.push_back(node->name + " selected \"" + text.text + "\": " + why);
+                    }
+                }
+            }
+            table->deselectAll();
+        }
+    }
+    EXPECT_TRUE(pagesWithRows.count("撤单") == 1) << "the cancel list shows fewer than two orders";
+    EXPECT_GE(pagesWithRows.size(), 3u);
+    std::ostringstream list;
+    for (const std::string& fault : faults) {
+        list << "\n  " << fault;
+    }
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults:" << list.str();
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "platform/ui/Canvas.h"
+
 namespace {
 
 // One generator for the process, seeded once from the system's entropy: seeding from the clock at
@@ -57,9 +59,12 @@ void CustomCellBackground::draw(ui::Canvas& canvas, const ui::Rect&) {
 
     if (!m_yzmstr)
         makeCode();
+    // Each digit in a box as high as a line of the font, centred on the picture's height: a box
+    // placed for one font's ascent puts a taller font's digits on the picture's lower edge.
+    const double line = ui::measureText("0", kDigitFontSize).height;
     for (std::size_t i = 0; i < m_yzmstr->size(); ++i) {
         canvas.drawText(
-            m_yzmstr->substr(i, 1), {15.0 + 15.0 * double(i), y + h / 2 - 18, 10, h},
+            m_yzmstr->substr(i, 1), {15.0 + 15.0 * double(i), y + (h - line) / 2, 10, line},
             {.fontSize = kDigitFontSize, .color = ui::Color::black(), .alignment = ui::Alignment::Center});
     }
 }

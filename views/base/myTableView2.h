@@ -1,6 +1,6 @@
 #pragma once
-// A table whose selected rows are light grey instead of the system's selection colour, except in
-// the source-list highlight style, which keeps the system's.
+// A table whose selected rows are light grey, their texts in the rows' own colours, instead of the
+// system's selection colours, except in the source-list highlight style, which keeps the system's.
 
 #include "platform/ui/TableView.h"
 

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/ui/Contrast.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Geometry.h"
 #include "platform/ui/Menu.h"
@@ -25,11 +26,23 @@ class RowHeightDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
     int rowHeight = 0;
+    // A selected cell's text keeps its own colour, where it reads on the highlight, instead of the
+    // style's highlighted-text colour.
+    bool keepsTextColors = false;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize hint = QStyledItemDelegate::sizeHint(option, index);
         if (rowHeight > 0)
             hint.setHeight(rowHeight);
         return hint;
+    }
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (keepsTextColors)
+            option->palette.setColor(QPalette::HighlightedText,
+                                     readableTextColor(option->palette.color(QPalette::Text),
+                                                       option->palette.color(QPalette::Highlight)));
     }
 };
 
@@ -78,6 +91,14 @@ public:
         applyLook();
     }
     const std::optional<Color>& selectionHighlightColor() const { return highlight_; }
+    // Selected rows draw their texts in the cells' own colours where these read on the highlight
+    // (else in black or white): for a light highlight of the view's own, on which the style's
+    // highlighted-text colour (white) cannot be read.
+    void setSelectionKeepsTextColors(bool keeps) {
+        rowHeights_->keepsTextColors = keeps;
+        this->viewport()->update();
+    }
+    bool selectionKeepsTextColors() const { return rowHeights_->keepsTextColors; }
 
     // Hooks: mouse-down after the standard handling; the wheel (the base scrolls).
     virtual void mouseDown(const MouseEvent&) {}

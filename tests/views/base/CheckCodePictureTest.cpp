@@ -2,9 +2,11 @@
 
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "platform/ui/Canvas.h"
 #include "tests/platform/ui/Mouse.h"
 #include "views/base/CustomCellBackground.h"
 
@@ -45,10 +47,18 @@ TEST(CheckCodePicture, FourDigitsFifteenPointsApartOverTheGradient) {
     const std::vector<DrawnDigit> digits = drawnDigits(picture);
     ASSERT_EQ(digits.size(), 4u);
     // Whatever the picture's place in its superview, the digits stand at x = 15, 30, 45 and 60, each in
-    // a box 10 wide reaching from 18 below the middle.
-    const char* boxes[] = {"15 -5 10 26", "30 -5 10 26", "45 -5 10 26", "60 -5 10 26"};
-    for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(digits[i].box, boxes[i]);
+    // a box 10 wide and as high as a line of the font, centred on the picture's height.
+    const double line = ui::measureText("0", CustomCellBackground::kDigitFontSize).height;
+    for (std::size_t i = 0; i < 4; ++i) {
+        std::istringstream box(digits[i].box);
+        double x = 0, y = 0, width = 0, height = 0;
+        box >> x >> y >> width >> height;
+        EXPECT_EQ(x, 15.0 + 15.0 * double(i));
+        EXPECT_EQ(width, 10);
+        EXPECT_NEAR(height, line, 1e-3);
+        EXPECT_NEAR(y + height / 2, 13, 1e-3);
+        EXPECT_GE(y, 0);
+    }
     EXPECT_EQ(code(drawnDigits(picture)), code(digits));  // the code stays across redraws
 }
 
