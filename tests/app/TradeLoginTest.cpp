@@ -208,15 +208,14 @@ public:
         client.localjysites().setNlastindex(0);
     }
 
-    // The broker holds its answers to these requests at the gate.
+    // The broker holds its answers to these requests at the gate. The observer meets every
+    // request before its answer, the key exchange's too, which never reaches a responder.
     void gateReplies(std::set<int> indexes) {
-        driver.tradeBroker().setResponder(
-            [gate = gate, office = &driver.backOffice(), indexes](const TradeRequestRecord& r) {
-                if (indexes.contains(r.reqIndex)) {
-                    gate->pass();
-                }
-                return office->answer(r);
-            });
+        driver.tradeBroker().setRequestObserver([gate = gate, indexes](const TradeRequestRecord& r) {
+            if (indexes.contains(r.reqIndex)) {
+                gate->pass();
+            }
+        });
     }
     // The login (1) and shareholder (2) answers at the gate.
     void gateLoginReplies() { gateReplies({1, 2}); }
