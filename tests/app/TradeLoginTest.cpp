@@ -40,8 +40,11 @@
 #include "tests/app/AppDriver.h"
 #include "tests/app/NetFixtures.h"
 #include "tests/app/ReplyGate.h"
+#include "tools/simbroker/ListenerCore.h"
 #include "tools/simbroker/RequestLog.h"
 #include "trade/ETradeComm.h"
+#include "trade/RuvT2EEEx.h"
+#include "trade/TradeSession.h"
 
 namespace {
 
@@ -139,6 +142,38 @@ private:
     int listener_ = -1;
     std::uint16_t port_ = 0;
     std::vector<int> fillers_;
+};
+
+// A trade peer that starts its answer to the first request it reads and closes the connection
+// halfway through it.
+class CuttingPeer {
+public:
+    CuttingPeer() {
+        std::string error;
+        if (!core_.start(
+                "127.0.0.1", 0, [this](simbroker::ListenerCore::Connection& c) { cut(c); }, error)) {
+            ADD_FAILURE() << error;
+        }
+    }
+    std::uint16_t port() const { return core_.port(); }
+    std::size_t requests() const { return requests_; }
+
+private:
+    void cut(simbroker::ListenerCore::Connection& client) {
+        const std::string in(client.in.begin(), client.in.end());
+        if (in.find("\r\n\r\n") == std::string::npos) {
+            return;
+        }
+        static constexpr char kHalf[] =
+            "HTTP/1.1 200 OK\r\nContent-Length: 400\r\nRaw-Length: 400\r\nCompress-Length: 0\r\n"
+            "Connection: Keep-Alive\r\n\r\n\x01\x00\x00\x00\x00\x62\x00";
+        simbroker::ListenerCore::send(client, reinterpret_cast<const std::uint8_t*>(kHalf), sizeof kHalf - 1);
+        ++requests_;
+        simbroker::ListenerCore::drop(client);
+    }
+
+    std::atomic<std::size_t> requests_{0};
+    simbroker::ListenerCore core_;  // last: it stops serving before the count goes
 };
 
 // The login reply with one of its first row's cells replaced.
@@ -732,6 +767,81 @@ TEST_F(TradeLoginTest, AKeyExchangeTimedOutTwiceShowsOneAlert) {
     }
     EXPECT_EQ(shown, std::vector<std::string>{"连接交易中心超时或网络已断开"});
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
+}
+
+// However the key exchange's first request fails, the user hears it once: the connection's own
+// time-out of the request comes first (on the transport's clock), the login's time-out on the app
+// clock passes after it, and neither adds an alert, leaves the panel disabled or a request waiting.
+TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFirst) {
+    enum class Peer { Silent, Refusing, Closing, Cutting, Garbage };
+    const struct {
+        const char* name;
+        Peer peer;
+    } rows[] = {
+        {"no answer", Peer::Silent},
+        {"a refused connection", Peer::Refusing},
+        {"the connection closed instead of an answer", Peer::Closing},
+        {"the connection closed halfway through the answer", Peer::Cutting},
+        {"bytes that are no reply", Peer::Garbage},
+    };
+    AppDriver::Options options;
+    options.transport = &transport;
+    options.watchdogs = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        gate->open();
+        gate = std::make_shared<ReplyGate>();
+        RefusingPort refusing;
+        CuttingPeer cutting;
+        const std::uint16_t port = row.peer == Peer::Refusing  ? refusing.port()
+                                   : row.peer == Peer::Cutting ? cutting.port()
+                                                               : driver.tradeBroker().port();
+        launch({port}, options);
+        driver.alerts().clear();
+        driver.tradeBroker().clearRequests();
+        if (row.peer == Peer::Silent) {
+            gateReplies({98});
+        } else if (row.peer == Peer::Closing) {
+            driver.tradeBroker().injectFault(simbroker::TradeFault::Close);
+        } else if (row.peer == Peer::Garbage) {
+            driver.tradeBroker().injectFault(simbroker::TradeFault::Garbage);
+        }
+        fill("880012", "123456");
+        clickLogin();
+        ASSERT_TRUE(runMainLoopUntil([&] { return panel().tradeSession().isLoggingIn(); }, 120));
+        ETradeComm& comm = driver.hub().tradeComm();
+        // The key offer's request has gone out (and met the peer's fault, where one answers).
+        const auto sent = [&] {
+            switch (row.peer) {
+                case Peer::Refusing:
+                    return comm.isRequestInFlight();
+                case Peer::Cutting:
+                    return cutting.requests() > 0;
+                default:
+                    return !tradeRequestIndexes().empty();
+            }
+        };
+        ASSERT_TRUE(runMainLoopUntil(sent, 120));
+        transport.shift += comm.njobtimeout + 1;
+        ASSERT_TRUE(waitForAlert()) << tips();
+        ASSERT_TRUE(waitForEnabledPanel()) << tips();
+        driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+        transport.shift += comm.njobtimeout + 1;
+        ASSERT_TRUE(
+            runMainLoopUntil([&] { return !comm.isRequestInFlight() && comm.queuedRequests() == 0; }, 120));
+        AppDriver::settle();
+        std::vector<std::string> shown;
+        for (const auto& alert : driver.alerts().shown()) {
+            shown.push_back(alert.message);
+        }
+        EXPECT_EQ(shown, std::vector<std::string>{RuvT2EEEx::kFailedText});
+        EXPECT_FALSE(panel().tradeSession().isLoggingIn());
+        EXPECT_TRUE(panel().doneButton->isEnabled());
+        EXPECT_TRUE(panel().hqButton->isEnabled());
+        EXPECT_TRUE(panel().password_Text->isEnabled());
+        EXPECT_FALSE(driver.hub().tradeLoginFlag());
+        EXPECT_EQ(driver.app().window(), nullptr);
+    }
 }
 
 // The shareholder query gets no answer: the session's time-out on the app clock ends the attempt with
