@@ -1,8 +1,9 @@
 // "登 录" end to end: the login panel checks the input, connects to the simulated broker's trade
 // listener, runs the key exchange, the login and the shareholder query through the trade session,
 // and goes on to the quote start-up at launch or hands over to the delegate from the main window.
-// The broker's login and shareholder replies can be held at a gate, so that the status line can be
-// read at each step and a silence can be timed out on the app clock.
+// The broker's answers (to the key exchange, the login, the shareholder query) can be held at a
+// gate, so that the status line can be read at each step and a silence can be timed out on the app
+// clock.
 
 #include <gtest/gtest.h>
 
