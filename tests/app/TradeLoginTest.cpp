@@ -770,9 +770,10 @@ TEST_F(TradeLoginTest, AKeyExchangeTimedOutTwiceShowsOneAlert) {
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
 }
 
-// However the key exchange's first request fails, the user hears it once: the connection's own
-// time-out of the request comes first (on the transport's clock), the login's time-out on the app
-// clock passes after it, and neither adds an alert, leaves the panel disabled or a request waiting.
+// However the key exchange's first request fails, the user hears it once: whether the failure (an
+// answer that is none, or the connection's own time-out of the request on the transport's clock) or
+// the login's time-out on the app clock comes first, the other passing after it adds no alert,
+// leaves no control disabled and no request waiting.
 TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFirst) {
     enum class Peer { Silent, Refusing, Closing, Cutting, Garbage };
     const struct {
@@ -788,8 +789,17 @@ TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFi
     AppDriver::Options options;
     options.transport = &transport;
     options.watchdogs = true;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
+    for (int run = 0; run < 2 * static_cast<int>(std::size(rows)); ++run) {
+        const auto& row = rows[run / 2];
+        const bool connectionFirst = run % 2 == 0;
+        // Bytes that are no reply fail the exchange as they arrive, before any time-out.
+        const bool answered = row.peer == Peer::Garbage;
+        if (answered && !connectionFirst) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message()
+                     << row.name
+                     << (connectionFirst ? ", the failure first" : ", the login's time-out first"));
         gate->open();
         gate = std::make_shared<ReplyGate>();
         RefusingPort refusing;
@@ -823,11 +833,20 @@ TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFi
             }
         };
         ASSERT_TRUE(runMainLoopUntil(sent, 120));
-        transport.shift += comm.njobtimeout + 1;
+        if (answered) {
+            ASSERT_TRUE(waitForAlert()) << tips();
+        }
+        const auto timeOut = [&](bool connection) {
+            if (connection) {
+                transport.shift += comm.njobtimeout + 1;
+            } else {
+                driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+            }
+        };
+        timeOut(connectionFirst);
         ASSERT_TRUE(waitForAlert()) << tips();
         ASSERT_TRUE(waitForEnabledPanel()) << tips();
-        driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
-        transport.shift += comm.njobtimeout + 1;
+        timeOut(!connectionFirst);
         ASSERT_TRUE(
             runMainLoopUntil([&] { return !comm.isRequestInFlight() && comm.queuedRequests() == 0; }, 120));
         AppDriver::settle();
