@@ -19,6 +19,7 @@
 #include "app/LoginWindowController.h"
 #include "config/JyConfig.h"
 #include "config/QsConfig.h"
+#include "config/SiteSearch.h"
 #include "config/localCache.h"
 #include "platform/KeyedArchive.h"
 #include "platform/RunLoop.h"
@@ -28,6 +29,7 @@
 #include "tests/app/NetFixtures.h"
 #include "tests/app/ReplyGate.h"
 #include "tests/platform/TempFolder.h"
+#include "tools/simbroker/ListenerCore.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/SimMarket.h"
 
@@ -588,21 +590,97 @@ private:
     EULogin& panel_;
 };
 
+// A quote site that accepts connections and then either closes each one as soon as its first
+// request arrives or never answers.
+class QuotePeer {
+public:
+    explicit QuotePeer(bool closes) : closes_(closes) {
+        std::string error;
+        if (!core_.start(
+                "127.0.0.1", 0, [this](simbroker::ListenerCore::Connection& c) { take(c); }, error)) {
+            ADD_FAILURE() << error;
+        }
+    }
+    std::uint16_t port() const { return core_.port(); }
+
+private:
+    void take(simbroker::ListenerCore::Connection& client) {
+        if (closes_) {
+            simbroker::ListenerCore::drop(client);
+        } else {
+            client.in.clear();
+        }
+    }
+
+    const bool closes_;
+    simbroker::ListenerCore core_;
+};
+
 // "独立行情" while the quote servers fail: the status line goes from the search and the host base data
 // to one final tip, the panel is enabled once, and nothing later (the connection's further time-outs
-// and retries) writes over it.
+// and retries, a press on the disabled button) writes over it. The bundle lists three quote sites and
+// asks for the fastest; each row says what listens on them.
 TEST(QuoteStartupFailure, AFailedStartUpEndsOnceWithThePanelEnabled) {
-    enum class Fault { NoListener, Closed, Silence };
-    const Fault faults[] = {Fault::NoListener, Fault::Closed, Fault::Silence};
-    for (const Fault fault : faults) {
-        SCOPED_TRACE(testing::Message() << "fault " << static_cast<int>(fault));
+    // Broker: the simulated broker's listener (stopped when the row says the broker is down).
+    enum class Site { Broker, Refusing, Closing, Silent };
+    enum class Fault { None, Closed, Silence };
+    const struct {
+        const char* name;
+        std::vector<Site> sites;
+        bool brokerDown;
+        Fault atHostBase;  // what the broker does with the host base data request
+        bool pressAgain;   // "独立行情" pressed again while the attempt runs
+    } rows[] = {
+        {"nothing listening", {Site::Broker, Site::Broker, Site::Broker}, true, Fault::None, false},
+        {"the broker closes at the host base data",
+         {Site::Broker, Site::Broker, Site::Broker},
+         false,
+         Fault::Closed,
+         false},
+        {"the broker never answers the host base data",
+         {Site::Broker, Site::Broker, Site::Broker},
+         false,
+         Fault::Silence,
+         false},
+        {"every site closes on the first request",
+         {Site::Closing, Site::Closing, Site::Closing},
+         false,
+         Fault::None,
+         false},
+        {"every site accepts and never answers",
+         {Site::Silent, Site::Silent, Site::Silent},
+         false,
+         Fault::None,
+         false},
+        {"a refusing, a closing and a silent site",
+         {Site::Refusing, Site::Closing, Site::Silent},
+         false,
+         Fault::None,
+         false},
+        {"dead sites and a broker that never answers the host base data",
+         {Site::Refusing, Site::Closing, Site::Broker},
+         false,
+         Fault::Silence,
+         false},
+        {"a press while the attempt runs",
+         {Site::Broker, Site::Broker, Site::Broker},
+         false,
+         Fault::Silence,
+         true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
         simbroker::SimMarket market(1, simbroker::clockStartingAt(10 * 3600));
         ShiftedTransport transport;
+        RefusingPort refusing;
+        QuotePeer closing(true);
+        QuotePeer silent(false);
         AppDriver driver;
         simbroker::QuoteListener& broker = driver.quoteBroker();
         broker.setResponder(simbroker::marketResponder(market));
+        const Fault fault = row.atHostBase;
         broker.setRequestObserver([&broker, fault](const QuoteRequestRecord& request) {
-            if (request.command == 4200) {
+            if (request.command == 4200 && fault != Fault::None) {
                 broker.injectFault(fault == Fault::Closed ? simbroker::QuoteFault::Close
                                                           : simbroker::QuoteFault::Silence);
             }
@@ -610,26 +688,46 @@ TEST(QuoteStartupFailure, AFailedStartUpEndsOnceWithThePanelEnabled) {
         AppDriver::Options options;
         options.transport = &transport;
         options.watchdogs = true;
+        // A silent site holds its probe until the search's deadline.
+        options.siteSearch = SiteSearchSettings{1.0, 1.0, 1.0};
         driver.launch(options);
-        // Three quote sites and a search for the fastest, as the bundle has them, all the broker's
-        // listener; with no listener, the broker is down.
         TradeSiteInfo& sites = driver.hub().clientinfos()->localhqsites();
         std::vector<TradeSite> list = *sites.tradesites();
-        ASSERT_EQ(list.size(), 3u);
-        for (TradeSite& site : list) {
-            site = list.front();
+        ASSERT_EQ(list.size(), row.sites.size());
+        const TradeSite brokerSite = list.front();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            list[i] = brokerSite;
+            switch (row.sites[i]) {
+                case Site::Broker:
+                    break;
+                case Site::Refusing:
+                    list[i].setNport(refusing.port());
+                    break;
+                case Site::Closing:
+                    list[i].setNport(closing.port());
+                    break;
+                case Site::Silent:
+                    list[i].setNport(silent.port());
+                    break;
+            }
         }
         sites.setTradesites(list);
         sites.setBfindbest(true);
         sites.setNlastindex(0);
-        if (fault == Fault::NoListener) {
+        if (row.brokerDown) {
             broker.stop();
         }
         EULogin& panel = *driver.app().loginWindowsController()->mainView();
-        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
+        QWidget* hqButton = AppDriver::control(*driver.app().loginWin(), "独立行情");
+        AppDriver::click(hqButton);
         PanelRecorder recorder(panel);
         ASSERT_TRUE(
             recorder.runUntil([&] { return panel.showTips->stringValue() == "正在获取服务器信息......"; }));
+        if (row.pressAgain) {
+            AppDriver::click(hqButton);
+            AppDriver::settle();
+            recorder.take();
+        }
         // The connection's watchdog ends the attempt once its clock is past the time-out; its later
         // checks, each past the time-out again, find nothing more to end.
         EComm& comm = *driver.hub().g_pEComm();

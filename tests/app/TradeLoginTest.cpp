@@ -1,8 +1,9 @@
 // "登 录" end to end: the login panel checks the input, connects to the simulated broker's trade
 // listener, runs the key exchange, the login and the shareholder query through the trade session,
 // and goes on to the quote start-up at launch or hands over to the delegate from the main window.
-// The broker's login and shareholder replies can be held at a gate, so that the status line can be
-// read at each step and a silence can be timed out on the app clock.
+// The broker's answers (to the key exchange, the login, the shareholder query) can be held at a
+// gate, so that the status line can be read at each step and a silence can be timed out on the app
+// clock.
 
 #include <gtest/gtest.h>
 
@@ -40,8 +41,11 @@
 #include "tests/app/AppDriver.h"
 #include "tests/app/NetFixtures.h"
 #include "tests/app/ReplyGate.h"
+#include "tools/simbroker/ListenerCore.h"
 #include "tools/simbroker/RequestLog.h"
 #include "trade/ETradeComm.h"
+#include "trade/RuvT2EEEx.h"
+#include "trade/TradeSession.h"
 
 namespace {
 
@@ -141,6 +145,38 @@ private:
     std::vector<int> fillers_;
 };
 
+// A trade peer that starts its answer to the first request it reads and closes the connection
+// halfway through it.
+class CuttingPeer {
+public:
+    CuttingPeer() {
+        std::string error;
+        if (!core_.start(
+                "127.0.0.1", 0, [this](simbroker::ListenerCore::Connection& c) { cut(c); }, error)) {
+            ADD_FAILURE() << error;
+        }
+    }
+    std::uint16_t port() const { return core_.port(); }
+    std::size_t requests() const { return requests_; }
+
+private:
+    void cut(simbroker::ListenerCore::Connection& client) {
+        const std::string in(client.in.begin(), client.in.end());
+        if (in.find("\r\n\r\n") == std::string::npos) {
+            return;
+        }
+        static constexpr char kHalf[] =
+            "HTTP/1.1 200 OK\r\nContent-Length: 400\r\nRaw-Length: 400\r\nCompress-Length: 0\r\n"
+            "Connection: Keep-Alive\r\n\r\n\x01\x00\x00\x00\x00\x62\x00";
+        simbroker::ListenerCore::send(client, reinterpret_cast<const std::uint8_t*>(kHalf), sizeof kHalf - 1);
+        ++requests_;
+        simbroker::ListenerCore::drop(client);
+    }
+
+    std::atomic<std::size_t> requests_{0};
+    simbroker::ListenerCore core_;  // last: it stops serving before the count goes
+};
+
 // The login reply with one of its first row's cells replaced.
 std::string withLoginCell(const std::string& reply, int field, const std::string& value) {
     std::vector<std::string> lines;
@@ -208,15 +244,14 @@ public:
         client.localjysites().setNlastindex(0);
     }
 
-    // The broker holds its answers to these requests at the gate.
+    // The broker holds its answers to these requests at the gate. The observer meets every
+    // request before its answer, the key exchange's too, which never reaches a responder.
     void gateReplies(std::set<int> indexes) {
-        driver.tradeBroker().setResponder(
-            [gate = gate, office = &driver.backOffice(), indexes](const TradeRequestRecord& r) {
-                if (indexes.contains(r.reqIndex)) {
-                    gate->pass();
-                }
-                return office->answer(r);
-            });
+        driver.tradeBroker().setRequestObserver([gate = gate, indexes](const TradeRequestRecord& r) {
+            if (indexes.contains(r.reqIndex)) {
+                gate->pass();
+            }
+        });
     }
     // The login (1) and shareholder (2) answers at the gate.
     void gateLoginReplies() { gateReplies({1, 2}); }
@@ -733,6 +768,100 @@ TEST_F(TradeLoginTest, AKeyExchangeTimedOutTwiceShowsOneAlert) {
     }
     EXPECT_EQ(shown, std::vector<std::string>{"连接交易中心超时或网络已断开"});
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
+}
+
+// However the key exchange's first request fails, the user hears it once: whether the failure (an
+// answer that is none, or the connection's own time-out of the request on the transport's clock) or
+// the login's time-out on the app clock comes first, the other passing after it adds no alert,
+// leaves no control disabled and no request waiting.
+TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFirst) {
+    enum class Peer { Silent, Refusing, Closing, Cutting, Garbage };
+    const struct {
+        const char* name;
+        Peer peer;
+    } rows[] = {
+        {"no answer", Peer::Silent},
+        {"a refused connection", Peer::Refusing},
+        {"the connection closed instead of an answer", Peer::Closing},
+        {"the connection closed halfway through the answer", Peer::Cutting},
+        {"bytes that are no reply", Peer::Garbage},
+    };
+    AppDriver::Options options;
+    options.transport = &transport;
+    options.watchdogs = true;
+    for (int run = 0; run < 2 * static_cast<int>(std::size(rows)); ++run) {
+        const auto& row = rows[run / 2];
+        const bool connectionFirst = run % 2 == 0;
+        // Bytes that are no reply fail the exchange as they arrive, before any time-out.
+        const bool answered = row.peer == Peer::Garbage;
+        if (answered && !connectionFirst) {
+            continue;
+        }
+        SCOPED_TRACE(testing::Message()
+                     << row.name
+                     << (connectionFirst ? ", the failure first" : ", the login's time-out first"));
+        gate->open();
+        gate = std::make_shared<ReplyGate>();
+        RefusingPort refusing;
+        CuttingPeer cutting;
+        const std::uint16_t port = row.peer == Peer::Refusing  ? refusing.port()
+                                   : row.peer == Peer::Cutting ? cutting.port()
+                                                               : driver.tradeBroker().port();
+        launch({port}, options);
+        driver.alerts().clear();
+        driver.tradeBroker().clearRequests();
+        if (row.peer == Peer::Silent) {
+            gateReplies({98});
+        } else if (row.peer == Peer::Closing) {
+            driver.tradeBroker().injectFault(simbroker::TradeFault::Close);
+        } else if (row.peer == Peer::Garbage) {
+            driver.tradeBroker().injectFault(simbroker::TradeFault::Garbage);
+        }
+        fill("880012", "123456");
+        clickLogin();
+        ASSERT_TRUE(runMainLoopUntil([&] { return panel().tradeSession().isLoggingIn(); }, 120));
+        ETradeComm& comm = driver.hub().tradeComm();
+        // The key offer's request has gone out (and met the peer's fault, where one answers).
+        const auto sent = [&] {
+            switch (row.peer) {
+                case Peer::Refusing:
+                    return comm.isRequestInFlight();
+                case Peer::Cutting:
+                    return cutting.requests() > 0;
+                default:
+                    return !tradeRequestIndexes().empty();
+            }
+        };
+        ASSERT_TRUE(runMainLoopUntil(sent, 120));
+        if (answered) {
+            ASSERT_TRUE(waitForAlert()) << tips();
+        }
+        const auto timeOut = [&](bool connection) {
+            if (connection) {
+                transport.shift += comm.njobtimeout + 1;
+            } else {
+                driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+            }
+        };
+        timeOut(connectionFirst);
+        ASSERT_TRUE(waitForAlert()) << tips();
+        ASSERT_TRUE(waitForEnabledPanel()) << tips();
+        timeOut(!connectionFirst);
+        ASSERT_TRUE(
+            runMainLoopUntil([&] { return !comm.isRequestInFlight() && comm.queuedRequests() == 0; }, 120));
+        AppDriver::settle();
+        std::vector<std::string> shown;
+        for (const auto& alert : driver.alerts().shown()) {
+            shown.push_back(alert.message);
+        }
+        EXPECT_EQ(shown, std::vector<std::string>{RuvT2EEEx::kFailedText});
+        EXPECT_FALSE(panel().tradeSession().isLoggingIn());
+        EXPECT_TRUE(panel().doneButton->isEnabled());
+        EXPECT_TRUE(panel().hqButton->isEnabled());
+        EXPECT_TRUE(panel().password_Text->isEnabled());
+        EXPECT_FALSE(driver.hub().tradeLoginFlag());
+        EXPECT_EQ(driver.app().window(), nullptr);
+    }
 }
 
 // The shareholder query gets no answer: the session's time-out on the app clock ends the attempt with

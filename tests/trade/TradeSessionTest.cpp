@@ -188,6 +188,39 @@ TEST_F(SessionLogin, TimesOutOnTheFakeClockAtEveryStepAndIgnoresTheLateAnswer) {
     }
 }
 
+// The key exchange's request fails twice: by the connection's own time-out ("T" -100) and by the
+// login's time-out on the fake clock. Whichever comes first ends the login; the other tells the user
+// nothing more and completes nothing more.
+TEST_F(SessionLogin, AKeyExchangeStepTimedOutTwiceEndsOnceWithOneAlert) {
+    for (const Step at : {Step::Offer, Step::PassPhrase}) {
+        for (const bool connectionFirst : {true, false}) {
+            SCOPED_TRACE(testing::Message()
+                         << static_cast<int>(at) << (connectionFirst ? " connection" : " login"));
+            outcomes.clear();
+            hub.alerts.clear();
+            start(30);
+            answerUntil(at);
+            const auto connectionTimeOut = [&] {
+                comm.areceiver.OnReceive(lastWindow(), hub.sent.back().reqIndex,
+                                         reply("T", "-100", "接收应答超时或网络已断开"));
+            };
+            if (connectionFirst) {
+                connectionTimeOut();
+                timers.advance(30);
+            } else {
+                timers.advance(30);
+                connectionTimeOut();
+            }
+            ASSERT_EQ(outcomes.size(), 1u);
+            EXPECT_EQ(outcomes[0].failure, TradeLoginFailure::TimedOut);
+            // Told once: by the exchange for the reply that failed it, by the owner for a silence.
+            EXPECT_EQ(hub.alerts.size(), connectionFirst ? 1u : 0u);
+            EXPECT_EQ(outcomes[0].text.empty(), !connectionFirst);
+            EXPECT_FALSE(session.isLoggingIn());
+        }
+    }
+}
+
 TEST_F(SessionLogin, WithoutATradeSiteNoConnectionAndNothingSent) {
     hub.sites.clear();
     start();
