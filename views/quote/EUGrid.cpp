@@ -768,8 +768,8 @@ void EUGrid::draw(ui::Canvas& canvas, const ui::Rect& dirty) {
     canvas.setStrokeColor(ui::Color::red());
     canvas.setLineWidth(1.1);
     canvas.strokeRect({viewRect_.x, 0, w, h});
-    if (selectIndex_ >= 0) {
-        // Under the transparent tables: the selected row's bar.
+    if (selectedRow() != nullptr) {
+        // Under the transparent tables: the selected row's bar, only on a row that is there.
         canvas.setFillColor(ui::Color::blue());
         canvas.fillRect({2, h - kHeaderHeight - static_cast<double>(kRowPitch) * (selectIndex_ + 1),
                          std::max(0.0, w - 4), kRowPitch});

@@ -622,6 +622,12 @@ TEST_F(GridPage, DrawsTheFrameAndTheSelectionBarUnderTheTables) {
     settle();
     EXPECT_EQ(grid->selectIndex(), -1);
     EXPECT_FALSE(barOf(ui::recordDrawing(*grid)));
+
+    // Nor does an empty self-selected list.
+    grid->domainButton(100)->performClick();
+    settle();
+    ASSERT_TRUE(grid->gridArray().empty());
+    EXPECT_FALSE(barOf(ui::recordDrawing(*grid)));
 }
 
 TEST_F(GridPage, NamesAreShownAsPlainText) {
