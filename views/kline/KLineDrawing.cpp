@@ -1,6 +1,7 @@
 #include "views/kline/KLineDrawing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 
@@ -11,10 +12,23 @@ namespace {
 namespace colors = kline_colors;
 using Kind = KLineShape::Kind;
 
+// A value that rounds to zero reads as zero, without a minus sign ("0.00", not "-0.00").
 std::string format(const char* fmt, double v) {
     char buf[64];
     std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
+    std::string text(buf);
+    const std::size_t zeros = text.find_first_not_of("0.", 1);
+    const std::size_t end = zeros == std::string::npos ? text.size() : zeros;
+    if (text.size() > 1 && text[0] == '-' && end > 1 &&
+        (end == text.size() || !std::isdigit(static_cast<unsigned char>(text[end])))) {
+        text.erase(0, 1);
+    }
+    return text;
+}
+
+std::string fixed(int decimals, double v) {
+    const std::string fmt = "%." + std::to_string(decimals) + "f";
+    return format(fmt.c_str(), v);
 }
 
 // Centre of the bar shown at position i of the window.
@@ -67,6 +81,40 @@ std::string obvMillions(double v) {
 
 std::string obvTenThousands(double v, std::int32_t dataPre) {
     return format(dataPre == 2 ? "%.2f万" : "%.3f万", v / 10000);
+}
+
+// The six price labels from the top. A narrow range of a low price gets more decimals, up to two more,
+// so that no two neighbouring labels read the same.
+std::array<std::string, 6> priceAxisTexts(double top, double bottom, const SinHqInfo& info) {
+    const bool index = info.zsflag != 0;
+    const int base = index ? 0 : info.dataPre == 2 ? 2 : 3;
+    auto texts = [&](int decimals) {
+        std::array<std::string, 6> t;
+        for (std::size_t k = 0; k < t.size(); ++k) {
+            const double v = top - (top - bottom) / 6 * static_cast<double>(k);
+            if (index) {
+                t[k] = fixed(decimals, v);
+            } else {
+                t[k] = isDrawable(static_cast<float>(v)) ? fixed(decimals, static_cast<float>(v))
+                                                         : std::string(kNoValueText);
+            }
+        }
+        return t;
+    };
+    for (int decimals = base; decimals <= base + 2; ++decimals) {
+        std::array<std::string, 6> t = texts(decimals);
+        if (std::adjacent_find(t.begin(), t.end()) == t.end()) {
+            return t;
+        }
+    }
+    return texts(base);
+}
+
+// MACD's axis: +max, 0, -max, with one decimal while the bound shows in it, else two or three.
+std::string macdAxisText(float top, int i) {
+    const double m = top;
+    const int decimals = std::fabs(m) >= 0.1 ? 1 : std::fabs(m) >= 0.01 ? 2 : 3;
+    return fixed(decimals, (1 - i) * m);
 }
 
 void dropEmpty(KLineScene& scene) {
@@ -616,11 +664,8 @@ std::array<std::string, KLineLayout::kAxisLabelCount> axisTexts(const KLineModel
     std::array<std::string, KLineLayout::kAxisLabelCount> texts;
     const SinHqInfo& info = model.currInfo();
     const double top = model.m_MaxPrice(), bottom = model.m_MinPrice();
-    for (int k = 0; k < 6; ++k) {
-        const double v = top - (top - bottom) / 6 * k;
-        texts[static_cast<std::size_t>(k)] =
-            info.zsflag != 0 ? format("%.0f", v) : formatPrice(static_cast<float>(v), info.dataPre);
-    }
+    const std::array<std::string, 6> prices = priceAxisTexts(top, bottom, info);
+    std::copy(prices.begin(), prices.end(), texts.begin());
 
     // Lots of 100 shares, scaled so that the label fits its strip.
     double lots = model.m_MaxVol() / 100.0;
@@ -647,7 +692,7 @@ std::array<std::string, KLineLayout::kAxisLabelCount> axisTexts(const KLineModel
             text = kNoValueText;
         } else if (model.zbIndex() == 0) {
             // MACD's pane is symmetric: +max, 0, -max.
-            text = format("%.1f", (1 - i) * static_cast<double>(model.m_MaxZb()));
+            text = macdAxisText(model.m_MaxZb(), i);
         } else if (model.zbIndex() == kObvIndex && *v > 100000000) {
             text = obvMillions(*v);
         } else if (model.zbIndex() == kObvIndex && *v > 1000000) {

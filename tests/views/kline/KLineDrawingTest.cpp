@@ -243,6 +243,46 @@ TEST(KLineDrawing, AxisTexts) {
     }
 }
 
+TEST(KLineDrawing, PriceLabelsOfANarrowRangeTakeMoreDecimalsRatherThanRepeat) {
+    // A stock at 1.00: the scale runs from 0.98 to 1.02, a step of 0.0067 between labels.
+    std::vector<Analyse_Unit> bars{bar(1, 1), bar(1, 1)};
+    for (Analyse_Unit& b : bars) {
+        b.highp = b.lowp = 1;
+    }
+    Chart chart(bars);
+    const auto texts = axisTexts(chart.model);
+    const char* prices[] = {"1.020", "1.013", "1.007", "1.000", "0.993", "0.987"};
+    for (int k = 0; k < 6; ++k) {
+        EXPECT_EQ(texts[static_cast<std::size_t>(k)], prices[k]) << k;
+    }
+}
+
+TEST(KLineDrawing, MacdAxisShowsItsBoundWhateverItsSize) {
+    // Closes that swing by the amplitude every other bar: the smaller the swing, the smaller the bound.
+    for (const float amplitude : {0.0002f, 0.002f, 0.01f, 0.04f, 0.2f, 3.0f}) {
+        std::vector<Analyse_Unit> bars;
+        for (int k = 0; k < 60; ++k) {
+            const float close = 10 + (k % 2 == 0 ? amplitude : 0.0f) + amplitude * static_cast<float>(k % 7);
+            bars.push_back(bar(close, close));
+        }
+        Chart chart(bars);
+        chart.model.calZB();
+        const auto texts = axisTexts(chart.model);
+        const std::string top = texts[KLineLayout::kFirstIndicatorLabel];
+        const std::string middle = texts[KLineLayout::kFirstIndicatorLabel + 1];
+        const std::string bottom = texts[KLineLayout::kFirstIndicatorLabel + 2];
+        const double bound = chart.model.m_MaxZb();
+        // The bound itself, to the last decimal shown; zero in the middle; the bound's negative below.
+        const std::size_t decimals = top.size() - top.find('.') - 1;
+        EXPECT_NEAR(std::stod(top), bound, 0.5 * std::pow(10.0, -static_cast<double>(decimals)) + 1e-9)
+            << amplitude << ": " << top;
+        EXPECT_NE(std::stod(top), 0) << amplitude << ": " << top;
+        EXPECT_EQ(std::stod(middle), 0) << amplitude;
+        EXPECT_EQ(middle.find('-'), std::string::npos) << amplitude << ": " << middle;
+        EXPECT_EQ(bottom, "-" + top) << amplitude;
+    }
+}
+
 TEST(KLineDrawing, ChartTitleByPeriod) {
     EXPECT_EQ(chartTitle("平安银行", 0), "平安银行(5分钟)");
     EXPECT_EQ(chartTitle("平安银行", 4), "平安银行(日线)");

@@ -109,6 +109,25 @@ TEST(KLineLegend, IndicatorFieldsByIndicator) {
     }
 }
 
+TEST(KLineLegend, AValueThatRoundsToZeroHasNoMinusSign) {
+    // A flat series that drops on its last bar: MACD's values turn slightly negative.
+    const struct {
+        float drop;
+        const char *dif, *dea, *macd;
+    } cases[] = {{0.01f, "DIF:0.00", "DEA:0.00", "MACD:0.00"},
+                 {1.0f, "DIF:-0.08", "DEA:-0.02", "MACD:-0.13"}};
+    for (const auto& c : cases) {
+        std::vector<Analyse_Unit> bars = flatBars(60, 10, 1000);
+        bars.back().closep -= c.drop;
+        Chart chart(bars, 2, 0);
+        const KLineLegend legend = chart.legend();
+        ASSERT_TRUE(legend.zb[0] && legend.zb[1] && legend.zb[2]);
+        EXPECT_EQ(legend.zb[0]->text, c.dif);
+        EXPECT_EQ(legend.zb[1]->text, c.dea);
+        EXPECT_EQ(legend.zb[2]->text, c.macd);
+    }
+}
+
 TEST(KLineLegend, NothingWithoutABarAtTheCursor) {
     KLineModel model(800, 600);
     const KLineLegend legend = drawCaption(model, KLineLayout(800, 600), 120, byteWidth);

@@ -1,6 +1,5 @@
 // KDJ's pane range over windows anywhere in the history, up to 1,000 bars on screen: every value shown
-// from bar 8 on lies inside the range, so that only the first eight bars (no full 9-bar window yet,
-// left out of the range on purpose) can lie outside it, where the pane cuts them off.
+// lies inside the range, the first eight bars (no full 9-bar window yet) included.
 
 #include <gtest/gtest.h>
 
@@ -38,7 +37,7 @@ struct KdjWindow {
 
 class KdjPaneRange : public ::testing::TestWithParam<KdjWindow> {};
 
-TEST_P(KdjPaneRange, HoldsEveryValueShownFromTheNinthBarOn) {
+TEST_P(KdjPaneRange, HoldsEveryValueShown) {
     const KdjWindow w = GetParam();
     KLineModel model(800, 600);
     model.setFxtInfo(-1, kKdj);
@@ -52,18 +51,12 @@ TEST_P(KdjPaneRange, HoldsEveryValueShownFromTheNinthBarOn) {
     ASSERT_LT(model.m_MinZb(), model.m_MaxZb());
 
     const auto& records = model.m_ZbData();
-    std::vector<std::int32_t> outside;
     for (std::int32_t k = w.left; k < w.left + w.shown; ++k) {
         const zb_Unit& r = records[static_cast<std::size_t>(k)];
         for (const float v : {r.kdj_K, r.kdj_D, r.kdj_J}) {
-            if (v < model.m_MinZb() || v > model.m_MaxZb()) {
-                outside.push_back(k);
-                break;
-            }
+            EXPECT_GE(v, model.m_MinZb()) << "bar " << k;
+            EXPECT_LE(v, model.m_MaxZb()) << "bar " << k;
         }
-    }
-    for (const std::int32_t k : outside) {
-        EXPECT_LT(k, 8) << "bar " << k << " lies outside the range";
     }
 }
 
@@ -72,6 +65,6 @@ INSTANTIATE_TEST_SUITE_P(Windows, KdjPaneRange,
                                            KdjWindow{1120, 0, 300}, KdjWindow{280, 3, 50},
                                            KdjWindow{280, 7, 50}, KdjWindow{280, 8, 50},
                                            KdjWindow{280, 9, 50}, KdjWindow{280, 230, 50},
-                                           KdjWindow{20, 0, 20}));
+                                           KdjWindow{20, 0, 20}, KdjWindow{6, 0, 6}));
 
 }  // namespace

@@ -240,22 +240,26 @@ INSTANTIATE_TEST_SUITE_P(Windows, ZbPaneWindow,
                                            WindowCase{CR, 70, 50}, WindowCase{ASI, 5, 3},
                                            WindowCase{BIAS, 79, 1}));
 
-TEST(ZbPaneRange, KdjLeavesOutTheFirstEightBars) {
-    const std::vector<ZbBar> bars = wavy(60);
-    const ZbChartState chart = computed(bars, KDJ, 0, 50);
-    float top = -1e30f, bottom = 1e30f;
-    for (std::int32_t k = 7; k <= 56; ++k) {
-        for (std::int32_t o = 0; o < 3; ++o) {
-            top = std::max(top, output(chart, k, o));
-            bottom = std::min(bottom, output(chart, k, o));
+TEST(ZbPaneRange, KdjHoldsTheBarsShownAndTheSettledBarsAfterThem) {
+    struct Case {
+        std::int32_t held, left, draw, first, last;  // records first to last make the range
+    } cases[] = {
+        {60, 0, 50, 0, 56},  // the first eight bars are shown: their lines stay inside the pane
+        {60, 20, 30, 19, 49},
+        {7, 0, 50, 0, 6},  // no bar with a full 9-bar window: the bars shown still make the range
+    };
+    for (const Case& c : cases) {
+        const ZbChartState chart = computed(wavy(c.held), KDJ, c.left, c.draw);
+        float top = -1e30f, bottom = 1e30f;
+        for (std::int32_t k = c.first; k <= c.last; ++k) {
+            for (std::int32_t o = 0; o < 3; ++o) {
+                top = std::max(top, output(chart, k, o));
+                bottom = std::min(bottom, output(chart, k, o));
+            }
         }
+        EXPECT_EQ(chart.m_MaxZb, top) << c.held << " " << c.left;
+        EXPECT_EQ(chart.m_MinZb, bottom) << c.held << " " << c.left;
     }
-    EXPECT_EQ(chart.m_MaxZb, top);
-    EXPECT_EQ(chart.m_MinZb, bottom);
-    // Without a record 7 the pane is empty, not left at the previous range.
-    const ZbChartState few = computed(wavy(7), KDJ, 0, 50);
-    EXPECT_EQ(few.m_MaxZb, 0);
-    EXPECT_EQ(few.m_MinZb, 0);
 }
 
 TEST(ZbPaneRange, MacdSnapsSymmetrically) {

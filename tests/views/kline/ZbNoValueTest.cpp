@@ -85,7 +85,7 @@ ZbChartState chartOver(std::int32_t count, std::int32_t zbIndex) {
     return chart;
 }
 
-constexpr std::int32_t kEMV = 13, kKDJ = 1, kSAR = 20;
+constexpr std::int32_t kEMV = 13, kSAR = 20;
 
 TEST(ZbNoValue, AZeroVolumeFirstBarLeavesOnlyItselfWithoutAnAverage) {
     std::vector<ZbBar> bars = wavyBars(30);
@@ -109,8 +109,8 @@ TEST(ZbNoValue, APaneWithNothingToShowDoesNotKeepThePreviousRange) {
         std::int32_t bars;
         bool flat;
     };
-    for (const Case& c : {Case{"flat history, EMV", kEMV, 40, true}, Case{"four bars, KDJ", kKDJ, 4, false},
-                          Case{"three bars, SAR", kSAR, 3, false}}) {
+    for (const Case& c :
+         {Case{"flat history, EMV", kEMV, 40, true}, Case{"three bars, SAR", kSAR, 3, false}}) {
         SCOPED_TRACE(c.what);
         ZbChartState chart = chartOver(60, 0);
         calZB(wavyBars(60), chart);  // MACD first: a range of its own

@@ -168,13 +168,16 @@ void setPaneRange(std::span<const ZbBar> bars, std::int32_t computed, ZbChartSta
     std::int64_t end = std::min(left + chart.m_DrawNum, count);
     PaneRange range;
     if (index == kKDJ) {
-        // The first eight bars have no full 9-bar window and stay out of the range.
+        // The range follows the values from bar 8 on (the first full 9-bar window), and holds the
+        // first eight bars too where they are on screen: their lines are drawn and must stay inside.
         const std::int64_t start = std::max<std::int64_t>(left - 1, 7);
-        if (start >= count) {
-            noValue();
-            return;
+        if (start < count) {
+            range.take(records[start], info);
         }
-        range.take(records[start], info);
+        const std::int64_t shownEnd = std::min({left + chart.m_DrawNum, barCount, count});
+        for (std::int64_t k = std::max<std::int64_t>(left, 0); k < std::min<std::int64_t>(shownEnd, 8); ++k) {
+            range.take(records[k], info);
+        }
         first = std::max<std::int64_t>(left, 8);
         end = std::min({std::max<std::int64_t>(left, 7) + chart.m_DrawNum, barCount, count});
     } else if (index == kBOLL) {
