@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "views/base/AxisLabels.h"
 #include "views/kline/KLinePeriod.h"
 
 namespace {
@@ -88,8 +89,8 @@ std::string obvTenThousands(double v, std::int32_t dataPre) {
 std::array<std::string, 6> priceAxisTexts(double top, double bottom, const SinHqInfo& info) {
     const bool index = info.zsflag != 0;
     const int base = index ? 0 : info.dataPre == 2 ? 2 : 3;
-    auto texts = [&](int decimals) {
-        std::array<std::string, 6> t;
+    const std::vector<std::string> labels = labelsTellingApart(base, [&](int decimals) {
+        std::vector<std::string> t(6);
         for (std::size_t k = 0; k < t.size(); ++k) {
             const double v = top - (top - bottom) / 6 * static_cast<double>(k);
             if (index) {
@@ -100,14 +101,10 @@ std::array<std::string, 6> priceAxisTexts(double top, double bottom, const SinHq
             }
         }
         return t;
-    };
-    for (int decimals = base; decimals <= base + 2; ++decimals) {
-        std::array<std::string, 6> t = texts(decimals);
-        if (std::adjacent_find(t.begin(), t.end()) == t.end()) {
-            return t;
-        }
-    }
-    return texts(base);
+    });
+    std::array<std::string, 6> texts;
+    std::copy(labels.begin(), labels.end(), texts.begin());
+    return texts;
 }
 
 // MACD's axis: +max, 0, -max, with one decimal while the bound shows in it, else two or three.

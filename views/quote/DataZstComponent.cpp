@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "views/base/AxisLabels.h"
 #include "views/base/OperProcessDelegate.h"
 #include "views/quote/QuoteFigures.h"
 #include "views/quote/SafeDrawing.h"
@@ -179,20 +180,28 @@ void DataZstComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
     const int priceDecimals = index ? 0 : (currInfo_.dataPre == 2 ? 2 : 3);
     const int rateDecimals = index || currInfo_.dataPre == 2 ? 2 : 3;
     const float stepPrice = (scale_.m_dMaxPrice - close) / 5;
-    const auto label = [&](int row, float price, float rate, const ui::Color& color) {
+    // Rows 6 to 15; a narrow range of a low price takes more decimals rather than repeat a price.
+    const std::vector<std::string> prices = labelsTellingApart(priceDecimals, [&](int decimals) {
+        std::vector<std::string> texts;
+        for (int row = 6; row <= 15; ++row) {
+            texts.push_back(fixedText(close + static_cast<float>(row - 10) * stepPrice, decimals));
+        }
+        return texts;
+    });
+    const auto label = [&](int row, float rate, const ui::Color& color) {
         const double y = 2 + row * rowH;
-        safe_draw::drawText(canvas, fixedText(price, priceDecimals), {0, y, 58, 25},
+        safe_draw::drawText(canvas, prices[static_cast<std::size_t>(row - 6)], {0, y, 58, 25},
                             {12, color, ui::Alignment::Right});
         safe_draw::drawText(canvas, fixedText(rate, rateDecimals) + "%", {W - 55, y, 60, 25},
                             {12, color, ui::Alignment::Left});
     };
     const auto rateOf = [&](int j) { return close != 0 ? j * stepPrice * 100 / close : 0.0f; };
-    label(10, close, 0, white());
+    label(10, 0, white());
     for (int j = 1; j <= 4; ++j) {
-        label(10 - j, close - j * stepPrice, rateOf(j), green());
+        label(10 - j, rateOf(j), green());
     }
     for (int j = 1; j <= 5; ++j) {
-        label(10 + j, close + j * stepPrice, rateOf(j), red());
+        label(10 + j, rateOf(j), red());
     }
 
     const ui::TextStyle title{14, white(), ui::Alignment::Left};

@@ -305,6 +305,59 @@ TEST_F(StockPage, PanelFiguresAreDrawnWholeInTheirCells) {
     }
 }
 
+// The price axis of a quiet day's narrow range: a label per row, none repeating its neighbour.
+TEST_F(StockPage, MinutePriceLabelsOfANarrowRangeNeverRepeat) {
+    const struct {
+        const char* what;
+        std::int32_t dataPre;
+        float close;
+        std::vector<std::string> expected;  // rows from the top
+    } cases[] = {
+        {"cents, a flat day",
+         2,
+         3.03f,
+         {"3.050", "3.046", "3.042", "3.038", "3.034", "3.030", "3.026", "3.022", "3.018", "3.014"}},
+        {"mills, a flat day",
+         3,
+         1.5f,
+         {"1.5020", "1.5016", "1.5012", "1.5008", "1.5004", "1.5000", "1.4996", "1.4992", "1.4988",
+          "1.4984"}},
+        {"cents, a wide range", 2, 10.0f, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SinHqInfo info;
+        info.gpcode = "600000";
+        info.dataPre = c.dataPre;
+        info.closeP = info.nowP = info.openP = info.maxP = info.minP = c.close;
+        std::vector<Minute_Unit> minutes;
+        for (std::int16_t i = 0; i < 30; ++i) {
+            const float now = c.expected.empty() ? c.close + (i % 2 == 0 ? 0.5f : -0.5f) : c.close;
+            minutes.push_back({static_cast<std::int16_t>(570 + i), now, now, 100, 0});
+        }
+        page->zst().showMinute(minutes, info);
+        std::vector<std::pair<double, std::string>> axis;  // (y, text) of the left axis
+        for (const std::string& line : ui::recordDrawing(page->zst())) {
+            const std::vector<double> n = callNumbers(line);
+            if (line.rfind("drawText \"", 0) == 0 && n.size() >= 4 && n[0] == 0 && n[2] == 58 &&
+                line.find('.') != std::string::npos) {
+                axis.emplace_back(n[1], line.substr(10, line.find('"', 10) - 10));
+            }
+        }
+        std::sort(axis.begin(), axis.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<std::string> texts;
+        for (const auto& [y, text] : axis) {
+            texts.push_back(text);
+        }
+        ASSERT_EQ(texts.size(), 10u);
+        EXPECT_EQ(std::adjacent_find(texts.begin(), texts.end()), texts.end())
+            << ::testing::PrintToString(texts);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(texts, c.expected);
+        }
+    }
+}
+
 TEST_F(StockPage, PageKeysOpenTheNeighbouringStocks) {
     const auto list = stocks(1);
     open(list.at(2));
