@@ -312,12 +312,14 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
                 setGpcode(page.gpcode());
                 setSetcode(page.setcode());
             }
+            // A load fills only the chart shown; the other keeps whatever stock it last showed.
+            const bool chartSwitched = (pareOne == 1 || pareOne == 2) && euZst_->showFlag() != pareOne;
             if (pareOne == 1 || pareOne == 2) {
                 euZst_->setSwitchInfo(pareOne);
             }
             const std::string loadCode = code.empty() ? gpcode() : code;
             const std::int32_t loadMarket = code.empty() ? setcode() : gpSetcode;
-            if (paraTwo == 1 && !code.empty() && page.gpcode() == code) {
+            if (paraTwo == 1 && !chartSwitched && !code.empty() && page.gpcode() == code) {
                 return;
             }
             euZst_->getHqData(loadCode, loadMarket, paraTwo != 2);

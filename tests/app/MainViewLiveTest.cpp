@@ -9,6 +9,7 @@
 #include <QTest>
 
 #include <functional>
+#include <map>
 #include <set>
 
 #include "app/EUKey.h"
@@ -24,6 +25,7 @@
 #include "views/quote/EUGrid.h"
 #include "views/quote/EUZst.h"
 #include "views/trade/ETradeMainView.h"
+#include "views/trade/ETradeWTView.h"
 #include "views/trade/FastTradeWTWindowController.h"
 
 namespace {
@@ -262,6 +264,103 @@ TEST_F(MainViewLiveTest, TradeFunctionsRouteToThePanel) {
     view().getHQProcess("999999", 1, EUMainView::kStockPage, 1, -1);
     view().getTradeProcess("", -1, 6106, 0, -1, "");
     EXPECT_EQ(alertTexts(), Texts{EUMainView::kRefusedText});
+}
+
+// A code typed into the order form opens its stock's minute chart. With the K-line shown, the
+// minute chart behind it still holds the stock it showed before: the typed stock's chart follows its
+// reply at once (no refresh is due on the app clock), the other stock's never stands under the typed
+// stock's title, and an order sent through its confirmation leaves the chart alone.
+TEST_F(MainViewLiveTest, ACodeTypedInTheOrderFormShowsThatStocksMinuteChart) {
+    logIn();
+    struct Case {
+        std::string minute;  // the stock of the minute chart before the K-line
+        std::string kline;   // the stock opened with the wizard on the K-line
+        std::string typed;   // the code typed into the order form
+    };
+    const Case cases[] = {
+        {"600000", "600001", "600001"},
+        {"600001", "600000", "600000"},
+        {"600000", "600001", "600000"},
+    };
+    std::map<std::string, std::string> names;
+    // The names the minute chart draws.
+    const auto drawnNames = [&] {
+        std::set<std::string> drawn;
+        for (const std::string& line : ui::recordDrawing(zst().zst())) {
+            for (const auto& [code, name] : names) {
+                if (line.rfind("drawText \"" + name + "\"", 0) == 0) {
+                    drawn.insert(code);
+                }
+            }
+        }
+        return drawn;
+    };
+    const auto minuteChartOf = [&](const std::string& code) {
+        // A load empties the chart's minutes until its reply.
+        return runMainLoopUntil(
+            [&] { return zst().zst().currInfo().gpcode == code && !zst().zst().m_MinuteData().empty(); }, 60);
+    };
+    for (const char* code : {"600000", "600001"}) {
+        view().getHQProcess(code, 1, EUMainView::kStockPage, 1, -1);
+        ASSERT_TRUE(minuteChartOf(code));
+        names[code] = zst().zst().currInfo().gpname;
+        ASSERT_FALSE(names[code].empty());
+    }
+    ASSERT_NE(names["600000"], names["600001"]);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.minute + " " + c.kline + " " + c.typed);
+        view().getHQProcess(c.minute, 1, EUMainView::kStockPage, 1, -1);
+        ASSERT_TRUE(minuteChartOf(c.minute));
+        key(ui::key::F5, "\xef\x9c\x84");
+        ASSERT_EQ(zst().showFlag(), 2);
+        type(c.kline);
+        key(ui::key::Return, "\r");
+        ASSERT_TRUE(runMainLoopUntil([&] { return zst().currInfo().gpcode == c.kline; }, 60));
+        ASSERT_EQ(zst().showFlag(), 2);
+        AppDriver::settle();
+
+        view().getTradeProcess("", -1, 6101, 0, -1, "");
+        auto* form = dynamic_cast<ETradeWTView*>(panel().bodyView().wtView());
+        ASSERT_NE(form, nullptr);
+        form->cleanscreen();
+        AppDriver::type(&form->gpcodeText(), c.typed);
+        EXPECT_EQ(zst().showFlag(), 1);
+        EXPECT_EQ(zst().gpcode(), c.typed);
+        // Until the reply the chart is blank.
+        for (const std::string& drawn : drawnNames()) {
+            EXPECT_EQ(drawn, c.typed);
+        }
+        ASSERT_TRUE(minuteChartOf(c.typed));
+        AppDriver::settle();
+        EXPECT_EQ(drawnNames(), std::set<std::string>{c.typed});
+        EXPECT_FALSE(zst().zst().m_MinuteData().empty());
+        EXPECT_EQ(driver.app().window()->title(), "鹭桥证券网上交易 " + names[c.typed]);
+
+        // The order through its confirmation.
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return !form->maxbuysellLabel().stringValue().empty();
+            },
+            60));
+        form->gpnumText().setStringValue("100");
+        driver.alerts().clear();
+        form->doneButton().performClick();
+        ASSERT_FALSE(driver.alerts().shown().empty());
+        EXPECT_EQ(driver.alerts().shown().front().title, "交易确认");
+        // Until the order's result is told.
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return driver.alerts().shown().size() == 2;
+            },
+            60));
+        AppDriver::settle();
+        EXPECT_EQ(zst().showFlag(), 1);
+        EXPECT_EQ(zst().zst().currInfo().gpcode, c.typed);
+        EXPECT_EQ(drawnNames(), std::set<std::string>{c.typed});
+    }
 }
 
 TEST_F(MainViewLiveTest, TheQuickOrderWindowIsOneModalSessionThatEscapeCloses) {

@@ -201,6 +201,13 @@ TEST_F(MainViewTest, StockPageReloadRules) {
     // F5's toggle from the K-line chart goes back to the minute chart.
     view().getHQProcess("", -1, 6010, -1, -1);
     EXPECT_EQ(log.take(), (Calls{"zst setSwitchInfo 1", "zst getHqData 600001 1 reload"}));
+    // The code already shown, but on the other chart, which holds another stock or none: a load.
+    view().getHQProcess("600001", 1, 6001, 2, 1);
+    EXPECT_EQ(log.take(), (Calls{"zst setSwitchInfo 2", "zst getHqData 600001 1 reload"}));
+    view().getHQProcess("600001", 1, 6001, 1, 1);
+    EXPECT_EQ(log.take(), (Calls{"zst setSwitchInfo 1", "zst getHqData 600001 1 reload"}));
+    view().getHQProcess("600001", 1, 6001, 1, 1);
+    EXPECT_EQ(log.take(), (Calls{"zst setSwitchInfo 1"}));
 }
 
 TEST_F(MainViewTest, WebPageAndBackReturnToThePageBefore) {
