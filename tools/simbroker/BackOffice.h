@@ -2,7 +2,8 @@
 // The back office behind the simulated trade listener: accounts with their fund accounts,
 // shareholder codes of both markets (normal and credit), bank links, funds and positions; logins,
 // orders that fill against a deterministic market, cancels, paged queries, bank transfers and
-// password changes. Every request names its account by F120 and proves it by F134. Refusals are
+// password changes. Orders and transfers are dated on the market's clock; shares bought are
+// sellable from the next day. Every request names its account by F120 and proves it by F134. Refusals are
 // error triples: sign, number, text. Thread-safe: the listener answers on its own thread while a test
 // reads back what was recorded.
 
@@ -49,7 +50,7 @@ struct SimPosition {
     std::string code;
     std::string xwdm;
     std::int64_t quantity = 0;
-    std::int64_t available = 0;
+    std::int64_t available = 0;  // sellable: neither bought today nor held by an open sell
     double cost = 0;
     std::string name = {};  // the market's; filled in when empty
 };
