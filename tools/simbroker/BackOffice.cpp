@@ -137,13 +137,39 @@ SimAccount makeCreditAccount() {
     return a;
 }
 
-// The order time shown in the lists: a function of the order number, within the trading day.
-std::string orderTime(const std::string& number) {
-    const std::int64_t n = integer(number);
+// The time an order was placed, as the lists show it.
+std::string orderTime(const SimOrder& o) {
     char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(9 + n / 3600 % 6),
-                  static_cast<int>(n / 60 % 60), static_cast<int>(n % 60));
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(o.time / 10000 % 100),
+                  static_cast<int>(o.time / 100 % 100), static_cast<int>(o.time % 100));
     return text;
+}
+
+// Whether a date lies in the range a dated query asks for, F126 to F127; an end not given is open.
+bool inRange(const TradeRequestRecord& request, std::int32_t date) {
+    const std::int64_t from = integer(get(request, "F126"));
+    const std::int64_t to = integer(get(request, "F127"));
+    return (from <= 0 || date >= from) && (to <= 0 || date <= to);
+}
+
+// What an order did to the renminbi funds: fills of buys take, fills of sells give, a cash
+// repayment takes its amount.
+double fundsChange(const SimOrder& o) {
+    const double fills = o.fillPrice * static_cast<double>(o.filled);
+    switch (o.bsFlag) {
+        case 0:
+        case 67:
+        case 69:
+            return -fills;
+        case 1:
+        case 68:
+        case 70:
+            return fills;
+        case 75:
+            return -o.price;
+        default:
+            return 0;
+    }
 }
 
 bool orderOpen(const SimOrder& o) {
@@ -195,9 +221,9 @@ void orderRows(const SimAccount& account, const std::string& zjzh, bool openOnly
             continue;
         }
         const std::string market = std::to_string(marketOf(o.code));
-        t.rows.push_back({orderTime(o.number), o.number, o.gddm, o.code, o.name, sideName(o.bsFlag),
-                          money(o.price), std::to_string(o.quantity), std::to_string(o.filled),
-                          orderStatus(o), market, accountTypeOf(account, o), std::to_string(o.bsFlag)});
+        t.rows.push_back({orderTime(o), o.number, o.gddm, o.code, o.name, sideName(o.bsFlag), money(o.price),
+                          std::to_string(o.quantity), std::to_string(o.filled), orderStatus(o), market,
+                          accountTypeOf(account, o), std::to_string(o.bsFlag)});
     }
 }
 
@@ -233,6 +259,11 @@ void BackOffice::addOrders(const std::string& login, const std::vector<SimOrder>
         if (o.name.empty()) {
             o.name = name(o.code);
         }
+        if (o.date == 0) {
+            const SimClock now = market_->now();
+            o.date = now.date;
+            o.time = now.time;
+        }
         it->second.orders.push_back(std::move(o));
     }
 }
@@ -247,6 +278,9 @@ void BackOffice::addTransfers(const std::string& login, const std::vector<SimTra
         if (t.serial.empty()) {
             t.serial = "LS" + std::to_string(nextNumber_++);
         }
+        if (t.date == 0) {
+            t.date = market_->now().date;
+        }
         it->second.transfers.push_back(std::move(t));
     }
 }
@@ -258,7 +292,8 @@ void orderList(const SimAccount& account, const std::string& zjzh, bool openOnly
 }
 
 // The history and the margin account's queries; false for a function the back office does not know.
-bool historyOrCredit(const SimAccount& account, const std::string& zjzh, std::int32_t function, Table& t) {
+bool historyOrCredit(const SimAccount& account, const TradeRequestRecord& request, const std::string& zjzh,
+                     std::int32_t function, Table& t) {
     const auto row = [&t](std::vector<std::string> cells) { t.rows.push_back(std::move(cells)); };
     switch (function) {
         case 522:  // order history
@@ -266,8 +301,8 @@ bool historyOrCredit(const SimAccount& account, const std::string& zjzh, std::in
                          {141, "证券名称"}, {5503, "操作"},    {145, "委托价格"}, {144, "委托数量"},
                          {152, "成交数量"}, {147, "状态说明"}};
             for (const auto& o : account.orders) {
-                if (o.zjzh == zjzh && !o.code.empty()) {
-                    row({"20261211", orderTime(o.number), o.number, o.code, o.name, sideName(o.bsFlag),
+                if (o.zjzh == zjzh && !o.code.empty() && inRange(request, o.date)) {
+                    row({std::to_string(o.date), orderTime(o), o.number, o.code, o.name, sideName(o.bsFlag),
                          money(o.price), std::to_string(o.quantity), std::to_string(o.filled),
                          orderStatus(o)});
                 }
@@ -277,9 +312,10 @@ bool historyOrCredit(const SimAccount& account, const std::string& zjzh, std::in
             t.columns = {{142, "成交日期"}, {146, "合同编号"}, {140, "证券代码"}, {141, "证券名称"},
                          {5503, "操作"},    {153, "成交价格"}, {152, "成交数量"}, {154, "成交金额"}};
             for (const auto& o : account.orders) {
-                if (o.zjzh == zjzh && o.filled > 0 && !o.code.empty()) {
-                    row({"20261211", o.number, o.code, o.name, sideName(o.bsFlag), money(o.fillPrice),
-                         std::to_string(o.filled), money(o.fillPrice * static_cast<double>(o.filled))});
+                if (o.zjzh == zjzh && o.filled > 0 && !o.code.empty() && inRange(request, o.date)) {
+                    row({std::to_string(o.date), o.number, o.code, o.name, sideName(o.bsFlag),
+                         money(o.fillPrice), std::to_string(o.filled),
+                         money(o.fillPrice * static_cast<double>(o.filled))});
                 }
             }
             return true;
@@ -289,7 +325,7 @@ bool historyOrCredit(const SimAccount& account, const std::string& zjzh, std::in
             std::map<std::pair<std::string, std::int32_t>, std::pair<std::int64_t, double>> sums;
             std::map<std::string, std::string> names;
             for (const auto& o : account.orders) {
-                if (o.zjzh == zjzh && o.filled > 0 && !o.code.empty()) {
+                if (o.zjzh == zjzh && o.filled > 0 && !o.code.empty() && inRange(request, o.date)) {
                     names[o.code] = o.name;
                     auto& s = sums[{o.code, o.bsFlag}];
                     s.first += o.filled;
@@ -689,6 +725,9 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
     }
     SimOrder o;
     o.number = std::to_string(100000 + nextNumber_++);
+    const SimClock now = market_->now();
+    o.date = now.date;
+    o.time = now.time;
     o.zjzh = zjzh;
     o.gddm = gddm;
     o.mode = mode;
@@ -738,8 +777,19 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
             o.filled = o.quantity;
             o.fillPrice = market;
             account.funds[zjzh][0] -= market * static_cast<double>(o.quantity);
-            account.positions.push_back(
-                {zjzh, gddm, o.code, holder->xwdm, o.quantity, o.quantity, market, o.name});
+            // Shares bought today add to the holding but are not sellable before the next day.
+            const auto held = std::find_if(
+                account.positions.begin(), account.positions.end(),
+                [&](const SimPosition& p) { return p.zjzh == zjzh && p.gddm == gddm && p.code == o.code; });
+            if (held == account.positions.end()) {
+                account.positions.push_back(
+                    {zjzh, gddm, o.code, holder->xwdm, o.quantity, 0, market, o.name});
+            } else {
+                const double before = static_cast<double>(held->quantity);
+                held->quantity += o.quantity;
+                held->cost = (held->cost * before + market * static_cast<double>(o.quantity)) /
+                             static_cast<double>(held->quantity);
+            }
         }
     } else {
         std::int64_t available = 0;
@@ -842,7 +892,7 @@ std::string BackOffice::bankTransfer(SimAccount& account, const TradeRequestReco
     }
     funds[static_cast<std::size_t>(bz)] += type == 1 ? amount : -amount;
     bank->balance += type == 1 ? -amount : amount;
-    SimTransfer t{"LS" + std::to_string(nextNumber_++), zjzh, code, type, amount, bz};
+    SimTransfer t{"LS" + std::to_string(nextNumber_++), zjzh, code, type, amount, bz, market_->now().date};
     account.transfers.push_back(t);
     return message("转账成功", {{1106, t.serial}}).text();
 }
@@ -873,7 +923,13 @@ std::string BackOffice::fundTransfer(SimAccount& account, const TradeRequestReco
     }
     account.funds[from][bz] -= amount;
     account.funds[to][bz] += amount;
-    SimTransfer t{"ZZ" + std::to_string(nextNumber_++), from, to, 3, amount, static_cast<std::int32_t>(bz)};
+    SimTransfer t{"ZZ" + std::to_string(nextNumber_++),
+                  from,
+                  to,
+                  3,
+                  amount,
+                  static_cast<std::int32_t>(bz),
+                  market_->now().date};
     account.transfers.push_back(t);
     return message("转账成功\\r\\n流水号:" + t.serial).text();
 }
@@ -897,7 +953,7 @@ std::string BackOffice::collectFunds(SimAccount& account, const TradeRequestReco
             account.funds[other][bz] = 0;
             account.funds[into][bz] += amount;
             account.transfers.push_back({"ZZ" + std::to_string(nextNumber_++), other, into, 3, amount,
-                                         static_cast<std::int32_t>(bz)});
+                                         static_cast<std::int32_t>(bz), market_->now().date});
             moved += amount;
         }
     }
@@ -994,27 +1050,65 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
                 // A bank named by F1101 narrows the bank transfers to that bank's.
                 const bool bank =
                     function != 512 || get(request, "F1101").empty() || tr.bank == get(request, "F1101");
-                if (tr.zjzh == zjzh && (function == 512) == (tr.type != 3) && bank) {
+                if (tr.zjzh == zjzh && (function == 512) == (tr.type != 3) && bank &&
+                    inRange(request, tr.date)) {
                     t.rows.push_back({tr.serial, tr.bank, std::to_string(tr.type), money(tr.amount),
                                       std::to_string(tr.bz)});
                 }
             }
             break;
-        case 514:
-            // The currency sits in the fifth cell: the fund-flow page filters on it.
+        case 514: {
+            // The currency sits in the fifth cell: the fund-flow page filters on it. Each currency
+            // opens the range with its balance before every change since the range's first day;
+            // the changes within the range follow.
             t.columns = {{142, "日期"}, {140, "证券代码"}, {149, "摘要"}, {1107, "发生金额"}, {132, "币种"}};
-            for (std::size_t bz = 0; bz < 3; ++bz) {
-                t.rows.push_back(
-                    {"20260101", "", "期初", money(account.funds[zjzh][bz]), std::to_string(bz)});
+            struct Change {
+                std::int32_t date;
+                std::string code;
+                std::string text;
+                double amount;
+                std::int32_t bz;
+            };
+            std::vector<Change> changes;
+            for (const auto& o : account.orders) {
+                const double amount = fundsChange(o);
+                if (o.zjzh == zjzh && amount != 0) {
+                    const char* text = o.bsFlag == 75 ? "还款" : amount < 0 ? "证券买入" : "证券卖出";
+                    changes.push_back({o.date, o.code, text, amount, 0});
+                }
             }
             for (const auto& tr : account.transfers) {
-                if (tr.zjzh == zjzh)
-                    t.rows.push_back({"20261214", "", tr.type == 1 ? "银行转存" : "转出", money(tr.amount),
-                                      std::to_string(tr.bz)});
+                if (tr.zjzh == zjzh) {
+                    changes.push_back({tr.date, "", tr.type == 1 ? "银行转存" : "转出",
+                                       tr.type == 1 ? tr.amount : -tr.amount, tr.bz});
+                } else if (tr.type == 3 && tr.bank == zjzh) {
+                    changes.push_back({tr.date, "", "转入", tr.amount, tr.bz});
+                }
+            }
+            const std::int64_t from = integer(get(request, "F126"));
+            const std::int32_t opening = from > 0 ? static_cast<std::int32_t>(from) : market_->now().date;
+            std::array<double, 3> balance = account.funds[zjzh];
+            for (const Change& c : changes) {
+                if (c.date >= opening && c.bz >= 0 && c.bz < 3) {
+                    balance[static_cast<std::size_t>(c.bz)] -= c.amount;
+                }
+            }
+            for (std::size_t bz = 0; bz < 3; ++bz) {
+                t.rows.push_back(
+                    {std::to_string(opening), "", "期初", money(balance[bz]), std::to_string(bz)});
+            }
+            std::stable_sort(changes.begin(), changes.end(),
+                             [](const Change& x, const Change& y) { return x.date < y.date; });
+            for (const Change& c : changes) {
+                if (inRange(request, c.date)) {
+                    t.rows.push_back(
+                        {std::to_string(c.date), c.code, c.text, money(c.amount), std::to_string(c.bz)});
+                }
             }
             break;
+        }
         default:
-            if (!historyOrCredit(account, zjzh, function, t)) {
+            if (!historyOrCredit(account, request, zjzh, function, t)) {
                 t.columns = {{149, "返回信息"}};
             }
             break;

@@ -2,7 +2,8 @@
 // The back office behind the simulated trade listener: accounts with their fund accounts,
 // shareholder codes of both markets (normal and credit), bank links, funds and positions; logins,
 // orders that fill against a deterministic market, cancels, paged queries, bank transfers and
-// password changes. Every request names its account by F120 and proves it by F134. Refusals are
+// password changes. Orders and transfers are dated on the market's clock; shares bought are
+// sellable from the next day. Every request names its account by F120 and proves it by F134. Refusals are
 // error triples: sign, number, text. Thread-safe: the listener answers on its own thread while a test
 // reads back what was recorded.
 
@@ -49,7 +50,7 @@ struct SimPosition {
     std::string code;
     std::string xwdm;
     std::int64_t quantity = 0;
-    std::int64_t available = 0;
+    std::int64_t available = 0;  // sellable: neither bought today nor held by an open sell
     double cost = 0;
     std::string name = {};  // the market's; filled in when empty
 };
@@ -67,6 +68,9 @@ struct SimOrder {
     std::string mode;  // F110 of the order: 0 normal, 6, N, 7 credit kinds
     bool cancelled = false;
     std::string name = {};  // the market's; filled in when empty
+    // When it was placed, on the market's clock (yyyymmdd, hhmmss); 0 takes the clock's now.
+    std::int32_t date = 0;
+    std::int32_t time = 0;
 };
 
 struct SimTransfer {
@@ -76,6 +80,7 @@ struct SimTransfer {
     std::int32_t type = 0;  // 1 bank to securities, 2 securities to bank, 3 between fund accounts
     double amount = 0;
     std::int32_t bz = 0;
+    std::int32_t date = 0;  // yyyymmdd on the market's clock; 0 takes the clock's today
 };
 
 struct SimAccount {
@@ -115,10 +120,11 @@ public:
     std::string name(const std::string& code) const;
 
     // Adds holdings or orders to an account, for long lists over several pages (an order without a
-    // number gets the next one). Nothing for an unknown login.
+    // number gets the next one, one without a date the market's now). Nothing for an unknown login.
     void addPositions(const std::string& login, const std::vector<SimPosition>& positions);
     void addOrders(const std::string& login, const std::vector<SimOrder>& orders);
-    // Adds transfers to an account's history (a transfer without a serial gets the next one).
+    // Adds transfers to an account's history (a transfer without a serial gets the next one, one
+    // without a date the market's today).
     // Nothing for an unknown login.
     void addTransfers(const std::string& login, const std::vector<SimTransfer>& transfers);
 

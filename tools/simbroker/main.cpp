@@ -18,7 +18,7 @@
 // The quote side serves a market that is a function of --seed and the local clock (commands 4200, 4210,
 // 4211, 4212, 4603, 4604, 4617, 4622, 4630; others get the listener's default reply). --clock sets the
 // market's time of day at start (today's date), from which it runs on; without it the market follows
-// the local clock.
+// the local clock. The trade side dates its orders and transfers on the same clock.
 // --web-port serves the demo broker's web pages (information centre, authentication-password pages,
 // service entries) on that port; without it there is no web site.
 // It prints "trade ADDR PORT", "web ADDR PORT" (with --web-port) and "quote ADDR PORT" once it accepts

@@ -649,3 +649,186 @@ TEST(BackOfficeOrders, TheTradeSideTradesTheQuoteSidesMarket) {
 }
 
 }  // namespace
+
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+// A back office trading a market whose clock the test sets, asked as the client asks it.
+class ClockedOffice : public ::testing::Test {
+protected:
+    ParseRecv ask(const std::string& function, const Fields& extra) {
+        simbroker::TradeRequestRecord request;
+        request.reqIndex = 5;
+        request.fields = {{"F120", "880012"}, {"F134", "123456"}, {"F121", "880012"}, {"FuncID", function}};
+        request.fields.insert(request.fields.end(), extra.begin(), extra.end());
+        return parsePlain(office.answer(request));
+    }
+    // A limit order of the login's own fund account that fills at once (buy) or waits (sell above
+    // the market would fill, so a sell fills too).
+    ParseRecv trade(const char* side, const std::string& gddm, const std::string& code,
+                    std::int64_t quantity) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%.2f", std::string(side) == "0" ? office.price(code) + 1 : 0.01);
+        return ask("202", {{"F123", gddm},
+                           {"F130", side},
+                           {"F140", code},
+                           {"F145", limit},
+                           {"F144", std::to_string(quantity)},
+                           {"F110", "0"}});
+    }
+    // The rows of a code in the position list: F200 the holding, F201 what may be sold.
+    std::vector<std::pair<std::string, std::string>> held(const std::string& code) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const char* page : {"P0", "P300"}) {
+            const ParseRecv reply = ask("502", {{"F1286", page}, {"F1288", "300"}});
+            for (int r = 0; r < reply.nrownum; ++r) {
+                if (reply.getFieldData(r, 140) == code) {
+                    rows.emplace_back(reply.getFieldData(r, 200), reply.getFieldData(r, 201));
+                }
+            }
+        }
+        return rows;
+    }
+    static std::vector<std::string> column(const ParseRecv& reply, std::int32_t id) {
+        std::vector<std::string> cells;
+        for (int r = 0; r < reply.nrownum; ++r) {
+            cells.push_back(reply.getFieldData(r, id));
+        }
+        return cells;
+    }
+
+    simbroker::SimClock clock{20261214, 100805};
+    simbroker::SimMarket market{1, [this] { return clock; }};
+    simbroker::BackOffice office{1, &market};
+};
+
+// A filled buy adds to the holding the position list shows; shares bought today cannot be sold
+// before the next day, so what may be sold stays.
+TEST_F(ClockedOffice, ABuyAddsToTheHoldingButNotToWhatMayBeSoldToday) {
+    const struct {
+        const char* gddm;
+        const char* code;
+        std::pair<std::string, std::string> before;  // empty: not held
+        std::pair<std::string, std::string> after;
+    } cases[] = {
+        {"A100000001", "600000", {"1000", "1000"}, {"1200", "1000"}},
+        {"0100000001", "300002", {"200", "200"}, {"400", "200"}},
+        {"0100000001", "000002", {}, {"200", "0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        using Rows = std::vector<std::pair<std::string, std::string>>;
+        EXPECT_EQ(held(c.code), c.before.first.empty() ? Rows{} : Rows{c.before});
+        const ParseRecv filled = trade("0", c.gddm, c.code, 200);
+        ASSERT_TRUE(filled.bsucflag) << filled.psErrorData;
+        EXPECT_EQ(filled.getFieldData(0, 149), "委托已成交");
+        EXPECT_EQ(held(c.code), Rows{c.after});
+        // Selling more than was held before the day is refused; what was held before may be sold.
+        const std::int64_t sellable = std::stoll(c.after.second);
+        EXPECT_EQ(trade("1", c.gddm, c.code, sellable + 100).psErrorNum, "2004");
+        if (sellable > 0) {
+            EXPECT_TRUE(trade("1", c.gddm, c.code, sellable).bsucflag);
+            EXPECT_EQ(held(c.code), (Rows{{"200", "0"}}));
+        }
+    }
+}
+
+// Orders carry the time of the market's clock when they were placed, in the day's lists and in the
+// history, with the clock's date.
+TEST_F(ClockedOffice, OrdersAreStampedWithTheMarketsClock) {
+    ASSERT_TRUE(trade("0", "A100000001", "600000", 100).bsucflag);
+    clock.time = 101530;
+    ASSERT_TRUE(trade("0", "A100000001", "600000", 100).bsucflag);
+    EXPECT_EQ(column(ask("508", {}), 150), (std::vector<std::string>{"10:08:05", "10:15:30"}));
+    const ParseRecv history = ask("522", {});
+    EXPECT_EQ(column(history, 142), (std::vector<std::string>{"20261214", "20261214"}));
+    EXPECT_EQ(column(history, 150), (std::vector<std::string>{"10:08:05", "10:15:30"}));
+}
+
+// The dated queries (order and fill history, fill totals, bank transfers) answer only the days
+// within the range asked: an order and a transfer on Friday 11th, another pair on Monday 14th.
+TEST_F(ClockedOffice, HistoryQueriesAnswerOnlyTheDaysAsked) {
+    clock = {20261211, 140000};
+    ASSERT_TRUE(trade("0", "A100000001", "600000", 100).bsucflag);
+    ASSERT_TRUE(
+        ask("900", {{"F1101", "B03"}, {"F1104", "1111"}, {"F1108", "0"}, {"F1107", "10"}, {"F132", "0"}})
+            .bsucflag);
+    clock = {20261214, 100000};
+    ASSERT_TRUE(trade("0", "A100000001", "600000", 300).bsucflag);
+    ASSERT_TRUE(
+        ask("900", {{"F1101", "B03"}, {"F1104", "1111"}, {"F1108", "0"}, {"F1107", "30"}, {"F132", "0"}})
+            .bsucflag);
+    using Dates = std::vector<std::string>;
+    const struct {
+        const char* from;
+        const char* to;
+        Dates dates;
+        const char* quantity;  // the fill totals' shares
+        Dates amounts;         // the transfers'
+    } cases[] = {
+        {"20261211", "20261211", {"20261211"}, "100", {"10.00"}},
+        {"20261214", "20261215", {"20261214"}, "300", {"30.00"}},
+        {"20261212", "20261213", {}, nullptr, {}},
+        {"20261201", "20261231", {"20261211", "20261214"}, "400", {"10.00", "30.00"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + ".." + c.to);
+        const Fields range = {{"F126", c.from}, {"F127", c.to}, {"F127", c.to}};
+        EXPECT_EQ(column(ask("522", range), 142), c.dates);
+        EXPECT_EQ(column(ask("524", range), 142), c.dates);
+        EXPECT_EQ(column(ask("1138", range), 152), c.quantity ? Dates{c.quantity} : Dates{});
+        Fields bank = range;
+        bank.emplace_back("F1101", "B03");
+        EXPECT_EQ(column(ask("512", bank), 1107), c.amounts);
+    }
+}
+
+// The fund flow opens each currency with its balance before the changes since the range's first
+// day, dated that day, then lists the changes within the range: opening and changes add up to the
+// balance at the range's end.
+TEST_F(ClockedOffice, TheFundFlowOpensWithTheBalanceBeforeItsChanges) {
+    clock = {20261211, 140000};
+    ASSERT_TRUE(
+        ask("900", {{"F1101", "B03"}, {"F1104", "1111"}, {"F1108", "0"}, {"F1107", "500"}, {"F132", "0"}})
+            .bsucflag);
+    clock = {20261214, 100000};
+    ASSERT_TRUE(trade("0", "A100000001", "600000", 200).bsucflag);
+    char spent[32];
+    std::snprintf(spent, sizeof spent, "%.2f", -office.price("600000") * 200);
+    char after[32];
+    std::snprintf(after, sizeof after, "%.2f", 100500 + office.price("600000") * -200);
+    using Rows = std::vector<std::vector<std::string>>;
+    const struct {
+        const char* from;
+        const char* to;
+        Rows rows;  // date, code, text, amount of the renminbi rows
+    } cases[] = {
+        {"20261214",
+         "20261215",
+         {{"20261214", "", "期初", "100500.00"}, {"20261214", "600000", "证券买入", spent}}},
+        {"20261211",
+         "20261215",
+         {{"20261211", "", "期初", "100000.00"},
+          {"20261211", "", "银行转存", "500.00"},
+          {"20261214", "600000", "证券买入", spent}}},
+        {"20261211",
+         "20261211",
+         {{"20261211", "", "期初", "100000.00"}, {"20261211", "", "银行转存", "500.00"}}},
+        {"20261215", "20261216", {{"20261215", "", "期初", after}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.from) + ".." + c.to);
+        const ParseRecv flow = ask("514", {{"F132", "0"}, {"F126", c.from}, {"F127", c.to}, {"F127", c.to}});
+        Rows rows;
+        for (int r = 0; r < flow.nrownum; ++r) {
+            if (flow.getFieldData(r, 132) == "0") {
+                rows.push_back({flow.getFieldData(r, 142), flow.getFieldData(r, 140),
+                                flow.getFieldData(r, 149), flow.getFieldData(r, 1107)});
+            }
+        }
+        EXPECT_EQ(rows, c.rows);
+    }
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "views/trade/ETradeUserInfoView.h"
 #include "views/trade/ETradeWTCancelView.h"
 #include "views/trade/StandardTradePages.h"
+#include "views/trade/TradeDates.h"
 
 class GridPagesFixture : public ::testing::Test {
 protected:
@@ -95,9 +96,12 @@ protected:
         }
         return out;
     }
-    // Orders that stay open (bought below the market), numbered by the broker.
-    static std::vector<simbroker::SimOrder> openOrders(const std::string& zjzh, const std::string& gddm,
-                                                       int count, int firstCode = 1) {
+    // The application clock's day: the last of the history pages' range for a start, and the day
+    // the records the tests add are dated (the broker's own market runs on another day).
+    std::int32_t today() const { return tradedates::yyyymmdd(host.clock->now()); }
+    // Orders that stay open (bought below the market), numbered by the broker, placed today.
+    std::vector<simbroker::SimOrder> openOrders(const std::string& zjzh, const std::string& gddm, int count,
+                                                int firstCode = 1) const {
         std::vector<simbroker::SimOrder> orders;
         for (int i = 0; i < count; ++i) {
             simbroker::SimOrder o;
@@ -107,6 +111,8 @@ protected:
             o.bsFlag = i % 2;
             o.price = 1.00;
             o.quantity = 100;
+            o.date = today();
+            o.time = 100000;
             orders.push_back(o);
         }
         return orders;

@@ -47,9 +47,10 @@ protected:
         filled.code = "000001";
         filled.quantity = filled.filled = 300;
         filled.price = filled.fillPrice = 10;
+        filled.date = today();
         host.backOffice.addOrders(account(), {filled});
-        host.backOffice.addTransfers(account(),
-                                     {{"", zjzh, "B03", 1, 1000, 0}, {"", zjzh, "B03", 2, 300, 0}});
+        host.backOffice.addTransfers(
+            account(), {{"", zjzh, "B03", 1, 1000, 0, today()}, {"", zjzh, "B03", 2, 300, 0, today()}});
     }
     // Shows every named function of the tree and expects rows of the broker in each, one request per
     // 300 rows (none for the shareholder list, which the client state holds), and the choosers only
@@ -394,9 +395,9 @@ TEST_F(QueryGrid, EveryQueryOfTheStockTreeShowsRows) {
 }
 
 TEST_F(QueryGrid, TheTransferHistoryAsksForTheBankChosenAndAChoiceAsksAgainAtOnce) {
-    host.backOffice.addTransfers("880012", {{"", "880012", "B03", 1, 1000, 0},
-                                            {"", "880012", "B05", 2, 200, 1},
-                                            {"", "880012", "B03", 2, 300, 0}});
+    host.backOffice.addTransfers("880012", {{"", "880012", "B03", 1, 1000, 0, today()},
+                                            {"", "880012", "B05", 2, 200, 1, today()},
+                                            {"", "880012", "B03", 2, 300, 0, today()}});
     const std::size_t before = host.requests().size();
     route(6103, 15);
     ASSERT_TRUE(settle(*grid));
@@ -430,7 +431,7 @@ TEST_F(QueryGrid, TheTransferHistoryAsksForTheBankChosenAndAChoiceAsksAgainAtOnc
 }
 
 TEST_F(QueryGrid, TheFundFlowAsksForTheCurrencyChosen) {
-    host.backOffice.addTransfers("880012", {{"", "880012", "B05", 1, 200, 1}});
+    host.backOffice.addTransfers("880012", {{"", "880012", "B05", 1, 200, 1, today()}});
     const std::size_t before = host.requests().size();
     showQuery(60);
     ETradeFuncBarView& bar = grid->barView();
