@@ -104,8 +104,13 @@ void Window::center() {
 
 void Window::fillVisibleScreen() {
     const Rect visible = Application::mainScreenVisibleFrame();
-    setGeometry(int(visible.x), int(screenHeight() - visible.maxY()), int(visible.width),
-                int(visible.height));
+    // The frame before maximising is what the window returns to when the user restores it: its
+    // title bar starts at the visible area's top (move() places the frame, setGeometry() would place
+    // the content there and the title bar above the screen). Decorations not yet known count as 0.
+    const QMargins decorations = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    resize(int(visible.width) - decorations.left() - decorations.right(),
+           int(visible.height) - decorations.top() - decorations.bottom());
+    move(int(visible.x), int(screenHeight() - visible.maxY()));
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -146,11 +151,18 @@ QWidget* Window::firstResponder() const {
 }
 
 void Window::setFullScreen(bool on) {
-    if (on) {
-        showFullScreen();
-    } else {
-        showNormal();
+    if (on == isFullScreen()) {
+        return;
     }
+    // Back to the maximised state, or to the frame of a window that was not maximised, rather than
+    // to a plain window. The state is remembered here: a window manager may report full screen
+    // alone while it lasts.
+    if (on) {
+        maximisedBeforeFullScreen_ = isMaximized();
+    }
+    const Qt::WindowStates former = maximisedBeforeFullScreen_ ? Qt::WindowMaximized : Qt::WindowNoState;
+    setWindowState(on ? former | Qt::WindowFullScreen : former);
+    setVisible(true);
 }
 
 void Window::setShowsMainMenu(bool shows) {

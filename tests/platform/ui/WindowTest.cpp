@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,40 @@ TEST(Window, FullScreenForTheContentViewAndBack) {
     View loose({0, 0, 10, 10});
     loose.enterFullScreenMode();  // no window: nothing
     EXPECT_FALSE(loose.isInFullScreenMode());
+}
+
+// Full screen and back, from a window of its own frame and from a maximised one: the window gets
+// its state and frame back, its title bar on the screen.
+TEST(Window, LeavingFullScreenRestoresTheFormerStateAndFrame) {
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    const QRect available = QApplication::primaryScreen()->availableGeometry();
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        Window window({40, 60, 500, 300}, Titled | Closable | Resizable);
+        if (maximised) {
+            window.fillVisibleScreen();
+        }
+        window.makeKeyAndOrderFront();
+        QApplication::processEvents();
+        const QRect before = window.frameGeometry();
+        ASSERT_TRUE(available.contains(before));
+
+        window.setFullScreen(true);
+        QApplication::processEvents();
+        EXPECT_TRUE(window.isFullScreen());
+        EXPECT_EQ(window.geometry(), screen);
+
+        window.setFullScreen(false);
+        QApplication::processEvents();
+        EXPECT_FALSE(window.isFullScreen());
+        EXPECT_EQ(window.isMaximized(), maximised);
+        EXPECT_EQ(window.frameGeometry(), before);
+
+        // Out of the maximised state the frame still starts on the screen, title bar included.
+        window.showNormal();
+        QApplication::processEvents();
+        EXPECT_TRUE(available.contains(window.frameGeometry().topLeft()));
+    }
 }
 
 TEST(Application, QuitAndUrlsGoThroughTheInstalledHandlers) {
