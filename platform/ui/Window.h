@@ -100,6 +100,7 @@ protected:
 
 private:
     void syncMenuBar();
+    void placeAsSheetOf(const Window& parent);
 
     unsigned style_;
     View* content_ = nullptr;
