@@ -5,6 +5,7 @@
 #include <QMenuBar>
 #include <QWindow>
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/Application.h"
@@ -104,8 +105,13 @@ void Window::center() {
 
 void Window::fillVisibleScreen() {
     const Rect visible = Application::mainScreenVisibleFrame();
-    setGeometry(int(visible.x), int(screenHeight() - visible.maxY()), int(visible.width),
-                int(visible.height));
+    // The frame before maximising is what the window returns to when the user restores it: its
+    // title bar starts at the visible area's top (move() places the frame, setGeometry() would place
+    // the content there and the title bar above the screen). Decorations not yet known count as 0.
+    const QMargins decorations = windowHandle() ? windowHandle()->frameMargins() : QMargins();
+    resize(int(visible.width) - decorations.left() - decorations.right(),
+           int(visible.height) - decorations.top() - decorations.bottom());
+    move(int(visible.x), int(screenHeight() - visible.maxY()));
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 
@@ -146,11 +152,18 @@ QWidget* Window::firstResponder() const {
 }
 
 void Window::setFullScreen(bool on) {
-    if (on) {
-        showFullScreen();
-    } else {
-        showNormal();
+    if (on == isFullScreen()) {
+        return;
     }
+    // Back to the maximised state, or to the frame of a window that was not maximised, rather than
+    // to a plain window. The state is remembered here: a window manager may report full screen
+    // alone while it lasts.
+    if (on) {
+        maximisedBeforeFullScreen_ = isMaximized();
+    }
+    const Qt::WindowStates former = maximisedBeforeFullScreen_ ? Qt::WindowMaximized : Qt::WindowNoState;
+    setWindowState(on ? former | Qt::WindowFullScreen : former);
+    setVisible(true);
 }
 
 void Window::setShowsMainMenu(bool shows) {
@@ -188,14 +201,39 @@ void Window::beginSheet(Window& sheet, std::function<void(int)> endHandler) {
     sheet_ = &sheet;
     sheet.sheetParent_ = this;
     sheet.sheetEnd_ = std::move(endHandler);
+    // A dialog to the window manager, which then keeps it above this window, as belonging to it.
+    if (sheet.windowType() != Qt::Dialog) {
+        sheet.setWindowFlags((sheet.windowFlags() & ~Qt::WindowType_Mask) | Qt::Dialog);
+    }
     winId();
     sheet.winId();
     sheet.windowHandle()->setTransientParent(windowHandle());
     sheet.hide();
     sheet.setWindowModality(Qt::WindowModal);
-    Rect parent = frame();
-    sheet.setFrameOrigin({parent.x + (parent.width - sheet.width()) / 2, parent.maxY() - sheet.height()});
+    sheet.placeAsSheetOf(*this);
     sheet.makeKeyAndOrderFront();
+}
+
+void Window::placeAsSheetOf(const Window& parent) {
+    // Decorations of a sheet not yet shown are taken to be those of its parent.
+    QMargins decorations = windowHandle()->frameMargins();
+    if (decorations.isNull() && parent.windowHandle()) {
+        decorations = parent.windowHandle()->frameMargins();
+    }
+    // Centred on the parent, just below its title bar, and the whole frame within the screen's
+    // visible area (a maximised parent's frame starts at the area's top).
+    const QRect content = parent.geometry();
+    QRect framed(0, 0, width() + decorations.left() + decorations.right(),
+                 height() + decorations.top() + decorations.bottom());
+    framed.moveTopLeft({content.x() + (content.width() - framed.width()) / 2, content.y()});
+    const Rect visible = Application::mainScreenVisibleFrame();
+    const QRect area(int(visible.x), int(screenHeight() - visible.maxY()), int(visible.width),
+                     int(visible.height));
+    framed.moveLeft(std::max(area.left(), std::min(framed.left(), area.right() + 1 - framed.width())));
+    framed.moveTop(std::max(area.top(), std::min(framed.top(), area.bottom() + 1 - framed.height())));
+    // The content's place, not the frame's: a window manager may take a frame position for a window
+    // not yet shown as its content's.
+    setGeometry(framed.marginsRemoved(decorations));
 }
 
 void Window::endSheet(Window& sheet, int returnCode) {

@@ -75,7 +75,7 @@ public:
     // borders included (a maximised window); the content is smaller by their size.
     void fillVisibleScreen();
 
-    // Full screen on the main screen, and back to the window's former frame.
+    // Full screen on the main screen, and back to the window's former state (maximised or not) and frame.
     void setFullScreen(bool on);
 
     // Shows the application's main menu in this window.
@@ -100,12 +100,14 @@ protected:
 
 private:
     void syncMenuBar();
+    void placeAsSheetOf(const Window& parent);
 
     unsigned style_;
     View* content_ = nullptr;
     WindowDelegate* delegate_ = nullptr;
     bool acceptsMouseMoved_ = false;
     bool modal_ = false;
+    bool maximisedBeforeFullScreen_ = false;
     Window* sheet_ = nullptr;
     Window* sheetParent_ = nullptr;
     std::function<void(int)> sheetEnd_;

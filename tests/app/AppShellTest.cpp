@@ -285,6 +285,34 @@ TEST_F(AppShellTest, F7SwitchesFullScreenOnAndOff) {
     EXPECT_FALSE(controller.getFullScreenFlag());
 }
 
+// F7 twice on the main window as it opens, maximised, and after the user made it smaller: it comes
+// back in its state and frame from before.
+TEST_F(AppShellTest, F7TwiceGivesTheMainWindowBackAsItWas) {
+    driver.launch();
+    driver.app().afterInit();
+    MyWindowController& controller = *driver.app().myWindowsController();
+    ui::Window& window = *driver.app().window();
+    AppDriver::settle();
+    for (const bool maximised : {true, false}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        if (!maximised) {
+            window.setWindowState(Qt::WindowNoState);
+            window.setContentSize({700, 500});
+            window.setFrameOrigin({30, 40});
+            AppDriver::settle();
+        }
+        const QRect before = window.frameGeometry();
+        AppDriver::pressKey(controller.mainView(), ui::key::F7);
+        AppDriver::settle();
+        EXPECT_TRUE(window.isFullScreen());
+        AppDriver::pressKey(controller.mainView(), ui::key::F7);
+        AppDriver::settle();
+        EXPECT_FALSE(window.isFullScreen());
+        EXPECT_EQ(window.isMaximized(), maximised);
+        EXPECT_EQ(window.frameGeometry(), before);
+    }
+}
+
 TEST(AppShellMainWindow, ClosingLogsOutWhenLoggedInThenQuits) {
     for (bool loggedIn : {false, true}) {
         SCOPED_TRACE(loggedIn ? "logged in" : "not logged in");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QScreen>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +97,21 @@ TEST_F(StatusSheetTest, FiveRowsNotConnectedAndConnected) {
     client().localhqsites().setTradesites(std::vector<TradeSite>{});
     EXPECT_EQ(rows(sheet)[1].second, "");
     EXPECT_EQ(rows(sheet)[2].second, "");
+}
+
+TEST_F(StatusSheetTest, OverTheMainWindowItLiesWhollyOnTheScreenBelowTheTitleBar) {
+    driver.app().afterInit();
+    AppDriver::settle();
+    ui::Window& main = *driver.app().window();
+    ASSERT_TRUE(main.isMaximized());
+    open();
+    ui::Window& sheet = *driver.app().sysStatWin();
+    EXPECT_EQ(main.attachedSheet(), &sheet);
+    EXPECT_TRUE(sheet.isVisible());
+    EXPECT_EQ(sheet.title(), "系统状态");
+    const QRect frame = sheet.frameGeometry();
+    EXPECT_TRUE(sheet.screen()->availableGeometry().contains(frame)) << frame.x() << "," << frame.y();
+    EXPECT_GE(frame.top(), main.geometry().top());
 }
 
 TEST_F(StatusSheetTest, EscReturnEnterAndTheButtonCloseIt) {

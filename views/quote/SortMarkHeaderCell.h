@@ -1,6 +1,7 @@
 #pragma once
-// A quote list header: the common header cell with a mark for the sort order of its column, an
-// upward one ("sortUp.png") for the first order and a downward one ("sortDown.png") for the second.
+// A quote list header: the common header cell with a mark for the sort order of its column,
+// "sortUp.png" for the first order and "sortDown.png" for the second. The server's first order is
+// high to low, so the picture of the first points down and that of the second up.
 
 #include <cstdint>
 
@@ -17,7 +18,7 @@ public:
     void draw(ui::Canvas& canvas, const ui::Rect& frame, const std::string& title) override;
 
 private:
-    ui::Image up_;
-    ui::Image down_;
+    ui::Image firstMark_;
+    ui::Image secondMark_;
     std::int32_t order_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QScreen>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -78,6 +80,46 @@ TEST(Window, SheetsEndThroughTheirHandlerWithTheReturnCode) {
     EXPECT_FALSE(sheet.isVisible());
     EXPECT_EQ(main.attachedSheet(), nullptr);
     EXPECT_EQ(sheet.windowModality(), Qt::NonModal);
+}
+
+// A sheet comes down from under its parent's title bar, centred on it, and lies on the screen's
+// visible area however the parent lies; the window manager takes it for the parent's dialog.
+TEST(Window, SheetsOpenBelowTheTitleBarWithinTheVisibleArea) {
+    const QRect available = QApplication::primaryScreen()->availableGeometry();
+    struct Case {
+        const char* name;
+        Rect parent;  // y upwards; width 0: maximised
+    };
+    const Case cases[] = {
+        {"maximised", {0, 0, 0, 0}},
+        {"in the middle", {100, 100, 600, 500}},
+        {"half off the right edge", {double(available.width() - 200), 100, 600, 400}},
+        {"against the top", {20, double(available.height() - 300), 500, 300}},
+        {"smaller than the sheet", {50, 400, 200, 100}},
+        {"against the bottom", {300, 0, 400, 120}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Window parent(c.parent.width > 0 ? c.parent : Rect{0, 0, 400, 300}, Titled | Closable | Resizable);
+        if (c.parent.width == 0) {
+            parent.fillVisibleScreen();
+        }
+        parent.makeKeyAndOrderFront();
+        QApplication::processEvents();
+        Window sheet({0, 0, 300, 150}, Titled);
+        parent.beginSheet(sheet, [&](int) { sheet.orderOut(); });
+        QApplication::processEvents();
+        const QRect frame = sheet.frameGeometry();
+        EXPECT_TRUE(available.contains(frame)) << frame.x() << "," << frame.y();
+        if (available.contains(parent.frameGeometry()) &&
+            parent.geometry().top() + frame.height() <= available.bottom()) {
+            EXPECT_EQ(frame.top(), parent.geometry().top());
+            EXPECT_EQ(frame.center().x(), parent.geometry().center().x());
+        }
+        EXPECT_EQ(sheet.windowType(), Qt::Dialog);
+        EXPECT_EQ(sheet.windowHandle()->transientParent(), parent.windowHandle());
+        parent.endSheet(sheet, 0);
+    }
 }
 
 TEST(Window, ModalSessionsBlockOtherWindowsUntilEnded) {
@@ -174,6 +216,40 @@ TEST(Window, FullScreenForTheContentViewAndBack) {
     View loose({0, 0, 10, 10});
     loose.enterFullScreenMode();  // no window: nothing
     EXPECT_FALSE(loose.isInFullScreenMode());
+}
+
+// Full screen and back, from a window of its own frame and from a maximised one: the window gets
+// its state and frame back, its title bar on the screen.
+TEST(Window, LeavingFullScreenRestoresTheFormerStateAndFrame) {
+    const QRect screen = QApplication::primaryScreen()->geometry();
+    const QRect available = QApplication::primaryScreen()->availableGeometry();
+    for (const bool maximised : {false, true}) {
+        SCOPED_TRACE(maximised ? "maximised" : "normal");
+        Window window({40, 60, 500, 300}, Titled | Closable | Resizable);
+        if (maximised) {
+            window.fillVisibleScreen();
+        }
+        window.makeKeyAndOrderFront();
+        QApplication::processEvents();
+        const QRect before = window.frameGeometry();
+        ASSERT_TRUE(available.contains(before));
+
+        window.setFullScreen(true);
+        QApplication::processEvents();
+        EXPECT_TRUE(window.isFullScreen());
+        EXPECT_EQ(window.geometry(), screen);
+
+        window.setFullScreen(false);
+        QApplication::processEvents();
+        EXPECT_FALSE(window.isFullScreen());
+        EXPECT_EQ(window.isMaximized(), maximised);
+        EXPECT_EQ(window.frameGeometry(), before);
+
+        // Out of the maximised state the frame still starts on the screen, title bar included.
+        window.showNormal();
+        QApplication::processEvents();
+        EXPECT_TRUE(available.contains(window.frameGeometry().topLeft()));
+    }
 }
 
 TEST(Application, QuitAndUrlsGoThroughTheInstalledHandlers) {

@@ -4,6 +4,8 @@
 // held back by the broker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -239,6 +241,17 @@ TEST_F(GridPage, HeaderClicksSortAndAlternateTheOrder) {
         EXPECT_EQ(broker.pageRequests().back(), c.sent);
         EXPECT_EQ(grid->markedColumn(), c.column);
         EXPECT_EQ(grid->markedOrder(), c.markedOrder);
+        if (c.column == 4) {
+            // The first order lists the prices high to low (its mark points down), the second low
+            // to high.
+            std::vector<double> prices;
+            for (std::size_t row = 0; row < grid->gridArray().size(); ++row) {
+                prices.push_back(std::stod(cellText(4, int(row))));
+            }
+            ASSERT_GT(prices.size(), 1u);
+            EXPECT_EQ(std::is_sorted(prices.rbegin(), prices.rend()), c.markedOrder == 1);
+            EXPECT_EQ(std::is_sorted(prices.begin(), prices.end()), c.markedOrder == 2);
+        }
     }
     // The same column clicked again keeps the page shown.
     key(ui::key::PageDown);

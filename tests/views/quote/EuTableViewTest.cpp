@@ -64,10 +64,11 @@ std::pair<int, int> markRows(std::int32_t order) {
     return {redness(7), redness(10)};
 }
 
-TEST(SortMarkHeaderCell, MarksTheFirstOrderUpAndTheSecondDown) {
+// The first order is high to low (as the server sorts it): its mark points down, the second's up.
+TEST(SortMarkHeaderCell, MarksTheFirstOrderDownAndTheSecondUp) {
     const auto none = markRows(0);
-    const auto up = markRows(1);
-    const auto down = markRows(2);
+    const auto down = markRows(1);
+    const auto up = markRows(2);
     // Up: narrow at the top, wide at the bottom; down the other way round; none: the background.
     EXPECT_LT(up.first, up.second);
     EXPECT_GT(down.first, down.second);
