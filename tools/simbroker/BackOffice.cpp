@@ -172,6 +172,13 @@ double fundsChange(const SimOrder& o) {
     }
 }
 
+// Placed now, by the market's clock.
+void stampWithClock(const SimMarket& market, SimOrder& o) {
+    const SimClock now = market.now();
+    o.date = now.date;
+    o.time = now.time;
+}
+
 bool orderOpen(const SimOrder& o) {
     return !o.cancelled && o.filled < o.quantity;
 }
@@ -260,9 +267,7 @@ void BackOffice::addOrders(const std::string& login, const std::vector<SimOrder>
             o.name = name(o.code);
         }
         if (o.date == 0) {
-            const SimClock now = market_->now();
-            o.date = now.date;
-            o.time = now.time;
+            stampWithClock(*market_, o);
         }
         it->second.orders.push_back(std::move(o));
     }
@@ -725,9 +730,7 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
     }
     SimOrder o;
     o.number = std::to_string(100000 + nextNumber_++);
-    const SimClock now = market_->now();
-    o.date = now.date;
-    o.time = now.time;
+    stampWithClock(*market_, o);
     o.zjzh = zjzh;
     o.gddm = gddm;
     o.mode = mode;

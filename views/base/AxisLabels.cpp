@@ -4,11 +4,18 @@
 
 std::vector<std::string> labelsTellingApart(int decimals,
                                             const std::function<std::vector<std::string>(int)>& labelsAt) {
-    for (int more = 0; more <= 2; ++more) {
+    const auto distinct = [](const std::vector<std::string>& labels) {
+        return std::adjacent_find(labels.begin(), labels.end()) == labels.end();
+    };
+    std::vector<std::string> usual = labelsAt(decimals);
+    if (distinct(usual)) {
+        return usual;
+    }
+    for (int more = 1; more <= 2; ++more) {
         std::vector<std::string> labels = labelsAt(decimals + more);
-        if (std::adjacent_find(labels.begin(), labels.end()) == labels.end()) {
+        if (distinct(labels)) {
             return labels;
         }
     }
-    return labelsAt(decimals);
+    return usual;
 }

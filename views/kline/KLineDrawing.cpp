@@ -86,10 +86,10 @@ std::string obvTenThousands(double v, std::int32_t dataPre) {
 
 // The six price labels from the top. A narrow range of a low price gets more decimals, up to two more,
 // so that no two neighbouring labels read the same.
-std::array<std::string, 6> priceAxisTexts(double top, double bottom, const SinHqInfo& info) {
+std::vector<std::string> priceAxisTexts(double top, double bottom, const SinHqInfo& info) {
     const bool index = info.zsflag != 0;
     const int base = index ? 0 : info.dataPre == 2 ? 2 : 3;
-    const std::vector<std::string> labels = labelsTellingApart(base, [&](int decimals) {
+    return labelsTellingApart(base, [&](int decimals) {
         std::vector<std::string> t(6);
         for (std::size_t k = 0; k < t.size(); ++k) {
             const double v = top - (top - bottom) / 6 * static_cast<double>(k);
@@ -102,9 +102,6 @@ std::array<std::string, 6> priceAxisTexts(double top, double bottom, const SinHq
         }
         return t;
     });
-    std::array<std::string, 6> texts;
-    std::copy(labels.begin(), labels.end(), texts.begin());
-    return texts;
 }
 
 // MACD's axis: +max, 0, -max, with one decimal while the bound shows in it, else two or three.
@@ -661,7 +658,7 @@ std::array<std::string, KLineLayout::kAxisLabelCount> axisTexts(const KLineModel
     std::array<std::string, KLineLayout::kAxisLabelCount> texts;
     const SinHqInfo& info = model.currInfo();
     const double top = model.m_MaxPrice(), bottom = model.m_MinPrice();
-    const std::array<std::string, 6> prices = priceAxisTexts(top, bottom, info);
+    const std::vector<std::string> prices = priceAxisTexts(top, bottom, info);
     std::copy(prices.begin(), prices.end(), texts.begin());
 
     // Lots of 100 shares, scaled so that the label fits its strip.
