@@ -327,7 +327,8 @@ void ETradeUserInfoView::onCachedList(std::int16_t code, const TradeAnswer& answ
         }
         return;
     }
-    // The fund and product lists are kept for the pages that use them; nothing is shown.
+    // The fund and product lists are not read: their reply columns are not known and no page shows
+    // them. Only a request that failed to reach the server, or whose reply was lost, is told.
     if (!answer.answered() && reply.btipflag) {
         tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
     }
