@@ -840,13 +840,14 @@ void ETradeWTView::QueryGpInfo() {
 }
 
 void ETradeWTView::refreshHqData() {
-    m_brefreshflag_ = true;
     const std::string code = gpcodeText_->stringValue();
     const ETradeComm* comm = hub_.g_TradeComm();
     if (code.size() != kCodeLength || !link_ || (comm != nullptr && comm->breloginflag.load()) ||
         link_->isWaiting(kQuoteRequest)) {
+        // A quote on its way (the lookup chain's first, maybe) stays what it is.
         return;
     }
+    m_brefreshflag_ = true;
     link_->sendSecurityInfo(kQuoteRequest, code, 0,
                             [this, code](const TradeAnswer& answer) { onQuote(code, answer); });
 }
@@ -1157,6 +1158,8 @@ void ETradeWTView::sendStockInfo() {
 
 void ETradeWTView::sendQuote() {
     const std::string code = gpcodeText_->stringValue();
+    // The lookup chain's quote is the code's first, whatever repeat was asked for meanwhile.
+    m_brefreshflag_ = false;
     if (!link_ || laterIfWaiting(kQuoteRequest, [this] { sendQuote(); })) {
         return;
     }

@@ -71,10 +71,10 @@ public:
         }
     }
 
-    // The broker answers lookups only when the gate lets them go.
-    void holdLookups() {
-        host.listener.setRequestObserver([gate = gate](const simbroker::TradeRequestRecord& r) {
-            if (r.reqIndex == kLookup) {
+    // The broker answers requests of that index only when the gate lets them go.
+    void hold(int reqIndex) {
+        host.listener.setRequestObserver([gate = gate, reqIndex](const simbroker::TradeRequestRecord& r) {
+            if (r.reqIndex == reqIndex) {
                 gate->pass();
             }
         });
@@ -170,7 +170,7 @@ TEST(SlowLookup, NothingNamingTheAccountLeavesBeforeTheLookupAndTheOrderWaitsFor
         // Before the code, the form holds the login's first account, a Shenzhen one.
         ASSERT_NE(f.form->account(), nullptr);
         ASSERT_EQ(f.form->account()->wttype(), 0);
-        f.holdLookups();
+        f.hold(kLookup);
         const std::size_t before = f.host.requests().size();
         f.typeOrder("600000", "10.50", "100");
         ASSERT_TRUE(f.host.runUntil([&] { return f.brokerSaw(kLookup, before); }));
@@ -238,6 +238,25 @@ TEST(SlowLookup, TheOrderButtonSaysHowTheLookupEnded) {
             EXPECT_EQ(f.form->hostWindow()->firstResponder(), &f.form->gpcodeText());
             EXPECT_EQ(f.sentOrQueued(kNamingTheAccount, before), std::vector<int>{});
         }
+    }
+}
+
+TEST(SlowLookup, AQuoteRefreshDuringTheLookupDoesNotStandInForItsFirstQuote) {
+    // The panel repeats the form's quote every ten seconds; a repeat that falls inside a slow lookup
+    // chain must not leave the code without its maximum (a sell's holdings) or the price unfocused.
+    for (const int held : {kLookup, 51, 4}) {
+        SCOPED_TRACE(held);
+        FormOnSlowBroker f("880012", "123456", 1, false);
+        ASSERT_TRUE(f.loggedIn);
+        f.hold(held);
+        const std::size_t before = f.host.requests().size();
+        QTest::keyClicks(&f.form->gpcodeText(), "600000");
+        ASSERT_TRUE(f.host.runUntil([&] { return f.brokerSaw(held, before); }));
+        f.host.clock->advance(10);
+        f.gate->open();
+        ASSERT_TRUE(f.host.runUntil([&] { return !f.form->maxbuysellLabel().stringValue().empty(); }));
+        EXPECT_EQ(f.form->maxbuysellLabel().stringValue(), "1000");
+        EXPECT_EQ(f.form->hostWindow()->firstResponder(), &f.form->gppriceText());
     }
 }
 
