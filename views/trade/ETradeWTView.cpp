@@ -537,7 +537,7 @@ void ETradeWTView::cleanscreen() {
     lastmaxzqdm_.clear();
     lastprice_.clear();
     lastkyzj_.clear();
-    lookedUp_ = false;
+    lookup_ = Lookup::None;
     m_bolzq_ = false;
     fztjg_ = 0;
     fdtjg_ = 0;
@@ -812,10 +812,23 @@ bool ETradeWTView::current(const std::string& code) const {
     return code == gpcodeText_->stringValue();
 }
 
+Lookup ETradeWTView::lookupOf(const std::string& code) const {
+    return code == lastzqdm_ ? lookup_ : Lookup::None;
+}
+
+bool ETradeWTView::lookedUp(const std::string& code) const {
+    return lookupOf(code) == Lookup::Found;
+}
+
 void ETradeWTView::QueryGpInfo() {
     const std::string code = gpcodeText_->stringValue();
+    if (lookup_ != Lookup::Found && lookup_ != Lookup::Pending) {
+        // The word of an earlier lookup's failure does not stand for this one.
+        gpnameLabel_->setStringValue("");
+        gpnameLabel_->setTextColor(ui::Color::black());
+    }
     lastzqdm_ = code;
-    lookedUp_ = false;
+    lookup_ = Lookup::Pending;
     if (operProcessDelegate() != nullptr) {
         operProcessDelegate()->getHQProcess(code, -1, 6001, 1, 1);
     }
@@ -827,13 +840,14 @@ void ETradeWTView::QueryGpInfo() {
 }
 
 void ETradeWTView::refreshHqData() {
-    m_brefreshflag_ = true;
     const std::string code = gpcodeText_->stringValue();
     const ETradeComm* comm = hub_.g_TradeComm();
     if (code.size() != kCodeLength || !link_ || (comm != nullptr && comm->breloginflag.load()) ||
         link_->isWaiting(kQuoteRequest)) {
+        // A quote on its way (the lookup chain's first, maybe) stays what it is.
         return;
     }
+    m_brefreshflag_ = true;
     link_->sendSecurityInfo(kQuoteRequest, code, 0,
                             [this, code](const TradeAnswer& answer) { onQuote(code, answer); });
 }
@@ -849,7 +863,9 @@ void ETradeWTView::getXJHKData() {
 
 void ETradeWTView::OnGpMaxBuySell() {
     const std::string code = gpcodeText_->stringValue();
-    if (code.size() != kCodeLength || !link_) {
+    // The query names the code's market and shareholder account, which only the lookup's answer
+    // gives; the lookup chain asks again once it has them.
+    if (code.size() != kCodeLength || !link_ || !lookedUp(code)) {
         return;
     }
     const int kind = tag();
@@ -927,7 +943,7 @@ void ETradeWTView::doBuySell() {
     }
     OrderEntry entry;
     entry.code = gpcodeText_->stringValue();
-    entry.lookedUp = lookedUp_ && lastzqdm_ == entry.code;
+    entry.lookup = lookupOf(entry.code);
     entry.market = m_setcode_;
     entry.priceTypeIndex = m_nsjfsindex_;
     entry.marketPrice = m_bsjwtflag_;
@@ -1064,7 +1080,16 @@ void ETradeWTView::dealErrorFocus(const std::string& which) {
 
 void ETradeWTView::onLookup(const std::string& code, const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
-    if (!baddflag_ || timedOut(answer) || !current(code)) {
+    if (!baddflag_ || !current(code) || lookupOf(code) != Lookup::Pending) {
+        runLater(kLookupRequest);
+        return;
+    }
+    if (timedOut(answer)) {
+        // Said where the name goes, as an unknown code is: the order button tells the rest.
+        const bool late = answer.failure == TradeReplyFailure::TimedOut;
+        lookup_ = late ? Lookup::TimedOut : Lookup::Failed;
+        gpnameLabel_->setStringValue(late ? "查询超时" : "查询失败");
+        gpnameLabel_->setTextColor(ui::Color::red());
         runLater(kLookupRequest);
         return;
     }
@@ -1108,13 +1133,15 @@ void ETradeWTView::onLookup(const std::string& code, const TradeAnswer& answer) 
         }
     }
     if (!found) {
-        // An unknown code stops here: nothing of it can be ordered.
+        // An unknown code stops here: nothing of it can be ordered. Only the server's refusal says
+        // that the code does not exist.
+        lookup_ = answer.answered() ? Lookup::NotFound : Lookup::Failed;
         gpnameLabel_->setStringValue(reply.psErrorData.empty() ? "证券代码不存在" : reply.psErrorData);
         gpnameLabel_->setTextColor(ui::Color::red());
         runLater(kLookupRequest);
         return;
     }
-    lookedUp_ = true;
+    lookup_ = Lookup::Found;
     gpnameLabel_->setTextColor(ui::Color::black());
     sendStockInfo();
     runLater(kLookupRequest);
@@ -1131,6 +1158,8 @@ void ETradeWTView::sendStockInfo() {
 
 void ETradeWTView::sendQuote() {
     const std::string code = gpcodeText_->stringValue();
+    // The lookup chain's quote is the code's first, whatever repeat was asked for meanwhile.
+    m_brefreshflag_ = false;
     if (!link_ || laterIfWaiting(kQuoteRequest, [this] { sendQuote(); })) {
         return;
     }

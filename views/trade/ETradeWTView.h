@@ -184,6 +184,10 @@ private:
     void onRepaymentData(const TradeAnswer& answer);
     void onOrderResult(std::int16_t index, const TradeAnswer& answer);
     bool current(const std::string& code) const;
+    // The code in the field has been looked up, and the server knows it.
+    bool lookedUp(const std::string& code) const;
+    // How the lookup of the code in the field stands.
+    orderform::Lookup lookupOf(const std::string& code) const;
     void dealPKArray(const ParseRecv& reply);
 
     // Editing.
@@ -209,7 +213,7 @@ private:
     int layoutKind_ = -1;  // 8, 22, 23 or 0 for the stock rows
 
     int m_setcode_ = 0;
-    bool lookedUp_ = false;  // the lookup of the current code succeeded
+    orderform::Lookup lookup_ = orderform::Lookup::None;  // of the code lastzqdm_
     int m_xsflag_ = 2;
     int m_ngzdw_ = orderform::kShares;
     bool m_bolzq_ = false;

@@ -141,8 +141,19 @@ std::optional<CheckFailure> checkOrder(const OrderEntry& e) {
     if (e.code.size() != 6 || !allDigits(e.code)) {
         return CheckFailure{"输入完整的股票代码", kCode};
     }
-    if (!e.lookedUp) {
-        return CheckFailure{"证券代码不存在,请重新输入", kCode};
+    switch (e.lookup) {
+        case Lookup::Found:
+            break;
+        case Lookup::Pending:
+            // Nothing is wrong with the entry: the focus goes where Return presses the button again.
+            return CheckFailure{"正在查询证券信息,请稍候", kQuantity};
+        case Lookup::NotFound:
+            return CheckFailure{"证券代码不存在,请重新输入", kCode};
+        case Lookup::TimedOut:
+            return CheckFailure{"查询证券信息超时,请重新输入证券代码", kCode};
+        case Lookup::None:
+        case Lookup::Failed:
+            return CheckFailure{"查询证券信息失败,请重新输入证券代码", kCode};
     }
     const auto types = priceTypes(e.market);
     if (e.priceTypeIndex < 0 ||

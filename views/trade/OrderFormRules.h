@@ -56,10 +56,21 @@ std::optional<int> marginOrderFlag(int tradeType);
 bool kindCanBeOrdered(int kind);
 extern const char* const kUnsupportedKindText;
 
+// Where the lookup of the code in the field stands. The code's market and shareholder account come
+// from its answer, so nothing that names them may leave before.
+enum class Lookup {
+    None,      // not looked up
+    Pending,   // asked, no answer yet
+    Found,     // the server knows the code
+    NotFound,  // the server refused it
+    TimedOut,  // no answer in time, or the connection went down meanwhile
+    Failed,    // no answer of the server for another reason
+};
+
 // What the checks look at.
 struct OrderEntry {
     std::string code;
-    bool lookedUp = false;  // the lookup of this very code succeeded
+    Lookup lookup = Lookup::None;  // of this very code
     int market = 0;
     int priceTypeIndex = 0;
     bool marketPrice = false;

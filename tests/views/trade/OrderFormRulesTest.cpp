@@ -16,7 +16,7 @@ using namespace orderform;
 OrderEntry goodEntry() {
     OrderEntry e;
     e.code = "600000";
-    e.lookedUp = true;
+    e.lookup = Lookup::Found;
     e.market = 1;
     e.price = "10.00";
     e.quantity = "100";
@@ -35,8 +35,22 @@ TEST(OrderFormChecks, FirstFailingCheckAndTheFieldItRefocuses) {
         {"four characters", [](OrderEntry& e) { e.code = "6000"; }, CheckFailure{"输入完整的股票代码", 1}},
         {"five characters", [](OrderEntry& e) { e.code = "60000"; }, CheckFailure{"输入完整的股票代码", 1}},
         {"not digits", [](OrderEntry& e) { e.code = "60000a"; }, CheckFailure{"输入完整的股票代码", 1}},
-        {"lookup failed", [](OrderEntry& e) { e.lookedUp = false; },
+        {"lookup refused by the server", [](OrderEntry& e) { e.lookup = Lookup::NotFound; },
          CheckFailure{"证券代码不存在,请重新输入", 1}},
+        {"lookup not answered yet", [](OrderEntry& e) { e.lookup = Lookup::Pending; },
+         CheckFailure{"正在查询证券信息,请稍候", 3}},
+        {"lookup timed out", [](OrderEntry& e) { e.lookup = Lookup::TimedOut; },
+         CheckFailure{"查询证券信息超时,请重新输入证券代码", 1}},
+        {"lookup failed on the way", [](OrderEntry& e) { e.lookup = Lookup::Failed; },
+         CheckFailure{"查询证券信息失败,请重新输入证券代码", 1}},
+        {"code never looked up", [](OrderEntry& e) { e.lookup = Lookup::None; },
+         CheckFailure{"查询证券信息失败,请重新输入证券代码", 1}},
+        {"code before its lookup",
+         [](OrderEntry& e) {
+             e.code = "60000";
+             e.lookup = Lookup::Pending;
+         },
+         CheckFailure{"输入完整的股票代码", 1}},
         {"price type past Shanghai's three", [](OrderEntry& e) { e.priceTypeIndex = 3; },
          CheckFailure{"请选择报价方式", 1}},
         {"price type 5 of Shenzhen",
