@@ -363,6 +363,11 @@ void ETradeFuncBarView::layFundsLines() {
     const auto& state = hub_.clientinfos();
     const st_zjgfinfo totals = state ? state->stzjgf() : st_zjgfinfo{};
     ui::Label* lines[3] = {rmbInfoLabel_, myInfoLabel_, gbInfoLabel_};
+    // A currency shown before and not now must not stay on top of the lines that are.
+    for (ui::Label* label : lines) {
+        ui::setWidgetFrame(*label, kHidden);
+        label->hide();
+    }
     double y = h - kBarHeight;
     double lowest = y;
     fundsLines_ = 0;

@@ -133,8 +133,17 @@ TEST_F(FundsLine, ALostPositionsSliceLeavesTheHoldingsUnknownAndTheFundBalanceFo
 // A fund balance that timed out: the holdings of the positions shown stand, the cash and the total
 // it makes are unknown.
 TEST_F(FundsLine, ALostFundBalanceLeavesTheCashUnknownAndTheHoldingsShown) {
+    // First a whole refresh: a line for each of the three currencies.
+    route(6102, 6);
+    ASSERT_TRUE(settle(*grid));
+    ASSERT_EQ(grid->barView().fundsLines(), 3);
+
     answer(fundsRequest());
     showPositions();
+    // No total is known now: the renminbi line alone, with no other left over it.
+    EXPECT_EQ(grid->barView().fundsLines(), 1);
+    EXPECT_FALSE(ETradeFuncBarView::placed(grid->barView().myInfoLabel()));
+    EXPECT_FALSE(ETradeFuncBarView::placed(grid->barView().gbInfoLabel()));
     ASSERT_EQ(grid->rowCount(), 321u);
     EXPECT_EQ(count(), "共321条");
     const std::string expected =
