@@ -2,18 +2,11 @@
 
 #include "trade/ParseRecv.h"
 
-#include <cstdio>
-
+#include "config/MoneyAmount.h"
 #include "trade/ReplyCell.h"
 #include "trade/ZjgfHolder.h"
 
 namespace {
-
-std::string formatAmount(double value, std::int32_t currency) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, currency == 1 ? "%.3f" : "%.2f", value);
-    return buffer;
-}
 
 // Cells show 港币 for any code other than 0 and 1, unlike the client state's name table.
 std::string replyCurrencyName(std::int32_t currency) {
@@ -169,10 +162,16 @@ void ParseRecv::getItemData2(DisplayRow& row, int rowIndex, int q, ZjgfHolder* h
     const double keyong = number(301);
     const double djzj = number(161);
     const double ztzj = number(280);
+    // The total assets are the broker's own total where it sends one, else the cash with the
+    // holdings' part that the positions pages added (unknown when those pages failed): the money
+    // line shows the market value beside it, so a total of the cash alone would contradict it.
+    const std::string total = getFieldData(rowIndex, 310);
+    const bool brokerTotal = !total.empty() && total != "－";
     double zzc = keyong + djzj;
     if (m_nqsid != 53) {
         zzc += ztzj;
     }
+    zzc = brokerTotal ? number(310) : zzc + t.lastzsz[c];
     t.kqzj.set(c, kqzj);
     t.ye.set(c, ye);
     t.keyong.set(c, keyong);
@@ -180,12 +179,11 @@ void ParseRecv::getItemData2(DisplayRow& row, int rowIndex, int q, ZjgfHolder* h
     t.ztzj.set(c, ztzj);
     t.zzc.set(c, zzc);
     t.gtzzc.set(c, number(310));
-    row.emplace_back(formatAmount(ye, c));
-    row.emplace_back(formatAmount(keyong, c));
-    row.emplace_back(formatAmount(t.zsz[c], c));
-    const std::string total = getFieldData(rowIndex, 310);
-    row.emplace_back(!total.empty() && total != "－" ? total : formatAmount(zzc, c));
-    row.emplace_back(formatAmount(t.fdyk[c], c));
+    row.emplace_back(amountText(ye, c));
+    row.emplace_back(amountText(keyong, c));
+    row.emplace_back(amountText(t.zsz[c], c));
+    row.emplace_back(brokerTotal ? total : amountText(zzc, c));
+    row.emplace_back(amountText(t.fdyk[c], c));
     row.emplace_back(GetUIColorFromfdyk(static_cast<float>(t.fdyk[c])));
     if (holder != nullptr && BzAmounts::valid(c)) {
         holder->setStzjgf(t);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ReplyBuilder.h"
+#include "config/MoneyAmount.h"
 #include "trade/ParseRecv.h"
 #include "trade/ReplyCell.h"
 #include "trade/ZjgfHolder.h"
@@ -191,6 +192,37 @@ TEST(FundBalanceRow, UpdatesTheHolderSlotOfItsCurrency) {
     EXPECT_DOUBLE_EQ(holder.totals.kqzj[1], 7);
     EXPECT_DOUBLE_EQ(holder.totals.zzc[1], 13.5);
     EXPECT_DOUBLE_EQ(holder.totals.ye[0], 55);
+}
+
+// The total assets take in the holdings that the positions pages added, or are the broker's own total
+// where it sends one; holdings that did not arrive leave a computed total unknown.
+TEST(FundBalanceRow, TheTotalTakesInTheHoldings) {
+    struct Case {
+        const char* f310;
+        double holdings;
+        const char* text;  // the row's total cell
+        double zzc;
+    } cases[] = {
+        {"", 1000, "1013.50", 1013.5},  // 10 available + 1 frozen + 2.5 in transit + holdings
+        {"－", 1000, "1013.50", 1013.5},  {"99", 1000, "99", 99}, {"", kUnknownAmount, "--", kUnknownAmount},
+        {"99", kUnknownAmount, "99", 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.f310) + " " + std::to_string(c.holdings));
+        MemoryHolder holder;
+        holder.totals.zsz.set(0, c.holdings);
+        holder.totals.lastzsz.set(0, c.holdings);
+        const ParseRecv r =
+            oneRow({{132, "0"}, {300, "12.5"}, {301, "10"}, {161, "1"}, {280, "2.5"}, {310, c.f310}});
+        DisplayRow row;
+        r.getItemData2(row, 0, 10, &holder);
+        EXPECT_EQ(texts(row).at(4), c.text);
+        if (knownAmount(c.zzc)) {
+            EXPECT_DOUBLE_EQ(holder.totals.zzc[0], c.zzc);
+        } else {
+            EXPECT_FALSE(knownAmount(holder.totals.zzc[0]));
+        }
+    }
 }
 
 TEST(FundBalanceRow, UnknownCurrencyLeavesTheTotalsAlone) {

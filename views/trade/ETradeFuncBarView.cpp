@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "config/MoneyAmount.h"
 #include "quote/EGetData.h"
 #include "views/trade/TradeDates.h"
 
@@ -26,17 +27,20 @@ constexpr const char* kCurrencyNames[] = {"所有币种", "人民币", "美元",
 constexpr std::int32_t kCurrencyCodes[] = {ETradeFuncBarView::kAllCurrencies, 0, 1, 2};
 constexpr int kCurrencyCount = 4;
 
+// A figure that no reply has given shows as unknown, never as a zero.
 std::string fundsLine(const char* format, const st_zjgfinfo& t, std::int32_t bz) {
     char text[256];
-    std::snprintf(text, sizeof text, format, t.ye[bz], t.keyong[bz], t.kqzj[bz], t.zsz[bz], t.zzc[bz],
-                  t.fdyk[bz]);
+    std::snprintf(text, sizeof text, format, amountText(t.ye[bz], bz).c_str(),
+                  amountText(t.keyong[bz], bz).c_str(), amountText(t.kqzj[bz], bz).c_str(),
+                  amountText(t.zsz[bz], bz).c_str(), amountText(t.zzc[bz], bz).c_str(),
+                  amountText(t.fdyk[bz], bz).c_str());
     return text;
 }
 
 constexpr const char* kFundsFormats[3] = {
-    "人民币: 余额:%.2f  可用:%.2f  可取:%.2f  股票市值:%.2f  资产:%.2f  盈亏:%.2f",
-    "美  元 : 余额:%.3f  可用:%.3f  可取:%.3f  股票市值:%.3f  资产:%.3f  盈亏:%.3f",
-    "港  币 : 余额:%.2f  可用:%.2f  可取:%.2f  股票市值:%.2f  资产:%.2f  盈亏:%.2f",
+    "人民币: 余额:%s  可用:%s  可取:%s  股票市值:%s  资产:%s  盈亏:%s",
+    "美  元 : 余额:%s  可用:%s  可取:%s  股票市值:%s  资产:%s  盈亏:%s",
+    "港  币 : 余额:%s  可用:%s  可取:%s  股票市值:%s  资产:%s  盈亏:%s",
 };
 
 bool isHistoryType(std::int32_t type) {
@@ -359,6 +363,11 @@ void ETradeFuncBarView::layFundsLines() {
     const auto& state = hub_.clientinfos();
     const st_zjgfinfo totals = state ? state->stzjgf() : st_zjgfinfo{};
     ui::Label* lines[3] = {rmbInfoLabel_, myInfoLabel_, gbInfoLabel_};
+    // A currency shown before and not now must not stay on top of the lines that are.
+    for (ui::Label* label : lines) {
+        ui::setWidgetFrame(*label, kHidden);
+        label->hide();
+    }
     double y = h - kBarHeight;
     double lowest = y;
     fundsLines_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "config/MoneyAmount.h"
 #include "config/localCache.h"
 #include "platform/ui/Alert.h"
 #include "quote/EGetData.h"
@@ -38,6 +39,26 @@ std::vector<const char*> with(std::vector<const char*> head, std::initializer_li
 
 bool isFixedCachedList(std::int32_t code) {
     return code == 2 || (code >= 19 && code <= 21) || (code >= 70 && code <= 72);
+}
+
+// The holdings' figures of a positions refresh that did not arrive whole: a partial sum is no market
+// value, so they are unknown, and so is a total that takes them in.
+void forgetHoldings(st_zjgfinfo& t) {
+    for (std::int32_t c = 0; c < BzAmounts::kCurrencies; ++c) {
+        t.zsz.set(c, kUnknownAmount);
+        t.fdyk.set(c, kUnknownAmount);
+        t.lastzsz.set(c, kUnknownAmount);
+        t.zzc.set(c, kUnknownAmount);
+    }
+}
+
+// The cash figures of a fund balance that did not arrive, and the totals that need them.
+void forgetCash(st_zjgfinfo& t) {
+    for (BzAmounts* figure : {&t.ye, &t.keyong, &t.kqzj, &t.ztzj, &t.djzj, &t.zzc, &t.gtzzc}) {
+        for (std::int32_t c = 0; c < BzAmounts::kCurrencies; ++c) {
+            figure->set(c, kUnknownAmount);
+        }
+    }
 }
 
 }  // namespace
@@ -82,6 +103,14 @@ ETradeUserInfoView::ETradeUserInfoView(const ui::Rect& frame, EGetData& hub, App
     tradegrid::installMeasuredWidths();
     tradepage::openLink(link_, hub);
     creditAtCreation_ = hub.clientinfos() && hub.clientinfos()->m_bxyjyflag();
+    // The panel comes with a login: no money figure of this session is known before its first
+    // fund balance, and none of an earlier login may pass for it.
+    if (const auto& state = hub.clientinfos()) {
+        st_zjgfinfo unknown;
+        forgetHoldings(unknown);
+        forgetCash(unknown);
+        state->setStzjgf(unknown);
+    }
     barView_ = new ETradeFuncBarView(kHidden, hub, clock, *this);
     addSubview(barView_);
     const tradegrid::GridTable grid = tradegrid::addGridTable(
@@ -224,6 +253,9 @@ void ETradeUserInfoView::runQuery(bool credit) {
     paging_.positionstr.clear();
     cleardsdata();
     chainWidths_.clear();
+    // The count follows the emptied table at once, not when the new rows have all come.
+    paging_.nmaxpage = 0;
+    resetToolbar();
     if (tag() == 6 && toolbarShowFlag_) {
         if (const auto& state = hub_.clientinfos()) {
             state->setStrawzjgf(st_zjgfinfo{});
@@ -344,6 +376,10 @@ void ETradeUserInfoView::onSlice(std::int16_t reqIndex, std::uint64_t generation
         }
         return;
     }
+    if (paging_.npagemode == kRefresh) {
+        onChainReply(answer);
+        return;
+    }
     if (!answer.answered()) {
         // Nothing read it: the refusal of the builder or the connection is told here.
         if (answer.reply.btipflag) {
@@ -356,11 +392,7 @@ void ETradeUserInfoView::onSlice(std::int16_t reqIndex, std::uint64_t generation
         stopanimate();
         return;
     }
-    if (paging_.npagemode == kRefresh) {
-        onChainReply(answer);
-    } else {
-        onPageReply(answer);
-    }
+    onPageReply(answer);
 }
 
 bool ETradeUserInfoView::OnReceiveData(int reqIndex, const ParseRecv& reply) {
@@ -383,25 +415,48 @@ void ETradeUserInfoView::onPageReply(const TradeAnswer& answer) {
 void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
     ParseRecv reply = answer.reply;
     const bool funds = tag() == 6 && toolbarShowFlag_;
-    if (funds) {
-        hub_.GetGfcxInfo(reply, paging_.pageIndex == 0);
-    }
-    std::int32_t total = 0;
     bool success = false;
-    paging_.positionstr = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
-    initGridFrame(&reply);
-    if (success) {
-        paging_.ntotalline += reply.nrownum;
-        if (paging_.asksForMore(reply.nrownum, total)) {
-            ++paging_.pageIndex;
-            // The rows so far are shown while the next slice comes.
-            table_->reloadData();
-            sendSlice(kRefresh, kMaxRows);
-            return;
+    if (answer.answered()) {
+        if (funds) {
+            hub_.GetGfcxInfo(reply, paging_.pageIndex == 0);
         }
+        std::int32_t total = 0;
+        paging_.positionstr = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
+        if (success) {
+            initGridFrame(&reply);
+            paging_.ntotalline += reply.nrownum;
+            if (paging_.asksForMore(reply.nrownum, total)) {
+                ++paging_.pageIndex;
+                // The rows so far are shown, and counted, while the next slice comes.
+                paging_.finish(true);
+                resetToolbar();
+                table_->reloadData();
+                sendSlice(kRefresh, kMaxRows);
+                return;
+            }
+        }
+    } else if (reply.btipflag) {
+        // Nothing read it: the refusal of the builder or the connection is told here.
+        tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
     }
     paging_.finish(success);
+    if (!success) {
+        // A failed slice carries no columns: the rows already shown keep theirs.
+        if (rows_.empty()) {
+            initGridFrame(nullptr);
+        }
+        if (funds) {
+            if (const auto& state = hub_.clientinfos()) {
+                st_zjgfinfo raw = state->strawzjgf();
+                forgetHoldings(raw);
+                state->setStrawzjgf(raw);
+            }
+        }
+    }
+    resetToolbar();
+    table_->reloadData();
     if (funds && link_) {
+        // The fund balance follows whatever became of the positions.
         TradePageLink::QuerySlice slice;
         slice.code = kFundsRequest;
         slice.start = 1;
@@ -414,20 +469,25 @@ void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
         });
         return;
     }
-    resetToolbar();
-    table_->reloadData();
     stopanimate();
 }
 
 void ETradeUserInfoView::onFunds(const TradeAnswer& answer) {
     ParseRecv reply = answer.reply;
-    if (!answer.answered() || reply.IsTimeOut()) {
-        if (reply.btipflag) {
-            tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
-        }
-    } else {
+    if (answer.answered()) {
+        // The row reader sets the totals, or tells the server's refusal.
         std::vector<DisplayRow> lines;
         hub_.getCXInfo(reply, lines, kFundsRequest, nullptr, nullptr);
+    } else if (reply.btipflag) {
+        tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
+    }
+    if (!answer.answered() || !reply.bsucflag) {
+        // The holdings of this refresh stand; the cash, and the total it makes, are not known.
+        if (const auto& state = hub_.clientinfos()) {
+            st_zjgfinfo totals = state->strawzjgf();
+            forgetCash(totals);
+            state->setStzjgf(totals);
+        }
     }
     // Ends on every outcome: the positions already shown stay.
     resetToolbar();

@@ -1,0 +1,221 @@
+// The funds line and the count of the funds-and-positions page when a reply of the broker goes
+// missing: the connection gives up on the request, the page shows what it has, the fund balance still
+// follows the positions, and no figure the broker did not send shows as a zero.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "tests/app/ReplyGate.h"
+#include "tests/views/trade/GridPagesFixture.h"
+#include "tools/simbroker/TradeListener.h"
+
+namespace {
+
+using simbroker::TradeListener;
+using simbroker::TradeRequestRecord;
+
+constexpr std::int16_t kFunds = ETradeUserInfoView::kFundsRequest;
+
+// A fund balance of one renminbi row: cash 200000.00 (available 150000.00, frozen 1000.00, in transit
+// 500.00) and the broker's own total, or "－" for none.
+std::string fundsReply(const std::string& total) {
+    return "0|1|\r\n"
+           "F132|币种|0|F300|余额|0|F301|可用|0|F302|可取|0|F161|冻结|0|F280|在途|0|F205|股票市值|0|"
+           "F310|总资产|0|F0|-|0|\r\n"
+           "0|200000.00|150000.00|120000.00|1000.00|500.00|1.00|" +
+           total + "|\r\n";
+}
+
+std::string money(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+class FundsLine : public GridPagesFixture {
+protected:
+    void TearDown() override {
+        // A held answer would keep the broker's thread waiting.
+        gate->open();
+    }
+
+    // The broker answers as the back office does, the fund balance with `funds` when given, and
+    // leaves unanswered the first request that `drop` picks; `held` answers wait for the gate.
+    void answer(std::function<bool(const TradeRequestRecord&)> drop, std::string funds = {},
+                std::int16_t held = -1) {
+        host.listener.setResponder([this, drop, funds, held](const TradeRequestRecord& r) {
+            if (r.reqIndex == held) {
+                gate->pass();
+            }
+            if (drop && drop(r) && !dropped->exchange(true)) {
+                return std::string(TradeListener::kNoReply);
+            }
+            if (r.reqIndex == kFunds && !funds.empty()) {
+                return funds;
+            }
+            return host.backOffice.answer(r);
+        });
+    }
+    static std::function<bool(const TradeRequestRecord&)> slice(const char* start) {
+        return
+            [start](const TradeRequestRecord& r) { return r.reqIndex == 1010 && field(r, "F1287") == start; };
+    }
+    static std::function<bool(const TradeRequestRecord&)> fundsRequest() {
+        return [](const TradeRequestRecord& r) { return r.reqIndex == kFunds; };
+    }
+
+    // Shows the positions; the connection gives up on the request left unanswered.
+    void showPositions() {
+        route(6102, 6);
+        host.clock->advance(0);
+        ASSERT_TRUE(TradePanelHost::runUntil([&] { return dropped->load(); }));
+        // Just past the request's time-out: a connection quiet for longer would be brought back
+        // first, which is not what this is about.
+        host.transport.clock += host.hub->g_TradeComm()->njobtimeout.load() + 1;
+        ASSERT_TRUE(TradePanelHost::runUntil([&] {
+            host.hub->g_TradeComm()->watchdogTick();
+            return grid->waitingTradeRequests() == 0;
+        }));
+        ASSERT_TRUE(settle(*grid));
+    }
+
+    std::string line() { return grid->barView().rmbInfoLabel().stringValue(); }
+    std::string count() { return grid->barView().pageInfoLabel().stringValue(); }
+    // The market value of the rows shown: the broker's tenth positions column, 最新市值.
+    double shownMarketValue() {
+        double sum = 0;
+        for (std::size_t row = 0; row < grid->rowCount(); ++row) {
+            sum += std::strtod(grid->cell(row, 9).c_str(), nullptr);
+        }
+        return sum;
+    }
+
+    std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
+    std::shared_ptr<std::atomic<bool>> dropped = std::make_shared<std::atomic<bool>>(false);
+};
+
+struct LostSliceCase {
+    const char* start;  // the slice whose answer goes missing
+    std::size_t rows;   // the rows shown after it
+    const char* count;
+};
+
+// A positions slice that timed out: the rows that came stay with their columns and are counted, the
+// fund balance still follows, and the market value, which the slices did not all give, is unknown
+// while the broker's total stands.
+TEST_F(FundsLine, ALostPositionsSliceLeavesTheHoldingsUnknownAndTheFundBalanceFollows) {
+    const LostSliceCase cases[] = {{"1", 0, "共0条"}, {"301", 300, "共300条"}};
+    for (const LostSliceCase& c : cases) {
+        SCOPED_TRACE(c.start);
+        dropped->store(false);
+        answer(slice(c.start), fundsReply("5044210.98"));
+        const std::size_t before = host.requests().size();
+        showPositions();
+        EXPECT_EQ(grid->rowCount(), c.rows);
+        EXPECT_EQ(count(), c.count);
+        EXPECT_EQ(grid->tableView().numberOfColumns() > 0, c.rows > 0);
+        const auto all = host.requests();
+        ASSERT_GT(all.size(), before);
+        EXPECT_EQ(all.back().reqIndex, kFunds);
+        EXPECT_EQ(requestsOf(kFunds, before).size(), 1u);
+        EXPECT_EQ(
+            line(),
+            "人民币: 余额:200000.00  可用:150000.00  可取:120000.00  股票市值:--  资产:5044210.98  盈亏:--");
+        EXPECT_TRUE(grid->IsCanQueryOther());
+    }
+}
+
+// A fund balance that timed out: the holdings of the positions shown stand, the cash and the total
+// it makes are unknown.
+TEST_F(FundsLine, ALostFundBalanceLeavesTheCashUnknownAndTheHoldingsShown) {
+    // First a whole refresh: a line for each of the three currencies.
+    route(6102, 6);
+    ASSERT_TRUE(settle(*grid));
+    ASSERT_EQ(grid->barView().fundsLines(), 3);
+
+    answer(fundsRequest());
+    showPositions();
+    // No total is known now: the renminbi line alone, with no other left over it.
+    EXPECT_EQ(grid->barView().fundsLines(), 1);
+    EXPECT_FALSE(ETradeFuncBarView::placed(grid->barView().myInfoLabel()));
+    EXPECT_FALSE(ETradeFuncBarView::placed(grid->barView().gbInfoLabel()));
+    ASSERT_EQ(grid->rowCount(), 321u);
+    EXPECT_EQ(count(), "共321条");
+    const std::string expected =
+        "人民币: 余额:--  可用:--  可取:--  股票市值:" + money(shownMarketValue()) + "  资产:--  盈亏:";
+    EXPECT_EQ(line().rfind(expected, 0), 0u) << line();
+    EXPECT_EQ(line().find("盈亏:--"), std::string::npos) << line();
+    EXPECT_TRUE(grid->IsCanQueryOther());
+}
+
+// After a failed positions query a refresh counts every row it shows, already while the fund balance
+// is on its way.
+TEST_F(FundsLine, ARefreshAfterAFailureCountsTheRowsItShows) {
+    answer(slice("1"), fundsReply("5044210.98"));
+    showPositions();
+    ASSERT_EQ(count(), "共0条");
+
+    // The fund balance of the refresh waits.
+    answer({}, fundsReply("5044210.98"), kFunds);
+    const std::size_t before = host.requests().size();
+    grid->barView().refreshButton().performClick();
+    host.clock->advance(0);
+    ASSERT_TRUE(TradePanelHost::runUntil([&] { return !requestsOf(kFunds, before).empty(); }));
+    host.clock->advance(0);
+    ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
+    EXPECT_EQ(grid->rowCount(), 321u);
+    EXPECT_EQ(count(), "共321条");
+
+    gate->open();
+    ASSERT_TRUE(settle(*grid));
+    EXPECT_EQ(grid->rowCount(), 321u);
+    EXPECT_EQ(count(), "共321条");
+    EXPECT_EQ(line().rfind("人民币: 余额:200000.00", 0), 0u) << line();
+}
+
+struct TotalCase {
+    const char* f310;
+    bool broker;  // the total is the broker's, else cash with the market value shown
+};
+
+// The assets on the funds line are the broker's total where it sends one, else the cash with the
+// market value shown beside them: never the cash alone.
+TEST_F(FundsLine, TheAssetsTakeInTheHoldingsShown) {
+    const TotalCase cases[] = {{"5044210.98", true}, {"－", false}};
+    for (const TotalCase& c : cases) {
+        SCOPED_TRACE(c.f310);
+        answer({}, fundsReply(c.f310));
+        route(6102, 6);
+        ASSERT_TRUE(settle(*grid));
+        ASSERT_EQ(grid->rowCount(), 321u);
+        const double value = shownMarketValue();
+        ASSERT_GT(value, 0);
+        const std::string assets =
+            c.broker ? std::string(c.f310) : money(150000.00 + 1000.00 + 500.00 + value);
+        EXPECT_EQ(line().rfind("人民币: 余额:200000.00  可用:150000.00  可取:120000.00  股票市值:" +
+                                   money(value) + "  资产:" + assets + "  盈亏:",
+                               0),
+                  0u)
+            << line();
+    }
+}
+
+// Before any fund balance of the login has come, the line knows no figure.
+TEST_F(FundsLine, NoFigureIsShownBeforeTheBrokerGaveIt) {
+    answer({}, {}, kFunds);
+    route(6102, 6);
+    host.clock->advance(0);
+    ASSERT_TRUE(TradePanelHost::runUntil([&] { return !requestsOf(kFunds).empty(); }));
+    ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
+    EXPECT_EQ(line(), "人民币: 余额:--  可用:--  可取:--  股票市值:--  资产:--  盈亏:--");
+    gate->open();
+    ASSERT_TRUE(settle(*grid));
+    EXPECT_EQ(line().rfind("人民币: 余额:100000.00", 0), 0u) << line();
+}
+
+}  // namespace
