@@ -17,6 +17,7 @@
 #include "app/FuncMenus.h"
 #include "app/MyWindowController.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/Controls.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
@@ -161,6 +162,40 @@ TEST_F(MainViewLiveTest, TheWindowTitleNamesThePageOnShow) {
     view().getHQProcess("600000", 1, EUMainView::kStockPage, -1, 1);
     AppDriver::settle();
     EXPECT_EQ(window.title(), stock);
+}
+
+// Every index of the 大盘走势 menu opens a page with that index's own figures, and the window names it.
+TEST_F(MainViewLiveTest, EveryIndexOfTheMenuOpensItsOwnPage) {
+    ui::Window& window = *driver.app().window();
+    auto titleRequests = [&] {
+        std::size_t n = 0;
+        for (const auto& r : driver.quoteBroker().requests()) {
+            n += r.command == 4630;
+        }
+        return n;
+    };
+    const std::pair<int, const char*> indexes[] = {
+        {7040, "399300"}, {7034, "399004"}, {7030, "000010"}, {7031, "999999"},
+        {7032, "999998"}, {7033, "999997"}, {7035, "399001"}, {7036, "399002"},
+        {7037, "399003"}, {7038, "399006"}, {7039, "399005"},
+    };
+    for (const auto& [tag, code] : indexes) {
+        SCOPED_TRACE(code);
+        const std::size_t before = titleRequests();
+        // The page asks for the information titles once it has taken the load's reply.
+        driver.app().funcMenus()->menuClick(tag);
+        ASSERT_TRUE(AppDriver::waitUntil([&] { return titleRequests() > before; }));
+        AppDriver::settle();
+        const SinHqInfo& shown = zst().currInfo();
+        EXPECT_EQ(shown.gpcode, code);
+        EXPECT_EQ(shown.zsflag, 1);
+        EXPECT_GT(shown.nowP, 0);
+        EXPECT_GT(shown.amount, 0);
+        EXPECT_TRUE(zst().hq().showFlag());
+        EXPECT_TRUE(zst().noDataLabel().isHidden());
+        EXPECT_FALSE(shown.gpname.empty());
+        EXPECT_EQ(window.title(), "鹭桥证券网上交易 " + shown.gpname);
+    }
 }
 
 TEST_F(MainViewLiveTest, TheTradePanelDocksAfterTheLoginAndItsButtonsSizeIt) {

@@ -63,16 +63,68 @@ TEST_F(SimMarketAnswers, CodeTablesHoldAFewThousandCodesThatFitTheirFields) {
     EXPECT_EQ(static_cast<std::size_t>(base.szStockNum), market.market(0).size());
 }
 
-TEST_F(SimMarketAnswers, StatusBarIndicesAreIndices) {
+// Every index the menus and the status bar open answers a code list with its own code, a price and a
+// turnover, as an index.
+TEST_F(SimMarketAnswers, EveryIndexOfTheMenusAndTheStatusBarIsServed) {
+    const std::string codes[] = {"1000010", "1999999", "1999998", "1999997", "0399004", "0399001",
+                                 "0399002", "0399003", "0399006", "0399005", "0399300"};
+    std::string text;
+    for (const std::string& c : codes) {
+        text += c;
+    }
     std::vector<SinHqInfo> list;
-    getCombHQAns(list, ask(getCombHQReq("19999991999998199999703990010399002039900303990050399006", 8)));
-    ASSERT_EQ(list.size(), 8u);
-    for (const SinHqInfo& hq : list) {
-        EXPECT_EQ(hq.zsflag, 1) << hq.gpcode;
+    getCombHQAns(list, ask(getCombHQReq(text, std::size(codes))));
+    ASSERT_EQ(list.size(), std::size(codes));
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const SinHqInfo& hq = list[i];
+        SCOPED_TRACE(codes[i]);
+        EXPECT_EQ(std::to_string(hq.setcode) + hq.gpcode, codes[i]);
+        EXPECT_FALSE(hq.gpname.empty());
+        EXPECT_EQ(hq.zsflag, 1);
         EXPECT_GT(hq.nowP, 0);
+        EXPECT_GT(hq.amount, 0);
         EXPECT_EQ(hq.exchange, 0.0f);
     }
-    EXPECT_EQ(list[0].gpname, "上证指数");
+    EXPECT_EQ(list[1].gpname, "上证指数");
+    EXPECT_EQ(list[4].gpname, "深证100");
+}
+
+// A market's A-share and B-share indices together turn over at most its composite, the B shares far
+// less than the A shares: today and on every day of the history.
+TEST_F(SimMarketAnswers, IndexTurnoversAgreeWithTheirComposite) {
+    struct Family {
+        int setcode;
+        const char *whole, *a, *b;
+    };
+    for (const Family& f :
+         {Family{1, "999999", "999998", "999997"}, Family{0, "399001", "399002", "399003"}}) {
+        SCOPED_TRACE(f.whole);
+        // Turnover by date, today's from the snapshot.
+        std::vector<std::map<std::int32_t, double>> amounts;
+        for (const char* code : {f.whole, f.a, f.b}) {
+            CombDataRequest r;
+            r.setcode = f.setcode;
+            r.flags = kCombSnapshot | kCombBars;
+            r.recNum = 300;
+            const CombDataResult res = getCombDataAns(1, ask(getCombDataReqEx(code, r)));
+            ASSERT_TRUE(res.GGHQ && res.FXT);
+            ASSERT_EQ(res.FXT->size(), 300u);
+            auto& byDate = amounts.emplace_back();
+            for (const Analyse_Unit& bar : *res.FXT) {
+                byDate[bar.date] = bar.amount;
+            }
+            ASSERT_EQ(byDate.rbegin()->first, clock.date);
+            byDate[clock.date] = res.GGHQ->amount;
+        }
+        for (const auto& [date, whole] : amounts[0]) {
+            SCOPED_TRACE(date);
+            ASSERT_TRUE(amounts[1].count(date) && amounts[2].count(date));
+            const double a = amounts[1][date], b = amounts[2][date];
+            EXPECT_GT(b, 0);
+            EXPECT_LE(a + b, whole);
+            EXPECT_LT(b * 10, a);
+        }
+    }
 }
 
 TEST_F(SimMarketAnswers, DomainPagesSortedByTheRequestedColumn) {

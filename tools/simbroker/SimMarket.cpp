@@ -59,16 +59,21 @@ struct FixedCode {
     const char* name;
     const char* spell;
     float level;
+    // An index of a part of a wider index's market trades that share of the wider one's turnover.
+    const char* partOf = nullptr;
+    double share = 0;
 };
-// The status bar's eight indices, two more with a keyboard command each, and two well-known stocks.
-constexpr std::array<FixedCode, 12> kFixedCodes = {{
+// Every index the menus and the status bar open, and two well-known stocks. An A-share and a B-share
+// index together turn over less than their composite, the B shares a small part of it.
+constexpr std::array<FixedCode, 13> kFixedCodes = {{
     {1, "999999", "上证指数", "SZZS", 3000},
-    {1, "999998", "A股指数", "AGZS", 3150},
-    {1, "999997", "B股指数", "BGZS", 250},
-    {1, "000010", "上证180", "SZ", 8000},
+    {1, "999998", "A股指数", "AGZS", 3150, "999999", 0.97},
+    {1, "999997", "B股指数", "BGZS", 250, "999999", 0.008},
+    {1, "000010", "上证180", "SZ", 8000, "999999", 0.5},
     {0, "399001", "深证成指", "SZCZ", 10000},
-    {0, "399002", "成份A指", "CFAZ", 11000},
-    {0, "399003", "成份B指", "CFBZ", 6000},
+    {0, "399002", "成份A指", "CFAZ", 11000, "399001", 0.96},
+    {0, "399003", "成份B指", "CFBZ", 6000, "399001", 0.012},
+    {0, "399004", "深证100", "SZ", 6000, "399001", 0.55},
     {0, "399005", "中小板指", "ZXBZ", 7000},
     {0, "399006", "创业板指", "CYBZ", 2000},
     {0, "399300", "沪深300", "HS", 3800},
@@ -188,6 +193,7 @@ SimMarket::SimMarket(std::uint64_t seed, Clock clock) : seed_(seed), clock_(std:
         s.setcode = static_cast<std::int16_t>(setcode);
         s.code = std::move(code);
         s.seed = mix(seed_, static_cast<std::uint64_t>(setcode) << 32 | std::stoul(s.code));
+        s.tradeSeed = s.seed;
         Rng rng(s.seed);
         s.name = std::move(name);
         s.spell = std::move(spell);
@@ -218,6 +224,13 @@ SimMarket::SimMarket(std::uint64_t seed, Clock clock) : seed_(seed), clock_(std:
     };
     for (const FixedCode& f : kFixedCodes) {
         add(f.setcode, f.code, f.name, f.spell, f.level);
+        if (f.partOf != nullptr) {
+            auto& table = f.setcode == 0 ? sz_ : sh_;
+            const auto whole = std::find_if(table.begin(), table.end(),
+                                            [&](const SimStock& s) { return s.code == f.partOf; });
+            table.back().tradeSeed = whole->tradeSeed;
+            table.back().dayTrade = whole->dayTrade * f.share;
+        }
     }
     for (const CodeRange& r : kRanges) {
         for (int i = 0; i < r.count; ++i) {
@@ -313,7 +326,7 @@ SimMarket::Tape SimMarket::dayTape(const SimStock& s, std::int32_t date, double 
         t.price.back() = roundPrice(*close);
     }
     // Busy at the open and the close, quiet round midday.
-    Rng busy(mix(s.seed, static_cast<std::uint64_t>(date) + 2));
+    Rng busy(mix(s.tradeSeed, static_cast<std::uint64_t>(date) + 2));
     std::vector<double> weight(240);
     double sum = 0;
     for (std::size_t i = 0; i < weight.size(); ++i) {

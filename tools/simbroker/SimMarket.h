@@ -1,7 +1,7 @@
 #pragma once
 // The simulated market: a deterministic function of a seed and the simulated clock. A few thousand
-// Shenzhen and Shanghai codes with names and pinyin initials, the status bar's indices, quotes with
-// five levels, minute series, K-line history with price adjustment, ticks, company-information
+// Shenzhen and Shanghai codes with names and pinyin initials, the indices of the menus and the status bar,
+// quotes with five levels, minute series, K-line history with price adjustment, ticks, company-information
 // sections and news titles.
 
 #include <array>
@@ -40,6 +40,10 @@ struct SimStock {
     // an index the turnover in yuan.
     double dayTrade = 0;
     std::uint64_t seed = 0;
+    // Draws the day's trading pattern: the stock's own seed, or for an index of a part of a wider
+    // index's market the wider one's, so that its turnover is a fixed share of that index's in every
+    // minute of every day.
+    std::uint64_t tradeSeed = 0;
     // One share split in the history: prices before splitDate are 1/splitFactor times higher.
     std::int32_t splitDate = 0;
     float splitFactor = 1;

@@ -1,8 +1,10 @@
 #include "views/quote/EUZst.h"
 
 #include "platform/ui/Alert.h"
+#include "platform/ui/Controls.h"
 #include "quote/EGetData.h"
 #include "quote/HqStartup.h"
+#include "quote/TradingClock.h"
 #include "runtime/Diagnostics.h"
 #include "views/base/OperProcessDelegate.h"
 #include "views/base/OperZXGDelegate.h"
@@ -19,6 +21,15 @@ const std::vector<std::string>& EUZst::industryNames() {
         "飞机制造", "其它制造", "仪器仪表", "非金属品"};
     return names;
 }
+
+namespace {
+
+// Across the middle of the chart.
+ui::Rect noDataFrame(double width, double height) {
+    return {0, std::max(0.0, height / 2 - 12), std::max(0.0, width - EUZst::kRightWidth), 24};
+}
+
+}  // namespace
 
 EUZst::EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock) : EUBase(frame, hub), clock_(clock) {
     const double W = frame.width, H = frame.height;
@@ -40,6 +51,13 @@ EUZst::EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock) : EUBase(fra
     addSubview(hq_);
     tick_ = new DataTickComponent({W - kRightWidth, 0, kRightWidth, H - kPanelHeight}, hub);
     addSubview(tick_);
+    // Above both charts, whichever is shown.
+    noData_ = new ui::Label(noDataFrame(W, H), kNoDataText);
+    noData_->setFontSize(14);
+    noData_->setTextColor(ui::Color::white());
+    noData_->setAlignment(ui::Alignment::Center);
+    noData_->setHidden(true);
+    addSubview(noData_);
 
     menu_ = ui::Menu::create();
     const std::pair<const char*, int> items[] = {{"返回\t\tESC", 0}, {"切换\t\tF5", 1},
@@ -75,6 +93,7 @@ void EUZst::setFrame(const ui::Rect& frame) {
     fxt_->setFrame(chart);
     hq_->setFrame({W - kRightWidth, H - kPanelHeight, kRightWidth, kPanelHeight});
     tick_->setFrame({W - kRightWidth, 0, kRightWidth, std::max(0.0, H - kPanelHeight)});
+    ui::setWidgetFrame(*noData_, noDataFrame(W, H));
     fxt_->setTickCount(tick_->showNum());
     for (EUBase* chartView : {static_cast<EUBase*>(zst_), static_cast<EUBase*>(fxt_)}) {
         chartView->setOffset_X(static_cast<float>(frame.x));
@@ -103,6 +122,7 @@ void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload
         hq_->myTableViewforZS().reloadData();
         tick_->setShowFlag(false);
         tick_->myTableView().reloadData();
+        noData_->setHidden(true);
     }
     setGpcode(code);
     setSetcode(setcode);
@@ -191,7 +211,10 @@ void EUZst::showTicks(const SinHqInfo& info, const CombDataResult& reply) {
 }
 
 void EUZst::takeLoad(const CombDataResult& reply) {
-    if (reply.GGHQ) {
+    noData_->setHidden(reply.GGHQ && reply.GGHQ->closeP > 0.01f);
+    if (!reply.GGHQ) {
+        takeEmptyLoad();
+    } else {
         const SinHqInfo& info = *reply.GGHQ;
         currInfo_ = info.deepCopy();
         setSetcode(info.setcode);
@@ -209,6 +232,21 @@ void EUZst::takeLoad(const CombDataResult& reply) {
         }
     }
     sendInfoTitles();
+}
+
+void EUZst::takeEmptyLoad() {
+    // Nothing of the stock shown before may stand for this one, in the title or in what the page adds
+    // to the self-selected list.
+    currInfo_ = SinHqInfo();
+    currInfo_.gpcode = gpcode();
+    currInfo_.setcode = setcode();
+    if (const EGetData* hub = eGetData()) {
+        currInfo_.gpname = searchStockName(hub->quoteHost(), gpcode(), setcode());
+    }
+    gpname_ = currInfo_.gpname;
+    if (OperProcessDelegate* main = operProcessDelegate()) {
+        main->getTheTitleName(gpname_.empty() ? gpcode() : gpname_);
+    }
 }
 
 std::optional<EUZst::ServerClock> EUZst::serverClock() const {

@@ -23,10 +23,16 @@
 #include "views/quote/DataTickComponent.h"
 #include "views/quote/DataZstComponent.h"
 
+namespace ui {
+class Label;
+}
+
 class EUZst : public EUBase, public MineDelegate {
 public:
     static constexpr double kRightWidth = 210;
     static constexpr double kPanelHeight = 397;
+    // Shown over the chart when a load brings nothing about the stock asked for.
+    static constexpr const char* kNoDataText = "暂无数据";
 
     EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock);
     ~EUZst() override;
@@ -64,6 +70,7 @@ public:
     DataFxtComponent& fxt() { return *fxt_; }
     DataHqComponent& hq() { return *hq_; }
     DataTickComponent& tick() { return *tick_; }
+    const ui::Label& noDataLabel() const { return *noData_; }
     const std::shared_ptr<ui::Menu>& pageMenu() const { return menu_; }
     // The industry names by the snapshot's industry code (1 the first).
     static const std::vector<std::string>& industryNames();
@@ -86,6 +93,9 @@ private:
     // A reply that belongs to the stock shown: the snapshot, if any, names it.
     bool isPageStock(const CombDataResult& reply, const std::string& code, std::int32_t setcode) const;
     void takeLoad(const CombDataResult& reply);
+    // A load that brought no snapshot: the stock asked for, named from the code tables (its code when
+    // they do not know it), stands in the title.
+    void takeEmptyLoad();
     void takeRefresh(const CombDataResult& reply);
     void showTicks(const SinHqInfo& info, const CombDataResult& reply);
     void sendInfoTitles();
@@ -106,5 +116,6 @@ private:
     DataFxtComponent* fxt_ = nullptr;
     DataHqComponent* hq_ = nullptr;
     DataTickComponent* tick_ = nullptr;
+    ui::Label* noData_ = nullptr;
     std::shared_ptr<ui::Menu> menu_;
 };

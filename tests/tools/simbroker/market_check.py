@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """An independent check of the simulated broker's market, read over its quote port with Python's
 struct and zlib only: capital units and turnover, bar volumes and amounts against the snapshot, periods
-that agree, minute and bar labels, index breadth and index minute volumes.
+that agree, minute and bar labels, index breadth and index minute volumes, every index the menus and
+the status bar open, and index turnovers that agree (an A-share and a B-share index together at most
+their composite, the B shares far less).
 
 Run: python3 market_check.py PORT HHMM   (the broker started with --clock at HHMM, trading hours)
 Prints one line per failed check and exits 1 when any failed, 0 otherwise.
@@ -186,6 +188,35 @@ for index in code_list([(1, "999999"), (0, "399001"), (0, "399300")]):
     turnover = sum(p[3] for p in page["minutes"]) * 100
     check(abs(turnover - page["hq"]["amount"]) <= page["hq"]["amount"] * 1e-5,
           f"{index['code']} minute turnover {turnover} vs {page['hq']['amount']}")
+
+# Every index the menus and the status bar open, in one code list: each with its own code, a price and
+# a turnover; the parts of a composite turn over no more than it, the B shares far less than the A.
+MENU_INDICES = [(1, "000010"), (1, "999999"), (1, "999998"), (1, "999997"), (0, "399004"), (0, "399001"),
+                (0, "399002"), (0, "399003"), (0, "399006"), (0, "399005"), (0, "399300")]
+rows = code_list(MENU_INDICES)
+check(len(rows) == len(MENU_INDICES), f"{len(rows)} index rows for {len(MENU_INDICES)} codes")
+by_code = {}
+for (setcode, code), row in zip(MENU_INDICES, rows):
+    check(row["code"] == code and row["setcode"] == setcode, f"index {setcode}{code} answered as {row['code']}")
+    check(row["now"] > 0 and row["close"] > 0, f"index {code} price {row['now']} close {row['close']}")
+    check(row["amount"] > 0 and row["volume"] > 0, f"index {code} amount {row['amount']} volume {row['volume']}")
+    by_code[row["code"]] = row
+
+
+def turnovers_agree(whole, a, b, amount):
+    check(amount(a) + amount(b) <= amount(whole), f"{a} {amount(a)} + {b} {amount(b)} above {whole} {amount(whole)}")
+    check(amount(b) * 10 < amount(a), f"B-share {b} {amount(b)} not far below A-share {a} {amount(a)}")
+
+
+for whole, a, b in [("999999", "999998", "999997"), ("399001", "399002", "399003")]:
+    if all(c in by_code for c in (whole, a, b)):
+        turnovers_agree(whole, a, b, lambda code: by_code[code]["amount"])
+        # Every day of the history as well.
+        setcode = 1 if whole.startswith("9") else 0
+        days = {c: {d[0]: d[6] for d in stock_page(setcode, c, 4, 4, 300)["bars"]} for c in (whole, a, b)}
+        check(days[whole].keys() == days[a].keys() == days[b].keys(), f"{whole} {a} {b} day bars of other days")
+        for date in sorted(days[whole])[-250:]:
+            turnovers_agree(whole, a, b, lambda code: days[code].get(date, 0))
 
 for f in failures[:40]:
     print(f)

@@ -8,6 +8,7 @@
 
 #include "DrawingChecks.h"
 #include "PageHost.h"
+#include "platform/ui/Controls.h"
 #include "tests/platform/MainLoopDrain.h"
 #include "views/quote/EUZst.h"
 #include "views/quote/QuoteFigures.h"
@@ -125,6 +126,41 @@ TEST_F(StockPage, FastSwitchingShowsTheLastStockOnly) {
     EXPECT_EQ(page->zst().currInfo().gpcode, last.code);
     EXPECT_EQ(page->zst().m_MinuteData().size(), market.minutes(last).size());
     EXPECT_EQ(requestsOf(4630).size(), 1u);
+}
+
+// A stock the server has no data for, over either chart: the window names the stock asked for, not
+// the one before it, the page says it has no data, and adding it to the self-selected list names it
+// too; the next stock with data takes the message away.
+TEST_F(StockPage, AStockWithoutDataIsNamedAndSaysSo) {
+    const simbroker::SimStock before = stocks(0).at(3), after = stocks(1).at(2);
+    simbroker::SimStock missing;
+    missing.code = "399999";
+    ASSERT_EQ(market.find(missing.setcode, missing.code), nullptr);
+    for (const std::int32_t chart : {1, 2}) {
+        SCOPED_TRACE(chart);
+        mainView.zxg.clear();
+        page->setSwitchInfo(chart);
+        open(before);
+        EXPECT_TRUE(page->noDataLabel().isHidden());
+
+        open(missing);
+        ASSERT_FALSE(mainView.titles.empty());
+        EXPECT_EQ(mainView.titles.back(), missing.code);
+        EXPECT_EQ(page->gpcode(), missing.code);
+        EXPECT_FALSE(page->hq().showFlag());
+        EXPECT_FALSE(page->noDataLabel().isHidden());
+        EXPECT_EQ(page->noDataLabel().stringValue(), "暂无数据");
+        const ui::Rect shown = ui::widgetFrame(page->noDataLabel());
+        EXPECT_LT(shown.x + shown.width, kPageFrame.width - EUZst::kRightWidth + 1);
+        page->rightMenu(5);
+        ASSERT_FALSE(alerts.shown().empty());
+        EXPECT_EQ(alerts.shown().back().message, "(" + missing.code + ")已成功加入自选股");
+
+        open(after);
+        EXPECT_EQ(mainView.titles.back(), after.name);
+        EXPECT_TRUE(page->noDataLabel().isHidden());
+        EXPECT_TRUE(page->hq().showFlag());
+    }
 }
 
 TEST_F(StockPage, CrossHairFollowsTheArrowKeysAndThePointer) {
