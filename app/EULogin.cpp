@@ -573,6 +573,12 @@ void EULogin::onHqStartupEnd(HqStartupSequence::State state) {
     if (startup == nullptr) {
         return;
     }
+    if (state != HqStartupSequence::State::Done) {
+        // A failed start-up lets go of its connection at once: a server that keeps sending after the
+        // watchdog gave up would otherwise be read for as long as it sends. A new attempt connects
+        // afresh.
+        hub_.changeHQHost();
+    }
     const std::string tip = startup->message();
     const SoftVersion version = startup->version();
     loop_.performAfterDelay(0, [this, state, tip, version] {

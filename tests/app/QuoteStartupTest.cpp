@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -556,6 +557,41 @@ TEST_F(QuoteStartupTest, FailureEnablesThePanelWithTheTipOfTheServersClock) {
         ASSERT_TRUE(runMainLoopUntil([&] { return driver.app().window() != nullptr; }, 120));
         EXPECT_TRUE(panel.initHQFlag);
     }
+}
+
+// A quote site that announces a long host base reply and then sends without end: the start-up ends
+// at the watchdog with 未知错误 and lets go of the connection, so that nothing more is read (the
+// broker's flood ends on the client's close); a new attempt connects afresh.
+TEST_F(QuoteStartupTest, AFloodedStartUpLetsGoOfItsConnection) {
+    serveMarket(10 * 3600, false);
+    launch(false);
+    simbroker::QuoteListener& broker = driver.quoteBroker();
+    auto flooding = std::make_shared<std::atomic<bool>>(true);
+    broker.setRequestObserver([&broker, flooding](const QuoteRequestRecord& request) {
+        if (request.command == 4200 && flooding->exchange(false)) {
+            broker.injectFault(simbroker::QuoteFault::Flood);
+        }
+    });
+    const std::size_t accepted = broker.connectionsAccepted();
+    clickQuotesAlone();
+    // Well past the announced reply: the client reads the flood.
+    ASSERT_TRUE(runMainLoopUntil([&] { return broker.floodedBytes() > 4 * 65536; }, 120));
+    EComm& comm = *driver.hub().g_pEComm();
+    comm.njobtimeout = -1;
+    comm.watchdogTick();
+    ASSERT_TRUE(runMainLoopUntil([&] { return panelEnabled(); }, 120));
+    EXPECT_EQ(tips(), "未知错误");
+    EXPECT_EQ(driver.app().window(), nullptr);
+
+    ASSERT_TRUE(runMainLoopUntil([&] { return broker.floodsCutByClient() == 1; }, 120));
+    AppDriver::settle();
+    EXPECT_EQ(broker.connectionsAccepted(), accepted + 1);
+    EXPECT_FALSE(comm.isRequestInFlight());
+
+    comm.njobtimeout = 8;
+    clickQuotesAlone();
+    ASSERT_TRUE(waitForMainWindow());
+    EXPECT_EQ(broker.connectionsAccepted(), accepted + 2);
 }
 
 // Every text the status line shows and every change of the panel's enabled state, in order, as the

@@ -13,7 +13,7 @@ TEST(QuoteFaultListTest, QuoteKindsAreTakenAndTheRestHandedOn) {
     std::string error;
     ASSERT_TRUE(simbroker::QuoteFaultList::parse(
         "delay=5ms,quote-delay=200ms,quote-silence=0.1,close=0.2,quote-close=0.05,quote-split=0.3,"
-        "quote-trailing=0.01,quote-badzlib=0.02",
+        "quote-trailing=0.01,quote-badzlib=0.02,quote-flood=0.03",
         parsed, rest, error))
         << error;
     EXPECT_EQ(parsed.delayMs, 200);
@@ -22,6 +22,7 @@ TEST(QuoteFaultListTest, QuoteKindsAreTakenAndTheRestHandedOn) {
     EXPECT_DOUBLE_EQ(parsed.split, 0.3);
     EXPECT_DOUBLE_EQ(parsed.trailing, 0.01);
     EXPECT_DOUBLE_EQ(parsed.badZlib, 0.02);
+    EXPECT_DOUBLE_EQ(parsed.flood, 0.03);
     EXPECT_EQ(rest, "delay=5ms,close=0.2");
     for (const char* bad : {"quote-drop=0.1", "quote-split=2", "quote-delay=2s", "quote-close=x"}) {
         EXPECT_FALSE(simbroker::QuoteFaultList::parse(bad, parsed, rest, error)) << bad;

@@ -183,6 +183,34 @@ std::vector<std::uint8_t> ListenerCore::withHeld(Connection& client, std::vector
     return bytes;
 }
 
+bool ListenerCore::flood(Connection& client, const std::vector<std::uint8_t>& chunk,
+                         std::atomic<std::uint64_t>& sent) {
+    const auto failed = [](ssize_t n) { return n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR); };
+    while (!stopping_) {
+        pollfd fd = {client.fd, POLLIN | POLLOUT, 0};
+        // Short waits, so that a stop is seen while the client reads nothing.
+        if (::poll(&fd, 1, 100) <= 0) {
+            continue;
+        }
+        if (fd.revents & (POLLIN | POLLHUP | POLLERR)) {
+            std::uint8_t buffer[4096];
+            if (failed(::recv(client.fd, buffer, sizeof buffer, MSG_DONTWAIT))) {
+                drop(client);
+                return true;
+            }
+        }
+        if (fd.revents & POLLOUT) {
+            const ssize_t n = ::send(client.fd, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && failed(n)) {
+                drop(client);
+                return true;
+            }
+            sent += n > 0 ? static_cast<std::uint64_t>(n) : 0;
+        }
+    }
+    return false;
+}
+
 void ListenerCore::drop(Connection& client) {
     ::close(client.fd);
     client.fd = -1;

@@ -55,6 +55,10 @@ public:
     static void hold(Connection& client, const std::vector<std::uint8_t>& bytes);
     static std::vector<std::uint8_t> withHeld(Connection& client, std::vector<std::uint8_t> bytes);
     static void drop(Connection& client);
+    // Sends `chunk` again and again, reading and dropping whatever the client sends, until the client
+    // closes the connection (true: the connection is dropped) or the listener stops (false). Counts
+    // the bytes sent in `sent`.
+    bool flood(Connection& client, const std::vector<std::uint8_t>& chunk, std::atomic<std::uint64_t>& sent);
 
 private:
     void serve();

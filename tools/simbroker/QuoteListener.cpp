@@ -1,5 +1,6 @@
 #include "tools/simbroker/QuoteListener.h"
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <sstream>
@@ -12,6 +13,7 @@ namespace {
 
 constexpr std::size_t kRequestHeader = 10;
 constexpr std::size_t kReplyHeader = 16;
+constexpr std::size_t kFloodChunk = 65536;
 
 void putU16(std::vector<std::uint8_t>& out, std::size_t at, std::uint16_t v) {
     out[at] = static_cast<std::uint8_t>(v & 0xFF);
@@ -58,10 +60,12 @@ bool QuoteFaultList::parse(const std::string& text, QuoteFaultList& out, std::st
                        : kind == "split"    ? &parsed.split
                        : kind == "trailing" ? &parsed.trailing
                        : kind == "badzlib"  ? &parsed.badZlib
+                       : kind == "flood"    ? &parsed.flood
                                             : nullptr;
         if (slot == nullptr) {
             error = "unknown fault '" + item +
-                    "' (quote-silence, quote-close, quote-split, quote-trailing, quote-badzlib, quote-delay)";
+                    "' (quote-silence, quote-close, quote-split, quote-trailing, quote-badzlib, quote-flood, "
+                    "quote-delay)";
             return false;
         }
         *slot = parsedValue.probability;
@@ -167,7 +171,8 @@ QuoteFault QuoteListener::nextFault() {
                          {f.close, QuoteFault::Close},
                          {f.split, QuoteFault::Split},
                          {f.trailing, QuoteFault::Trailing},
-                         {f.badZlib, QuoteFault::BadZlib}});
+                         {f.badZlib, QuoteFault::BadZlib},
+                         {f.flood, QuoteFault::Flood}});
 }
 
 void QuoteListener::handle(ListenerCore::Connection& client) {
@@ -219,6 +224,16 @@ void QuoteListener::handle(ListenerCore::Connection& client) {
         }
         if (delayMs > 0) {
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+        }
+        if (fault == QuoteFault::Flood) {
+            // A header that promises the longest body, then more bytes than any reply holds.
+            std::vector<std::uint8_t> header = replyFrame(request, {request.command, {}, false});
+            std::fill(header.begin() + 12, header.end(), 0xFF);
+            ListenerCore::send(client, header);
+            if (core_.flood(client, std::vector<std::uint8_t>(kFloodChunk, 0xFF), flooded_)) {
+                ++floodsCut_;
+            }
+            return;
         }
         const QuoteReply reply = responder ? responder(request) : defaultReply(request);
         std::vector<std::uint8_t> frame = replyFrame(request, reply, fault == QuoteFault::BadZlib);

@@ -4,6 +4,7 @@
 // zlib-compressed when asked. It runs on a thread of its own, can inject faults, and records every
 // request.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -41,11 +42,14 @@ enum class QuoteFault {
     Split,     // the reply goes out in writes of 5, 11 and the rest
     Trailing,  // stray bytes follow the reply in the same write
     BadZlib,   // the reply says compressed, but its zlib stream fails to inflate past the header
+    // The reply's header announces a 65535-byte body, then bytes follow without end until the client
+    // closes the connection (the listener serves nothing else meanwhile).
+    Flood,
 };
 
 // The quote faults of --faults, each prefixed "quote-": "quote-delay=200ms,quote-silence=0.1,
-// quote-close=0.05,quote-split=0.2,quote-trailing=0.01,quote-badzlib=0.01". Items of other sides are
-// handed back in `rest` for their own parsers.
+// quote-close=0.05,quote-split=0.2,quote-trailing=0.01,quote-badzlib=0.01,quote-flood=0.01". Items of other
+// sides are handed back in `rest` for their own parsers.
 struct QuoteFaultList {
     int delayMs = 0;
     double silence = 0;
@@ -53,6 +57,7 @@ struct QuoteFaultList {
     double split = 0;
     double trailing = 0;
     double badZlib = 0;
+    double flood = 0;
     static bool parse(const std::string& text, QuoteFaultList& out, std::string& rest, std::string& error);
 };
 
@@ -92,6 +97,10 @@ public:
     // Forgets the requests recorded so far, so that a long run's record does not grow without end.
     void clearRequests();
     std::size_t connectionsAccepted() const { return core_.connectionsAccepted(); }
+    // The bytes the floods have sent so far, and how many floods ended because the client closed
+    // the connection (it met the end of the stream or a reset).
+    std::uint64_t floodedBytes() const { return flooded_; }
+    std::size_t floodsCutByClient() const { return floodsCut_; }
     // Caught up with a mark once every request that had reached the listener when it was taken has
     // been handled (see ListenerCore::mark).
     std::uint64_t mark() { return core_.mark(); }
@@ -116,6 +125,8 @@ private:
     bool held_ = false;
     std::condition_variable heldChanged_;
     std::vector<QuoteRequestRecord> requests_;
+    std::atomic<std::uint64_t> flooded_{0};
+    std::atomic<std::size_t> floodsCut_{0};
     // Last, so that it stops serving before the rest goes.
     ListenerCore core_;
 };

@@ -14,6 +14,8 @@
 //   quote-silence=P   the request is never answered    quote-close=P     the connection is closed instead
 //   quote-split=P     the reply comes in writes of 5, 11 and the rest bytes
 //   quote-trailing=P  stray bytes follow the reply      quote-badzlib=P   a compressed body damaged likewise
+//   quote-flood=P     the reply's header announces a 65535-byte body, then bytes follow without end
+//                     until the client closes the connection (nothing else is served meanwhile)
 //   quote-delay=Nms   every quote reply waits N milliseconds
 // The quote side serves a market that is a function of --seed and the local clock (commands 4200, 4210,
 // 4211, 4212, 4603, 4604, 4617, 4622, 4630; others get the listener's default reply). --clock sets the
@@ -52,7 +54,9 @@ constexpr const char* kUsage =
     "[--pass-phrase TEXT] [--clock HH:MM[:SS]] [--web-port N] [--help]\n"
     "faults: noreply=P close=P split=P pair=P session=P garbage=P badzlib=P delay=Nms\n"
     "        quote-silence=P quote-close=P quote-split=P quote-trailing=P quote-badzlib=P "
-    "quote-delay=Nms\n";
+    "quote-flood=P quote-delay=Nms\n"
+    "        (quote-flood: a reply announced 65535 bytes long, then bytes without end until the client "
+    "closes)\n";
 
 int usage(const char* error) {
     std::fprintf(stderr, "hvmb-simbroker: %s\n%s", error, kUsage);
