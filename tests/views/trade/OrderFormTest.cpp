@@ -637,6 +637,34 @@ TEST_F(OrderForm, TheQuoteTableFrameStaysWhereTheFormPutsIt) {
     EXPECT_GT(ink, 100);
 }
 
+// The quick-order window shows the whole form: every control of the buy and the sell layout, the
+// order button with them, lies within the window's content.
+TEST_F(OrderForm, TheQuickOrderFormLiesWithinItsWindow) {
+    FastTradeWTWindowController controller(FastTradeWTWindowController::makeWindow(), *host.hub,
+                                           makeQuickOrderForm(*host.hub, *host.clock));
+    auto* form = dynamic_cast<ETradeWTView*>(controller.fastWTView());
+    ASSERT_NE(form, nullptr);
+    form->setOperProcessDelegate(&host);
+    QWidget* content = controller.window().contentView();
+    ASSERT_EQ(content->size(), QSize(236, 210));
+    for (const std::int32_t bsFlag : {0, 1}) {
+        ASSERT_TRUE(controller.showFastWT("600000", bsFlag, ""));
+        const auto rectOf = [&](QWidget* w) { return QRect(w->mapTo(content, QPoint(0, 0)), w->size()); };
+        const QRect button = rectOf(&form->doneButton());
+        EXPECT_TRUE(content->rect().contains(button)) << bsFlag << ": " << button.x() << "," << button.y()
+                                                      << " " << button.width() << "x" << button.height();
+        int shown = 0;
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (w->isVisibleTo(content) && !w->size().isEmpty()) {
+                ++shown;
+                EXPECT_TRUE(content->rect().contains(rectOf(w))) << bsFlag << ": " << widgetName(w);
+            }
+        }
+        EXPECT_GT(shown, 15);
+        controller.closeFastWT();
+    }
+}
+
 class MarginOrderForm : public OrderForm {
 protected:
     MarginOrderForm() {
