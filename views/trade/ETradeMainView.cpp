@@ -2,6 +2,7 @@
 
 #include <QPalette>
 
+#include <algorithm>
 #include <array>
 
 #include "platform/ui/Alert.h"
@@ -55,6 +56,11 @@ constexpr std::array kFixedTitles = {
     FixedTitle{kBank, 15, "转账查询"},           FixedTitle{kBank, 50, "银行余额"},
     FixedTitle{kBank, 115, "资金转账"},          FixedTitle{kCancel, 12, "当日委托"},
 };
+
+// The title and the panel buttons show only where they clear the quick buttons.
+void placeRight(QWidget& item, const ui::Rect& r) {
+    ui::setWidgetFrame(item, r.x > kStripEnd ? r : ui::Rect{});
+}
 
 void setTitleColor(ui::Button& button, const ui::Color& color) {
     QPalette palette = button.palette();
@@ -186,15 +192,23 @@ void ETradeMainView::setFrame(const ui::Rect& frame) {
     for (const auto& q : quick) {
         ui::setWidgetFrame(*q.button, {q.x, y, q.width, kButtonHeight});
     }
-    // The title and the panel buttons show only where they clear the quick buttons.
-    const auto placeRight = [](QWidget& item, const ui::Rect& r) {
-        ui::setWidgetFrame(item, r.x > kStripEnd ? r : ui::Rect{});
-    };
-    placeRight(*titleText_, {(w - kTreeWidth) / 2 + 165, h - 40, 80, 30});
+    placeTitle();
     placeRight(*closeButton, {w - 54, y, 40, kButtonHeight});
     placeRight(*changeSizeButton, {w - 98, y, 40, kButtonHeight});
     placeRight(*minButton, {w - 142, y, 40, kButtonHeight});
     placeRight(*lockButton, {w - 186, y, 40, kButtonHeight});
+}
+
+// The title's field is 80 points wide, or as wide as its text where the text needs more: the
+// longer function names are wider than 80 points in the system font.
+void ETradeMainView::placeTitle() {
+    const double width = std::max(80.0, static_cast<double>(titleText_->sizeHint().width()));
+    placeRight(*titleText_, {(viewRect_.width - kTreeWidth) / 2 + 165, viewRect_.height - 40, width, 30});
+}
+
+void ETradeMainView::showTitle(const std::string& title) {
+    titleText_->setStringValue(title);
+    placeTitle();
 }
 
 void ETradeMainView::draw(ui::Canvas& canvas, const ui::Rect&) {
@@ -280,7 +294,7 @@ void ETradeMainView::dealTitleAndButton(std::int32_t typeID, std::int32_t pareOn
     resetAllButton();
     const auto pressed = [this](ui::Button* button, const ui::Color& color) {
         press(button, color);
-        titleText_->setStringValue(button->title());
+        showTitle(button->title());
     };
     const ui::Color red = ui::Color::red();
     const ui::Color green = ui::Color::green();
@@ -295,23 +309,23 @@ void ETradeMainView::dealTitleAndButton(std::int32_t typeID, std::int32_t pareOn
         pressed(RZsellButton, green);
     } else if (typeID == kQuery && pareOne == 6) {
         press(chicangButton, blue);
-        titleText_->setStringValue("资金股份");
+        showTitle("资金股份");
     } else if (typeID == kQuery && pareOne == 11) {
         press(dealButton, blue);
-        titleText_->setStringValue("当日成交");
+        showTitle("当日成交");
     } else if (typeID == kBank && pareOne == 14) {
         press(transferButton, blue);
-        titleText_->setStringValue("银证转账");
+        showTitle("银证转账");
     } else if (typeID == kCancel && (pareOne == 7 || pareOne == 119)) {
         cancelButton->setTitle("撤单");
         press(cancelButton, blue);
-        titleText_->setStringValue("撤单");
+        showTitle("撤单");
     } else if (typeID == kPassword) {
-        titleText_->setStringValue("修改密码");
+        showTitle("修改密码");
     } else {
         for (const FixedTitle& t : kFixedTitles) {
             if (t.typeID == typeID && t.pareOne == pareOne) {
-                titleText_->setStringValue(t.title);
+                showTitle(t.title);
                 break;
             }
         }

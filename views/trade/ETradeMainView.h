@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,8 @@ private:
     bool locked() const;
     ui::Button* makeButton(const char* title, int tag, bool onOff, std::function<void()> action);
     void press(ui::Button* button, const ui::Color& color);
+    void placeTitle();
+    void showTitle(const std::string& title);
 
     EGetData& hub_;
     bool credit_;

@@ -463,14 +463,16 @@ void ETradeWTView::dealTitleS() {
     gpnumdwLabel2_->setStringValue(unitName(m_ngzdw_));
 }
 
-void ETradeWTView::draw(ui::Canvas& canvas, const ui::Rect& dirty) {
+// The frame around the quote table takes its width from the form, not from the area being redrawn:
+// a partial redraw would otherwise draw its right edge through the table.
+void ETradeWTView::draw(ui::Canvas& canvas, const ui::Rect&) {
     if (showType_ != kPanel) {
         return;
     }
     canvas.setAntialias(false);
     canvas.setStrokeColor(ui::Color::gray());
     canvas.setLineWidth(1);
-    canvas.strokeRect({228, viewRect_.height - 239, dirty.width - 232, 232});
+    canvas.strokeRect({228, viewRect_.height - 239, viewRect_.width - 232, 232});
     canvas.setAntialias(true);
 }
 

@@ -41,7 +41,10 @@ FastTradeWTWindowController::FastTradeWTWindowController(std::unique_ptr<ui::Win
     const ui::Rect content{0, 0, kContentRect.width, kContentRect.height};
     if (form) {
         fastWTView_ = form.release();
-        fastWTView_->setFrame(content);
+        // The window gives the form its content size, not a new layout: the form keeps the rows of
+        // the frame it was made with, whose first row ends at the content's top edge and whose
+        // order button stands 2 points above its bottom edge.
+        fastWTView_->ui::View::setFrame(content);
         window_->setContentView(fastWTView_);
     } else {
         window_->setContentView(new EmptyQuickOrderBody(content, *this));

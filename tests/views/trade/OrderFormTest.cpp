@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -583,6 +584,85 @@ TEST_F(OrderForm, TheQuickOrderWindowPlacesAnOrderTheSameWay) {
     ETradeWTView& docked = showForm(0);
     QTest::keyClick(&docked.gpcodeText(), Qt::Key_Escape);
     EXPECT_TRUE(host.panel() != nullptr && docked.superview() != nullptr);
+}
+
+// The grey frame around the quote table: the form's own frame places it, whatever part of the form
+// is redrawn, and no part of the table's drawing lies outside it.
+TEST_F(OrderForm, TheQuoteTableFrameStaysWhereTheFormPutsIt) {
+    ETradeWTView& form = showForm(0);
+    ASSERT_TRUE(lookUp("600000"));
+    const double w = form.frame().width;
+    const double h = form.frame().height;
+    ASSERT_EQ(w, 400);
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "strokeRect 228 %g %g 232", h - 239, w - 232);
+    const ui::Rect dirties[] = {form.bounds(), {0, 0, 300, h}, {0, h - 60, 257, 30}, {240, 10, 90, 100}};
+    for (const ui::Rect& dirty : dirties) {
+        std::vector<std::string> calls;
+        ui::Canvas canvas(nullptr, h, &calls);
+        form.draw(canvas, dirty);
+        EXPECT_EQ(std::count(calls.begin(), calls.end(), expected), 1) << dirty.x << " " << dirty.width;
+    }
+
+    // The picture of a redraw of the form's left part, over the whole picture as the window keeps
+    // it, is the whole picture.
+    QImage whole(form.size(), QImage::Format_RGB32);
+    whole.fill(Qt::white);
+    form.render(&whole);
+    QImage redrawn = whole.copy();
+    form.render(&redrawn, QPoint(), QRegion(0, 0, 300, form.height()));
+    const QRect table(226, 0, form.width() - 226, form.height());
+    EXPECT_EQ(redrawn.copy(table), whole.copy(table));
+
+    // The frame's lines in the picture: columns 228 and w - 4, rows 6 and 238 (the lines at y h - 7
+    // and h - 239, flipped); every coloured or dark pixel of the table lies inside them.
+    const int right = static_cast<int>(w) - 4;
+    const QRgb grey = whole.pixel(228, 100);
+    EXPECT_EQ(qGray(grey), 128);
+    EXPECT_EQ(whole.pixel(right, 100), grey);
+    EXPECT_EQ(whole.pixel(300, 6), grey);
+    EXPECT_EQ(whole.pixel(300, 238), grey);
+    int ink = 0;
+    for (int y = 0; y < form.height(); ++y) {
+        for (int x = 229; x < form.width(); ++x) {
+            const QColor c = whole.pixelColor(x, y);
+            const int spread =
+                std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()});
+            if (spread > 60 || qGray(c.rgb()) < 100) {
+                ++ink;
+                EXPECT_TRUE(x < right && y > 6 && y < 238) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_GT(ink, 100);
+}
+
+// The quick-order window shows the whole form: every control of the buy and the sell layout, the
+// order button with them, lies within the window's content.
+TEST_F(OrderForm, TheQuickOrderFormLiesWithinItsWindow) {
+    FastTradeWTWindowController controller(FastTradeWTWindowController::makeWindow(), *host.hub,
+                                           makeQuickOrderForm(*host.hub, *host.clock));
+    auto* form = dynamic_cast<ETradeWTView*>(controller.fastWTView());
+    ASSERT_NE(form, nullptr);
+    form->setOperProcessDelegate(&host);
+    QWidget* content = controller.window().contentView();
+    ASSERT_EQ(content->size(), QSize(236, 210));
+    for (const std::int32_t bsFlag : {0, 1}) {
+        ASSERT_TRUE(controller.showFastWT("600000", bsFlag, ""));
+        const auto rectOf = [&](QWidget* w) { return QRect(w->mapTo(content, QPoint(0, 0)), w->size()); };
+        const QRect button = rectOf(&form->doneButton());
+        EXPECT_TRUE(content->rect().contains(button)) << bsFlag << ": " << button.x() << "," << button.y()
+                                                      << " " << button.width() << "x" << button.height();
+        int shown = 0;
+        for (QWidget* w : form->findChildren<QWidget*>()) {
+            if (w->isVisibleTo(content) && !w->size().isEmpty()) {
+                ++shown;
+                EXPECT_TRUE(content->rect().contains(rectOf(w))) << bsFlag << ": " << widgetName(w);
+            }
+        }
+        EXPECT_GT(shown, 15);
+        controller.closeFastWT();
+    }
 }
 
 class MarginOrderForm : public OrderForm {

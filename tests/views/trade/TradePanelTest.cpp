@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QPalette>
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "tests/platform/MainLoopDrain.h"
 
@@ -16,6 +20,23 @@
 #include "tests/views/trade/TradePanelHost.h"
 
 namespace {
+
+// The first and the last column of a picture that hold a dark pixel; (-1, -1) for none.
+std::pair<int, int> inkColumns(const QImage& picture) {
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    int first = -1;
+    int last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) {
+            if (qGray(image.pixel(x, y)) < 128) {
+                first = first < 0 ? x : first;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
 
 class TradePanel : public ::testing::Test {
 protected:
@@ -102,6 +123,44 @@ TEST_F(TradePanel, TitleAndPressedButtonFollowTheFunction) {
     EXPECT_EQ(panel.titleText().stringValue(), "买入");
     EXPECT_EQ(panel.buyButton->state(), 1);
     EXPECT_EQ(panel.currIndex(), 6101);
+}
+
+// The longer titles, the credit tree's queries among them, are wider than the title's 80 points:
+// drawn in place, each shows every glyph it shows when drawn on its own.
+TEST_F(TradePanel, TheTitleShowsItsWholeText) {
+    ETradeMainView& panel = host.showPanel();
+    panel.setFrame({0, 20, 1600, 285});
+    const struct {
+        std::int32_t typeID;
+        std::int32_t pareOne;
+    } cases[] = {{6102, 103}, {6102, 104}, {6102, 107}, {6102, 100}, {6102, 6}, {6101, 0}};
+    for (const auto& c : cases) {
+        panel.dealTitleAndButton(c.typeID, c.pareOne);
+        const ui::Label& title = panel.titleText();
+        const QString text = title.text();
+        SCOPED_TRACE(text.toStdString());
+        const ui::Rect frame = ui::widgetFrame(title);
+        EXPECT_EQ(frame.x, (1600 - 200) / 2 + 165);
+        EXPECT_GE(frame.width, 80);
+        EXPECT_GE(frame.width, QFontMetrics(title.font()).horizontalAdvance(text));
+
+        QImage alone(QFontMetrics(title.font()).horizontalAdvance(text) + 40, title.height(),
+                     QImage::Format_RGB32);
+        alone.fill(Qt::white);
+        {
+            QPainter painter(&alone);
+            painter.setFont(title.font());
+            painter.setPen(Qt::black);
+            painter.drawText(alone.rect(), Qt::AlignLeft | Qt::AlignTop, text);
+        }
+        const auto [aloneFirst, aloneLast] = inkColumns(alone);
+        ASSERT_GE(aloneFirst, 0);
+        // The panel's picture from the title's left edge on, well past its right edge.
+        const QImage inPlace = panel.grab(title.geometry().adjusted(0, 0, 60, 0)).toImage();
+        const auto [first, last] = inkColumns(inPlace);
+        EXPECT_EQ(last - first, aloneLast - aloneFirst);
+        EXPECT_LT(last, title.width());
+    }
 }
 
 TEST_F(TradePanel, ExitAsksAndLogsOutOnYes) {
