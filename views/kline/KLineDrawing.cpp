@@ -84,6 +84,13 @@ std::string obvTenThousands(double v, std::int32_t dataPre) {
     return format(dataPre == 2 ? "%.2f万" : "%.3f万", v / 10000);
 }
 
+// A bar's volume as the legend and the volume axis show it: a stock's shares in lots of 100; an
+// index's as the server gives it, which is the unit of its quote panel's day volume and of the
+// detail box.
+double shownVolume(double volume, const SinHqInfo& info) {
+    return info.zsflag != 0 ? volume : volume / 100;
+}
+
 // The six price labels from the top. A narrow range of a low price gets more decimals, up to two more,
 // so that no two neighbouring labels read the same.
 std::vector<std::string> priceAxisTexts(double top, double bottom, const SinHqInfo& info) {
@@ -661,21 +668,21 @@ std::array<std::string, KLineLayout::kAxisLabelCount> axisTexts(const KLineModel
     const std::vector<std::string> prices = priceAxisTexts(top, bottom, info);
     std::copy(prices.begin(), prices.end(), texts.begin());
 
-    // Lots of 100 shares, scaled so that the label fits its strip.
-    double lots = model.m_MaxVol() / 100.0;
+    // In the legend's unit, scaled so that the label fits its strip.
+    double largest = shownVolume(model.m_MaxVol(), info);
     const char* unit = "X1";
-    if (lots >= 10000000) {
-        lots /= 1000;
+    if (largest >= 10000000) {
+        largest /= 1000;
         unit = "X1000";
-    } else if (lots >= 1000000) {
-        lots /= 100;
+    } else if (largest >= 1000000) {
+        largest /= 100;
         unit = "X100";
-    } else if (lots >= 100000) {
-        lots /= 10;
+    } else if (largest >= 100000) {
+        largest /= 10;
         unit = "X10";
     }
-    texts[KLineLayout::kFirstVolumeLabel] = format("%.0f", lots);
-    texts[KLineLayout::kFirstVolumeLabel + 1] = format("%.0f", lots / 2);
+    texts[KLineLayout::kFirstVolumeLabel] = format("%.0f", largest);
+    texts[KLineLayout::kFirstVolumeLabel + 1] = format("%.0f", largest / 2);
     texts[KLineLayout::kVolumeUnitLabel] = unit;
 
     const char* decimals = info.dataPre == 2 ? "%.2f" : "%.3f";
@@ -746,16 +753,17 @@ KLineLegend drawCaption(const KLineModel& model, const KLineLayout& layout, doub
     }
 
     const std::vector<zb_Unit>& records = model.m_ZbData();
-    auto lots = [](double shares) {
-        return isDrawable(static_cast<float>(shares)) ? format("%.2f", shares / 100) : kNoValueText;
+    auto volume = [&](double v) {
+        return isDrawable(static_cast<float>(v)) ? format("%.2f", shownVolume(v, model.currInfo()))
+                                                 : kNoValueText;
     };
     const double volY = H - 3 * T - 6 * u;
     if (model.fVolUnit() > 0) {
-        legend.vol[0] = field("VOL:" + lots(bar.volumn), layout.volRect.x, volY, T);
+        legend.vol[0] = field("VOL:" + volume(bar.volumn), layout.volRect.x, volY, T);
         if (!records.empty()) {
             const zb_Unit& r = records[std::min(static_cast<std::size_t>(cursor), records.size() - 1)];
-            legend.vol[1] = field("VOL5:" + lots(r.vol_Five), legend.vol[0]->frame.maxX() + 5, volY, T);
-            legend.vol[2] = field("VOL10:" + lots(r.vol_Ten), legend.vol[1]->frame.maxX() + 5, volY, T);
+            legend.vol[1] = field("VOL5:" + volume(r.vol_Five), legend.vol[0]->frame.maxX() + 5, volY, T);
+            legend.vol[2] = field("VOL10:" + volume(r.vol_Ten), legend.vol[1]->frame.maxX() + 5, volY, T);
         }
     } else {
         const std::array<const char*, 3> bare{"VOL:", "VOL5:", "VOL10:"};

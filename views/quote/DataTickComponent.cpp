@@ -1,6 +1,7 @@
 #include "views/quote/DataTickComponent.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "views/base/iTableColumnHeaderCell.h"
@@ -16,7 +17,7 @@ DataTickComponent::DataTickComponent(const ui::Rect& frame, EGetData& hub) : EUB
     myTableView_->setBackgroundColor(ui::Color::black());
     myTableView_->setHeaderVisible(false);
     myTableView_->setGridColor(ui::Color::lightGray());
-    myTableView_->setRowHeight(20);
+    myTableView_->setRowHeight(kTickRowHeight);
     // Times, prices and volumes redrawn on every refresh: straight drawing with kept text pictures.
     myTableView_->setDrawsCellsDirectly(true);
     myTableView_->setFocusPolicy(Qt::NoFocus);
@@ -25,6 +26,7 @@ DataTickComponent::DataTickComponent(const ui::Rect& frame, EGetData& hub) : EUB
         myTableView_->addColumn(id, "", width);
         myTableView_->setHeaderCell(id, std::make_shared<iTableColumnHeaderCell>());
     }
+    showNum_ = tickCountFor(frame.height);
     myTableView_->setDataSource(this);
     myTableView_->setDelegate(this);
     myTableView_->setAction([this](ui::TableView&) {
@@ -49,6 +51,8 @@ void DataTickComponent::setFrame(const ui::Rect& frame) {
     ui::setWidgetFrame(*myTableView_,
                        {1, 1, std::max(0.0, frame.width - 2), std::max(0.0, frame.height - 2)});
     showNum_ = tickCountFor(frame.height);
+    // Ticks asked for at the former size stay until the next reply: fewer rows may fit now.
+    myTableView_->reloadData();
     setNeedsDisplay();
 }
 
@@ -67,15 +71,24 @@ void DataTickComponent::showTable(std::vector<TickInfo> ticks) {
     myTableView_->reloadData();
 }
 
+std::size_t DataTickComponent::shownTicks() const {
+    // The rows' area: the table less its border.
+    const double rowsHeight = myTableView_->contentsRect().height();
+    const auto whole = static_cast<std::size_t>(std::max(0.0, std::floor(rowsHeight / kTickRowHeight)));
+    return std::min({m_tickData_.size(), static_cast<std::size_t>(std::max(showNum_, 0)), whole});
+}
+
 const TickInfo* DataTickComponent::tickAt(int row) const {
-    if (!showFlag_ || row < 0 || static_cast<std::size_t>(row) >= m_tickData_.size()) {
+    const std::size_t shown = shownTicks();
+    if (!showFlag_ || row < 0 || static_cast<std::size_t>(row) >= shown) {
         return nullptr;
     }
-    return &m_tickData_[static_cast<std::size_t>(row)];
+    // The newest ticks, the last of the list, at the bottom.
+    return &m_tickData_[m_tickData_.size() - shown + static_cast<std::size_t>(row)];
 }
 
 int DataTickComponent::numberOfRows(ui::TableView&) {
-    return static_cast<int>(m_tickData_.size());
+    return static_cast<int>(shownTicks());
 }
 
 std::string DataTickComponent::indexVolumeText(std::int32_t nowVol) {

@@ -20,7 +20,8 @@ public:
     // when less than half a row is left; at least 1.
     static std::int32_t tickCountFor(double height);
 
-    // Cell texts and looks.
+    // Cell texts and looks. The list shows whole rows only: the newest of the ticks held, no more
+    // than it asks for and than fit.
     int numberOfRows(ui::TableView& table) override;
     std::string objectValue(ui::TableView& table, const std::string& column, int row) override;
     void willDisplayCell(ui::TableView& table, ui::CellAttributes& cell, const std::string& column,
@@ -42,6 +43,9 @@ public:
     const std::vector<TickInfo>& m_tickData() const { return m_tickData_; }
 
 private:
+    static constexpr double kTickRowHeight = 20;
+
+    std::size_t shownTicks() const;
     const TickInfo* tickAt(int row) const;
 
     ui::TableView* myTableView_ = nullptr;

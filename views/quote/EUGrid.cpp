@@ -46,6 +46,17 @@ constexpr Domain kDomains[] = {
     {12, "中小企业"}, {13, "沪深权证"}, {14, "创业板"},   {EUGrid::kZxgDomain, "自选股"},
 };
 
+// The column a sort code chosen without a click (menu, wizard) stands for. 流通股本 shares its code with
+// 总股本, and the ranking menu names 流通股本: the search runs from the last column.
+int columnOfSortCode(std::int32_t code) {
+    for (int c = kQuoteListColumnCount - 1; c >= 0; --c) {
+        if (kColumns[c].sortCode == code) {
+            return c;
+        }
+    }
+    return -1;
+}
+
 int popUpItemOf(std::int32_t domain) {
     for (std::size_t i = 0; i < std::size(kDomains); ++i) {
         if (kDomains[i].code == domain) {
@@ -83,10 +94,12 @@ EUGrid::EUGrid(const ui::Rect& frame, EGetData& hub) : EUBase(frame, hub), viewR
     gridInfo_.startxh = 0;
     // At least one row, however short the window: paging divides by it.
     gridInfo_.wantnum = std::max<std::int32_t>(1, static_cast<std::int32_t>((frame.height - 26) / kRowPitch));
+    sortColumn_ = columnOfSortCode(gridInfo_.coltype);
     buildTables();
     buildButtonBar();
     layoutParts();
     dealRightMenu();
+    showSortMark();
 }
 
 EUGrid::~EUGrid() {
@@ -192,7 +205,9 @@ void EUGrid::getTheData(std::int32_t domain, std::int32_t coltype) {
         gridInfo_.startxh = 0;
         totalNum_ = 0;
         selectIndex_ = 0;
+        sortColumn_ = columnOfSortCode(coltype);
     }
+    showSortMark();
     startGeneration();
     if (OperProcessDelegate* main = operProcessDelegate()) {
         main->getTheGridType();
@@ -402,10 +417,18 @@ void EUGrid::didClickTableColumn(ui::TableView&, const std::string& column) {
             gridInfo_.startxh = 0;
         }
         gridInfo_.coltype = *code;
+        sortColumn_ = n;
     }
+    // 序号 and the blank column flip the order of the sort column, which keeps the mark.
     gridInfo_.sorttype = gridInfo_.sorttype == 1 ? 2 : 1;
-    dealTheColSort(n);
     getTheData(-1, -1);
+}
+
+void EUGrid::showSortMark() {
+    // The self-selected list keeps its own order whatever sort is chosen.
+    const bool sorted =
+        gridInfo_.grid_domain != kZxgDomain && (gridInfo_.sorttype == 1 || gridInfo_.sorttype == 2);
+    dealTheColSort(sorted ? sortColumn_ : -1);
 }
 
 void EUGrid::dealTheColSort(int column) {

@@ -63,6 +63,7 @@ public:
     void OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>& answer);
 
     // Interaction.
+    // Moves the mark to a column (-1: none) with the current order.
     void dealTheColSort(int column);
     void showNextPage();
     void showPrePage();
@@ -132,6 +133,9 @@ private:
     // The self-selected list's entry shown at a row of the page.
     std::string entryAtRow(int row);
     void startGeneration() { ++generation_; }
+    // The mark on the column the rows are sorted by, however the sort was chosen; none while the
+    // rows are not sorted.
+    void showSortMark();
 
     GridInfo gridInfo_;
     std::vector<SinHqInfo> gridArray_;
@@ -139,6 +143,8 @@ private:
     ui::ScrollView* scrollView_ = nullptr;
     EuTableView* tableView_ = nullptr;
     int lastColumn_ = -1;
+    // The column the sort was chosen on: a click names it, a sort code chosen otherwise stands for one.
+    int sortColumn_ = -1;
     std::int32_t selectIndex_ = 0;
     std::int32_t totalNum_ = 0;
     ui::ScrollView* fixScrollView_ = nullptr;

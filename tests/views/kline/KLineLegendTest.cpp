@@ -76,6 +76,44 @@ TEST(KLineLegend, VolumeInLotsAfterItsLabel) {
     EXPECT_NEAR(legend.vol[0]->frame.y, chart.layout.volRect.y + 2 * chart.layout.unit, 1e-3);
 }
 
+// The legend, the volume axis and the detail box give a bar's volume in one unit: a stock's in lots,
+// an index's as the server gives it, which its quote panel shows as 总成交量 (11999870 there reads
+// 1199.9870万).
+TEST(KLineLegend, VolumeInOneUnitWithTheAxisAndTheDetailBox) {
+    const struct {
+        const char* what;
+        bool index;
+        std::int32_t period;
+        std::int32_t volume;
+        const char *legend, *axisTop, *axisUnit, *detail;
+    } cases[] = {
+        {"a stock's day bar", false, 4, 11999870, "119998.70", "12120", "X10", "12.0万"},
+        {"a stock's 5-minute bar", false, 0, 8623212, "86232.12", "87094", "X1", "86232"},
+        {"an index's day bar", true, 4, 11999870, "11999870.00", "12120", "X1000", "1200.0万"},
+        {"an index's 5-minute bar", true, 0, 8623212, "8623212.00", "87094", "X100", "862.3万"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SinHqInfo info = snapshot();
+        info.dataPre = 2;
+        info.zsflag = c.index ? 1 : 0;
+        KLineModel model{800, 600};
+        const KLineLayout layout{800, 600};
+        model.setFxtInfo(c.period, 0);
+        const std::vector<Analyse_Unit> bars = flatBars(10, 10, c.volume);
+        model.showAnalyse(bars, info);
+        const KLineLegend legend = drawCaption(model, layout, 120, byteWidth);
+        ASSERT_TRUE(legend.vol[0] && legend.vol[1] && legend.vol[2]);
+        EXPECT_EQ(legend.vol[0]->text, std::string("VOL:") + c.legend);
+        EXPECT_EQ(legend.vol[1]->text, std::string("VOL5:") + c.legend);
+        EXPECT_EQ(legend.vol[2]->text, std::string("VOL10:") + c.legend);
+        const auto axis = axisTexts(model);
+        EXPECT_EQ(axis[KLineLayout::kFirstVolumeLabel], c.axisTop);
+        EXPECT_EQ(axis[KLineLayout::kVolumeUnitLabel], c.axisUnit);
+        EXPECT_EQ(detailRows(bars.back(), 10, info, c.period)[5].value, c.detail);
+    }
+}
+
 TEST(KLineLegend, IndicatorFieldsByIndicator) {
     const struct {
         std::int32_t zbIndex;

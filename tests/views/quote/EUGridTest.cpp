@@ -224,22 +224,23 @@ TEST_F(GridPage, HeaderClicksSortAndAlternateTheOrder) {
         const char* what;
         int column;
         PageRequest sent;
+        int marked;  // the column with the mark
         int markedOrder;
     };
     const Case cases[] = {
-        {"现价 first", 4, {6, 6, 0, 20, 1}, 1},
-        {"现价 again keeps the page", 4, {6, 6, 0, 20, 2}, 2},
-        {"总股本", 17, {6, 37, 0, 20, 1}, 1},
-        {"流通股本 is the same sort", 18, {6, 37, 0, 20, 2}, 2},
-        {"序号 flips the current order", 0, {6, 37, 0, 20, 1}, 1},
-        {"代码", 1, {6, 0, 0, 20, 1}, 1},
+        {"现价 first", 4, {6, 6, 0, 20, 1}, 4, 1},
+        {"现价 again keeps the page", 4, {6, 6, 0, 20, 2}, 4, 2},
+        {"总股本", 17, {6, 37, 0, 20, 1}, 17, 1},
+        {"流通股本 is the same sort", 18, {6, 37, 0, 20, 2}, 18, 2},
+        {"序号 flips the order of the sort column, which keeps the mark", 0, {6, 37, 0, 20, 1}, 18, 1},
+        {"代码", 1, {6, 0, 0, 20, 1}, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clickHeader(c.column < 3 ? grid->fixTableView() : grid->tableView(), c.column);
         settle();
         EXPECT_EQ(broker.pageRequests().back(), c.sent);
-        EXPECT_EQ(grid->markedColumn(), c.column);
+        EXPECT_EQ(grid->markedColumn(), c.marked);
         EXPECT_EQ(grid->markedOrder(), c.markedOrder);
         if (c.column == 4) {
             // The first order lists the prices high to low (its mark points down), the second low
@@ -260,7 +261,8 @@ TEST_F(GridPage, HeaderClicksSortAndAlternateTheOrder) {
     settle();
     EXPECT_EQ(broker.pageRequests().back(), (PageRequest{6, 0, 20, 20, 2}));
 
-    // The self-selected list is not sorted: a click changes nothing and sends nothing.
+    // The self-selected list is not sorted: it has no mark, and a click changes nothing and sends
+    // nothing.
     host.addStock("600000", 1);
     grid->domainButton(100)->performClick();
     settle();
@@ -268,7 +270,7 @@ TEST_F(GridPage, HeaderClicksSortAndAlternateTheOrder) {
     clickHeader(grid->tableView(), 4);
     settle();
     EXPECT_EQ(broker.listener.requests().size(), before);
-    EXPECT_EQ(grid->markedColumn(), 1);
+    EXPECT_EQ(grid->markedColumn(), -1);
 }
 
 TEST_F(GridPage, PagesWrapAtBothEnds) {

@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include "PageHost.h"
@@ -105,6 +106,41 @@ TEST_F(KLineOnPage, EveryActionSendsExactlyOneRequest) {
     EXPECT_EQ(page->hq().currInfo().gpcode, s.code);
     EXPECT_EQ(page->tick().numberOfRows(page->tick().myTableView()), 11);
     ui::installAlertPresenter(nullptr);
+}
+
+// On the day chart the legend's volume of today's bar reads as the quote panel's day volume: an
+// index's in the panel's 总成交量 unit, a stock's in the lots of its 总量.
+TEST_F(KLineOnPage, TheLegendsVolumeOfTodayReadsAsTheQuotePanelsDayVolume) {
+    const auto shanghai = market.market(1);
+    const auto index =
+        std::find_if(shanghai.begin(), shanghai.end(), [](auto& s) { return s.code == "999999"; });
+    ASSERT_NE(index, shanghai.end());
+    for (const simbroker::SimStock& s : {*index, stocks(1).at(5)}) {
+        SCOPED_TRACE(s.code);
+        page->getHqData(s.code, s.setcode, false);
+        settle();
+        if (page->showFlag() != 2) {
+            page->dealKeyBoardEvent(key(ui::key::F5));
+            settle();
+        }
+        DataFxtComponent& chart = page->fxt();
+        ASSERT_EQ(chart.model().periodIndex(), kDayPeriod);
+        ASSERT_FALSE(chart.model().m_AnalyseData().empty());
+        ui::recordDrawing(chart);
+        const std::string legend = chart.legendField(3).stringValue();
+        ASSERT_EQ(legend.rfind("VOL:", 0), 0u) << legend;
+        const double volume = std::stod(legend.substr(4));
+        // The panel shows the snapshot's volume (an index's as 总成交量, a stock's as 总量), a float.
+        const SinHqInfo& shown = page->hq().currInfo();
+        ASSERT_GT(shown.volume, 0);
+        EXPECT_NEAR(volume, shown.volume, shown.volume * 1e-6);
+        if (shown.zsflag != 0) {
+            DataHqComponent& hq = page->hq();
+            EXPECT_EQ(hq.objectValue(hq.myTableViewforZS(), "zsname", 10), "总成交量");
+            EXPECT_EQ(hq.objectValue(hq.myTableViewforZS(), "zsprice", 10),
+                      DataHqComponent::turnoverText(shown.volume));
+        }
+    }
 }
 
 // After a choice from the indicator or the period pop-up with the mouse, the keys still reach the
