@@ -84,9 +84,10 @@ const std::vector<SecureMode>& EULogin::secureModes() const {
     return config ? listOrEmpty(config->secure()) : none;
 }
 
-std::vector<LoginInfo> EULogin::rememberedLogins() const {
+const std::vector<LoginInfo>& EULogin::rememberedLogins() const {
+    static const std::vector<LoginInfo> none;
     if (!hub_.clientinfos()) {
-        return {};
+        return none;
     }
     return listOrEmpty(hub_.clientinfos()->multilogininfos().zhinfos());
 }
@@ -361,7 +362,7 @@ std::string EULogin::itemAt(ui::ComboBox& box, int index) {
         case kBranchTag:
             return textOf(branches()[index].yybname());
         case kAccountTag: {
-            const LoginInfo entry = rememberedLogins()[index];
+            const LoginInfo& entry = rememberedLogins()[index];
             return textOf(entry.m_rawzjzh()) + "(" + textOf(entry.m_strzhlx()) + ")";
         }
         case kSecureModeTag:
@@ -387,7 +388,7 @@ void EULogin::comboBoxSelectionDidChange(ui::ComboBox& box) {
             }
             break;
         case kAccountTag: {
-            const auto entries = rememberedLogins();
+            const auto& entries = rememberedLogins();
             if (index >= static_cast<int>(entries.size())) {
                 break;
             }
@@ -412,7 +413,7 @@ void EULogin::comboBoxSelectionDidChange(ui::ComboBox& box) {
 }
 
 void EULogin::OnProcessAccount(int index) {
-    const auto entries = rememberedLogins();
+    const auto& entries = rememberedLogins();
     if (index < 0 || index >= static_cast<int>(entries.size())) {
         return;
     }

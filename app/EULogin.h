@@ -176,7 +176,8 @@ private:
     const std::vector<LoginMode>& loginModes() const;
     const std::vector<Yybs>& branches() const;
     const std::vector<SecureMode>& secureModes() const;
-    std::vector<LoginInfo> rememberedLogins() const;
+    // The hub's list itself: the account box asks for it once per row.
+    const std::vector<LoginInfo>& rememberedLogins() const;
     LoginInfo lastLogin() const;
 
     void createControls();

@@ -763,8 +763,9 @@ bool EUMainView::addStock(const std::string& gpcode, std::int32_t setcode) {
     return true;
 }
 
+// Asked for every row drawn: answered from memory, also when the list is empty.
 bool EUMainView::stockIsIn(const std::string& gpcode, std::int32_t setcode) {
-    return stockArray_.stockInArray(setcode, gpcode);
+    return stockArray_.holds(setcode, gpcode);
 }
 
 bool EUMainView::deleteStock(const std::string& gpcode, std::int32_t setcode) {
@@ -772,8 +773,9 @@ bool EUMainView::deleteStock(const std::string& gpcode, std::int32_t setcode) {
     return stockArray_.deleteObject(std::to_string(setcode) + gpcode) && saveStockList();
 }
 
+// The list in memory is the file's: it was read at the start and after every add, and every change
+// is saved. Reading the file again on each refresh of the list would cost the whole list each time.
 std::string EUMainView::getCurrStock() {
-    readStockList();
     return stockArray_.getStockCodeString().codes;
 }
 
@@ -786,7 +788,6 @@ std::int32_t EUMainView::GetZxgNum() {
 }
 
 std::int32_t EUMainView::GetZxgNum2() {
-    readStockList();
     return stockArray_.nCount();
 }
 

@@ -54,7 +54,34 @@ std::string damagedConfigMessage(const QsConfig& config) {
     return text + "，程序无法启动，将退出。请重新安装本程序。";
 }
 
+// The note on a settings file that did not read whole and was set aside, said once.
+std::string setAsideMessage(const localCache::SetAside& note) {
+    const bool params = note.kind == localCache::SetAside::Kind::QuoteParams;
+    std::string text = (params ? "行情设置文件" : "行情列表栏目文件") + note.file.string() + "已损坏，";
+    if (note.kept == 0 && note.lost == 0) {
+        text += params ? "已恢复为默认设置；" : "已恢复为默认栏目；";
+    } else if (params) {
+        text += "其中读不出的" + std::to_string(note.lost) + "项已恢复为默认值，其余" +
+                std::to_string(note.kept) + "项已保留；";
+    } else {
+        text += "其中可读出的" + std::to_string(note.kept) + "个栏目已保留，读不出的" +
+                std::to_string(note.lost) + "个已去掉；";
+    }
+    return text + (note.aside.empty() ? std::string("原文件无法移开，设置将无法保存。")
+                                      : "原文件已另存为" + note.aside.string() + "。");
+}
+
 }  // namespace
+
+void ruvMacAppDelegate::tellSetAsideSettings() {
+    const std::shared_ptr<ClientInfo>& client = mainGetdata_->clientinfos();
+    if (!client || !client->caches()) {
+        return;
+    }
+    for (const localCache::SetAside& note : client->caches()->takeSetAsides()) {
+        ui::runAlert(ui::Alert::notice(setAsideMessage(note)));
+    }
+}
 
 ruvMacAppDelegate::ruvMacAppDelegate() : ruvMacAppDelegate(Settings()) {}
 
@@ -107,6 +134,7 @@ bool ruvMacAppDelegate::applicationDidFinishLaunching() {
         ui::runAlert(ui::Alert::notice(damagedConfigMessage(*config)));
         return false;
     }
+    tellSetAsideSettings();
     const HqParamInfo params = client.hqParams() ? *client.hqParams() : HqParamInfo();
     client.localhqsites().setBfindbest(params.bautocheckfast());
     client.localjysites().setBfindbest(params.bautocheckfast());
@@ -236,6 +264,7 @@ void ruvMacAppDelegate::showLogin() {
         mainGetdata_->InitHqInfo();
         mainGetdata_->InitClientInfo();
     }
+    tellSetAsideSettings();
     EULogin& panel = *loginWindowsController_->mainView();
     panel.loginType = true;
     panel.bshowFlag = true;

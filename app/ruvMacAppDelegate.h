@@ -111,6 +111,8 @@ public:
     std::int32_t loginType() const;
 
 private:
+    // Says once which settings files did not read whole and were set aside.
+    void tellSetAsideSettings();
     // Shows a sheet over a window; ending it with the return code 1 orders it out.
     void beginSheet(ui::Window& sheet, ui::Window& over);
     void endSheet(ui::Window& sheet);

@@ -89,6 +89,28 @@ OptionalList<Record> decodeList(ArchiveDecoder& coder, std::string_view key) {
     return list;
 }
 
+// The elements of a list member that read whole, in order; each element that does not (not an
+// object of the class, or a member of the wrong type) is left out and counted in `dropped`, without
+// failing the archive. Absent when the key is missing; a member that is not a list fails the archive.
+template <class Record>
+OptionalList<Record> salvageList(ArchiveDecoder& coder, std::string_view key, std::size_t& dropped) {
+    if (!coder.contains(key)) {
+        return std::nullopt;
+    }
+    std::vector<Record> list;
+    for (std::optional<ArchiveDecoder>& child : coder.decodeEachObject(key, Record::kArchiveClass)) {
+        if (child) {
+            Record record = Record::initWithCoder(*child);
+            if (!coder.takeFailure()) {
+                list.push_back(std::move(record));
+                continue;
+            }
+        }
+        ++dropped;
+    }
+    return list;
+}
+
 // One archived field: its key and where it lives in the record.
 template <class Record, class Field>
 struct ArchiveMember {
@@ -163,6 +185,24 @@ template <class Record, class... Fields>
 void decodeMembers(ArchiveDecoder& coder, Record& record,
                    const std::tuple<ArchiveMember<Record, Fields>...>& members) {
     std::apply([&](const auto&... m) { (decodeValue(coder, m.key, record.*(m.field)), ...); }, members);
+}
+
+// Member by member, for a file that may be damaged: a member of the wrong type takes its value from
+// `defaults` alone instead of failing the archive. Answers how many did. The coder's failure mark
+// must be clear on entry.
+template <class Record, class... Fields>
+std::size_t salvageMembers(ArchiveDecoder& coder, Record& record, const Record& defaults,
+                           const std::tuple<ArchiveMember<Record, Fields>...>& members) {
+    std::size_t unread = 0;
+    const auto one = [&](const auto& m) {
+        decodeValue(coder, m.key, record.*(m.field));
+        if (coder.takeFailure()) {
+            record.*(m.field) = defaults.*(m.field);
+            ++unread;
+        }
+    };
+    std::apply([&](const auto&... m) { (one(m), ...); }, members);
+    return unread;
 }
 
 }  // namespace config_detail

@@ -84,3 +84,9 @@ gridCellInfoForCache gridCellInfoForCache::initWithCoder(ArchiveDecoder& coder) 
     decodeMembers(coder, record, archiveMembers());
     return record;
 }
+
+gridCellInfoForCache gridCellInfoForCache::salvageWithCoder(ArchiveDecoder& coder, std::size_t& dropped) {
+    gridCellInfoForCache record;
+    record.gridCellInfoArray_ = salvageList<GridCellInfo>(coder, std::get<0>(archiveMembers()).key, dropped);
+    return record;
+}

@@ -3,6 +3,7 @@
 // traffic counters, the HTTP proxy settings and the quote-list columns as the user arranged them.
 
 #include <chrono>
+#include <cstddef>
 #include <string_view>
 
 #include "config/GridCellInfo.h"
@@ -81,6 +82,9 @@ public:
     static constexpr std::string_view kArchiveClass = "gridCellInfoForCache";
     void encodeWithCoder(ArchiveEncoder& coder) const;
     static gridCellInfoForCache initWithCoder(ArchiveDecoder& coder);
+    // The same from a file that may be damaged: a column that does not read whole is left out and
+    // counted in `dropped`.
+    static gridCellInfoForCache salvageWithCoder(ArchiveDecoder& coder, std::size_t& dropped);
 
     void releaseSiteinfos() { gridCellInfoArray_.reset(); }
 

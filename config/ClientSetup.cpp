@@ -90,8 +90,10 @@ void ClientSetup::InitHqInfo(std::shared_ptr<ClientInfo>& clientinfos, std::stri
     seedSiteList(SiteKind::Quote, *client, config);
     seedSiteList(SiteKind::Trade, *client, config);
 
-    client->setHqParams(cache.loadHqParamInfo());
-    if (!client->hqParams() && config != nullptr && config->hqParams()) {
+    const bool configuredHq = config != nullptr && config->hqParams();
+    // A member of a damaged file that does not read falls back to the configured value.
+    client->setHqParams(cache.loadHqParamInfo(configuredHq ? config->hqParams()->deepcopy() : HqParamInfo()));
+    if (!client->hqParams() && configuredHq) {
         client->setHqParams(config->hqParams()->deepcopy());
         cache.SaveHqParamInfo(&*client->hqParams());
     }

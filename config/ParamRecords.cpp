@@ -33,6 +33,15 @@ HqParamInfo HqParamInfo::initWithCoder(ArchiveDecoder& coder) {
     return record;
 }
 
+HqParamInfo HqParamInfo::salvageWithCoder(ArchiveDecoder& coder, const HqParamInfo& defaults,
+                                          std::size_t& unread) {
+    HqParamInfo record;
+    static_assert(std::tuple_size_v<decltype(archiveMembers())> == kArchivedMembers);
+    unread = salvageMembers(coder, record, defaults, archiveMembers());
+    record.njylockspan_ = std::max(record.njylockspan_, 1);
+    return record;
+}
+
 auto ZxLinks::archiveMembers() {
     return std::tuple{member("ZxLinksname", &ZxLinks::zxname_), member("ZxLinksurl", &ZxLinks::url_)};
 }

@@ -2,6 +2,8 @@
 // The broker's parameter records: quote parameters, information links, trade, version and style
 // parameters. The configuration holds the configured values; the client state works on copies.
 
+#include <cstddef>
+
 #include "config/detail/Property.h"
 
 class HqParamInfo {
@@ -9,6 +11,11 @@ public:
     static constexpr std::string_view kArchiveClass = "HqParamInfo";
     void encodeWithCoder(ArchiveEncoder& coder) const;
     static HqParamInfo initWithCoder(ArchiveDecoder& coder);
+    // The same from a file that may be damaged: a member of the wrong type takes its value from
+    // `defaults`; `unread` counts those.
+    static constexpr std::size_t kArchivedMembers = 6;
+    static HqParamInfo salvageWithCoder(ArchiveDecoder& coder, const HqParamInfo& defaults,
+                                        std::size_t& unread);
 
     // The lock span is never below 1 in a copy.
     HqParamInfo deepcopy() const;

@@ -1,8 +1,6 @@
 #include "config/StockArray.h"
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <utility>
 
 #include "config/detail/TextValues.h"
@@ -57,19 +55,9 @@ void StockArray::rebuild() {
     bIsEmpty_ = stockCodeArray_.empty();
 }
 
-std::filesystem::path StockArray::setAsideName() const {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::filesystem::path base = filePath().string() + ".unreadable-" + stamp;
-    std::filesystem::path name = base;
-    std::error_code error;
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(name, error)); ++n) {
-        name = base.string() + "-" + std::to_string(n);
-    }
-    return name;
+void StockArray::clearList() {
+    stockCodeArray_.clear();
+    listed_.clear();
 }
 
 std::optional<std::vector<std::string>> StockArray::readData() {
@@ -94,11 +82,9 @@ std::optional<std::vector<std::string>> StockArray::readData() {
     }
     if (damaged) {
         // Moved aside before anything writes the list again, so nothing of it is lost.
-        const std::filesystem::path aside = setAsideName();
-        std::filesystem::rename(filePath(), aside, error);
-        setAside_ = SetAside{error ? std::filesystem::path() : aside, read->size()};
+        setAside_ = SetAside{setArchiveAside(filePath()), read->size()};
     }
-    stockCodeArray_.clear();
+    clearList();
     if (!read || read->empty()) {
         rebuild();
         // Only a file that did not read is replaced: the quote list asks for an empty list on every
@@ -107,6 +93,8 @@ std::optional<std::vector<std::string>> StockArray::readData() {
             saveData();
         return damaged ? std::nullopt : read;
     }
+    stockCodeArray_.reserve(read->size());
+    listed_.reserve(read->size());
     for (const std::string& entry : *read) {
         addStockCode(entry);
     }
@@ -143,7 +131,7 @@ bool StockArray::addStockCode(std::string_view code, std::int32_t market) {
         return false;
     }
     std::string entry = entryText(code, market);
-    if (std::find(stockCodeArray_.begin(), stockCodeArray_.end(), entry) != stockCodeArray_.end()) {
+    if (!listed_.insert(entry).second) {
         return false;
     }
     stockCodeArray_.push_back(entry);
@@ -157,8 +145,11 @@ bool StockArray::stockInArray(std::int32_t market, std::string_view code) {
     if (stockCodeArray_.empty()) {
         readData();
     }
-    const std::string entry = entryText(code, market);
-    return std::find(stockCodeArray_.begin(), stockCodeArray_.end(), entry) != stockCodeArray_.end();
+    return holds(market, code);
+}
+
+bool StockArray::holds(std::int32_t market, std::string_view code) const {
+    return listed_.count(entryText(code, market)) != 0;
 }
 
 bool StockArray::deleteObject(std::string_view entry) {
@@ -166,6 +157,7 @@ bool StockArray::deleteObject(std::string_view entry) {
     if (found == stockCodeArray_.end()) {
         return false;
     }
+    listed_.erase(*found);
     stockCodeArray_.erase(found);
     rebuild();
     return true;
@@ -175,6 +167,7 @@ bool StockArray::deleteObjectWithIndex(std::int32_t index) {
     if (index < 0 || static_cast<std::size_t>(index) >= stockCodeArray_.size()) {
         return false;
     }
+    listed_.erase(stockCodeArray_[static_cast<std::size_t>(index)]);
     stockCodeArray_.erase(stockCodeArray_.begin() + index);
     rebuild();
     return true;
@@ -193,7 +186,7 @@ bool StockArray::setObjectFrom(std::int32_t from, std::int32_t to) {
 }
 
 bool StockArray::initWithTheArray(const std::vector<std::string>& entries) {
-    stockCodeArray_.clear();
+    clearList();
     rebuild();
     for (const std::string& entry : entries) {
         addStockCode(entry);

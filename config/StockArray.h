@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_set>
 #include <vector>
 
 #include "config/detail/Property.h"
@@ -54,6 +55,8 @@ public:
     bool addStockCode(std::string_view code, std::int32_t market);
     // Reads the file first when the list is empty.
     bool stockInArray(std::int32_t market, std::string_view code);
+    // The same from the list in memory alone, for a caller that keeps the list equal to its file.
+    bool holds(std::int32_t market, std::string_view code) const;
     bool deleteObject(std::string_view entry);
     bool deleteObjectWithIndex(std::int32_t index);
     // Moves the entry at `from` to position `to`.
@@ -85,11 +88,14 @@ private:
     static std::string entryText(std::string_view code, std::int32_t market);
     // The market lists, count and empty mark follow the main list.
     void rebuild();
-    std::filesystem::path setAsideName() const;
+    // Empties the main list and its index.
+    void clearList();
 
     std::optional<SetAside> setAside_;
     std::error_code saveFailure_;
     std::vector<std::string> stockCodeArray_;
+    // The main list's entries, for telling a repeat without walking the list.
+    std::unordered_set<std::string> listed_;
     std::vector<std::string> stockExtArray_;
     std::filesystem::path theFilePath_;
 };

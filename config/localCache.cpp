@@ -381,8 +381,51 @@ std::optional<LoginInfo> localCache::loadLoginInfo() {
     return load<LoginInfo>(logincachefile_, "ClientLoginInfo");
 }
 
-std::optional<HqParamInfo> localCache::loadHqParamInfo() {
-    std::optional<HqParamInfo> info = load<HqParamInfo>(localhqparamcachefile_, "ClientHqParamInfo");
+namespace {
+
+// A settings file as it reads: the root object when the file is an archive of the class, and
+// whether there is a file at all (a file that is there but is no such archive is damaged).
+struct SettingsFile {
+    std::optional<ArchiveDecoder> root;
+    bool present = false;
+};
+
+SettingsFile readSettings(const std::string& path, std::string_view className, std::string_view rootKey) {
+    if (std::optional<std::string> text = readKeyedArchiveText(path)) {
+        return {parseKeyedArchive(*text, className, rootKey), true};
+    }
+    // There but not readable as a file (no permission, a folder): still the user's.
+    std::error_code error;
+    return {std::nullopt, std::filesystem::exists(std::filesystem::symlink_status(path, error))};
+}
+
+}  // namespace
+
+bool localCache::setAside(SetAside::Kind kind, const std::string& path, std::size_t kept, std::size_t lost) {
+    SetAside note{kind, path, setArchiveAside(path), kept, lost};
+    const bool moved = !note.aside.empty();
+    setAsides_.push_back(std::move(note));
+    return moved;
+}
+
+std::optional<HqParamInfo> localCache::loadHqParamInfo(const HqParamInfo& defaults) {
+    constexpr std::string_view kRootKey = "ClientHqParamInfo";
+    if (!localhqparamcachefile_) {
+        return std::nullopt;
+    }
+    SettingsFile file = readSettings(*localhqparamcachefile_, HqParamInfo::kArchiveClass, kRootKey);
+    std::optional<HqParamInfo> info;
+    std::size_t unread = 0;
+    if (file.root) {
+        info = HqParamInfo::salvageWithCoder(*file.root, defaults, unread);
+    }
+    if (file.present && (!info || unread > 0)) {
+        // Moved aside before anything writes the file again, so that nothing of it is lost.
+        const std::size_t kept = info ? HqParamInfo::kArchivedMembers - unread : 0;
+        if (setAside(SetAside::Kind::QuoteParams, *localhqparamcachefile_, kept, unread) && info) {
+            save(localhqparamcachefile_, &*info, kRootKey);
+        }
+    }
     return info ? std::optional<HqParamInfo>(info->deepcopy()) : std::nullopt;
 }
 
@@ -445,8 +488,30 @@ bool localCache::loadLocalHqSite(TradeSiteInfo& info) {
 }
 
 bool localCache::loadGridcCellInfo(gridCellInfoForCache& info) {
-    std::optional<gridCellInfoForCache> archived =
-        load<gridCellInfoForCache>(gridcellparamcachefile_, "ClientGridCellInfo");
+    constexpr std::string_view kRootKey = "ClientGridCellInfo";
+    if (!gridcellparamcachefile_) {
+        return false;
+    }
+    SettingsFile file = readSettings(*gridcellparamcachefile_, gridCellInfoForCache::kArchiveClass, kRootKey);
+    std::optional<gridCellInfoForCache> archived;
+    std::size_t dropped = 0;
+    if (file.root) {
+        archived = gridCellInfoForCache::salvageWithCoder(*file.root, dropped);
+        if (file.root->failed()) {
+            archived.reset();  // the column list itself is not a list
+        }
+    }
+    if (file.present && (!archived || dropped > 0)) {
+        const std::size_t kept =
+            archived && archived->gridCellInfoArray() ? archived->gridCellInfoArray()->size() : 0;
+        if (kept == 0) {
+            // Nothing of the layout left: the configured columns serve, as without a file.
+            archived.reset();
+        }
+        if (setAside(SetAside::Kind::ListColumns, *gridcellparamcachefile_, kept, dropped) && archived) {
+            save(gridcellparamcachefile_, &*archived, kRootKey);
+        }
+    }
     if (!archived) {
         return false;
     }

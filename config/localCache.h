@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "config/CacheRecords.h"
 #include "config/GdInfo.h"
@@ -107,8 +109,25 @@ public:
     void SaveLcxx(const JjInfo* info);
     std::error_code SaveJyParamInfo(const JyParamInfo* info);
 
+    // A settings file that did not read whole, moved aside before it was written again.
+    struct SetAside {
+        enum class Kind { QuoteParams, ListColumns };
+        Kind kind;
+        std::filesystem::path file;
+        std::filesystem::path aside;  // where it lies now; empty when it could not be moved
+        // The quote parameters or columns that still read, and those that did not (replaced by
+        // their defaults, or left out); both 0 when nothing of the file could be read.
+        std::size_t kept = 0;
+        std::size_t lost = 0;
+    };
+    // The files set aside since the last call, once each.
+    std::vector<SetAside> takeSetAsides() { return std::exchange(setAsides_, {}); }
+
     std::optional<LoginInfo> loadLoginInfo();
-    std::optional<HqParamInfo> loadHqParamInfo();
+    // A damaged file keeps what still reads: a member of the wrong type takes its value from
+    // `defaults`; a file of which nothing reads loads as absent. Either way the file is set aside
+    // (takeSetAsides) and, when something of it was kept and it could be moved, written again.
+    std::optional<HqParamInfo> loadHqParamInfo(const HqParamInfo& defaults = HqParamInfo());
     std::optional<DataLitj> loadDataLltjInfo();
     std::optional<StyleParams> loadStyleParam();
     // The password from the credential store; a password still found in the archive is used,
@@ -120,6 +139,7 @@ public:
     // Each answers whether it loaded, and leaves the record untouched when it did not.
     bool loadLocalJySite(TradeSiteInfo& info);
     bool loadLocalHqSite(TradeSiteInfo& info);
+    // A damaged file keeps the columns that still read whole, set aside as with the quote parameters.
     bool loadGridcCellInfo(gridCellInfoForCache& info);
     bool loadMultiloginInfo(MultizhLogininfo& info);
     bool loadZxLinkInfo(ZxLinkInfo& info);
@@ -162,6 +182,8 @@ private:
     // Whether a save date falls on today's local calendar date.
     bool isToday(const std::optional<Date>& savedate) const;
     bool loadJj(const OptionalText& path, std::string_view rootKey, JjInfo& info) const;
+    // Moves a damaged file aside and notes it; whether it could be moved.
+    bool setAside(SetAside::Kind kind, const std::string& path, std::size_t kept, std::size_t lost);
 
     ProxyPasswordStore* passwords_;
     std::unique_ptr<ProxyPasswordStore> ownPasswords_;
@@ -171,4 +193,5 @@ private:
     // The code tables being read ahead, and from which file.
     std::future<std::optional<GpdmlInfo>> gpdmlRead_;
     std::string gpdmlReadPath_;
+    std::vector<SetAside> setAsides_;
 };

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <initializer_list>
 #include <limits>
 
@@ -320,6 +321,20 @@ std::vector<ArchiveDecoder> ArchiveDecoder::decodeObjects(std::string_view key, 
     return out;
 }
 
+std::vector<std::optional<ArchiveDecoder>> ArchiveDecoder::decodeEachObject(std::string_view key,
+                                                                            std::string_view className) {
+    std::vector<std::optional<ArchiveDecoder>> out;
+    const json* v = findList(key);
+    if (v == nullptr) {
+        return out;
+    }
+    out.reserve(v->size());
+    for (const auto& element : *v) {
+        out.push_back(fromJson(document_, element, className, failed_));
+    }
+    return out;
+}
+
 std::vector<std::string> ArchiveDecoder::decodeStrings(std::string_view key) {
     std::vector<std::string> out;
     const json* v = findList(key);
@@ -394,6 +409,22 @@ std::optional<std::string> readKeyedArchiveText(const std::filesystem::path& fil
         return std::nullopt;
     }
     return text;
+}
+
+std::filesystem::path setArchiveAside(const std::filesystem::path& file) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = file.string() + ".unreadable-" + stamp;
+    std::filesystem::path aside = base;
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, error)); ++n) {
+        aside = base + "-" + std::to_string(n);
+    }
+    std::filesystem::rename(file, aside, error);
+    return error ? std::filesystem::path() : aside;
 }
 
 std::optional<ArchiveDecoder> readKeyedArchive(const std::filesystem::path& file, std::string_view className,

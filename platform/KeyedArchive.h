@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -75,9 +76,16 @@ public:
     std::optional<ArchiveDate> decodeDate(std::string_view key);
     std::optional<ArchiveDecoder> decodeObject(std::string_view key, std::string_view className);
     std::vector<ArchiveDecoder> decodeObjects(std::string_view key, std::string_view className);
+    // One entry per element of the list, absent for an element that is not an object of the class;
+    // such elements do not fail the archive (a member that is not a list does).
+    std::vector<std::optional<ArchiveDecoder>> decodeEachObject(std::string_view key,
+                                                                std::string_view className);
     std::vector<std::string> decodeStrings(std::string_view key);
 
     bool failed() const { return *failed_; }
+    // Whether anything failed since the archive was opened or this was last asked, and clears the
+    // mark, so that a caller can keep the members that read and replace only those that did not.
+    bool takeFailure() { return std::exchange(*failed_, false); }
 
     // A decoder over an object in the written form ({"class": ..., "members": {...}}), or absent
     // when the value does not have that form or that class.
@@ -126,6 +134,11 @@ std::vector<std::string> salvageKeyedStrings(std::string_view text, std::string_
 // The caller decodes its members and then treats failed() as absent.
 std::optional<ArchiveDecoder> readKeyedArchive(const std::filesystem::path& file, std::string_view className,
                                                std::string_view rootKey = kDefaultArchiveRootKey);
+
+// Moves a file that did not read whole out of the way before anything writes the archive again:
+// renamed to "<name>.unreadable-<local date-time>" in its folder (with "-2", "-3", ... when that
+// name is taken). Where it lies now; empty when it could not be moved.
+std::filesystem::path setArchiveAside(const std::filesystem::path& file);
 
 // Parsing alone, for tests and fuzzing: the same checks as readKeyedArchive over text in memory.
 std::optional<ArchiveDecoder> parseKeyedArchive(std::string_view text, std::string_view className,

@@ -17,6 +17,8 @@
 #include "app/EULogin.h"
 #include "app/LoginWindowController.h"
 #include "app/MyWindowController.h"
+#include "config/ClientSetup.h"
+#include "config/localCache.h"
 #include "platform/RunLoop.h"
 #include "platform/UserFolders.h"
 #include "platform/ui/Application.h"
@@ -172,6 +174,72 @@ TEST(AppShellLaunchValues, FastestSiteSearchFollowsTheQuoteParameters) {
         EXPECT_EQ(driver.hub().clientinfos()->localhqsites().bfindbest(), autoCheck);
         EXPECT_EQ(driver.hub().clientinfos()->localjysites().bfindbest(), autoCheck);
     }
+}
+
+// Damaged settings keep what reads, are set aside under a new name, and the user is told once, as
+// for the self-selected list.
+TEST(AppShellLaunchValues, DamagedSettingsAreKeptAsFarAsTheyReadAndTheUserToldOnce) {
+    AppDriver driver;
+    std::shared_ptr<ClientInfo> former;
+    std::string logFile;
+    ClientSetup().InitHqInfo(former, logFile);
+    const std::filesystem::path params = *former->caches()->localhqparamcachefile();
+    const std::filesystem::path columns = *former->caches()->gridcellparamcachefile();
+    former.reset();
+    const std::string head = R"({"format":"hvmb-keyed-archive","version":1,"rootKey":)";
+    const std::string damagedParams =
+        head +
+        R"("ClientHqParamInfo","root":{"class":"HqParamInfo","members":{"HqParamInfonhqrefreshspan":20,)"
+        R"("HqParamInfonjylockspan":7,"HqParamInfonsortrefreshspan":15,"HqParamInfobautocheckfast":false,)"
+        R"("HqParamInfobautorefreshhq":true,"HqParamInfonfontsize":"big"}}})";
+    const std::string column = R"({"class":"GridCellInfo","members":{"GridCellInfoCellID":1}})";
+    const std::string damagedColumns = head +
+                                       R"("ClientGridCellInfo","root":{"class":"gridCellInfoForCache",)"
+                                       R"("members":{"gridCellInfoForCacheArray":[)" +
+                                       column + ",7," + column + "]}}}";
+    std::ofstream(params, std::ios::trunc) << damagedParams;
+    std::ofstream(columns, std::ios::trunc) << damagedColumns;
+
+    driver.launch();
+    EXPECT_EQ(driver.hub().refreshInterval(), 20);
+    EXPECT_EQ(driver.hub().lockMinutes(), 7);
+    EXPECT_EQ(driver.hub().sortRefreshInterval(), 15);
+    EXPECT_EQ(driver.hub().clientinfos()->gridCellCache().gridCellInfoArray()->size(), 2u);
+    const auto asideOf = [](const std::filesystem::path& file) {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+            if (entry.path().filename().string().rfind(file.filename().string() + ".unreadable-", 0) == 0) {
+                found.push_back(entry.path());
+            }
+        }
+        return found;
+    };
+    const std::vector<std::filesystem::path> paramsAside = asideOf(params);
+    const std::vector<std::filesystem::path> columnsAside = asideOf(columns);
+    ASSERT_EQ(paramsAside.size(), 1u);
+    ASSERT_EQ(columnsAside.size(), 1u);
+    EXPECT_EQ(AppDriver::readFile(paramsAside[0]), damagedParams);
+    EXPECT_EQ(AppDriver::readFile(columnsAside[0]), damagedColumns);
+    std::vector<std::string> messages;
+    for (const auto& alert : driver.alerts().shown()) {
+        messages.push_back(alert.message);
+    }
+    EXPECT_EQ(
+        messages,
+        (std::vector<std::string>{
+            "行情设置文件" + params.string() + "已损坏，其中读不出的1项已恢复为默认值，其余5项已保留；" +
+                "原文件已另存为" + paramsAside[0].string() + "。",
+            "行情列表栏目文件" + columns.string() + "已损坏，其中可读出的2个栏目已保留，读不出的1个已去掉；" +
+                "原文件已另存为" + columnsAside[0].string() + "。",
+        }));
+
+    // Written again with what was kept: the next launch reads them whole and says nothing.
+    driver.end();
+    driver.launch();
+    EXPECT_EQ(driver.alerts().shown().size(), 2u);
+    EXPECT_EQ(driver.hub().refreshInterval(), 20);
+    EXPECT_EQ(asideOf(params).size(), 1u);
+    EXPECT_EQ(asideOf(columns).size(), 1u);
 }
 
 // The network status follows whether the host can be reached, not whether it could be asked.

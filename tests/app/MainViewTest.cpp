@@ -482,6 +482,44 @@ TEST_F(MainViewTest, SelfSelectedListIsSavedAndReadBack) {
     EXPECT_EQ(log.take(), Calls{"grid refreshTheData"});
 }
 
+// The list's refreshes and draws answer from the list in memory: with its file gone after the start
+// they still see the whole list, and leave no file behind; an add saves the whole list again.
+TEST_F(MainViewTest, TheSelfSelectedListIsCountedAndDrawnWithoutReadingItsFile) {
+    const std::filesystem::path folder = driver.dataHome() / "hvmb_macosx";
+    std::filesystem::create_directories(folder);
+    ArchiveEncoder list{"StockCodeList"};
+    list.encodeStrings("stockCodeArray", {"1600000", "0000001", "1600000", "5#00700"});
+    ASSERT_TRUE(writeKeyedArchive(folder / "ZXG.rtf", list));
+    launch();
+    ASSERT_TRUE(std::filesystem::remove(folder / "ZXG.rtf"));
+
+    EXPECT_EQ(view().GetZxgNum2(), 3);
+    EXPECT_EQ(view().GetZxgNum(), 3);
+    EXPECT_EQ(view().getCurrStock(), "16000000000001");
+    EXPECT_EQ(view().getCurrStock2(1, 5), "0000001");
+    EXPECT_EQ(view().getStockCode(0, 5, 2), "5#00700");
+    EXPECT_TRUE(view().stockIsIn("00700", 5));
+    EXPECT_FALSE(view().stockIsIn("600036", 1));
+    EXPECT_FALSE(std::filesystem::exists(folder / "ZXG.rtf"));
+
+    ASSERT_TRUE(view().addStock("600036", 1));
+    EXPECT_EQ(view().GetZxgNum2(), 4);
+    std::optional<ArchiveDecoder> saved = readKeyedArchive(folder / "ZXG.rtf", "StockCodeList");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->decodeStrings("stockCodeArray"),
+              (std::vector<std::string>{"1600000", "0000001", "5#00700", "1600036"}));
+}
+
+// Asked for every row drawn, also of an empty list: no file is read or written for it.
+TEST_F(MainViewTest, AnEmptySelfSelectedListIsAskedAboutWithoutItsFile) {
+    launch();
+    const std::filesystem::path file = driver.dataHome() / "hvmb_macosx" / "ZXG.rtf";
+    ASSERT_TRUE(std::filesystem::remove(file));
+    EXPECT_FALSE(view().stockIsIn("600000", 1));
+    EXPECT_EQ(view().GetZxgNum2(), 0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 // A save that fails (here a full disk) is refused in words, and the list stays what the file holds.
 TEST_F(MainViewTest, AFailedSaveOfTheSelfSelectedListIsRefusedAndLosesNothing) {
     launch();

@@ -613,6 +613,194 @@ TEST_F(LocalCacheTest, ALegacyPasswordStaysUntilALastingStoreHoldsIt) {
     EXPECT_EQ(cache.loadHttpProxyInfo(), expected);
 }
 
+// A settings archive's text with these members under its root key.
+std::string settingsText(const char* rootKey, const char* className, const std::string& members) {
+    return std::string(R"({"format":"hvmb-keyed-archive","version":1,"rootKey":")") + rootKey +
+           R"(","root":{"class":")" + className + R"(","members":{)" + members + "}}}";
+}
+
+// The files beside `file` that it was set aside as.
+std::vector<fs::path> setAsideFiles(const fs::path& file) {
+    std::vector<fs::path> found;
+    for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+        if (entry.path().filename().string().rfind(file.filename().string() + ".unreadable-", 0) == 0) {
+            found.push_back(entry.path());
+        }
+    }
+    return found;
+}
+
+// A damaged file in place of `file`, with no set-aside copy of an earlier case beside it.
+void writeDamaged(const fs::path& file, const std::string& text) {
+    for (const fs::path& old : setAsideFiles(file)) {
+        fs::remove(old);
+    }
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+
+// The file lies set aside with its bytes, and the cache notes it once, with what it kept and lost.
+void expectSetAsideOnce(localCache& cache, const fs::path& file, const std::string& text,
+                        localCache::SetAside::Kind kind, std::size_t kept, std::size_t lost) {
+    const std::vector<fs::path> aside = setAsideFiles(file);
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(fileText(aside[0]), text);
+    const std::vector<localCache::SetAside> notes = cache.takeSetAsides();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].kind, kind);
+    EXPECT_EQ(notes[0].file, file);
+    EXPECT_EQ(notes[0].aside, aside[0]);
+    EXPECT_EQ(notes[0].kept, kept);
+    EXPECT_EQ(notes[0].lost, lost);
+    EXPECT_TRUE(cache.takeSetAsides().empty()) << "noted once";
+}
+
+// A damaged quote-parameter file keeps what reads: a member of the wrong type alone takes the
+// default given. The file is set aside whole before it is written again, and noted once.
+TEST_F(LocalCacheTest, ADamagedQuoteParameterFileKeepsWhatReadsAndIsSetAside) {
+    HqParamInfo defaults;
+    defaults.setNhqrefreshspan(30);
+    defaults.setNfontsize(14);
+    const std::string goodMembers = R"("HqParamInfobautocheckfast":false,"HqParamInfobautorefreshhq":true,)"
+                                    R"("HqParamInfonsortrefreshspan":25,"HqParamInfonjylockspan":9,)"
+                                    R"("HqParamInfonfontsize":20,)";
+    HqParamInfo wrongField;
+    wrongField.setBautocheckfast(false);
+    wrongField.setNsortrefreshspan(25);
+    wrongField.setNjylockspan(9);
+    wrongField.setNfontsize(20);
+    wrongField.setNhqrefreshspan(30);
+    HqParamInfo twoWrong = wrongField;
+    twoWrong.setNfontsize(14);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<HqParamInfo> loaded;
+        std::size_t kept, lost;
+    };
+    const Case cases[] = {
+        {"not JSON", "{\"format\": \xff\xfe", std::nullopt, 0, 0},
+        {"another class", settingsText("ClientHqParamInfo", "StyleParams", R"("StyleParamcolorStyle":1)"),
+         std::nullopt, 0, 0},
+        {"another root key", settingsText("ClientStyleinfo", "HqParamInfo", "\"HqParamInfonfontsize\":20"),
+         std::nullopt, 0, 0},
+        {"one member of the wrong type",
+         settingsText("ClientHqParamInfo", "HqParamInfo",
+                      goodMembers + R"("HqParamInfonhqrefreshspan":"fast")"),
+         wrongField, 5, 1},
+        {"two members of the wrong type",
+         settingsText("ClientHqParamInfo", "HqParamInfo",
+                      R"("HqParamInfobautocheckfast":false,"HqParamInfobautorefreshhq":true,)"
+                      R"("HqParamInfonsortrefreshspan":25,"HqParamInfonjylockspan":9,)"
+                      R"("HqParamInfonfontsize":[20],"HqParamInfonhqrefreshspan":1.5)"),
+         twoWrong, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        localCache cache = makeCache();
+        const fs::path file = *cache.localhqparamcachefile();
+        writeDamaged(file, c.text);
+        EXPECT_EQ(cache.loadHqParamInfo(defaults), c.loaded);
+        expectSetAsideOnce(cache, file, c.text, localCache::SetAside::Kind::QuoteParams, c.kept, c.lost);
+
+        // What was kept is written again and reads whole from now on; of a file that kept nothing
+        // there is nothing to write (the caller saves its defaults).
+        EXPECT_EQ(fs::exists(file), c.loaded.has_value());
+        EXPECT_EQ(cache.loadHqParamInfo(defaults), c.loaded);
+        EXPECT_TRUE(cache.takeSetAsides().empty());
+        EXPECT_EQ(setAsideFiles(file).size(), 1u);
+    }
+}
+
+GridCellInfo column(std::int32_t id, const char* name) {
+    GridCellInfo cell;
+    cell.setCellID(id);
+    cell.setCellName(std::string(name));
+    cell.setCellWidth(60);
+    cell.setCellShowFlag(true);
+    return cell;
+}
+
+// A damaged column layout keeps every column that reads whole and drops only the others.
+TEST_F(LocalCacheTest, ADamagedColumnLayoutDropsOnlyItsBadColumns) {
+    const std::string price =
+        R"({"class":"GridCellInfo","members":{"GridCellInfoCellID":1,"GridCellInfoCellName":"现价",)"
+        R"("GridCellInfoCellWidth":60,"GridCellInfoCellShowFlag":true}})";
+    const std::string change =
+        R"({"class":"GridCellInfo","members":{"GridCellInfoCellID":2,"GridCellInfoCellName":"涨幅",)"
+        R"("GridCellInfoCellWidth":60,"GridCellInfoCellShowFlag":true}})";
+    const std::string badWidth =
+        R"({"class":"GridCellInfo","members":{"GridCellInfoCellID":3,"GridCellInfoCellWidth":"wide"}})";
+    const auto layout = [](const std::string& list) {
+        return settingsText("ClientGridCellInfo", "gridCellInfoForCache",
+                            "\"gridCellInfoForCacheArray\":" + list);
+    };
+    const std::vector<GridCellInfo> both{column(1, "现价"), column(2, "涨幅")};
+    struct Case {
+        const char* name;
+        std::string text;
+        std::optional<std::vector<GridCellInfo>> loaded;
+        std::size_t kept, lost;
+    };
+    const Case cases[] = {
+        {"not JSON", "garbage", std::nullopt, 0, 0},
+        {"another class", settingsText("ClientGridCellInfo", "HqParamInfo", ""), std::nullopt, 0, 0},
+        {"the column list is no list", layout(price), std::nullopt, 0, 0},
+        {"one column that is no column", layout("[" + price + ",3," + change + "]"), both, 2, 1},
+        {"one column of another class",
+         layout("[" + price + R"(,{"class":"StockInfo","members":{}},)" + change + "]"), both, 2, 1},
+        {"one column with a member of the wrong type",
+         layout("[" + price + "," + badWidth + "," + change + "]"), both, 2, 1},
+        {"every column bad", layout("[" + badWidth + ",null]"), std::nullopt, 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        localCache cache = makeCache();
+        const fs::path file = *cache.gridcellparamcachefile();
+        writeDamaged(file, c.text);
+        gridCellInfoForCache columns;
+        columns.setGridCellInfoArray(std::vector<GridCellInfo>{column(9, "before")});
+        const gridCellInfoForCache before = columns;
+        EXPECT_EQ(cache.loadGridcCellInfo(columns), c.loaded.has_value());
+        EXPECT_EQ(columns.gridCellInfoArray(), c.loaded ? c.loaded : before.gridCellInfoArray());
+        expectSetAsideOnce(cache, file, c.text, localCache::SetAside::Kind::ListColumns, c.kept, c.lost);
+
+        gridCellInfoForCache again;
+        EXPECT_EQ(cache.loadGridcCellInfo(again), c.loaded.has_value());
+        EXPECT_EQ(again.gridCellInfoArray(), c.loaded);
+        EXPECT_TRUE(cache.takeSetAsides().empty());
+    }
+}
+
+// Files that read whole, or no file at all, are left alone and noted nowhere.
+TEST_F(LocalCacheTest, SettingsThatReadWholeAreNeitherSetAsideNorNoted) {
+    localCache cache = makeCache();
+    EXPECT_FALSE(cache.loadHqParamInfo());
+    gridCellInfoForCache columns;
+    EXPECT_FALSE(cache.loadGridcCellInfo(columns));
+    HqParamInfo params;
+    params.setNfontsize(18);
+    cache.SaveHqParamInfo(&params);
+    columns.setGridCellInfoArray(std::vector<GridCellInfo>{column(1, "现价")});
+    cache.SaveGridCellInfo(&columns);
+    // Missing members read as 0 in a file that is otherwise whole, as they always have.
+    std::ofstream(*cache.localhqparamcachefile(), std::ios::trunc)
+        << settingsText("ClientHqParamInfo", "HqParamInfo", R"("HqParamInfonfontsize":18)");
+    HqParamInfo sparse;
+    sparse.setBautocheckfast(false);
+    sparse.setBautorefreshhq(false);
+    sparse.setNhqrefreshspan(0);
+    sparse.setNsortrefreshspan(0);
+    sparse.setNjylockspan(1);
+    sparse.setNfontsize(18);
+    EXPECT_EQ(cache.loadHqParamInfo(), sparse);
+    gridCellInfoForCache loaded;
+    EXPECT_TRUE(cache.loadGridcCellInfo(loaded));
+    EXPECT_EQ(loaded, columns);
+    EXPECT_TRUE(cache.takeSetAsides().empty());
+    EXPECT_TRUE(setAsideFiles(*cache.localhqparamcachefile()).empty());
+    EXPECT_TRUE(setAsideFiles(*cache.gridcellparamcachefile()).empty());
+}
+
 TEST_F(LocalCacheTest, PlainRecordsRoundTripUnderTheirRootKeys) {
     localCache cache = makeCache();
     cache.initWithtoken("1888");

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,59 @@ TEST(StockArrayTest, ReadingTheFileDropsRepeatsAndCountsWhatItKeeps) {
     StockArray again;
     again.readData();
     EXPECT_EQ(again.stockCodeArray(), list.stockCodeArray());
+}
+
+// The repeat check follows every way the list changes: what left it can come back, what a read
+// replaced is gone, and order and first occurrences stay as read.
+TEST(StockArrayTest, TheRepeatCheckFollowsEveryChangeOfTheList) {
+    TemporaryDataHome home;
+    StockArray list;
+    list.initWithTheArray({"1600000", "0000001", "1600000", "5#00700", "0000001", "1600036"});
+    EXPECT_EQ(list.stockCodeArray(), (Entries{"1600000", "0000001", "5#00700", "1600036"}));
+
+    EXPECT_TRUE(list.deleteObjectWithIndex(1));
+    EXPECT_FALSE(list.stockInArray(0, "000001"));
+    EXPECT_FALSE(list.holds(0, "000001"));
+    EXPECT_TRUE(list.addStockCode("000001", 0));
+    EXPECT_TRUE(list.setObjectFrom(3, 0));
+    EXPECT_FALSE(list.addStockCode("0000001"));
+    EXPECT_EQ(list.stockCodeArray(), (Entries{"0000001", "1600000", "5#00700", "1600036"}));
+
+    writeList(list.filePath(), {"1600519", "1600000", "1600519"});
+    list.readData();
+    EXPECT_EQ(list.stockCodeArray(), (Entries{"1600519", "1600000"}));
+    EXPECT_FALSE(list.holds(0, "000001"));
+    EXPECT_FALSE(list.holds(5, "00700"));
+    EXPECT_TRUE(list.holds(1, "600519"));
+    EXPECT_TRUE(list.addStockCode("00700", 5));
+    EXPECT_FALSE(list.addStockCode("600000", 1));
+
+    list.initWithTheArray({"0000002"});
+    EXPECT_FALSE(list.holds(1, "600519"));
+    EXPECT_TRUE(list.addStockCode("600519", 1));
+}
+
+// A long list reads in its order with every repeat dropped after its first occurrence.
+TEST(StockArrayTest, ALongListReadsInOrderWithoutRepeats) {
+    TemporaryDataHome home;
+    StockArray list;
+    Entries file;
+    Entries kept;
+    std::set<std::string> seen;
+    for (int i = 0; i < 20000; ++i) {
+        const std::string entry = (i % 3 ? "1" : "0") + std::to_string(100000 + (i * 7919) % 9000);
+        file.push_back(entry);
+        if (seen.insert(entry).second) {
+            kept.push_back(entry);
+        }
+    }
+    ASSERT_LT(kept.size(), file.size());
+    writeList(list.filePath(), file);
+    const std::optional<Entries> read = list.readData();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(*read, file);
+    EXPECT_EQ(list.stockCodeArray(), kept);
+    EXPECT_EQ(list.nCount(), static_cast<std::int32_t>(kept.size()));
 }
 
 TEST(StockArrayTest, AMissingOrDamagedFileReadsEmptyAndLeavesAnEmptyFile) {

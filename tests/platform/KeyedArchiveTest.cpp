@@ -385,6 +385,64 @@ TEST(KeyedArchive, SalvagesTheTextsOfADamagedList) {
     }
 }
 
+// A reader that keeps what reads: the list's elements one by one (a foreign one does not fail the
+// archive), and the failure mark taken member by member.
+TEST(KeyedArchive, ElementsAndMembersCanBeReadOneByOne) {
+    const std::string text = R"({"format":"hvmb-keyed-archive","version":1,"rootKey":"root","root":)"
+                             R"({"class":"R","members":{"n":"7","m":3,"list":[)"
+                             R"({"class":"C","members":{"a":1}},3,{"class":"X","members":{}},)"
+                             R"({"class":"C","members":{"a":"x"}}],"notList":{"a":1}}}})";
+    std::optional<ArchiveDecoder> root = parseKeyedArchive(text, "R");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->decodeInt("n"), 0);
+    EXPECT_TRUE(root->takeFailure());
+    EXPECT_FALSE(root->failed());
+    EXPECT_EQ(root->decodeInt("m"), 3);
+    EXPECT_FALSE(root->takeFailure());
+
+    std::vector<std::optional<ArchiveDecoder>> children = root->decodeEachObject("list", "C");
+    EXPECT_FALSE(root->failed());
+    ASSERT_EQ(children.size(), 4u);
+    EXPECT_TRUE(children[0] && !children[1] && !children[2] && children[3]);
+    EXPECT_EQ(children[0]->decodeInt("a"), 1);
+    EXPECT_FALSE(root->takeFailure());
+    EXPECT_EQ(children[3]->decodeInt("a"), 0);
+    EXPECT_TRUE(root->takeFailure()) << "one mark for the whole file";
+
+    EXPECT_TRUE(root->decodeEachObject("missing", "C").empty());
+    EXPECT_FALSE(root->failed());
+    EXPECT_TRUE(root->decodeEachObject("notList", "C").empty());
+    EXPECT_TRUE(root->failed());
+}
+
+// A damaged file is renamed whole beside itself, under a name that tells when, never over another.
+TEST(KeyedArchive, ADamagedFileIsSetAsideWholeUnderAFreshName) {
+    TempFolder tmp;
+    const std::filesystem::path file = tmp.path() / "hqparam.arch";
+    const std::string bytes = "{\"format\": not json \xff";
+    writeText(file, bytes);
+    const std::filesystem::path first = setArchiveAside(file);
+    ASSERT_FALSE(first.empty());
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(first.parent_path(), tmp.path());
+    const std::string name = first.filename().string();
+    EXPECT_EQ(name.rfind("hqparam.arch.unreadable-", 0), 0u) << name;
+    // The local date and time: YYYYMMDD-HHMMSS.
+    const std::string stamp = name.substr(std::string("hqparam.arch.unreadable-").size());
+    ASSERT_GE(stamp.size(), 15u) << name;
+    EXPECT_EQ(stamp[8], '-');
+    EXPECT_EQ(readText(first), bytes);
+
+    writeText(file, "second");
+    const std::filesystem::path second = setArchiveAside(file);
+    ASSERT_FALSE(second.empty());
+    EXPECT_NE(second, first);
+    EXPECT_EQ(readText(first), bytes);
+    EXPECT_EQ(readText(second), "second");
+
+    EXPECT_TRUE(setArchiveAside(tmp.path() / "missing").empty());
+}
+
 // Two threads saving one file over and over, a third reading it: every read sees one whole version.
 TEST(KeyedArchive, ConcurrentWritersNeverInterleave) {
     TempFolder tmp;

@@ -17,11 +17,12 @@ public:
     // Why the last add or delete answered false although it could have been made: the list could not
     // be saved (in the user's words); empty when that was not the reason.
     virtual std::string zxgSaveFailure() const { return {}; }
-    // Every entry (markets 0 to 2), concatenated, after reading the list again from its file.
+    // Every entry (markets 0 to 2), concatenated. These and the counts answer from the list held in
+    // memory, kept equal to its file by the adds and deletes: a redraw of the list reads no file.
     virtual std::string getCurrStock() = 0;
     // Up to num entries from the first, concatenated.
     virtual std::string getCurrStock2(std::int32_t first, std::int32_t num) = 0;
-    // The number of entries as last read, and after reading the list again.
+    // The number of entries (both the same).
     virtual std::int32_t GetZxgNum() = 0;
     virtual std::int32_t GetZxgNum2() = 0;
     // Re-requests the quote list's rows now and restarts the refresh wait.
