@@ -112,6 +112,9 @@ SimAccount makeNormalAccount() {
     a.banks = {
         {"B03", "工商银行", "6222000000000001", 0, "880012", "1111"},
         {"B05", "招商银行", "6225000000000002", 1, "880012", "2222", 0, 3, 1},
+        // The second fund account's own link: the fund accounts offered for transfers between them
+        // are those of the links.
+        {"B08", "建设银行", "6227000000000003", 0, "880013", "3333"},
     };
     a.funds["880012"] = {100000.0, 5000.0, 8000.0};
     a.funds["880013"] = {20000.0, 0.0, 0.0};

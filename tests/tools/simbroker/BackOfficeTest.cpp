@@ -150,8 +150,10 @@ TEST_F(BackOfficeLink, LoginShareholdersAndBankLinks) {
 
     ASSERT_EQ(builder.sendTradeQueryData(3, win, input.sessionID()), TradeBuild::Sent);
     ASSERT_TRUE(replies.getYHXXInfo(&next()));
-    ASSERT_EQ(info.yhxxs().yhmxs()->size(), 2u);
+    ASSERT_EQ(info.yhxxs().yhmxs()->size(), 3u);
     EXPECT_EQ((*info.yhxxs().yhmxs())[1].nbz(), 1);
+    // Each fund account has a link of its own.
+    EXPECT_EQ((*info.yhxxs().yhmxs())[2].zjzh().value_or(""), "880013");
 
     // What the back office received: the login body with both F125 and both F1300.
     const auto requests = listener.requests();

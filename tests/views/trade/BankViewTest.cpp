@@ -90,7 +90,7 @@ TEST_F(BankPage, TheBrokersFlagsReachTheLinksAndTheirRows) {
     EXPECT_EQ(page().tag(), 10);
     EXPECT_EQ(page().zzfsComboBox().stringValue(), "银行转证券(转入)");
     EXPECT_EQ(page().xzyhComboBox().stringValue(), "B03  工商银行");
-    EXPECT_EQ(page().xzyhComboBox().numberOfItems(), 2);
+    EXPECT_EQ(page().xzyhComboBox().numberOfItems(), 3);
     EXPECT_EQ(rows(), (Rows{"转账方式:", "选择银行:", "资金密码:", "转账金额:"}));
     EXPECT_EQ(focused(), "fund");
 }

@@ -52,7 +52,7 @@ TEST_F(PageRouter, FirstBankFunctionFetchesTheBankLinksAndTheReplyOpensItsPage) 
     EXPECT_EQ(pages.bank->tag(), 10);  // the transfer page asked first, not the balance
     EXPECT_EQ(bankLinkRequests(), 1u);
     ASSERT_TRUE(host.hub->clientinfos()->yhxxs().yhmxs());
-    EXPECT_EQ(host.hub->clientinfos()->yhxxs().yhmxs()->size(), 2u);
+    EXPECT_EQ(host.hub->clientinfos()->yhxxs().yhmxs()->size(), 3u);
     EXPECT_TRUE(host.alerts.shown().empty());
 
     // Known now: the next bank function opens at once.

@@ -404,7 +404,8 @@ TEST_F(QueryGrid, TheTransferHistoryAsksForTheBankChosenAndAChoiceAsksAgainAtOnc
     ETradeFuncBarView& bar = grid->barView();
     ASSERT_TRUE(ETradeFuncBarView::placed(bar.bankComboBox()));
     EXPECT_FALSE(ETradeFuncBarView::placed(bar.bzComboBox()));
-    EXPECT_EQ(items(bar.bankComboBox()), (std::vector<std::string>{"B03  工商银行", "B05  招商银行"}));
+    EXPECT_EQ(items(bar.bankComboBox()),
+              (std::vector<std::string>{"B03  工商银行", "B05  招商银行", "B08  建设银行"}));
     // The first link is chosen for a start.
     EXPECT_EQ(bar.bankComboBox().stringValue(), "B03  工商银行");
     auto sent = requestsOf(15 + 1004, before);
