@@ -209,7 +209,8 @@ std::string actionWord(int kind, CodeKind code) {
 std::string warningLine(const WarningInput& in) {
     const std::string word = actionWord(in.kind, in.code);
     std::string price;
-    if (!in.marketPrice && in.code != CodeKind::Pledge) {
+    // Limits of 0 are not known yet (no quote has come): a price cannot be said to pass them.
+    if (!in.marketPrice && in.code != CodeKind::Pledge && in.limitUp > 0) {
         if (in.price > in.limitUp) {
             price = word + "价格高于涨停价,";
         } else if (in.price < in.limitDown) {

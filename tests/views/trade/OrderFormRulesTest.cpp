@@ -226,6 +226,17 @@ TEST(OrderFormConfirmation, WarningLines) {
     }
 }
 
+TEST(OrderFormConfirmation, NoPriceWarningWhileTheLimitsAreNotKnown) {
+    // Pressed after the code's lookup but before its first quote: the limits are still 0.
+    for (const double price : {0.5, 10.0, 1000.0}) {
+        WarningInput in;
+        in.price = price;
+        in.quantity = 100;
+        in.maximum = 100;
+        EXPECT_EQ(warningLine(in), "") << price;
+    }
+}
+
 TEST(OrderFormConfirmation, TextsOfLimitMarketAndTransferOrders) {
     Confirmation c;
     c.kind = confirmationKind(false, 0, "买入");
