@@ -914,7 +914,6 @@ TEST_F(TradeLoginTest, ADeadSiteMovesOnToTheNextAndAFullRoundIsTold) {
     auto failOnce = [&] {
         fill("880012", "123456");
         clickLogin();
-        endTheAttempt();
         ASSERT_TRUE(waitForEnabledPanel());
         AppDriver::settle();
     };
@@ -1012,6 +1011,9 @@ TEST_F(TradeLoginTest, BackupSitesThatDoNotAnswerEndEachAttemptWithOneAlertThatS
             driver.tradeBroker().clearRequests();
             gate->open();
             gate = std::make_shared<ReplyGate>();
+            // The last attempt's held answer goes first, so that the fault below meets this one's.
+            const std::uint64_t mark = driver.tradeBroker().mark();
+            ASSERT_TRUE(runMainLoopUntil([&] { return driver.tradeBroker().caughtUp(mark); }, 120));
             if (row.backup == Backup::Silent) {
                 gateReplies({98});
             } else {
