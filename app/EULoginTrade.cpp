@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <utility>
 
 #include "app/EULogin.h"
@@ -26,6 +27,7 @@ const char* const kTimeOutText = "接收应答超时或网络已断开";
 const char* const kShareholdersTimeOutText = "获取股东代码超时!";
 const char* const kStocksOnlyText = "本系统只支持普通股票交易!";
 const char* const kAllSitesFailedText = "连接交易服务器失败,请检查网络环境!";
+const char* const kConnectingText = "正在连接交易主站:";
 
 // The brokers with rules of their own for the account and the branch.
 constexpr std::int16_t kBrokerWithLongAccounts = 27;
@@ -187,6 +189,8 @@ void EULogin::doasynclogin() {
     if (!doLogin()) {
         return;
     }
+    // Nothing told of an earlier session stays over this login.
+    hub_.closeSessionAlerts();
     hub_.tradeComm().m_blogout = false;
     if (tradeSiteCount() == 0) {
         forgetFailedLogin();
@@ -264,6 +268,17 @@ void EULogin::startTradeSession() {
 void EULogin::showTradeProgress(TradeSession::Step step) {
     loginStep_ = step;
     switch (step) {
+        case TradeSession::Step::Connect: {
+            // The site being tried, until it answers the connection.
+            const std::vector<TradeSiteChoice> sites = hub_.tradeSites();
+            const std::int32_t at = hub_.tradeSiteIndex();
+            if (at >= 0 && static_cast<std::size_t>(at) < sites.size()) {
+                const TradeSiteChoice& site = sites[static_cast<std::size_t>(at)];
+                showTips->setStringValue(std::string(kConnectingText) + site.sname + "(" + site.ip + ":" +
+                                         std::to_string(site.nport) + ")......");
+            }
+            break;
+        }
         case TradeSession::Step::KeyExchange:
             showTips->setStringValue(kVerifyingText);
             break;
@@ -433,24 +448,25 @@ void EULogin::failTradeLogin(const TradeLoginOutcome& outcome, TradeSession::Ste
     }
     forgetFailedLogin();
 
-    const bool silentTimeOut = outcome.failure == TradeLoginFailure::TimedOut && outcome.text.empty();
+    // Every attempt ends with one alert that says why: the key exchange's or the connection's own
+    // where they told it, else the panel's.
+    std::optional<std::pair<std::string, int>> alert;
+    const bool connecting = step == TradeSession::Step::Connect || step == TradeSession::Step::KeyExchange ||
+                            step == TradeSession::Step::KeyAgreement;
     if (notStockAccount_) {
         enableAllButton();
         resetModeButtons();
         stopanimate();
         focus(password_Text);
-        showLoginAlert(kStocksOnlyText, kTagAccount);
-    } else if (outcome.failure == TradeLoginFailure::NoConnection ||
-               step == TradeSession::Step::KeyExchange || step == TradeSession::Step::KeyAgreement) {
+        alert.emplace(kStocksOnlyText, kTagAccount);
+    } else if (outcome.failure == TradeLoginFailure::NoConnection || connecting) {
         stopanimate();
         newCheckCode();
         enableAllButton();
         // The password went with the attempt: the next one starts there, not on a button.
         focus(password_Text);
-        // The exchange shows its own alert for an answer that failed it; a silence nobody answered
-        // is told here.
-        if (silentTimeOut && bshowFlag) {
-            showLoginAlert(RuvT2EEEx::kFailedText, kTagNothing);
+        if (!outcome.told && bshowFlag) {
+            alert.emplace(outcome.text.empty() ? RuvT2EEEx::kFailedText : outcome.text, kTagNothing);
         }
     } else if (outcome.failure == TradeLoginFailure::TimedOut) {
         const bool login = step == TradeSession::Step::Login;
@@ -464,9 +480,9 @@ void EULogin::failTradeLogin(const TradeLoginOutcome& outcome, TradeSession::Ste
             newCheckCode();
         }
         if (bshowFlag) {
-            const std::string text =
-                login ? (outcome.text.empty() ? kTimeOutText : outcome.text) : kShareholdersTimeOutText;
-            showLoginAlert(text, kTagNothing);
+            alert.emplace(
+                login ? (outcome.text.empty() ? kTimeOutText : outcome.text) : kShareholdersTimeOutText,
+                kTagNothing);
         }
     } else {
         enableAllButton();
@@ -475,12 +491,19 @@ void EULogin::failTradeLogin(const TradeLoginOutcome& outcome, TradeSession::Ste
         if (step == TradeSession::Step::Login) {
             focus(password_Text);
         }
-        if (outcome.tip) {
-            showLoginAlert("错误信息:" + outcome.number + outcome.text, kTagRefused);
+        if (outcome.failure == TradeLoginFailure::ConnectionLost) {
+            // Not the server's answer: the connection went, or would not carry the request.
+            alert.emplace(outcome.text.empty() ? kTimeOutText : outcome.text, kTagNothing);
+        } else if (outcome.tip) {
+            alert.emplace("错误信息:" + outcome.number + outcome.text, kTagRefused);
         }
         newCheckCode();
     }
-    if (allSitesFailed && bshowFlag) {
-        showLoginAlert(kAllSitesFailedText, kTagNothing);
+    // The end of a round over every site is what the user needs to hear then.
+    if (allSitesFailed && bshowFlag && !outcome.told) {
+        alert.emplace(kAllSitesFailedText, kTagNothing);
+    }
+    if (alert) {
+        showLoginAlert(alert->first, alert->second);
     }
 }

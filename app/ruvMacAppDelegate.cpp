@@ -112,18 +112,23 @@ bool ruvMacAppDelegate::applicationDidFinishLaunching() {
     mainGetdata_->alertHandler = [](const std::string& text) {
         return ui::runAlert(ui::Alert::notice(text));
     };
-    mainGetdata_->choiceAlertHandler = [](const std::string& title, const std::string& text,
-                                          const std::vector<std::string>& buttons,
-                                          std::function<void(int)> answer) {
+    // The alerts about the trade session do not hold the program up: the session goes on under them
+    // and closes them once they are over.
+    mainGetdata_->sessionAlertHandler = [](const std::string& title, const std::string& text,
+                                           const std::vector<std::string>& buttons, int group,
+                                           std::function<void(int)> answer) {
         ui::Alert alert;
         alert.title = title;
         alert.message = text;
         alert.buttons = buttons;
-        const int chosen = buttonIndex(ui::runAlert(alert));
-        if (answer) {
-            answer(chosen);
-        }
+        alert.group = group;
+        ui::openAlert(alert, [answer = std::move(answer)](int result) {
+            if (answer) {
+                answer(result == ui::AlertClosed ? EGetData::kAlertClosed : buttonIndex(result));
+            }
+        });
     };
+    mainGetdata_->closeAlertsHandler = [](int group) { ui::closeAlerts(group); };
     // The service list of the trade function tree feeds only the service menu, which comes with the
     // function menus.
 

@@ -158,6 +158,41 @@ int EGetData::showAlert(const std::string& text) {
     return alertHandler ? alertHandler(text) : 1;
 }
 
+void EGetData::showTradeAlert(const std::string& text) {
+    loop_.post([this, text, group = sessionAlerts_] {
+        if (group == sessionAlerts_) {
+            openSessionAlert("提示", text, {"确定"}, {});
+        }
+    });
+}
+
+void EGetData::openSessionAlert(const std::string& title, const std::string& text,
+                                const std::vector<std::string>& buttons, std::function<void(int)> answer) {
+    if (sessionAlertHandler) {
+        sessionAlertHandler(title, text, buttons, sessionAlerts_, std::move(answer));
+        return;
+    }
+    if (buttons.size() > 1) {
+        if (choiceAlertHandler) {
+            choiceAlertHandler(title, text, buttons, std::move(answer));
+        } else if (answer) {
+            answer(0);
+        }
+        return;
+    }
+    const int chosen = showAlert(text) == 1 ? 0 : 1;
+    if (answer) {
+        answer(chosen);
+    }
+}
+
+void EGetData::closeSessionAlerts() {
+    const int ended = sessionAlerts_++;
+    if (closeAlertsHandler) {
+        closeAlertsHandler(ended);
+    }
+}
+
 const HttpProxyInfo* EGetData::proxy() const {
     return clientinfos_ && clientinfos_->httpProxyInfo() ? &*clientinfos_->httpProxyInfo() : nullptr;
 }
@@ -296,13 +331,23 @@ TradeReplies& EGetData::tradeReplies() {
     // event loop must not run: the alert waits for the run loop, and its answer is handed back then
     // (until it is, a paged query's refusal alert counts as still up).
     tradeReplies_.showAlert = [this](const std::string& text) {
-        loop_.post([this, text] { tradeReplies_.handleResult(showAlert(text)); });
+        loop_.post([this, text, group = sessionAlerts_] {
+            // However it ends (answered, closed with its session, or not shown at all), the next
+            // refusal may be told again.
+            if (group != sessionAlerts_) {
+                tradeReplies_.handleResult(1);
+                return;
+            }
+            openSessionAlert("提示", text, {"确定"}, [this](int) { tradeReplies_.handleResult(1); });
+        });
         return 0;
     };
     return tradeReplies_;
 }
 
 void EGetData::getReloginInfo(const ParseRecv& reply) {
+    // The relogin has concluded: what was told while it ran is over (its own outcome follows).
+    closeSessionAlerts();
     if (tradeReplies().getReloginInfo(&reply)) {
         changeLoginState(true);
     }
@@ -367,11 +412,7 @@ std::vector<GdmxInfo> EGetData::shareholderAccounts() {
 
 void EGetData::showChoiceAlert(const std::string& title, const std::string& text,
                                const std::vector<std::string>& buttons, std::function<void(int)> answer) {
-    if (choiceAlertHandler) {
-        choiceAlertHandler(title, text, buttons, std::move(answer));
-    } else if (answer) {
-        answer(0);
-    }
+    openSessionAlert(title, text, buttons, std::move(answer));
 }
 
 std::string EGetData::macText() {
@@ -624,6 +665,7 @@ void EGetData::InitClientInfo() {
 }
 
 void EGetData::logoutTrade() {
+    closeSessionAlerts();
     const bool wasLoggedIn = tradeLoginFlag_;
     tradeLoginFlag_ = false;
     if (heartbeat_) {

@@ -91,11 +91,9 @@ public:
     bool getNextHqLoginSite(TradeSiteAddress& site) override;
     void dealChangeNextHqSite() override;
     int showQuoteAlert(const std::string& text) override { return showAlert(text); }
-    // Posted: the trade side raises it inside reply and socket handling, where a modal alert's
-    // nested event loop must not run.
-    void showTradeAlert(const std::string& text) override {
-        loop_.post([this, text] { showAlert(text); });
-    }
+    // Posted: the trade side raises it inside reply and socket handling. An alert about the session
+    // (Session alerts below).
+    void showTradeAlert(const std::string& text) override;
     void SetCHBSessionID(std::uint64_t sessionId) override;
     void genReloginData(std::vector<std::uint8_t>& data) override;
 
@@ -251,6 +249,20 @@ public:
     std::function<void(const std::string& title, const std::string& text,
                        const std::vector<std::string>& buttons, std::function<void(int)> answer)>
         choiceAlertHandler;
+    // Session alerts: what the trade connection, the key exchange, the reconnection and the query
+    // replies tell of the trade session is shown without waiting for the answer, so that the session
+    // goes on under it, and closes once that session has ended or its relogin has concluded; one
+    // raised for a session that has ended meanwhile is not shown. The handler opens the alert in the
+    // group it is given and hands `answer` the index of the button chosen, or kAlertClosed; the
+    // close handler closes a group's open alerts. The application sets both; without them
+    // alertHandler and choiceAlertHandler show the alerts, waiting for each answer.
+    static constexpr int kAlertClosed = -1;
+    std::function<void(const std::string& title, const std::string& text,
+                       const std::vector<std::string>& buttons, int group, std::function<void(int)> answer)>
+        sessionAlertHandler;
+    std::function<void(int group)> closeAlertsHandler;
+    // Ends the alerts about the session so far: the open ones close, those not yet shown are dropped.
+    void closeSessionAlerts() override;
     // --- The hub's state as pages read and change it ---
     // The trade login input and session, and the history query dates. (Pages get their replies
     // parsed through their trade link: the hub keeps no parser of its own.)
@@ -335,6 +347,9 @@ private:
     };
 
     int showAlert(const std::string& text);
+    // An alert about the session, in the current group (Session alerts).
+    void openSessionAlert(const std::string& title, const std::string& text,
+                          const std::vector<std::string>& buttons, std::function<void(int)> answer);
     // Sets the login state, telling the watchers when it changed.
     void changeLoginState(bool loggedIn);
     void replaceClientState(const std::function<void()>& change);
@@ -344,6 +359,8 @@ private:
     bool startSearch(SiteSearch& search, bool quote);
 
     bool showAlertFlag_ = false;
+    // The group of the alerts about the session under way.
+    int sessionAlerts_ = 1;
     bool clickAlertFlag_ = false;
     std::int16_t hostTransferCount_ = 0;
     bool theRefreshFLag_ = true;

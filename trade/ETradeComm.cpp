@@ -180,6 +180,8 @@ int ETradeComm::connect(bool alertFlag, bool lastFlag) {
     // own tunnel and starts with an empty stream.
     socket_.drop();
     m_bconokflag = false;
+    reached_ = false;
+    connectAlerted_ = false;
     isHttpProxyConn = false;
     {
         std::lock_guard lock(recvdatalock);
@@ -188,6 +190,7 @@ int ETradeComm::connect(bool alertFlag, bool lastFlag) {
     }
     auto alert = [&](const char* text) {
         if (alertFlag) {
+            connectAlerted_ = true;
             postAlert(text);
         }
     };
@@ -226,6 +229,10 @@ int ETradeComm::connect(bool alertFlag, bool lastFlag) {
 
 void ETradeComm::onSocketConnect(const std::string&, std::uint16_t) {
     m_bconokflag = true;
+    reached_ = true;
+    if (linkWatcher != nullptr) {
+        linkWatcher->linkUp();
+    }
     if (tunnelPending()) {
         getdataDelegate* settings = hub();
         TradeSiteAddress site;
@@ -248,6 +255,11 @@ void ETradeComm::onSocketDisconnect() {
     if (tradeLoginFlag && !breloginflag) {
         btipreloginflag = false;
         scheduleReconnect();
+    }
+    // A login hears at once that its site refused or dropped it, instead of waiting for the
+    // time-out of a request that nothing can answer any more.
+    if (linkWatcher != nullptr) {
+        linkWatcher->linkDown(reached_);
     }
 }
 

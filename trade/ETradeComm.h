@@ -75,6 +75,10 @@ public:
     reconnectDelegate* myreconDelegate = nullptr;
     bool m_bconokflag = false;
     bool m_blogout = false;
+    // The login under way follows the link through it (not retained).
+    TradeLinkWatcher* linkWatcher = nullptr;
+    // The last connect() showed its own alert.
+    bool connectAlerted() const { return connectAlerted_; }
     std::string m_macsstr;
 
     // Read-only views for the status sheet and tests.
@@ -126,6 +130,9 @@ private:
     std::atomic<std::int64_t> m_nlastrecvtime{0};
     bool isHttpProxyConn = false;
     std::uint64_t parsedReplies_ = 0;
+    // The socket of the last connect() has connected; that connect() alerted.
+    bool reached_ = false;
+    bool connectAlerted_ = false;
 
     // Tasks posted to the run loop check this token, so none runs after the connection is gone.
     std::shared_ptr<char> alive_ = std::make_shared<char>();

@@ -63,6 +63,7 @@ void NSReconnObject::doasyncReconn() {
     const auto count = static_cast<std::int32_t>(eGetData.tradeSites().size());
     if (eGetData.netStat() == 0 || count == 0) {
         comm.relogin3();
+        eGetData.closeSessionAlerts();
         return;
     }
     if (m_nfirstindex == -1 && m_ncurindex == -1) {
@@ -143,12 +144,19 @@ void NSReconnObject::doAfterReconnFailed() {
         return;
     }
     eGetData.tradeComm().relogin3();
+    // The reconnection has given up: what was told while it ran is over; why it gave up follows.
+    eGetData.closeSessionAlerts();
     if (online) {
         eGetData.showTradeAlert(kGaveUpText);
     }
 }
 
 void NSReconnObject::handleResult(int result, int /*tag*/) {
+    if (result < 0) {
+        // Closed unanswered: the session it asked about has ended.
+        stopReconn();
+        return;
+    }
     switch (result) {
         case kAnswerYes:
             later(0, &NSReconnObject::doasyncReconn);
@@ -161,6 +169,7 @@ void NSReconnObject::handleResult(int result, int /*tag*/) {
             break;
         default:
             eGetData.tradeComm().relogin3();
+            eGetData.closeSessionAlerts();
             break;
     }
 }

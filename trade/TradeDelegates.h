@@ -37,6 +37,15 @@ public:
     virtual void SetCHBSessionID(std::uint64_t sessionId) = 0;
 };
 
+// Follows the link of a login: told when the socket has connected, and when it has gone down
+// (`reached`: it had connected before).
+class TradeLinkWatcher {
+public:
+    virtual ~TradeLinkWatcher() = default;
+    virtual void linkUp() = 0;
+    virtual void linkDown(bool reached) = 0;
+};
+
 class reconnectDelegate {
 public:
     virtual ~reconnectDelegate() = default;

@@ -20,6 +20,7 @@ TradeSession::~TradeSession() {
     if (timerSet_) {
         timers_.invalidate(timer_);
     }
+    unwatchLink();
     hub_.tradeComm().areceiver.RemoveWinobj(window_);
 }
 
@@ -28,7 +29,32 @@ void TradeSession::abandon() {
         timers_.invalidate(timer_);
         timerSet_ = false;
     }
+    unwatchLink();
     phase_ = Phase::Idle;
+}
+
+void TradeSession::unwatchLink() {
+    ETradeComm& comm = hub_.tradeComm();
+    if (comm.linkWatcher == this) {
+        comm.linkWatcher = nullptr;
+    }
+}
+
+void TradeSession::linkUp() {
+    if (phase_ == Phase::KeyExchange && !relogin_) {
+        tell(Step::KeyExchange);
+    }
+}
+
+void TradeSession::linkDown(bool reached) {
+    if (phase_ == Phase::Idle || relogin_) {
+        return;
+    }
+    if (reached) {
+        complete(TradeLoginFailure::ConnectionLost, kLinkLostText);
+    } else {
+        complete(TradeLoginFailure::NoConnection, kConnectFailedText);
+    }
 }
 
 void TradeSession::login(Completion done, double timeoutSeconds) {
@@ -41,12 +67,13 @@ void TradeSession::login(Completion done, double timeoutSeconds) {
     ETradeComm& comm = hub_.tradeComm();
     // A new login undoes the mark of the last log-out, which keeps the connection from reconnecting.
     comm.m_blogout = false;
+    tell(Step::Connect);
     if (comm.connect(connectAlert, true) != 1) {
-        complete(TradeLoginFailure::NoConnection);
+        complete(TradeLoginFailure::NoConnection, kConnectFailedText, comm.connectAlerted());
         return;
     }
     phase_ = Phase::KeyExchange;
-    tell(Step::KeyExchange);
+    comm.linkWatcher = this;
     timer_ = timers_.performAfterDelay(timeoutSeconds, [this] {
         timerSet_ = false;
         complete(TradeLoginFailure::TimedOut);
@@ -122,7 +149,7 @@ void TradeSession::StartLogin(bool ok) {
         // text says what it told.
         const char* told =
             exchange_->failureSign().empty() ? RuvT2EEEx::kRefusedText : RuvT2EEEx::kFailedText;
-        complete(lost != TradeLoginFailure::None ? lost : TradeLoginFailure::KeyExchange, told);
+        complete(lost != TradeLoginFailure::None ? lost : TradeLoginFailure::KeyExchange, told, true);
         return;
     }
     phase_ = Phase::Login;
@@ -239,12 +266,15 @@ void TradeSession::completeWith(TradeLoginFailure failure, const ParseRecv& repl
     finish(std::move(outcome));
 }
 
-void TradeSession::complete(TradeLoginFailure failure, std::string text) {
-    finish(TradeLoginOutcome{failure, std::move(text)});
+void TradeSession::complete(TradeLoginFailure failure, std::string text, bool told) {
+    TradeLoginOutcome outcome{failure, std::move(text)};
+    outcome.told = told;
+    finish(std::move(outcome));
 }
 
 void TradeSession::finish(TradeLoginOutcome outcome) {
     phase_ = Phase::Idle;
+    unwatchLink();
     // One failure, one alert: the attempt is over, and what the exchange still waits for with it.
     exchange_->abandon();
     if (timerSet_) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "net/AsyncRecver.h"
+#include "trade/TradeDelegates.h"
 #include "trade/TradeSessionHub.h"
 #include "trade/TradeTimers.h"
 
@@ -41,14 +42,19 @@ struct TradeLoginOutcome {
     bool tip = true;
     // The error sign of that reply ("F" on a relogin asks for a new login); empty when no reply ended it.
     std::string sign;
+    // The user has been told already: by the key exchange's alert, or the connection's own.
+    bool told = false;
 };
 
-class TradeSession : public AsyncRecvTarget, public SSLDelegate {
+class TradeSession : public AsyncRecvTarget, public SSLDelegate, public TradeLinkWatcher {
 public:
     using Completion = std::function<void(const TradeLoginOutcome&)>;
     static constexpr double kDefaultTimeoutSeconds = 60;
     // The text of a login whose request could not be built (a value its body cannot carry).
     static constexpr const char* kUnbuildableText = "登录信息含有无法发送的字符,请检查后重试!";
+    // The texts of a login whose site refused the connection, or dropped it.
+    static constexpr const char* kConnectFailedText = "连接交易服务器失败,请检查网络环境!";
+    static constexpr const char* kLinkLostText = "连接交易中心超时或网络已断开";
 
     // Registers with the hub's trade reply receiver.
     TradeSession(TradeSessionHub& hub, TradeTimers& timers);
@@ -56,7 +62,9 @@ public:
     TradeSession(const TradeSession&) = delete;
     TradeSession& operator=(const TradeSession&) = delete;
 
-    // Starts the sequence; a login still running is abandoned without a completion.
+    // Starts the sequence; a login still running is abandoned without a completion. A site that
+    // refuses the connection, or drops it before the login has ended, ends the login at once
+    // (NoConnection, ConnectionLost, with the text to tell).
     void login(Completion done, double timeoutSeconds = kDefaultTimeoutSeconds);
     bool isLoggingIn() const { return phase_ != Phase::Idle; }
     // The reconnection's relogin on the current site with the saved login: connect, the key exchange
@@ -80,9 +88,10 @@ public:
     // The window under which the session's requests go out.
     std::int16_t window() const { return static_cast<std::int16_t>(window_); }
 
-    // The steps of a login, told as each one's request goes out: the key offer (98), the client key
+    // The steps of a login: the connection to the site, then, told as each one's request goes out
+    // (the first once the site has answered the connection): the key offer (98), the client key
     // message (99), the login, the shareholder query.
-    enum class Step { KeyExchange, KeyAgreement, Login, Shareholders };
+    enum class Step { Connect, KeyExchange, KeyAgreement, Login, Shareholders };
     std::function<void(Step)> stepped;
     // What follows an accepted login: the shareholder query, the end of the login (the owner has the
     // accounts already, or the account holds none), or its refusal (the owner says why).
@@ -93,6 +102,8 @@ public:
 
     void StartLogin(bool ok) override;
     bool OnReceiveData(int reqIndex, const ParseRecv& reply) override;
+    void linkUp() override;
+    void linkDown(bool reached) override;
 
 private:
     enum class Phase { Idle, KeyExchange, Login, Shareholders, Relogin };
@@ -100,7 +111,9 @@ private:
     void abandon();
     void sendRelogin();
     void onRelogin(const ParseRecv& reply);
-    void complete(TradeLoginFailure failure, std::string text = {});
+    void complete(TradeLoginFailure failure, std::string text = {}, bool told = false);
+    // The connection no longer tells this session of its link.
+    void unwatchLink();
     // Ends the login with the failure a reply gave.
     void completeWith(TradeLoginFailure failure, const ParseRecv& reply);
     void finish(TradeLoginOutcome outcome);

@@ -86,4 +86,7 @@ public:
     virtual void showChoiceAlert(const std::string& title, const std::string& text,
                                  const std::vector<std::string>& buttons,
                                  std::function<void(int)> answer) = 0;
+    // The alerts about the session so far are over (the relogin has concluded): those still open
+    // close, and those not yet shown are not. A dialog's answer is then a negative index.
+    virtual void closeSessionAlerts() {}
 };

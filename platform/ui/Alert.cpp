@@ -1,11 +1,16 @@
 #include "platform/ui/Alert.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
+
+#include <algorithm>
+#include <utility>
 
 #include "platform/ui/detail/QtConvert.h"
 
@@ -18,7 +23,49 @@ AlertPresenter* installed = nullptr;
 // A short text would make a box so narrow that a window manager cuts its title away.
 constexpr int kMinimumAlertWidth = 300;
 
+using Buttons = std::vector<std::pair<QAbstractButton*, int>>;
+
+// The box's title, its texts (never read as markup) and buttons in order, the first the default.
+Buttons fill(QMessageBox& box, const Alert& alert) {
+    box.setWindowTitle(detail::toQString(alert.title));
+    // Alerts show server and user texts: never read them as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.setText(detail::toQString(alert.message));
+    box.setInformativeText(detail::toQString(alert.informativeText));
+    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        informative->setTextFormat(Qt::PlainText);
+    const int answers[] = {AlertDefault, AlertAlternate, AlertOther};
+    Buttons buttons;
+    for (std::size_t i = 0; i < alert.buttons.size() && i < 3; ++i) {
+        QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
+        QPushButton* button = box.addButton(detail::toQString(alert.buttons[i]), role);
+        if (i == 0)
+            box.setDefaultButton(button);
+        buttons.emplace_back(button, answers[i]);
+    }
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(kMinimumAlertWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
+    return buttons;
+}
+
+int answerOf(const QMessageBox& box, const Buttons& buttons) {
+    for (const auto& [button, answer] : buttons) {
+        if (box.clickedButton() == button)
+            return answer;
+    }
+    // Closed without a button: the last button (the cancel one) answers, or the default when alone.
+    return buttons.empty() ? AlertDefault : buttons.back().second;
+}
+
 }  // namespace
+
+void AlertPresenter::open(const Alert& alert, std::function<void(int)> answered) {
+    const int answer = present(alert);
+    if (answered)
+        answered(answer);
+}
 
 Alert Alert::notice(const std::string& message, const std::string& informativeText) {
     Alert alert;
@@ -35,35 +82,64 @@ Alert Alert::confirmation(const std::string& message, const std::string& informa
     return alert;
 }
 
+struct MessageBoxPresenter::Opened {
+    QPointer<QMessageBox> box;
+    int group = 0;
+    Buttons buttons;
+    std::function<void(int)> answered;
+    bool closing = false;
+};
+
+MessageBoxPresenter::MessageBoxPresenter() = default;
+MessageBoxPresenter::~MessageBoxPresenter() = default;
+
 int MessageBoxPresenter::present(const Alert& alert) {
     QMessageBox box(QApplication::activeWindow());
-    box.setWindowTitle(detail::toQString(alert.title));
-    // Alerts show server and user texts: never read them as markup.
-    box.setTextFormat(Qt::PlainText);
-    box.setText(detail::toQString(alert.message));
-    box.setInformativeText(detail::toQString(alert.informativeText));
-    if (auto* informative = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
-        informative->setTextFormat(Qt::PlainText);
-    const int answers[] = {AlertDefault, AlertAlternate, AlertOther};
-    std::vector<std::pair<QAbstractButton*, int>> buttons;
-    for (std::size_t i = 0; i < alert.buttons.size() && i < 3; ++i) {
-        QMessageBox::ButtonRole role = i == 0 ? QMessageBox::AcceptRole : QMessageBox::RejectRole;
-        QPushButton* button = box.addButton(detail::toQString(alert.buttons[i]), role);
-        if (i == 0)
-            box.setDefaultButton(button);
-        buttons.emplace_back(button, answers[i]);
-    }
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        grid->addItem(new QSpacerItem(kMinimumAlertWidth, 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
-    }
+    const Buttons buttons = fill(box, alert);
     box.exec();
-    for (auto& [button, answer] : buttons) {
-        if (box.clickedButton() == button)
-            return answer;
+    return answerOf(box, buttons);
+}
+
+void MessageBoxPresenter::open(const Alert& alert, std::function<void(int)> answered) {
+    auto opened = std::make_shared<Opened>();
+    auto* box = new QMessageBox(QApplication::activeWindow());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    // Modal as the waiting kind is, without an event loop of its own under which the program's
+    // later steps would run.
+    box->setWindowModality(Qt::ApplicationModal);
+    opened->buttons = fill(*box, alert);
+    opened->box = box;
+    opened->group = alert.group;
+    opened->answered = std::move(answered);
+    opened_.push_back(opened);
+    QObject::connect(box, &QDialog::finished, box, [this, weak = std::weak_ptr<Opened>(opened)](int) {
+        const std::shared_ptr<Opened> done = weak.lock();
+        if (!done)
+            return;
+        const int answer = done->closing || !done->box ? AlertClosed : answerOf(*done->box, done->buttons);
+        std::erase(opened_, done);
+        if (auto tell = std::move(done->answered))
+            tell(answer);
+    });
+    box->show();
+}
+
+void MessageBoxPresenter::close(int group) {
+    if (group == 0)
+        return;
+    const auto opened = opened_;
+    for (const auto& entry : opened) {
+        if (entry->group != group)
+            continue;
+        entry->closing = true;
+        if (entry->box) {
+            entry->box->done(0);
+        } else {
+            std::erase(opened_, entry);
+            if (auto tell = std::move(entry->answered))
+                tell(AlertClosed);
+        }
     }
-    // Closed without a button: the last button (the cancel one) answers, or the default when alone.
-    return buttons.empty() ? AlertDefault : buttons.back().second;
 }
 
 int ScriptedAlertPresenter::present(const Alert& alert) {
@@ -73,6 +149,52 @@ int ScriptedAlertPresenter::present(const Alert& alert) {
     int answer = answers_.front();
     answers_.pop_front();
     return answer;
+}
+
+void ScriptedAlertPresenter::open(const Alert& alert, std::function<void(int)> answered) {
+    if (keepOpen_) {
+        shown_.push_back(alert);
+        open_.push_back({alert, std::move(answered)});
+        return;
+    }
+    const int answer = present(alert);
+    if (answered)
+        answered(answer);
+}
+
+void ScriptedAlertPresenter::close(int group) {
+    if (group == 0)
+        return;
+    std::vector<Opened> closing;
+    for (auto it = open_.begin(); it != open_.end();) {
+        if (it->alert.group == group) {
+            closing.push_back(std::move(*it));
+            it = open_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (Opened& entry : closing) {
+        closed_.push_back(entry.alert);
+        if (entry.answered)
+            entry.answered(AlertClosed);
+    }
+}
+
+std::vector<Alert> ScriptedAlertPresenter::openAlerts() const {
+    std::vector<Alert> alerts;
+    for (const Opened& entry : open_)
+        alerts.push_back(entry.alert);
+    return alerts;
+}
+
+void ScriptedAlertPresenter::answerOpen(std::size_t index, int answer) {
+    if (index >= open_.size())
+        return;
+    Opened entry = std::move(open_[index]);
+    open_.erase(open_.begin() + static_cast<std::ptrdiff_t>(index));
+    if (entry.answered)
+        entry.answered(answer);
 }
 
 AlertPresenter& alertPresenter() {
@@ -86,6 +208,14 @@ void installAlertPresenter(AlertPresenter* presenter) {
 
 int runAlert(const Alert& alert) {
     return alertPresenter().present(alert);
+}
+
+void openAlert(const Alert& alert, std::function<void(int)> answered) {
+    alertPresenter().open(alert, std::move(answered));
+}
+
+void closeAlerts(int group) {
+    alertPresenter().close(group);
 }
 
 }  // namespace ui

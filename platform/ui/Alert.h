@@ -3,6 +3,7 @@
 // a test installs a scripted one that answers from a queue and keeps what was shown.
 
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,6 +16,8 @@ struct Alert {
     std::string informativeText;
     // The first button is the default one.
     std::vector<std::string> buttons{"确定"};
+    // Alerts of one group (not 0) close together (closeAlerts) once what they tell of is over.
+    int group = 0;
 
     // The usual notice: "确定" alone.
     static Alert notice(const std::string& message, const std::string& informativeText = {});
@@ -23,35 +26,66 @@ struct Alert {
 };
 
 // Answers: the default (first) button, the alternate (second) one, and a third.
-enum AlertAnswer : int { AlertDefault = 1, AlertAlternate = 0, AlertOther = -1 };
+// AlertClosed: closed by closeAlerts before the user answered.
+enum AlertAnswer : int { AlertDefault = 1, AlertAlternate = 0, AlertOther = -1, AlertClosed = -2 };
 
 class AlertPresenter {
 public:
     virtual ~AlertPresenter() = default;
     // Shows the alert modally and returns the answer.
     virtual int present(const Alert& alert) = 0;
+    // Shows the alert modally without waiting for it: `answered` gets the answer once given, or
+    // AlertClosed when close() came first. By default it waits (present) and then answers.
+    virtual void open(const Alert& alert, std::function<void(int)> answered);
+    // Closes the open alerts of the group (those of open()); each answers AlertClosed.
+    virtual void close(int /*group*/) {}
 };
 
 // A message box over the active window.
 class MessageBoxPresenter : public AlertPresenter {
 public:
+    MessageBoxPresenter();
+    ~MessageBoxPresenter() override;
     int present(const Alert& alert) override;
+    void open(const Alert& alert, std::function<void(int)> answered) override;
+    void close(int group) override;
+
+private:
+    struct Opened;
+    std::vector<std::shared_ptr<Opened>> opened_;
 };
 
 // Answers alerts from a script, in order; with the script used up it answers the default button.
+// With keepOpen, alerts shown without waiting (open) stay open until answerOpen or close ends them,
+// as they do on a screen whose user has not answered yet.
 class ScriptedAlertPresenter : public AlertPresenter {
 public:
     void answerNext(int answer) { answers_.push_back(answer); }
     int present(const Alert& alert) override;
+    void open(const Alert& alert, std::function<void(int)> answered) override;
+    void close(int group) override;
     const std::vector<Alert>& shown() const { return shown_; }
     void clear() {
         shown_.clear();
         answers_.clear();
     }
+    void keepOpen(bool keep) { keepOpen_ = keep; }
+    // The alerts open now, oldest first, and those that close() ended, in order.
+    std::vector<Alert> openAlerts() const;
+    const std::vector<Alert>& closedAlerts() const { return closed_; }
+    // The user answers the open alert at `index` (of openAlerts).
+    void answerOpen(std::size_t index, int answer);
 
 private:
+    struct Opened {
+        Alert alert;
+        std::function<void(int)> answered;
+    };
     std::deque<int> answers_;
     std::vector<Alert> shown_;
+    bool keepOpen_ = false;
+    std::vector<Opened> open_;
+    std::vector<Alert> closed_;
 };
 
 // The presenter in use (a message box presenter unless another was installed). The installed one is
@@ -61,5 +95,9 @@ void installAlertPresenter(AlertPresenter* presenter);
 
 // Runs an alert through the presenter in use and returns its answer.
 int runAlert(const Alert& alert);
+// Opens an alert through the presenter in use without waiting for its answer.
+void openAlert(const Alert& alert, std::function<void(int)> answered = {});
+// Closes the open alerts of a group.
+void closeAlerts(int group);
 
 }  // namespace ui

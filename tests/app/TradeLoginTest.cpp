@@ -792,8 +792,9 @@ TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFi
     for (int run = 0; run < 2 * static_cast<int>(std::size(rows)); ++run) {
         const auto& row = rows[run / 2];
         const bool connectionFirst = run % 2 == 0;
-        // Bytes that are no reply fail the exchange as they arrive, before any time-out.
-        const bool answered = row.peer == Peer::Garbage;
+        // Bytes that are no reply fail the exchange as they arrive, and a refused or closed
+        // connection fails the attempt as it goes, before any time-out.
+        const bool answered = row.peer != Peer::Silent;
         if (answered && !connectionFirst) {
             continue;
         }
@@ -819,13 +820,14 @@ TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFi
         }
         fill("880012", "123456");
         clickLogin();
-        ASSERT_TRUE(runMainLoopUntil([&] { return panel().tradeSession().isLoggingIn(); }, 120));
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] { return panel().tradeSession().isLoggingIn() || !driver.alerts().shown().empty(); }, 120));
         ETradeComm& comm = driver.hub().tradeComm();
         // The key offer's request has gone out (and met the peer's fault, where one answers).
         const auto sent = [&] {
             switch (row.peer) {
                 case Peer::Refusing:
-                    return comm.isRequestInFlight();
+                    return true;
                 case Peer::Cutting:
                     return cutting.requests() > 0;
                 default:
@@ -854,7 +856,9 @@ TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFi
         for (const auto& alert : driver.alerts().shown()) {
             shown.push_back(alert.message);
         }
-        EXPECT_EQ(shown, std::vector<std::string>{RuvT2EEEx::kFailedText});
+        EXPECT_EQ(shown,
+                  std::vector<std::string>{row.peer == Peer::Refusing ? TradeSession::kConnectFailedText
+                                                                      : RuvT2EEEx::kFailedText});
         EXPECT_FALSE(panel().tradeSession().isLoggingIn());
         EXPECT_TRUE(panel().doneButton->isEnabled());
         EXPECT_TRUE(panel().hqButton->isEnabled());
@@ -902,14 +906,14 @@ TEST_F(TradeLoginTest, ASilentShareholderQueryTimesOutWithItsAlert) {
     ASSERT_TRUE(waitForMainWindow()) << tips();
 }
 
-// A trade site where nothing listens: the attempt ends (at the latest on the app clock), the next
-// attempt takes the second site; when every site has failed in turn, the user hears it.
+// A trade site where nothing listens: the attempt ends at once with one alert, the next attempt
+// takes the second site; when every site has failed in turn, the user hears it (in the same words
+// as a refused connection: BackupSitesThatDoNotAnswer... tells the two apart).
 TEST_F(TradeLoginTest, ADeadSiteMovesOnToTheNextAndAFullRoundIsTold) {
     const std::uint16_t dead = deadPort();
     auto failOnce = [&] {
         fill("880012", "123456");
         clickLogin();
-        endTheAttempt();
         ASSERT_TRUE(waitForEnabledPanel());
         AppDriver::settle();
     };
@@ -926,17 +930,126 @@ TEST_F(TradeLoginTest, ADeadSiteMovesOnToTheNextAndAFullRoundIsTold) {
     // Two dead sites: the second failure completes the round.
     gate->open();
     launch({dead, dead});
+    auto told = [&] {
+        std::vector<std::string> texts;
+        for (const auto& alert : driver.alerts().shown()) {
+            texts.push_back(alert.message);
+        }
+        driver.alerts().clear();
+        return texts;
+    };
     driver.alerts().clear();
     failOnce();
-    auto roundTold = [&] {
-        const auto& shown = driver.alerts().shown();
-        return std::any_of(shown.begin(), shown.end(), [](const ui::Alert& a) {
-            return a.message == "连接交易服务器失败,请检查网络环境!";
-        });
-    };
-    EXPECT_FALSE(roundTold());
+    EXPECT_EQ(told(), std::vector<std::string>{"连接交易服务器失败,请检查网络环境!"});
     failOnce();
-    EXPECT_TRUE(roundTold());
+    EXPECT_EQ(told(), std::vector<std::string>{"连接交易服务器失败,请检查网络环境!"});
+}
+
+// After a key exchange that timed out, the attempts go on to the backup sites. Whatever a backup
+// site does (refuses the connection, takes it and never answers, closes it instead of answering),
+// the attempt ends with exactly one alert that says why, while the status line has named the site
+// being tried; a refused or closed connection ends the attempt at once, without any clock moving;
+// the check code is new after each attempt. The last backup site ends the round, which is told.
+TEST_F(TradeLoginTest, BackupSitesThatDoNotAnswerEndEachAttemptWithOneAlertThatSaysWhy) {
+    enum class Backup { Refusing, Silent, Closing };
+    const struct {
+        const char* name;
+        Backup backup;
+        const char* alert;
+    } rows[] = {
+        {"a refused connection", Backup::Refusing, "连接交易服务器失败,请检查网络环境!"},
+        {"no answer", Backup::Silent, "连接交易中心超时或网络已断开"},
+        {"the connection closed instead of an answer", Backup::Closing, "连接交易中心超时或网络已断开"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        gate->open();
+        gate = std::make_shared<ReplyGate>();
+        RefusingPort refusing;
+        const std::uint16_t broker = driver.tradeBroker().port();
+        const std::uint16_t backup = row.backup == Backup::Refusing ? refusing.port() : broker;
+        launch({broker, backup, backup});
+        driver.alerts().clear();
+        driver.tradeBroker().clearRequests();
+        // What the status line says at each step of the login.
+        std::vector<std::string> said;
+        auto shown = panel().tradeSession().stepped;
+        panel().tradeSession().stepped = [&, shown](TradeSession::Step step) {
+            shown(step);
+            said.push_back(tips());
+        };
+        auto attempt = [&] {
+            said.clear();
+            driver.alerts().clear();
+            fill("880012", "123456");
+            const std::string code = shownCode();
+            clickLogin();
+            return code;
+        };
+        auto alerts = [&] {
+            std::vector<std::string> texts;
+            for (const auto& alert : driver.alerts().shown()) {
+                texts.push_back(alert.message);
+            }
+            return texts;
+        };
+
+        // The first site does not answer the key offer.
+        gateReplies({98});
+        attempt();
+        ASSERT_TRUE(waitForTradeRequests(1));
+        driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+        ASSERT_TRUE(waitForEnabledPanel()) << tips();
+        AppDriver::settle();
+        EXPECT_EQ(alerts(), std::vector<std::string>{"连接交易中心超时或网络已断开"});
+        EXPECT_EQ(said.front(),
+                  "正在连接交易主站:演示交易主站(127.0.0.1:" + std::to_string(broker) + ")......");
+
+        // The backup sites, one attempt each.
+        for (int site = 1; site <= 2; ++site) {
+            SCOPED_TRACE(site);
+            driver.tradeBroker().clearRequests();
+            gate->open();
+            gate = std::make_shared<ReplyGate>();
+            // The last attempt's held answer goes first, so that the fault below meets this one's.
+            const std::uint64_t mark = driver.tradeBroker().mark();
+            ASSERT_TRUE(runMainLoopUntil([&] { return driver.tradeBroker().caughtUp(mark); }, 120));
+            if (row.backup == Backup::Silent) {
+                gateReplies({98});
+            } else {
+                driver.tradeBroker().setRequestObserver({});
+                if (row.backup == Backup::Closing) {
+                    driver.tradeBroker().injectFault(simbroker::TradeFault::Close);
+                }
+            }
+            const std::string codeBefore = attempt();
+            if (row.backup == Backup::Silent) {
+                ASSERT_TRUE(waitForTradeRequests(1));
+                EXPECT_TRUE(panel().m_bbusy);
+                driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+            }
+            // Neither the app's clock nor the connection's moves for a refused or closed one.
+            ASSERT_TRUE(waitForEnabledPanel()) << tips();
+            ASSERT_TRUE(waitForAlert());
+            AppDriver::settle();
+            EXPECT_EQ(driver.hub().tradeSiteIndex(), site);
+            ASSERT_FALSE(said.empty());
+            EXPECT_EQ(said.front(),
+                      "正在连接交易主站:演示交易主站(127.0.0.1:" + std::to_string(backup) + ")......");
+            // The last site ends the round.
+            EXPECT_EQ(alerts(),
+                      std::vector<std::string>{site == 2 ? "连接交易服务器失败,请检查网络环境!" : row.alert});
+            EXPECT_NE(shownCode(), codeBefore);
+            EXPECT_EQ(panel().yz_Text->stringValue(), "");
+            EXPECT_TRUE(panel().doneButton->isEnabled());
+            EXPECT_FALSE(driver.hub().tradeLoginFlag());
+            EXPECT_FALSE(driver.hub().tradeComm().isRequestInFlight());
+        }
+        // Every attempt has found an answer: nothing more comes.
+        driver.clock().advance(TradeSession::kDefaultTimeoutSeconds);
+        AppDriver::settle();
+        EXPECT_EQ(driver.alerts().shown().size(), 1u);
+    }
 }
 
 // The broker is down and only one site is listed: the attempt ends with the panel usable again.

@@ -110,6 +110,43 @@ TEST_F(Hub, AQueryRefusalAlertIsShownFromTheRunLoopAndOnlyOneAtATime) {
     EXPECT_EQ(shown.size(), 2u);
 }
 
+// Alerts about the trade session go to the session handler in the session's group; ending the
+// session's alerts closes that group, drops an alert raised for it but not yet shown (a refusal
+// among them, which may then be told again), and later alerts open in a new group.
+TEST_F(Hub, SessionAlertsCloseWithTheirSessionAndThoseNotYetShownAreDropped) {
+    struct Opened {
+        std::string text;
+        int group;
+    };
+    std::vector<Opened> opened;
+    std::vector<int> closedGroups;
+    hub->sessionAlertHandler = [&](const std::string&, const std::string& text,
+                                   const std::vector<std::string>&, int group, std::function<void(int)>) {
+        opened.push_back({text, group});
+    };
+    hub->closeAlertsHandler = [&](int group) { closedGroups.push_back(group); };
+    hub->showTradeAlert("连接交易中心超时或网络已断开");
+    ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
+    ASSERT_EQ(opened.size(), 1u);
+    const int first = opened[0].group;
+
+    // Raised, then the session ends before the run loop shows them.
+    ParseRecv refused = parsePlain("F|-5|查询失败|");
+    std::vector<DisplayRow> rows;
+    hub->getCXInfo(refused, rows, 11, nullptr, nullptr);
+    hub->showTradeAlert("交易断线重连后登录失败!");
+    hub->logoutTrade();
+    ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
+    EXPECT_EQ(closedGroups, std::vector<int>{first});
+    EXPECT_EQ(opened.size(), 1u);
+
+    hub->getCXInfo(refused, rows, 11, nullptr, nullptr);
+    ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1].text, "错误信息:-5,查询失败");
+    EXPECT_NE(opened[1].group, first);
+}
+
 TEST_F(Hub, SiteServices) {
     ASSERT_TRUE(hub->clientinfos());
     auto& hq = hub->clientinfos()->localhqsites();

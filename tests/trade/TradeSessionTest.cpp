@@ -370,17 +370,17 @@ TEST_F(SessionLogin, TellsItsStepsAndLetsTheOwnerEndAnAcceptedLogin) {
     const Case cases[] = {
         {"shareholders asked",
          A::QueryShareholders,
-         {S::KeyExchange, S::KeyAgreement, S::Login, S::Shareholders},
+         {S::Connect, S::KeyExchange, S::KeyAgreement, S::Login, S::Shareholders},
          {R::kKeyOffer, R::kKeyAgreement, R::kLogin, R::kShareholders},
          TradeLoginFailure::None},
         {"shareholders known",
          A::Succeed,
-         {S::KeyExchange, S::KeyAgreement, S::Login},
+         {S::Connect, S::KeyExchange, S::KeyAgreement, S::Login},
          {R::kKeyOffer, R::kKeyAgreement, R::kLogin},
          TradeLoginFailure::None},
         {"account refused by the owner",
          A::Refuse,
-         {S::KeyExchange, S::KeyAgreement, S::Login},
+         {S::Connect, S::KeyExchange, S::KeyAgreement, S::Login},
          {R::kKeyOffer, R::kKeyAgreement, R::kLogin},
          TradeLoginFailure::LoginRefused},
     };
@@ -392,6 +392,8 @@ TEST_F(SessionLogin, TellsItsStepsAndLetsTheOwnerEndAnAcceptedLogin) {
         session.stepped = [&](S step) { steps.push_back(step); };
         session.afterLogin = [&] { return c.after; };
         start();
+        // The socket has connected (the fake one tells no one).
+        session.linkUp();
         answerUntil(c.after == A::QueryShareholders ? Step::Done : Step::Shareholders);
         ASSERT_EQ(outcomes.size(), 1u);
         EXPECT_EQ(outcomes[0].failure, c.expected);

@@ -93,13 +93,7 @@ const ETradeUserInfoView::CreditQuery* ETradeUserInfoView::creditQuery(std::int3
 
 ETradeUserInfoView::ETradeUserInfoView(const ui::Rect& frame, EGetData& hub, AppClock& clock,
                                        std::int32_t WTtag)
-    : TradePage(frame, hub),
-      hub_(hub),
-      clock_(clock),
-      WTtag_(WTtag),
-      viewRect_(frame),
-      refreshTimer_(clock),
-      alertTimer_(clock) {
+    : TradePage(frame, hub), hub_(hub), clock_(clock), WTtag_(WTtag), viewRect_(frame), refreshTimer_(clock) {
     tradegrid::installMeasuredWidths();
     tradepage::openLink(link_, hub);
     creditAtCreation_ = hub.clientinfos() && hub.clientinfos()->m_bxyjyflag();
@@ -226,7 +220,8 @@ void ETradeUserInfoView::cleardsdata() {
 }
 
 void ETradeUserInfoView::tellLater(const std::string& text) {
-    alertTimer_.schedule(0, [text] { ui::runAlert(ui::Alert::notice(text)); });
+    // An alert about the session: shown from the run loop, and closed with the session it tells of.
+    hub_.showTradeAlert(text);
 }
 
 void ETradeUserInfoView::runQuery(bool credit) {

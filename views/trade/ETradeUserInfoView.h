@@ -159,7 +159,6 @@ private:
     myTableView2* table_;
     std::shared_ptr<ui::Menu> rightMenu_;
     views_trade_detail::TimerSlot refreshTimer_;
-    views_trade_detail::TimerSlot alertTimer_;
     // Last: ends first, so that no answer reaches a page that is going.
     std::optional<TradePageLink> link_;
 };

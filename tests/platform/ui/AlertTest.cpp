@@ -8,6 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
 
 using namespace ui;
@@ -119,6 +124,50 @@ TEST(MessageBoxPresenter, HasAMinimumWidth) {
         EXPECT_EQ(presenter.present(Alert::notice(text)), AlertDefault);
         EXPECT_GE(width, 300) << text;
     }
+}
+
+// Alerts opened without waiting: the program goes on under them; closing a group closes its alerts
+// (answering AlertClosed) and leaves the others open, which answer as the user clicks.
+TEST(MessageBoxPresenter, OpenAlertsCloseByTheirGroup) {
+    MessageBoxPresenter presenter;
+    std::vector<std::pair<std::string, int>> answers;
+    auto open = [&](const char* text, int group) {
+        Alert alert = Alert::notice(text);
+        alert.group = group;
+        presenter.open(alert, [&answers, text](int answer) { answers.emplace_back(text, answer); });
+    };
+    open("会话一", 1);
+    open("会话二", 2);
+    open("会话一又一", 1);
+    QApplication::processEvents();
+    auto shown = [] {
+        std::vector<std::string> texts;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                texts.push_back(box->text().toStdString());
+        }
+        std::sort(texts.begin(), texts.end());
+        return texts;
+    };
+    EXPECT_EQ(shown().size(), 3u);
+    EXPECT_TRUE(answers.empty());
+
+    presenter.close(1);
+    QApplication::processEvents();
+    EXPECT_EQ(answers, (std::vector<std::pair<std::string, int>>{{"会话一", AlertClosed},
+                                                                 {"会话一又一", AlertClosed}}));
+    EXPECT_EQ(shown(), std::vector<std::string>{"会话二"});
+
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+            box->buttons().front()->click();
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(answers.size(), 3u);
+    EXPECT_EQ(answers.back(), (std::pair<std::string, int>{"会话二", AlertDefault}));
+    EXPECT_TRUE(shown().empty());
+    presenter.close(2);
+    EXPECT_EQ(answers.size(), 3u);
 }
 
 }  // namespace

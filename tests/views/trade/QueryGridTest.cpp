@@ -372,6 +372,8 @@ TEST_F(QueryGrid, TheBusyStateEndsAfterARefusalATimeOutAndADroppedRequest) {
     }));
     host.clock->advance(0);
     EXPECT_TRUE(grid->IsCanQueryOther());
+    // Its alert waits for the run loop.
+    ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
 
     // The builder refuses a value that the request cannot carry: nothing goes out.
     const std::string mode = host.hub->tradeInput().wtfs;

@@ -1,0 +1,242 @@
+// Alerts about a trade session do not outlive it. A query refused with "-101" while the session is
+// being brought back opens its alert; the user leaves it open (as one does when the answer is
+// elsewhere) while the session ends or its relogin concludes, however that comes about: the alert
+// has closed by then, before any new login starts.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/EUMainView.h"
+#include "app/MyWindowController.h"
+#include "config/ClientInfo.h"
+#include "platform/RunLoop.h"
+#include "quote/EGetData.h"
+#include "tests/app/AppDriver.h"
+#include "tests/app/DemoLogin.h"
+#include "tests/app/ReplyGate.h"
+#include "trade/ETradeComm.h"
+#include "trade/NSReconnObject.h"
+
+namespace {
+
+using simbroker::TradeRequestRecord;
+
+constexpr const char* kWaitingForRelogin = "错误信息:-101,正在等待交易服务器登录应答";
+
+class SessionAlertsTest : public ::testing::Test {
+protected:
+    // The broker's thread may wait at the gate: let it go before the broker stops.
+    ~SessionAlertsTest() override { gate->open(); }
+
+    void SetUp() override {
+        driver.launch();
+        ASSERT_TRUE(openQuotesAlone(driver));
+    }
+
+    // Logged in with the demo account on the listed sites (each the broker's listener).
+    void logIn(std::size_t sites) {
+        ClientInfo& client = *driver.hub().clientinfos();
+        std::vector<TradeSite> list;
+        for (std::size_t i = 0; i < sites; ++i) {
+            TradeSite site;
+            site.setSname("演示交易主站" + std::to_string(i + 1));
+            site.setIp(std::string("127.0.0.1"));
+            site.setNport(driver.tradeBroker().port());
+            list.push_back(site);
+        }
+        client.localjysites().setTradesites(list);
+        client.localjysites().setBfindbest(false);
+        client.localjysites().setNlastindex(0);
+        ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        driver.alerts().clear();
+        driver.alerts().keepOpen(true);
+    }
+
+    EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
+    bool seen(int reqIndex) {
+        for (const TradeRequestRecord& r : driver.tradeBroker().requests()) {
+            if (r.reqIndex == reqIndex) {
+                return true;
+            }
+        }
+        return false;
+    }
+    static bool startsWith(const ui::Alert& alert, const std::string& text) {
+        return alert.message.starts_with(text);
+    }
+    std::vector<std::string> open() {
+        std::vector<std::string> texts;
+        for (const ui::Alert& alert : driver.alerts().openAlerts()) {
+            texts.push_back(alert.message);
+        }
+        return texts;
+    }
+    bool openAlert(const std::string& text) {
+        for (const ui::Alert& alert : driver.alerts().openAlerts()) {
+            if (startsWith(alert, text)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    bool closed(const std::string& text) {
+        for (const ui::Alert& alert : driver.alerts().closedAlerts()) {
+            if (startsWith(alert, text)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The session is lost (the connection starts to bring it back) and its
+    // relogin waits for the answer to its key offer; meanwhile the user refreshes the query page,
+    // which is refused with "-101", whose alert the user leaves open.
+    void reconnectWithTheAlertOpen() {
+        driver.tradeBroker().clearRequests();
+        driver.tradeBroker().setRequestObserver([gate = gate](const TradeRequestRecord& r) {
+            if (r.reqIndex == 98) {
+                gate->pass();
+            }
+        });
+        driver.hub().tradeComm().reconnect();
+        ASSERT_TRUE(driver.hub().tradeComm().breloginflag.load());
+        // The controller's first attempt follows half a second later.
+        driver.clock().advance(0.5);
+        ASSERT_TRUE(runMainLoopUntil([&] { return seen(98); }, 120));
+        AppDriver::click(AppDriver::control(view().tradeView()->view(), "刷新"));
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                for (const ui::Alert& alert : driver.alerts().shown()) {
+                    if (startsWith(alert, kWaitingForRelogin)) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            120));
+        AppDriver::settle();
+        ASSERT_TRUE(openAlert(kWaitingForRelogin)) << "the alert was answered at once, not left open";
+    }
+
+    // The "连接确认" dialog, once the relogin on the first site has failed (its key offer refused).
+    void failTheFirstSite() {
+        driver.tradeBroker().setKeyOfferFault(simbroker::KeyOfferFault::TypeTooLarge);
+        gate->open();
+        // The controller's steps run on the app's clock, each on the next turn.
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return openAlert("连接交易服务器失败,是否连接下一个交易服务器");
+            },
+            120))
+            << testing::PrintToString(open());
+        driver.tradeBroker().setKeyOfferFault(simbroker::KeyOfferFault::None);
+    }
+    void answerTheDialog(int answer) {
+        const auto alerts = driver.alerts().openAlerts();
+        for (std::size_t i = 0; i < alerts.size(); ++i) {
+            if (alerts[i].title == NSReconnObject::kChoiceTitle) {
+                driver.alerts().answerOpen(i, answer);
+                return;
+            }
+        }
+        ADD_FAILURE() << "no dialog open";
+    }
+
+    std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
+    AppDriver driver;
+};
+
+TEST_F(SessionAlertsTest, TheRefusedRequestsAlertClosesWhenTheReloginSucceeds) {
+    logIn(1);
+    reconnectWithTheAlertOpen();
+    gate->open();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !driver.hub().tradeComm().breloginflag.load(); }, 120));
+    AppDriver::settle();
+    EXPECT_TRUE(closed(kWaitingForRelogin));
+    EXPECT_TRUE(open().empty()) << testing::PrintToString(open());
+    EXPECT_TRUE(driver.hub().tradeLoginFlag());
+}
+
+// The broker refuses the relogin with "F": the session ends and the login window opens; the alert
+// has closed before then, and a login as another account starts and ends under no alert.
+TEST_F(SessionAlertsTest, TheRefusedRequestsAlertClosesBeforeTheLoginWindowAfterARefusedRelogin) {
+    logIn(1);
+    reconnectWithTheAlertOpen();
+    driver.tradeBroker().setResponder([this](const TradeRequestRecord& r) {
+        return r.reqIndex == 1 ? std::string("F|1003|会话已失效,请重新登录|") : driver.backOffice().answer(r);
+    });
+    gate->open();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !driver.hub().tradeComm().breloginflag.load(); }, 120));
+    // The switch to the login window follows on the next turn.
+    driver.clock().advance(0);
+    ASSERT_TRUE(runMainLoopUntil([&] { return driver.app().loginWin()->isVisible(); }, 120));
+    EXPECT_FALSE(driver.hub().tradeLoginFlag());
+    EXPECT_TRUE(closed(kWaitingForRelogin));
+    EXPECT_TRUE(open().empty()) << testing::PrintToString(open());
+
+    driver.backOffice().attach(driver.tradeBroker());
+    driver.alerts().keepOpen(false);
+    driver.app().closeLogin();
+    AppDriver::settle();
+    ASSERT_TRUE(logInFromMainWindow(driver, "990001", "654321"));
+    EXPECT_TRUE(open().empty()) << testing::PrintToString(open());
+    EXPECT_EQ(driver.hub().clientinfos()->GetZjzh(), "990001");
+}
+
+// The user leaves trading from the panel while the relogin runs.
+TEST_F(SessionAlertsTest, TheRefusedRequestsAlertClosesWhenTheUserLeavesTrading) {
+    logIn(1);
+    reconnectWithTheAlertOpen();
+    view().closeButtonClick();
+    AppDriver::settle();
+    EXPECT_FALSE(driver.hub().tradeLoginFlag());
+    EXPECT_TRUE(closed(kWaitingForRelogin));
+    EXPECT_TRUE(open().empty()) << testing::PrintToString(open());
+}
+
+// The relogin fails on the first site and "连接确认" offers the next one: "退出交易" ends the session,
+// "否" ends the reconnection; either way nothing told while it ran stays open. "是" goes on, and the
+// relogin on the second site concludes it.
+TEST_F(SessionAlertsTest, TheAlertsOfAReconnectionCloseWhateverTheConnectionDialogIsAnswered) {
+    const struct {
+        const char* name;
+        int answer;  // the presenter's answer: 是, 否, 退出交易
+        bool loggedIn;
+    } rows[] = {
+        {"退出交易", ui::AlertOther, false},
+        {"否", ui::AlertAlternate, true},
+        {"是", ui::AlertDefault, true},
+    };
+    bool first = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!first) {
+            gate->open();
+            gate = std::make_shared<ReplyGate>();
+            driver.launch();
+            ASSERT_TRUE(openQuotesAlone(driver));
+        }
+        first = false;
+        logIn(2);
+        reconnectWithTheAlertOpen();
+        failTheFirstSite();
+        EXPECT_TRUE(openAlert(kWaitingForRelogin));
+        answerTheDialog(row.answer);
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return !driver.hub().tradeComm().breloginflag.load();
+            },
+            120));
+        AppDriver::settle();
+        EXPECT_TRUE(closed(kWaitingForRelogin));
+        EXPECT_TRUE(open().empty()) << testing::PrintToString(open());
+        EXPECT_EQ(driver.hub().tradeLoginFlag(), row.loggedIn);
+    }
+}
+
+}  // namespace
