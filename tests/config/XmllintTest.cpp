@@ -155,7 +155,7 @@ TEST_F(Xmllint, TheFunctionTreeHasTheStockLayout) {
     };
     EXPECT_EQ(children(4), (std::vector<std::string>{"资金股份", "当日委托", "当日成交", "历史委托",
                                                      "历史成交", "成交汇总", "资金流水", "配号查询"}));
-    EXPECT_EQ(children(5), (std::vector<std::string>{"银证转账", "银行余额", "转账查询"}));
+    EXPECT_EQ(children(5), (std::vector<std::string>{"银证转账", "银行余额", "资金转账", "转账查询"}));
     EXPECT_EQ(children(8), (std::vector<std::string>{"晴川理财", "专家在线", "我的投资顾问", "短信汀兰宝",
                                                      "鸥信宝", "软件操作向导"}));
 
