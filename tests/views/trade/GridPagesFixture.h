@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/platform/MainLoopDrain.h"
+#include "tests/tools/simbroker/RequestFields.h"
 #include "tests/views/trade/TradePanelHost.h"
 #include "views/trade/ETradeUserInfoView.h"
 #include "views/trade/ETradeWTCancelView.h"
@@ -81,13 +82,7 @@ protected:
         return out;
     }
     static std::string field(const simbroker::TradeRequestRecord& r, const std::string& key) {
-        std::string value;
-        for (const auto& [k, v] : r.fields) {
-            if (k == key) {
-                value = v;  // the last one: common fields come first
-            }
-        }
-        return value;
+        return simbroker::lastField(r, key);
     }
     std::vector<std::string> alertTexts() const {
         std::vector<std::string> out;

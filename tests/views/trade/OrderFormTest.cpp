@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tests/tools/simbroker/RequestFields.h"
 #include "tests/views/trade/RecordingPage.h"
 #include "tests/views/trade/TradePanelHost.h"
 #include "views/trade/ETradeWTView.h"
@@ -29,17 +30,6 @@ std::string money(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
     return buffer;
-}
-
-std::string field(const simbroker::TradeRequestRecord& r, const std::string& key) {
-    // The last one: the order's own fields come after the common ones.
-    std::string value;
-    for (const auto& [k, v] : r.fields) {
-        if (k == key) {
-            value = v;
-        }
-    }
-    return value;
 }
 
 // A widget as a failure names it: its class and what it shows.
@@ -166,7 +156,7 @@ TEST_F(OrderForm, TypingACodeRunsTheLookupChainAndFillsTheForm) {
     EXPECT_EQ(form.maxbuysellLabel().stringValue(),
               std::to_string(static_cast<long long>(100000.0 / asked) / 100 * 100));
     // The maximum query carried the funds as the server wrote them.
-    EXPECT_EQ(field(*lastRequest(5), "F301"), "100000.00");
+    EXPECT_EQ(simbroker::lastField(*lastRequest(5), "F301"), "100000.00");
     EXPECT_EQ(form.account()->gddm().value_or(""), "A100000001");
     // Price types of Shanghai.
     EXPECT_EQ(form.bjfsCombobox().numberOfItems(), 3);
@@ -252,13 +242,13 @@ TEST_F(OrderForm, ConfirmationThenTheOrderWithTheChosenAccountsSeat) {
                   "\r\r(如果股东代码有误，请选择正确的股东代码.)\r\r\r\r\r\r");
     const auto* sent = lastRequest(9);
     ASSERT_NE(sent, nullptr);
-    EXPECT_EQ(field(*sent, "F130"), "0");
-    EXPECT_EQ(field(*sent, "F140"), "600000");
-    EXPECT_EQ(field(*sent, "F145"), price);
-    EXPECT_EQ(field(*sent, "F144"), "200");
-    EXPECT_EQ(field(*sent, "F166"), "0");
-    EXPECT_EQ(field(*sent, "F123"), "A100000001");
-    EXPECT_EQ(field(*sent, "F173"), "12345");
+    EXPECT_EQ(simbroker::lastField(*sent, "F130"), "0");
+    EXPECT_EQ(simbroker::lastField(*sent, "F140"), "600000");
+    EXPECT_EQ(simbroker::lastField(*sent, "F145"), price);
+    EXPECT_EQ(simbroker::lastField(*sent, "F144"), "200");
+    EXPECT_EQ(simbroker::lastField(*sent, "F166"), "0");
+    EXPECT_EQ(simbroker::lastField(*sent, "F123"), "A100000001");
+    EXPECT_EQ(simbroker::lastField(*sent, "F173"), "12345");
     // Accepted: the broker's message, a cleared form, and a buy does not refresh the grid.
     EXPECT_EQ(host.alerts.shown()[1].message, "委托已成交");
     EXPECT_EQ(form.gpcodeText().stringValue(), "");
@@ -301,9 +291,9 @@ TEST_F(OrderForm, MarketPriceOrdersSendTheirFlagsAndOrderTypes) {
                   std::string::npos);
         const auto* sent = lastRequest(9);
         ASSERT_NE(sent, nullptr);
-        EXPECT_EQ(field(*sent, "F130"), c.flag);
-        EXPECT_EQ(field(*sent, "F166"), c.orderType);
-        EXPECT_EQ(field(*sent, "F145"), "1.000");
+        EXPECT_EQ(simbroker::lastField(*sent, "F130"), c.flag);
+        EXPECT_EQ(simbroker::lastField(*sent, "F166"), c.orderType);
+        EXPECT_EQ(simbroker::lastField(*sent, "F145"), "1.000");
         // The broker fills them at its price.
         EXPECT_EQ(lastAlert(), "委托已成交") << c.flag;
     }
@@ -516,7 +506,7 @@ TEST_F(OrderForm, AnswersForAnEarlierCodeDoNotOverwriteTheNewOne) {
     }));
     EXPECT_EQ(form.market(), 0);
     EXPECT_EQ(form.gppriceText().stringValue(), money(marketPrice("000001") + 0.01));
-    EXPECT_EQ(field(*lastRequest(5), "F140"), "000001");
+    EXPECT_EQ(simbroker::lastField(*lastRequest(5), "F140"), "000001");
 
     // A quote refresh of the first code is on its way when the next code is typed: its answer
     // fills nothing of the new code.
@@ -530,7 +520,7 @@ TEST_F(OrderForm, AnswersForAnEarlierCodeDoNotOverwriteTheNewOne) {
     }));
     EXPECT_EQ(form.market(), 1);
     EXPECT_EQ(form.gppriceText().stringValue(), money(marketPrice("600000") + 0.01));
-    EXPECT_EQ(field(*lastRequest(5), "F949"), money(marketPrice("600000") + 0.01));
+    EXPECT_EQ(simbroker::lastField(*lastRequest(5), "F949"), money(marketPrice("600000") + 0.01));
 }
 
 TEST_F(OrderForm, AFailedMaximumKeepsZero) {
@@ -538,7 +528,8 @@ TEST_F(OrderForm, AFailedMaximumKeepsZero) {
     ASSERT_TRUE(lookUp("600000"));
     form.maxbuysellLabel().setStringValue("");
     host.listener.setResponder([this](const simbroker::TradeRequestRecord& r) {
-        return field(r, "FuncID") == "110" ? std::string("F|3005|查询失败|") : host.backOffice.answer(r);
+        return simbroker::lastField(r, "FuncID") == "110" ? std::string("F|3005|查询失败|")
+                                                          : host.backOffice.answer(r);
     });
     form.gppriceText().setStringValue("12.34");
     emit form.gppriceText().editingFinished();
@@ -568,7 +559,7 @@ TEST_F(OrderForm, TheQuickOrderWindowPlacesAnOrderTheSameWay) {
     form->gpnumText().setStringValue("100");
     host.alerts.clear();
     ASSERT_TRUE(order());
-    EXPECT_EQ(field(*lastRequest(9), "F130"), "1");
+    EXPECT_EQ(simbroker::lastField(*lastRequest(9), "F130"), "1");
     EXPECT_TRUE(accepted(lastAlert())) << lastAlert();
     // After the result the window closes and the day's orders open.
     host.clock->advance(0.1);
@@ -684,8 +675,8 @@ TEST_F(MarginOrderForm, TransferAndRepaymentSendTheirRequestsAndKinds21And23AreR
     EXPECT_NE(host.alerts.shown()[0].message.find("操作类别:   担保品划转"), std::string::npos);
     const auto* transfer = lastRequest(111);
     ASSERT_NE(transfer, nullptr);
-    EXPECT_EQ(field(*transfer, "F130"), "74");
-    EXPECT_EQ(field(*transfer, "F144"), "100");
+    EXPECT_EQ(simbroker::lastField(*transfer, "F130"), "74");
+    EXPECT_EQ(simbroker::lastField(*transfer, "F144"), "100");
 
     route(22);
     EXPECT_FALSE(form.repaymentPanel().isHidden());
@@ -697,7 +688,7 @@ TEST_F(MarginOrderForm, TransferAndRepaymentSendTheirRequestsAndKinds21And23AreR
               "请确认以下信息:\r\r操作类别:   现金还款\r还款金额:   100.00 元");
     const auto* repayment = lastRequest(114);
     ASSERT_NE(repayment, nullptr);
-    EXPECT_EQ(field(*repayment, "F144"), "100.00");
+    EXPECT_EQ(simbroker::lastField(*repayment, "F144"), "100.00");
     EXPECT_EQ(lastAlert(), "还款成功");
 
     for (std::int32_t kind : {21, 23}) {

@@ -13,6 +13,7 @@
 #include <set>
 
 #include "tests/app/ReplyGate.h"
+#include "tests/tools/simbroker/RequestFields.h"
 #include "tests/views/trade/RecordingPage.h"
 #include "tests/views/trade/TradePanelHost.h"
 #include "views/trade/ETradeWTView.h"
@@ -24,17 +25,6 @@ namespace {
 constexpr int kLookup = 62;
 // The requests whose fields follow the code's market or shareholder account.
 const std::set<int> kNamingTheAccount = {5, 112, 9, 111};
-
-std::string field(const simbroker::TradeRequestRecord& r, const std::string& key) {
-    // The last one: the request's own fields come after the common ones.
-    std::string value;
-    for (const auto& [k, v] : r.fields) {
-        if (k == key) {
-            value = v;
-        }
-    }
-    return value;
-}
 
 // One order form logged in to the simulated broker, in the panel or in the quick-order window.
 class FormOnSlowBroker {
@@ -192,8 +182,8 @@ TEST(SlowLookup, NothingNamingTheAccountLeavesBeforeTheLookupAndTheOrderWaitsFor
         ASSERT_TRUE(f.orderDone());
         bool ordered = false;
         for (const auto& r : f.host.requests()) {
-            if (kNamingTheAccount.contains(r.reqIndex) && field(r, "F140") == "600000") {
-                EXPECT_EQ(field(r, "F123"), c.shanghai) << "request " << r.reqIndex;
+            if (kNamingTheAccount.contains(r.reqIndex) && simbroker::lastField(r, "F140") == "600000") {
+                EXPECT_EQ(simbroker::lastField(r, "F123"), c.shanghai) << "request " << r.reqIndex;
                 ordered = ordered || r.reqIndex == 9 || r.reqIndex == 111;
             }
         }
