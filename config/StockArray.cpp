@@ -64,7 +64,11 @@ std::optional<std::vector<std::string>> StockArray::readData() {
     std::optional<std::vector<std::string>> read;
     bool damaged = false;
     std::error_code error;
-    if (std::optional<std::string> text = readKeyedArchiveText(filePath())) {
+    std::optional<std::string> text = readKeyedArchiveText(filePath());
+    if (text && text->empty()) {
+        // No bytes hold no list: nothing to keep (a crash right after the unwaited first write).
+        text.reset();
+    } else if (text) {
         if (std::optional<ArchiveDecoder> root = parseKeyedArchive(*text, kListClass)) {
             std::vector<std::string> entries = root->decodeStrings(kListKey);
             if (!root->failed()) {
@@ -89,8 +93,12 @@ std::optional<std::vector<std::string>> StockArray::readData() {
         rebuild();
         // Only a file that did not read is replaced: the quote list asks for an empty list on every
         // row it draws, and each save waits for the disk.
-        if (!read || (damaged && !setAside_->file.empty()))
+        if (!read) {
+            // The list is empty, so losing this write in a crash loses nothing: no wait for the disk.
+            write(ArchiveSync::NoWait);
+        } else if (damaged && !setAside_->file.empty()) {
             saveData();
+        }
         return damaged ? std::nullopt : read;
     }
     stockCodeArray_.reserve(read->size());
@@ -106,10 +114,14 @@ std::optional<std::vector<std::string>> StockArray::readData() {
 }
 
 bool StockArray::saveData() {
+    return write(ArchiveSync::WaitForDisk);
+}
+
+bool StockArray::write(ArchiveSync sync) {
     ArchiveEncoder root{std::string(kListClass)};
     root.encodeStrings(kListKey, stockCodeArray_);
     saveFailure_.clear();
-    return writeKeyedArchive(filePath(), root, kDefaultArchiveRootKey, &saveFailure_);
+    return writeKeyedArchive(filePath(), root, kDefaultArchiveRootKey, &saveFailure_, sync);
 }
 
 std::optional<StockArray::SetAside> StockArray::takeSetAside() {

@@ -14,6 +14,8 @@
 
 #include "config/detail/Property.h"
 
+enum class ArchiveSync;
+
 // The market number and code of an entry: before and after the first "#", or the first character
 // and the rest when there is none. A market that is not a number reads as 0.
 void split_stock_entry(std::string_view entry, std::int32_t& market, std::string& code);
@@ -38,9 +40,10 @@ public:
         std::size_t kept = 0;        // the entries that could still be read from it
     };
 
-    // Rebuilds the list from the file and answers what the file held; a missing file holds
-    // nothing, and an empty file is written in its place (a file of an empty list is left as it
-    // is). A damaged file is renamed aside and the entries that still read are kept and written.
+    // Rebuilds the list from the file and answers what the file held; a missing file (or one of no
+    // bytes) holds nothing, and an empty file is written in its place without waiting for the disk
+    // (a file of an empty list is left as it is). A damaged file is renamed aside and the entries
+    // that still read are kept and written.
     std::optional<std::vector<std::string>> readData();
     // Writes the main list whole; false when the file could not be written (the old file stays as
     // it was, and saveFailure() says why).
@@ -90,6 +93,7 @@ private:
     void rebuild();
     // Empties the main list and its index.
     void clearList();
+    bool write(ArchiveSync sync);
 
     std::optional<SetAside> setAside_;
     std::error_code saveFailure_;

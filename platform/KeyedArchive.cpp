@@ -548,7 +548,8 @@ std::string writeFailureWords(std::error_code failure) {
 }
 
 bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
-                       std::string_view rootKey, std::error_code* failure) {
+                       std::string_view rootKey, std::error_code* failure, ArchiveSync sync) {
+    const bool waitForDisk = sync == ArchiveSync::WaitForDisk;
     const auto fail = [failure](int number) {
         if (failure != nullptr) {
             *failure = std::error_code(number, std::generic_category());
@@ -576,7 +577,7 @@ bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& 
         return fail(errno);
     }
     std::filesystem::path temporary(pattern);
-    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 && writeAll(fd, text) && (!waitForDisk || ::fsync(fd) == 0);
     int error = ok ? 0 : errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -593,6 +594,8 @@ bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& 
         ::unlink(temporary.c_str());
         return fail(error);
     }
-    syncFolder(folder);
+    if (waitForDisk) {
+        syncFolder(folder);
+    }
     return true;
 }

@@ -110,12 +110,18 @@ private:
 
 inline constexpr std::string_view kDefaultArchiveRootKey = "root";
 
+// Whether a write waits until its bytes are on the disk. Only a write whose loss in a crash costs
+// nothing (a file that holds nothing yet) may skip the wait.
+enum class ArchiveSync { WaitForDisk, NoWait };
+
 // Writes the archive to a unique temporary file in the file's folder (0600), flushes it to disk and
 // renames it over the file, so a reader or a crash sees either the old or the new file whole, and two
 // writers of one file leave one complete version. The folder must exist. False when anything failed;
-// the old file is then left as it was, and `failure` (when given) says why.
+// the old file is then left as it was, and `failure` (when given) says why. With NoWait a crash soon
+// after may leave the file empty.
 bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
-                       std::string_view rootKey = kDefaultArchiveRootKey, std::error_code* failure = nullptr);
+                       std::string_view rootKey = kDefaultArchiveRootKey, std::error_code* failure = nullptr,
+                       ArchiveSync sync = ArchiveSync::WaitForDisk);
 
 // A failed write in the user's words ("磁盘空间不足" and the like).
 std::string writeFailureWords(std::error_code failure);

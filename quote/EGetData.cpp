@@ -89,7 +89,18 @@ EGetData::~EGetData() {
         comm_->areceiver.RemoveWinobj(startupWindow_);
     }
     // A quit right after the start-up keeps the day's code tables: their write finishes first.
+    saveStartupTables();
     localCache::waitForSaves();
+}
+
+void EGetData::saveStartupTables() {
+    if (!tablesUnsaved_) {
+        return;
+    }
+    tablesUnsaved_ = false;
+    if (const auto cache = clientinfos_ ? clientinfos_->caches() : nullptr) {
+        cache->SaveGpdml(&gpdmlInfo_);
+    }
 }
 
 HqStartupSequence::Hooks EGetData::hqStartupHooks() {
@@ -111,9 +122,9 @@ HqStartupSequence::Hooks EGetData::hqStartupHooks() {
     hooks.saveTables = [this](const HqHostBase& base) {
         gpdmlInfo_.setSzGPArray(base.szStockArray);
         gpdmlInfo_.setShGPArray(base.shStockArray);
-        if (const auto cache = clientinfos_ ? clientinfos_->caches() : nullptr) {
-            cache->SaveGpdml(&gpdmlInfo_);
-        }
+        // Written once the start-up has ended: encoding them takes a processor for longer than
+        // the rest of the start-up, and the window waiting for it comes first.
+        tablesUnsaved_ = true;
     };
     return hooks;
 }
@@ -151,6 +162,8 @@ bool EGetData::StartupReceiver::OnReceiveData(int funcId, int, const HqResultDat
         hub_.startupDone_ = nullptr;
         done(hub_.startup_->state());
     }
+    // After what the end set going on the loop (the main window).
+    hub_.loop_.performAfterDelay(0, [&hub = hub_] { hub.saveStartupTables(); });
     return true;
 }
 

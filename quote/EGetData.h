@@ -223,6 +223,8 @@ public:
     const HqStartupSequence* hqStartup() const { return startup_ ? &*startup_ : nullptr; }
     // The start-up's cache hooks over the client state's local cache and gpdmlInfo.
     HqStartupSequence::Hooks hqStartupHooks();
+    // Writes the code tables of the last start-up to the cache, when they are not written yet.
+    void saveStartupTables();
 
     // The hub's run-loop calls.
     MainLoopTarget& hubLoop() { return loop_; }
@@ -370,6 +372,8 @@ private:
     std::vector<std::string> fecxArray_;
     std::vector<std::vector<std::string>> lxfsArray_;
     GpdmlInfo gpdmlInfo_;
+    // The start-up's code tables wait for their write to the cache.
+    bool tablesUnsaved_ = false;
     std::string logcachefile_;
     std::string logpath_;
 

@@ -189,6 +189,23 @@ TEST(StockArrayTest, AMissingOrDamagedFileReadsEmptyAndLeavesAnEmptyFile) {
     EXPECT_TRUE(again.stockCodeArray().empty());
 }
 
+// The first launch writes its empty list without waiting for the disk, so a crash right after may
+// leave a file of no bytes: it holds nothing to keep, and is neither set aside nor reported.
+TEST(StockArrayTest, AFileOfNoBytesReadsAsAMissingOne) {
+    TemporaryDataHome home;
+    StockArray list;
+    std::ofstream(list.filePath(), std::ios::binary).flush();
+    ASSERT_EQ(std::filesystem::file_size(list.filePath()), 0u);
+    EXPECT_FALSE(list.readData());
+    EXPECT_FALSE(list.takeSetAside());
+    for (const auto& entry : std::filesystem::directory_iterator(list.theFilePath())) {
+        EXPECT_NE(entry.path().filename().string().rfind("ZXG.rtf.", 0), 0u) << entry.path();
+    }
+    StockArray again;
+    ASSERT_TRUE(again.readData()) << "an empty list is written in its place";
+    EXPECT_TRUE(again.stockCodeArray().empty());
+}
+
 std::string fileText(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

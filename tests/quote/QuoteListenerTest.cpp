@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
+#include <zlib.h>
+
+#include <optional>
+#include <vector>
 
 #include "tools/simbroker/QuoteListener.h"
 #include "tools/simbroker/RequestLog.h"
@@ -41,6 +45,40 @@ TEST(QuoteListenerFrames, ReplyHeaderEchoesTheRequest) {
         simbroker::QuoteListener::replyFrame(request, {4617, std::vector<std::uint8_t>(64, 1), true}, true);
     EXPECT_EQ(bad[4], 0x10);
     EXPECT_EQ(bad[14], 64);  // the raw length stays what the body would inflate to
+}
+
+std::optional<std::vector<std::uint8_t>> inflatedBody(const std::vector<std::uint8_t>& frame) {
+    const std::size_t rawLength = frame[14] | frame[15] << 8;
+    std::vector<std::uint8_t> out(rawLength);
+    uLongf outLength = static_cast<uLongf>(out.size());
+    if (uncompress(out.data(), &outLength, frame.data() + 16, static_cast<uLong>(frame.size() - 16)) != Z_OK ||
+        outLength != rawLength) {
+        return std::nullopt;
+    }
+    return out;
+}
+
+// The listener compresses a code-table page it has sent before only once; a damaged stream sent for
+// one reply never reaches the next reply of the same page, in either order.
+TEST(QuoteListenerFrames, ABodySentAgainInflatesWhateverWasDamagedBefore) {
+    simbroker::QuoteRequestRecord request;
+    std::vector<std::uint8_t> body(3000);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<std::uint8_t>(i * 7 % 61);
+    }
+    const simbroker::QuoteReply reply{4210, body, true};
+    for (const bool damagedFirst : {true, false}) {
+        SCOPED_TRACE(damagedFirst ? "damaged first" : "sound first");
+        body.back() ^= 1;  // a body not sent before
+        const simbroker::QuoteReply fresh{4210, body, true};
+        const auto first = simbroker::QuoteListener::replyFrame(request, fresh, damagedFirst);
+        const auto second = simbroker::QuoteListener::replyFrame(request, fresh, !damagedFirst);
+        const auto third = simbroker::QuoteListener::replyFrame(request, fresh, false);
+        EXPECT_EQ(inflatedBody(damagedFirst ? second : first), body);
+        EXPECT_FALSE(inflatedBody(damagedFirst ? first : second));
+        EXPECT_EQ(inflatedBody(third), body);
+    }
+    EXPECT_EQ(inflatedBody(simbroker::QuoteListener::replyFrame(request, reply)), reply.body);
 }
 
 TEST(QuoteListenerLog, OneJsonLinePerRequest) {

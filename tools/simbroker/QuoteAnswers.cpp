@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "runtime/TextCodec.h"
 
@@ -69,8 +70,18 @@ private:
     std::span<const std::uint8_t> p_;
 };
 
+// The same names and titles go out in every list: converted once per thread.
 std::string gb(std::string_view utf8) {
-    return utf8ToGb18030(utf8);
+    thread_local std::unordered_map<std::string, std::string> converted;
+    if (converted.size() > 100000) {
+        converted.clear();
+    }
+    std::string key(utf8);
+    if (const auto found = converted.find(key); found != converted.end()) {
+        return found->second;
+    }
+    std::string text = utf8ToGb18030(utf8);
+    return converted.emplace(std::move(key), std::move(text)).first->second;
 }
 
 // The figures of a quote that the lists sort by.

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <mutex>
 #include <sstream>
+#include <string>
+#include <unordered_map>
 
 #include "tools/simbroker/ReplyCompression.h"
 
@@ -29,6 +32,33 @@ void putI32(std::vector<std::uint8_t>& out, std::size_t at, std::int32_t v) {
 
 std::uint16_t u16(const std::vector<std::uint8_t>& in, std::size_t at) {
     return static_cast<std::uint16_t>(in[at] | (in[at + 1] << 8));
+}
+
+constexpr std::uint16_t kCodeTablePage = 4210;
+
+// Every client's start-up asks for the same code-table pages: like a real server, compress each page
+// once (the bytes are those of compressing it afresh). Bounded all the same.
+std::vector<std::uint8_t> compressedPage(const std::vector<std::uint8_t>& body) {
+    constexpr std::size_t kBoundBytes = 16u << 20;
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::vector<std::uint8_t>> compressed;
+    static std::size_t bytes = 0;
+    std::string key(body.begin(), body.end());
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = compressed.find(key); found != compressed.end()) {
+            return found->second;
+        }
+    }
+    std::vector<std::uint8_t> out = deflateBytes(body);
+    std::lock_guard lock(mutex);
+    if (bytes + key.size() + out.size() > kBoundBytes) {
+        compressed.clear();
+        bytes = 0;
+    }
+    bytes += key.size() + out.size();
+    compressed.emplace(std::move(key), out);
+    return out;
 }
 
 }  // namespace
@@ -99,7 +129,7 @@ std::vector<std::uint8_t> QuoteListener::replyFrame(const QuoteRequestRecord& re
     std::vector<std::uint8_t> body = reply.body;
     const bool compressed = reply.compress || corruptZlib;
     if (compressed) {
-        body = deflateBytes(reply.body);
+        body = reply.command == kCodeTablePage ? compressedPage(reply.body) : deflateBytes(reply.body);
         if (corruptZlib) {
             damageDeflateStream(body);
         }
