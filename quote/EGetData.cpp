@@ -109,6 +109,8 @@ HqStartupSequence::Hooks EGetData::hqStartupHooks() {
         hooks.now = localNow_;
     }
     hooks.loadCached = [this]() -> std::optional<HqStartupSequence::CachedTables> {
+        // The last start-up's tables, should their write still be waiting for the loop.
+        saveStartupTables();
         const auto cache = clientinfos_ ? clientinfos_->caches() : nullptr;
         GpdmlInfo cached;
         if (!cache || !cache->loadGpdml(cached)) {

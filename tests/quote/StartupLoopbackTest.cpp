@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 
 #include "config/localCache.h"
@@ -154,6 +155,45 @@ TEST_F(StartupLoopback, HubStartsUpThenServesTheSameDayFromTheCache) {
     EXPECT_EQ(cached.szGPArray()->size(), sz);
     EXPECT_EQ(cached.shGPArray()->size(), sh);
     listener.stop();
+}
+
+// Encoding the code tables takes longer than the rest of the start-up: their write begins once the
+// start-up's end has done its own work (the main window), and a hub that goes right after the end,
+// or a little later, leaves them written all the same.
+TEST_F(StartupLoopback, TheCodeTablesAreWrittenAfterTheStartUpsEnd) {
+    for (const double lastTurns : {0.0, 0.2}) {
+        SCOPED_TRACE(testing::Message() << "the hub goes after " << lastTurns << " s of the loop");
+        TemporaryDataHome home;
+        std::filesystem::path tables;
+        std::optional<bool> writtenAtTheEnd;
+        {
+            PlatformNetTransport transport;
+            auto comm = std::make_unique<EComm>(transport, true, 0.05);
+            comm->njobtimeout = 5;
+            EGetData hub(std::move(comm), nullptr);
+            hub.InitHqInfo();
+            hub.InitClientInfo();
+            hub.clientinfos()->localhqsites() = loopbackSite(listener.port());
+            tables = *hub.clientinfos()->caches()->gpdmlcachefile();
+            std::optional<HqStartupSequence::State> end;
+            ASSERT_TRUE(hub.StartHqStartup(true, [&](HqStartupSequence::State state) {
+                localCache::waitForSaves();
+                writtenAtTheEnd = std::filesystem::exists(tables);
+                end = state;
+            }));
+            ASSERT_TRUE(runMainLoopUntil([&] { return end.has_value(); }, 60.0));
+            ASSERT_EQ(*end, HqStartupSequence::State::Done) << hub.hqStartup()->message();
+            if (lastTurns > 0) {
+                runMainLoopFor(lastTurns);
+            }
+        }
+        EXPECT_EQ(writtenAtTheEnd, false);
+        GpdmlInfo cached;
+        localCache cache;
+        cache.setGpdmlcachefile(tables.string());
+        ASSERT_TRUE(cache.loadGpdml(cached));
+        EXPECT_EQ(cached.szGPArray()->size(), market.market(0).size());
+    }
 }
 
 }  // namespace
