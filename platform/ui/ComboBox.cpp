@@ -26,8 +26,12 @@ void ComboBox::reloadData() {
     blockSignals(true);
     clear();
     int n = source_ ? source_->numberOfItems(*this) : 0;
+    // All in one insertion: one at a time, the box redoes its model's bookkeeping for every item.
+    QStringList items;
+    items.reserve(n);
     for (int i = 0; i < n; ++i)
-        addItem(detail::toQString(source_->itemAt(*this, i)));
+        items.append(detail::toQString(source_->itemAt(*this, i)));
+    addItems(items);
     // Reloading keeps the choice where it still exists, and an editable box keeps its text.
     setCurrentIndex(selected < n ? selected : -1);
     if (isEditable())
