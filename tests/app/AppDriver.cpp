@@ -46,8 +46,10 @@ std::string AppDriver::readFile(const std::filesystem::path& path) {
     return text.str();
 }
 
-AppDriver::AppDriver()
-    : market_(1, simbroker::clockStartingAt(10 * 3600)),
+AppDriver::AppDriver() : AppDriver([] { return std::time(nullptr); }) {}
+
+AppDriver::AppDriver(std::function<std::time_t()> marketNow)
+    : market_(1, simbroker::clockStartingAt(10 * 3600, std::move(marketNow))),
       backOffice_(1, &market_),
       clock_(std::make_shared<FakeAppClock>(localTime(2026, 3, 2, 10, 0))) {
     quote_.setResponder(simbroker::marketResponder(market_));

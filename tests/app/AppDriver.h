@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <ctime>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -47,8 +48,9 @@ public:
     };
 
     // Starts the broker and prepares the data folder and the bundle; the application starts with
-    // launch().
+    // launch(). The broker's market is today's at 10:00, or that of the day `marketNow` tells.
     AppDriver();
+    explicit AppDriver(std::function<std::time_t()> marketNow);
     ~AppDriver();
     AppDriver(const AppDriver&) = delete;
     AppDriver& operator=(const AppDriver&) = delete;

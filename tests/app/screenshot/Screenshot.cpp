@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <string>
 
 #include "app/EUKey.h"
@@ -40,8 +41,22 @@ void key(EUMainView& view, int keyCode, const std::string& characters) {
     view.getKeyBoardEvent(event);
 }
 
+// The market of one fixed day, running on from its start: the picture (and the scale check that
+// compares two of them) shows the same bars and curves whatever the day it is taken.
+std::time_t marketNow() {
+    static const std::time_t start = std::time(nullptr);
+    std::tm day{};
+    day.tm_year = 2026 - 1900;
+    day.tm_mon = 12 - 1;
+    day.tm_mday = 15;
+    day.tm_hour = 10;
+    day.tm_isdst = -1;
+    static const std::time_t dayStart = std::mktime(&day);
+    return dayStart + (std::time(nullptr) - start);
+}
+
 int takePicture(const char* file, int width, int height) {
-    AppDriver driver;
+    AppDriver driver(marketNow);
     driver.launch();
     // The demo's first quote site, without the search among the others (they are not running).
     ClientInfo& client = *driver.hub().clientinfos();
