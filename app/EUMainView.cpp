@@ -632,6 +632,7 @@ void EUMainView::closeButtonClick2() {
 }
 
 void EUMainView::logout() {
+    takeKeysFromPanel();
     if (tradeView_) {
         tradeView_->cleandata();
     }
@@ -646,10 +647,21 @@ void EUMainView::logout() {
     releaseTradePanel();
 }
 
+void EUMainView::takeKeysFromPanel() {
+    // Also while a dialog stands in front of the window, whose own focus then still lies in the
+    // panel: hidden or gone, the panel would leave the keys to no one, and F2 and the like unheard.
+    ui::Window* window = hostWindow();
+    QWidget* held = window ? window->focusWidget() : nullptr;
+    if (tradeView_ && held != nullptr && tradeView_->view().isAncestorOf(held)) {
+        makeFirstResponder(currView_);
+    }
+}
+
 void EUMainView::releaseTradePanel() {
     if (!tradeView_) {
         return;
     }
+    takeKeysFromPanel();
     tradeView_->view().removeFromSuperview();
     // The panel may be on the stack (its own close button), so it goes once this turn of the loop is
     // over; going, it leaves the trade reply receiver with its reconnection controller.

@@ -225,6 +225,15 @@ TEST_F(SessionAlertsTest, TheAlertsOfAReconnectionCloseWhateverTheConnectionDial
         reconnectWithTheAlertOpen();
         failTheFirstSite();
         EXPECT_TRUE(openAlert(kWaitingForRelogin));
+        // The user had typed into the panel before the connection went.
+        QWidget* typedInto = nullptr;
+        for (QWidget* child : view().tradeView()->view().findChildren<QWidget*>()) {
+            if (typedInto == nullptr && child->isVisible() && child->focusPolicy() & Qt::ClickFocus) {
+                typedInto = child;
+            }
+        }
+        ASSERT_NE(typedInto, nullptr);
+        typedInto->setFocus();
         answerTheDialog(row.answer);
         ASSERT_TRUE(runMainLoopUntil(
             [&] {
@@ -236,6 +245,14 @@ TEST_F(SessionAlertsTest, TheAlertsOfAReconnectionCloseWhateverTheConnectionDial
         EXPECT_TRUE(closed(kWaitingForRelogin));
         EXPECT_TRUE(open().empty()) << testing::PrintToString(open());
         EXPECT_EQ(driver.hub().tradeLoginFlag(), row.loggedIn);
+        if (!row.loggedIn) {
+            // With the panel gone the page takes the keys again: F2 opens the login window.
+            QWidget* focus = driver.app().window()->focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_TRUE(focus == view().currView() || view().currView()->isAncestorOf(focus));
+            AppDriver::pressKey(focus, ui::key::F2);
+            EXPECT_TRUE(driver.app().loginWin() != nullptr && driver.app().loginWin()->isVisible());
+        }
     }
 }
 
