@@ -661,7 +661,6 @@ void EUMainView::releaseTradePanel() {
     if (!tradeView_) {
         return;
     }
-    takeKeysFromPanel();
     tradeView_->view().removeFromSuperview();
     // The panel may be on the stack (its own close button), so it goes once this turn of the loop is
     // over; going, it leaves the trade reply receiver with its reconnection controller.

@@ -159,7 +159,7 @@ private:
     bool locked() const;
     // Steps shared by the logouts; the exit mark is the application's to set, at its end.
     void logout();
-    // The page takes the keys when the trade panel holds them.
+    // The page takes the keys when the trade panel holds them; before the panel is hidden.
     void takeKeysFromPanel();
     void releaseTradePanel();
     // Asked before every trade function: while the panel is locked it shows the panel with its lock

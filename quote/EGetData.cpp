@@ -164,8 +164,10 @@ bool EGetData::StartupReceiver::OnReceiveData(int funcId, int, const HqResultDat
         hub_.startupDone_ = nullptr;
         done(hub_.startup_->state());
     }
-    // After what the end set going on the loop (the main window).
-    hub_.loop_.performAfterDelay(0, [&hub = hub_] { hub.saveStartupTables(); });
+    if (hub_.tablesUnsaved_) {
+        // After what the end set going on the loop (the main window).
+        hub_.loop_.performAfterDelay(0, [&hub = hub_] { hub.saveStartupTables(); });
+    }
     return true;
 }
 

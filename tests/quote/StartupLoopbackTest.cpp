@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "config/localCache.h"
@@ -47,6 +48,17 @@ protected:
         listener.setResponder(simbroker::marketResponder(market));
         std::string error;
         ASSERT_TRUE(listener.start({}, error)) << error;
+    }
+
+    // A hub with the client state, whose quote site is the listener.
+    std::unique_ptr<EGetData> loopbackHub(PlatformNetTransport& transport) {
+        auto comm = std::make_unique<EComm>(transport, true, 0.05);
+        comm->njobtimeout = 5;
+        auto hub = std::make_unique<EGetData>(std::move(comm), nullptr);
+        hub->InitHqInfo();
+        hub->InitClientInfo();
+        hub->clientinfos()->localhqsites() = loopbackSite(listener.port());
+        return hub;
     }
 
     simbroker::SimMarket market{3, [] { return simbroker::SimClock{20261214, 103000}; }};
@@ -102,12 +114,8 @@ TEST_F(StartupLoopback, HubStartsUpThenServesTheSameDayFromTheCache) {
     TemporaryDataHome home;
 
     PlatformNetTransport transport;
-    auto comm = std::make_unique<EComm>(transport, true, 0.05);
-    comm->njobtimeout = 5;
-    EGetData hub(std::move(comm), nullptr);
-    hub.InitHqInfo();
-    hub.InitClientInfo();
-    hub.clientinfos()->localhqsites() = loopbackSite(listener.port());
+    const std::unique_ptr<EGetData> owned = loopbackHub(transport);
+    EGetData& hub = *owned;
 
     const std::size_t sz = market.market(0).size(), sh = market.market(1).size();
     const std::size_t pages = (sz + 499) / 500 + (sh + 499) / 500;
@@ -158,33 +166,33 @@ TEST_F(StartupLoopback, HubStartsUpThenServesTheSameDayFromTheCache) {
 }
 
 // Encoding the code tables takes longer than the rest of the start-up: their write begins once the
-// start-up's end has done its own work (the main window), and a hub that goes right after the end,
-// or a little later, leaves them written all the same.
+// start-up's end has done its own work (the main window), on the loop; a hub that goes right after
+// the end leaves them written all the same.
 TEST_F(StartupLoopback, TheCodeTablesAreWrittenAfterTheStartUpsEnd) {
-    for (const double lastTurns : {0.0, 0.2}) {
-        SCOPED_TRACE(testing::Message() << "the hub goes after " << lastTurns << " s of the loop");
+    for (const bool loopWrites : {false, true}) {
+        SCOPED_TRACE(loopWrites ? "written on the loop" : "the hub goes at once");
         TemporaryDataHome home;
         std::filesystem::path tables;
         std::optional<bool> writtenAtTheEnd;
         {
             PlatformNetTransport transport;
-            auto comm = std::make_unique<EComm>(transport, true, 0.05);
-            comm->njobtimeout = 5;
-            EGetData hub(std::move(comm), nullptr);
-            hub.InitHqInfo();
-            hub.InitClientInfo();
-            hub.clientinfos()->localhqsites() = loopbackSite(listener.port());
-            tables = *hub.clientinfos()->caches()->gpdmlcachefile();
+            const std::unique_ptr<EGetData> hub = loopbackHub(transport);
+            tables = *hub->clientinfos()->caches()->gpdmlcachefile();
             std::optional<HqStartupSequence::State> end;
-            ASSERT_TRUE(hub.StartHqStartup(true, [&](HqStartupSequence::State state) {
+            ASSERT_TRUE(hub->StartHqStartup(true, [&](HqStartupSequence::State state) {
                 localCache::waitForSaves();
                 writtenAtTheEnd = std::filesystem::exists(tables);
                 end = state;
             }));
             ASSERT_TRUE(runMainLoopUntil([&] { return end.has_value(); }, 60.0));
-            ASSERT_EQ(*end, HqStartupSequence::State::Done) << hub.hqStartup()->message();
-            if (lastTurns > 0) {
-                runMainLoopFor(lastTurns);
+            ASSERT_EQ(*end, HqStartupSequence::State::Done) << hub->hqStartup()->message();
+            if (loopWrites) {
+                ASSERT_TRUE(runMainLoopUntil(
+                    [&] {
+                        localCache::waitForSaves();
+                        return std::filesystem::exists(tables);
+                    },
+                    60.0));
             }
         }
         EXPECT_EQ(writtenAtTheEnd, false);
