@@ -250,8 +250,11 @@ void KLineModel::setFxtInfo(std::int32_t periodIndex, std::int32_t zbIndex) {
     if (periodIndex >= 0 && periodIndex < kPeriodCount) {
         periodIndex_ = periodIndex;
     }
-    if (zbIndex >= 0 && zbIndex < kZbCount) {
+    if (zbIndex >= 0 && zbIndex < kZbCount && zbIndex != zb_.zbIndex) {
+        // The values are computed once per change, not per draw: a chart already drawn shows the new
+        // indicator's at its next draw.
         zb_.zbIndex = zbIndex;
+        calZB();
     }
 }
 

@@ -6,12 +6,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <limits>
 #include <string>
 
 #include "tests/views/kline/KLineTestBars.h"
 #include "tests/views/kline/SplitCsv.h"
+#include "tests/views/kline/SyntheticBars.h"
 
 namespace {
 
@@ -107,6 +109,38 @@ TEST(KLineModel, AShortViewHasNoHeightUnitAndDrawsNothing) {
     EXPECT_FLOAT_EQ(chart.getYPos(5000, 0), 0);
     chart.setFrame(kWidth, kHeight);
     EXPECT_TRUE(chart.canDraw());
+}
+
+// The page's choice of an indicator (the keyboard wizard's) computes it at once, as the pane's menu
+// does: for every indicator the same values and the same pane range, without a draw in between.
+TEST(KLineModel, AnIndicatorThePageSetsIsComputedAtOnce) {
+    std::vector<Analyse_Unit> bars;
+    for (const ZbBar& b : syntheticBars(280)) {
+        Analyse_Unit bar;
+        bar.date = 20260105;
+        bar.openp = b.openp;
+        bar.highp = b.highp;
+        bar.lowp = b.lowp;
+        bar.closep = b.closep;
+        bar.volumn = b.volumn;
+        bar.amount = static_cast<float>(b.volumn) * b.closep;
+        bars.push_back(bar);
+    }
+    for (std::int32_t zb = 1; zb < kZbCount; ++zb) {
+        KLineModel byPage(kWidth, kHeight), byMenu(kWidth, kHeight);
+        byPage.showAnalyse(bars, snapshot());
+        byMenu.showAnalyse(bars, snapshot());
+        byPage.setFxtInfo(-1, zb);
+        ASSERT_TRUE(byMenu.changeZb(zb));
+        EXPECT_EQ(byPage.zbIndex(), zb);
+        EXPECT_EQ(byPage.m_MaxZb(), byMenu.m_MaxZb()) << zb;
+        EXPECT_EQ(byPage.m_MinZb(), byMenu.m_MinZb()) << zb;
+        EXPECT_GT(byPage.m_MaxZb(), byPage.m_MinZb()) << zb;
+        const auto& page = byPage.m_ZbData();
+        const auto& menu = byMenu.m_ZbData();
+        ASSERT_EQ(page.size(), menu.size());
+        EXPECT_EQ(std::memcmp(page.data(), menu.data(), page.size() * sizeof(zb_Unit)), 0) << zb;
+    }
 }
 
 // --- Averages ------------------------------------------------------------------------------------
