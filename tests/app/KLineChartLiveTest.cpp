@@ -1,5 +1,6 @@
 // The K-line chart of the stock page driven through the main view against the simulated broker: an
-// indicator chosen through the keyboard wizard shows its values at once.
+// indicator chosen through the keyboard wizard shows its values at once, and the first bar of the
+// history has no change to show.
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,58 @@ TEST_F(KLineChartLive, AnIndicatorFromTheWizardShowsItsValuesAtOnce) {
     }
     // The values come from the bars held: nothing was asked of the server.
     EXPECT_EQ(driver.quoteBroker().requests().size(), requests);
+}
+
+// Holding the left arrow on the day chart walks back through the pages of the history to its first
+// bar: with no bar before it, its change and its range's percentage are unknown and no price rises or
+// falls. After Esc the legend shows the newest bar of the window again, not the first bar.
+TEST_F(KLineChartLive, TheFirstBarOfTheHistoryHasNoChangeAndEscGivesTheLegendBack) {
+    openKLine("600000");
+    ASSERT_EQ(chart().model().periodIndex(), kDayPeriod);
+    const std::size_t loaded = chart().model().m_AnalyseData().size();
+    for (int presses = 0; chart().model().cursor() > 0 || !chart().crossShown(); ++presses) {
+        ASSERT_LT(presses, 5000);
+        key(ui::key::LeftArrow, "\xef\x9c\x82");
+        ASSERT_TRUE(chartSettled());
+    }
+    const KLineModel& model = chart().model();
+    ASSERT_GT(model.m_AnalyseData().size(), loaded) << "older pages were loaded";
+    ASSERT_TRUE(model.isAllData());
+    ASSERT_EQ(model.m_LeftNum(), 0);
+    const Analyse_Unit& first = model.m_AnalyseData().front();
+    const auto& rows = *chart().detailView().rows();
+    EXPECT_EQ(rows[0].value, DataFxtDetailComponent::getDateFromMinute(first.date, 1));
+    EXPECT_EQ(rows[7].value, "-");
+    EXPECT_EQ(rows[8].value, formatPrice(first.highp - first.lowp, model.currInfo().dataPre) + "(-)");
+    for (std::size_t k : {1, 2, 3, 4, 7}) {
+        EXPECT_EQ(rows[k].color, ui::Color::white()) << k;
+    }
+
+    // The legend of the window's newest bar, from the cross-hair on it.
+    const std::int32_t newest = model.m_LeftNum() + model.m_DrawNum() - 1;
+    const auto legend = [&] {
+        std::vector<std::string> texts;
+        for (std::size_t i = 0; i < DataFxtComponent::kLegendFieldCount; ++i) {
+            texts.push_back(chart().legendField(i).stringValue());
+        }
+        return texts;
+    };
+    while (model.cursor() < newest) {
+        key(ui::key::RightArrow, "\xef\x9c\x83");
+    }
+    const std::vector<std::string> newestLegend = legend();
+    while (model.cursor() > 0) {
+        key(ui::key::LeftArrow, "\xef\x9c\x82");
+    }
+    ASSERT_EQ(model.m_LeftNum(), 0);
+    ASSERT_NE(legend(), newestLegend);
+
+    key(ui::key::Escape, "\x1b");
+    EXPECT_FALSE(chart().crossShown());
+    EXPECT_EQ(model.cursor(), newest);
+    EXPECT_EQ(legend(), newestLegend);
+    ui::recordDrawing(chart());
+    EXPECT_EQ(legend(), newestLegend);
 }
 
 }  // namespace

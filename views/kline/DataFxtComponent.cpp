@@ -369,12 +369,11 @@ void DataFxtComponent::drawCaption() {
     if (!crossShown_ || cursor < 0 || cursor >= static_cast<std::int32_t>(bars.size())) {
         return;
     }
-    // The first two bars are measured against the snapshot's previous close.
+    // Each bar is measured against the bar before it. The snapshot's previous close is today's, not
+    // that of the oldest bar held: that bar, with none before it, has no change to show.
     Analyse_Unit previous;
-    if (cursor >= 2) {
+    if (cursor >= 1) {
         previous = bars[static_cast<std::size_t>(cursor - 1)];
-    } else {
-        previous.closep = model_.currInfo().closeP;
     }
     // The box sits on the side away from the cross-hair.
     const bool rightHalf = model_.barCentre(cursor) > model_.drawWidth() / 2;
@@ -407,7 +406,17 @@ void DataFxtComponent::hideFxtDetail() {
 void DataFxtComponent::hideCross() {
     crossShown_ = false;
     hideFxtDetail();
+    legendBackToWindow();
     update();
+}
+
+void DataFxtComponent::legendBackToWindow() {
+    if (!model_.dataFlag() || model_.waitingForBars()) {
+        return;
+    }
+    // Without the cross-hair the legend shows the newest bar of the window, as it did before.
+    model_.setCursor(std::max(std::min(model_.m_LeftNum() + model_.m_DrawNum(), model_.m_ReadNum()) - 1, 0));
+    drawCaption();
 }
 
 // --- Keys ----------------------------------------------------------------------------------------
@@ -579,6 +588,7 @@ void DataFxtComponent::mouseUp(const ui::MouseEvent& event) {
     } else if (crossShown_) {
         if (!moveFlag_) {
             crossShown_ = false;
+            legendBackToWindow();
         }
         hideFxtDetail();
         update();

@@ -145,6 +145,8 @@ private:
     void layoutLabel();
     void placeControls();
     void placeCross(std::int32_t bar);
+    // The cross-hair went: the cursor and the legend return to the window's newest bar.
+    void legendBackToWindow();
     // The bar under window x (clamped into the bar area), no further than the last bar.
     std::int32_t barAt(double x) const;
     void arrowLeft();

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr float kNoPrice = 0.01f;
+// A change with nothing to measure it against (the oldest bar held).
+constexpr const char* kUnknownChange = "-";
 
 const std::array<const char*, kDetailRowCount> kTitles{
     "时间", "开盘价", "最高价", "最低价", "收盘价", "成交量", "成交额", "涨跌", "振幅", "换手率", "流通股"};
@@ -70,7 +72,9 @@ std::array<DetailRow, kDetailRowCount> detailRows(const Analyse_Unit& bar, float
     const std::array<float, 4> prices{bar.openp, bar.highp, bar.lowp, bar.closep};
     for (std::size_t k = 0; k < prices.size(); ++k) {
         rows[k + 1].value = price(prices[k]);
-        rows[k + 1].color = against(prices[k], previousClose);
+        if (hasPrevious) {
+            rows[k + 1].color = against(prices[k], previousClose);
+        }
     }
 
     // Whole lots for a stock; an index counts in its own unit.
@@ -89,8 +93,8 @@ std::array<DetailRow, kDetailRowCount> detailRows(const Analyse_Unit& bar, float
         rows[8].value = price(static_cast<float>(range)) + "(" +
                         price(static_cast<float>(range * 100 / previousClose)) + "%)";
     } else {
-        rows[7].value = kNoValueText;
-        rows[8].value = price(static_cast<float>(range)) + "(" + kNoValueText + ")";
+        rows[7].value = kUnknownChange;
+        rows[8].value = price(static_cast<float>(range)) + "(" + kUnknownChange + ")";
     }
 
     if (info.zsflag != 0) {

@@ -22,7 +22,8 @@ struct DetailRow {
 inline constexpr std::size_t kDetailRowCount = 11;
 
 // The eleven rows for `bar` after a bar closing at `previousClose`; `showType` is the chart's period.
-// A previous close not above 0.01 or a float capital of 0 gives "--" where it would be divided by.
+// Without a previous close (not above 0.01) the change and the range's percentage read "-" and the
+// prices are white; a float capital of 0 gives "--" as the turnover.
 std::array<DetailRow, kDetailRowCount> detailRows(const Analyse_Unit& bar, float previousClose,
                                                   const SinHqInfo& info, std::int32_t showType);
 

@@ -319,6 +319,54 @@ TEST_F(Loaded, ArrowsStopAtBothEndsOfTheHistory) {
     EXPECT_EQ(chart.model().m_LeftNum(), 0);
 }
 
+// The detail box measures a bar against the bar before it, never against the snapshot's previous
+// close (today's); the oldest bar held has nothing to be measured against. Once the cross-hair goes,
+// the legend shows again what it showed before it came.
+TEST_F(Loaded, TheDetailBoxMeasuresEachBarAgainstTheOneBeforeIt) {
+    load(40);  // closes 10 + k, each bar one either side of its close; the previous close is 11.8
+    ASSERT_EQ(chart.model().m_LeftNum(), 0);
+    const auto legend = [&] {
+        ui::recordDrawing(chart);
+        std::vector<std::string> texts;
+        for (std::size_t i = 0; i < DataFxtComponent::kLegendFieldCount; ++i) {
+            texts.push_back(chart.legendField(i).stringValue());
+        }
+        return texts;
+    };
+    const std::vector<std::string> before = legend();
+    chart.dealKeyBoardEvent(key(ui::key::LeftArrow));
+    ASSERT_TRUE(chart.crossShown());
+    chart.model().setCursor(3);
+
+    // (The snapshot has three price decimals.)
+    const ui::Color red = ui::Color::calibrated(1, 0, 0), white = ui::Color::white();
+    const struct {
+        std::int32_t cursor;
+        const char *change, *range;
+        ui::Color colour;  // of the open, high and close and of the change
+    } cases[] = {
+        {2, "1.000(9.091%)", "2.000(18.182%)", red},
+        {1, "1.000(10.000%)", "2.000(20.000%)", red},
+        {0, "-", "2.000(-)", white},
+    };
+    for (const auto& c : cases) {
+        chart.dealKeyBoardEvent(key(ui::key::LeftArrow));
+        ASSERT_EQ(chart.model().cursor(), c.cursor);
+        ASSERT_TRUE(chart.detailView().rows());
+        const auto& rows = *chart.detailView().rows();
+        EXPECT_EQ(rows[7].value, c.change) << c.cursor;
+        EXPECT_EQ(rows[8].value, c.range) << c.cursor;
+        for (std::size_t k : {1, 2, 4, 7}) {
+            EXPECT_EQ(rows[k].color, c.colour) << c.cursor << " row " << k;
+        }
+    }
+    EXPECT_NE(legend(), before);
+
+    chart.hideCross();
+    EXPECT_EQ(chart.model().cursor(), 39);
+    EXPECT_EQ(legend(), before);
+}
+
 TEST_F(Loaded, ZoomKeys) {
     const struct {
         const char* what;

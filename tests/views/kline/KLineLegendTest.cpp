@@ -237,8 +237,12 @@ TEST(KLineDetailBox, FiguresByMagnitude) {
 
 TEST(KLineDetailBox, NoValueWhereItWouldDivideByNothing) {
     const auto rows = detailRows(detailBar(), 0, stock(0), 4);
-    EXPECT_EQ(rows[7].value, "--");
-    EXPECT_EQ(rows[8].value, "0.40(--)");
+    // Without a previous close the change is unknown and no price rises or falls.
+    EXPECT_EQ(rows[7].value, "-");
+    EXPECT_EQ(rows[8].value, "0.40(-)");
+    for (std::size_t k : {1, 2, 3, 4, 7}) {
+        EXPECT_EQ(rows[k].color, ui::Color::white()) << k;
+    }
     EXPECT_EQ(rows[9].value, "--");
     EXPECT_EQ(rows[10].value, "--");
     // An index shows neither turnover nor float capital.
