@@ -1,6 +1,7 @@
 // The K-line chart of the stock page driven through the main view against the simulated broker: an
-// indicator chosen through the keyboard wizard shows its values at once, and the first bar of the
-// history has no change to show.
+// indicator chosen through the keyboard wizard shows its values at once, the first bar of the history
+// has no change to show, and period keys pressed while the server is slow each move the period once,
+// the last one showing.
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,69 @@ TEST_F(KLineChartLive, TheFirstBarOfTheHistoryHasNoChangeAndEscGivesTheLegendBac
     EXPECT_EQ(legend(), newestLegend);
     ui::recordDrawing(chart());
     EXPECT_EQ(legend(), newestLegend);
+}
+
+// The bytes of a 4617 request: its code, flags and period.
+std::string requestCode(const simbroker::QuoteRequestRecord& r) {
+    return r.payload.size() < 10 ? std::string() : std::string(r.payload.begin() + 4, r.payload.begin() + 10);
+}
+std::int32_t requestPeriod(const simbroker::QuoteRequestRecord& r) {
+    return r.payload.size() < 12 ? -1 : static_cast<std::int32_t>(r.payload[10] | r.payload[11] << 8);
+}
+std::int32_t requestFlags(const simbroker::QuoteRequestRecord& r) {
+    const auto& p = r.payload;
+    return p.size() < 22 ? -1 : static_cast<std::int32_t>(p[18] | p[19] << 8 | p[20] << 16 | p[21] << 24);
+}
+
+// With a slow server each F8 moves the period once from the last one chosen, whether the chart shows
+// bars or its stock's load is still on the way; the page then shows the last period chosen, with the
+// bars and title of that period.
+TEST_F(KLineChartLive, PeriodKeysUnderASlowServerEachMoveThePeriodOnce) {
+    const struct {
+        const char* what;
+        const char* shown;    // the stock whose chart is shown
+        const char* opening;  // a stock opened just before the keys, its load still on the way
+        int presses;
+    } cases[] = {
+        {"three F8 from the day chart", "600036", nullptr, 3},
+        {"one F8 while another stock's load waits", "600036", "600000", 1},
+        {"two F8 while the same stock's reload waits", "600000", "600000", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openKLine(c.shown);
+        const std::int32_t period = (chart().model().periodIndex() + c.presses) % kPeriodCount;
+        const std::string code = c.opening != nullptr ? c.opening : c.shown;
+        driver.quoteBroker().setDelayMs(1500);
+        if (c.opening != nullptr) {
+            view().getHQProcess(c.opening, 1, EUMainView::kStockPage, 2, -1);
+        }
+        const std::size_t before = klineRequests().size();
+        for (int i = 0; i < c.presses; ++i) {
+            key(ui::key::F8, "\xef\x9c\x8b");
+        }
+        EXPECT_EQ(chart().zqButton().indexOfSelectedItem(), period);
+        ASSERT_TRUE(chartSettled());
+        driver.quoteBroker().setDelayMs(0);
+
+        const SinHqInfo& info = chart().model().currInfo();
+        EXPECT_EQ(info.gpcode, code);
+        EXPECT_EQ(chart().model().periodIndex(), period);
+        EXPECT_EQ(chart().zqButton().indexOfSelectedItem(), period);
+        ui::recordDrawing(chart());
+        EXPECT_EQ(chart().nameField().stringValue(), chartTitle(info.gpname, period));
+        EXPECT_EQ(zst().hq().currInfo().gpcode, code);
+        // The last request asked for that period; a stock whose load was not taken yet is asked for
+        // whole, with its snapshot.
+        const auto sent = klineRequests();
+        ASSERT_GT(sent.size(), before);
+        EXPECT_EQ(requestPeriod(sent.back()), period);
+        EXPECT_EQ(requestCode(sent.back()), code);
+        EXPECT_EQ(requestFlags(sent.back()), c.opening != nullptr ? 13 : 4);
+        // Minute bars carry their time of day, day bars none.
+        const Analyse_Unit& newest = chart().model().m_AnalyseData().back();
+        EXPECT_EQ(newest.time != 0, isMinutePeriod(period)) << newest.time;
+    }
 }
 
 }  // namespace

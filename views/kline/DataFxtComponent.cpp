@@ -422,13 +422,8 @@ void DataFxtComponent::legendBackToWindow() {
 // --- Keys ----------------------------------------------------------------------------------------
 
 void DataFxtComponent::dealKeyBoardEvent(const ui::KeyEvent& event) {
-    // After a period or adjustment change no bars are held until the reload arrives.
-    if (model_.waitingForBars()) {
-        return;
-    }
-    if (model_.m_LeftNum() + model_.m_DrawNum() > model_.m_ReadNum()) {
-        model_.setWindow(model_.m_LeftNum(), model_.m_ReadNum() - model_.m_LeftNum());
-    }
+    // The period keys act also while a reload is on its way: each moves on from the period last
+    // chosen, and only the newest choice's bars are taken.
     switch (event.keyCode) {
         case ui::key::RightBracket:
         case ui::key::F8:
@@ -440,8 +435,12 @@ void DataFxtComponent::dealKeyBoardEvent(const ui::KeyEvent& event) {
         default:
             break;
     }
-    if (model_.moreFxtFlag()) {
+    // After a period or adjustment change no bars are held until the reload arrives.
+    if (model_.waitingForBars() || model_.moreFxtFlag()) {
         return;
+    }
+    if (model_.m_LeftNum() + model_.m_DrawNum() > model_.m_ReadNum()) {
+        model_.setWindow(model_.m_LeftNum(), model_.m_ReadNum() - model_.m_LeftNum());
     }
     switch (event.keyCode) {
         case ui::key::LeftArrow:

@@ -67,6 +67,7 @@ void KLineFeed::loadStock(const std::string& gpcode, std::int32_t setcode) {
     chart_.setGpcode(gpcode);
     chart_.setSetcode(setcode);
     reloadPending_ = false;
+    openPending_ = true;
     stopPagingTimer();
     chart_.hideCross();
     chart_.model().resetForReload();
@@ -83,10 +84,13 @@ void KLineFeed::changeFXTPara() {
     chart_.hideCross();
     stopPagingTimer();
     chart_.model().setMoreFxtFlag(false);
+    // Before the stock's load was taken the chart has no snapshot of it to keep: the change asks for
+    // the load again, in the new period or adjustment.
+    const FxtRequestIndex index = openPending_ ? kFxtOpen : kFxtReload;
     const std::uint64_t serial = ++loadSerial_;
-    send(kFxtReload, [this, serial](QuoteAnswer<CombDataResult> answer) {
+    send(index, [this, serial, index](QuoteAnswer<CombDataResult> answer) {
         if (serial == loadSerial_) {
-            takeLoad(kFxtReload, answer);
+            takeLoad(index, answer);
         }
     });
 }
@@ -168,6 +172,9 @@ void KLineFeed::takeLoad(FxtRequestIndex index, const QuoteAnswer<CombDataResult
         return;
     }
     model.setTheOffset(reply.FXTOFFSET.value_or(0));
+    if (index == kFxtOpen) {
+        openPending_ = false;
+    }
     // A period or adjustment change keeps the snapshot of the last load.
     const SinHqInfo info = index == kFxtOpen ? *reply.GGHQ : model.currInfo();
     chart_.showAnalyse(barsOf(reply), info);

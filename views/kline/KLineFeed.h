@@ -78,6 +78,8 @@ private:
     bool finance_ = false;
     ReplyObserver observer_;
     bool reloadPending_ = false;
+    // A load is on its way whose snapshot the chart has not taken yet.
+    bool openPending_ = false;
     // Serial numbers of the newest load or period change, paging request and refresh, and of the
     // newest refresh whose reply was taken.
     std::uint64_t loadSerial_ = 0, pagingSerial_ = 0, refreshSerial_ = 0, appliedRefresh_ = 0;

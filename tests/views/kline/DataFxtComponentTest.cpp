@@ -14,6 +14,7 @@
 #include "tests/views/kline/KLineTestBars.h"
 #include "views/base/OperProcessDelegate.h"
 #include "views/kline/DataFxtComponent.h"
+#include "views/kline/KLinePeriod.h"
 
 namespace {
 
@@ -270,9 +271,14 @@ TEST_F(Loaded, PeriodKeysCycleWithWrap) {
         EXPECT_EQ(chart.model().m_ReadNum(), 0);
         EXPECT_EQ(page.changes, before + 1);
         EXPECT_EQ(chart.zqButton().indexOfSelectedItem(), c.to);
-        // Until the new bars arrive every key is ignored.
+        // Until the new bars arrive the arrows are ignored, while a period key moves on once more
+        // from the period just chosen.
+        chart.dealKeyBoardEvent(key(ui::key::LeftArrow));
+        EXPECT_FALSE(chart.crossShown());
         chart.dealKeyBoardEvent(key(ui::key::RightBracket));
-        EXPECT_EQ(page.changes, before + 1);
+        EXPECT_EQ(page.changes, before + 2);
+        EXPECT_EQ(chart.model().periodIndex(), (c.to + 1) % kPeriodCount);
+        EXPECT_EQ(chart.zqButton().indexOfSelectedItem(), (c.to + 1) % kPeriodCount);
     }
 }
 
