@@ -57,6 +57,8 @@ public:
     // The row after (before) the first row of that stock, wrapping; none when no row is that stock.
     std::optional<SinHqInfo> nextInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const;
     std::optional<SinHqInfo> preInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const;
+    // Besides the selection, paging and self-selected keys: ←/→ move the figures' columns one at a
+    // time, so that the columns past the right edge can be read.
     void dealKeyBoardEvent(const ui::KeyEvent& event) override;
 
     // A page's answer, 4604 or 4603 (4618 is taken as 4603); a failed one changes nothing.
@@ -129,6 +131,8 @@ private:
     void selectRow(std::int32_t row);
     // Opens a page of the main view for the selected row's stock.
     void openSelected(std::int32_t typeID);
+    // Moves the main part's first shown column by `by` columns, within the columns there are.
+    void shiftColumns(int by);
     QuoteListCell cellAt(int column, int row);
     // The self-selected list's entry shown at a row of the page.
     std::string entryAtRow(int row);
