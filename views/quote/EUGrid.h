@@ -1,8 +1,9 @@
 #pragma once
 // The quote list: one row per stock of a market domain, a page at a time, sorted by the server on a
 // chosen column, or the user's self-selected stocks. Two tables share the rows: the fixed part
-// (number, code, name) and the main part (the figures). The tables never select or scroll: the list
-// keeps the selected row, draws it as a bar under its transparent tables, and pages instead.
+// (number, code, name) and the main part (the figures). The tables never select or scroll rows: the
+// list keeps the selected row, draws it as a bar under its transparent tables, and pages instead; only
+// the main part's columns move sideways, at the list's keys.
 //
 // Every switch (domain, column, order, page, rows a page) starts a new request generation: a reply
 // to a request of an earlier one is dropped, so that a slow answer for the domain just left never

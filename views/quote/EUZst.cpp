@@ -92,7 +92,7 @@ void EUZst::setFrame(const ui::Rect& frame) {
     zst_->setFrame(chart);
     fxt_->setFrame(chart);
     hq_->setFrame({W - kRightWidth, H - kPanelHeight, kRightWidth, kPanelHeight});
-    const std::int32_t ticksFitting = tick_->showNum();
+    const std::int32_t ticksBefore = tick_->showNum();
     tick_->setFrame({W - kRightWidth, 0, kRightWidth, std::max(0.0, H - kPanelHeight)});
     ui::setWidgetFrame(*noData_, noDataFrame(W, H));
     fxt_->setTickCount(tick_->showNum());
@@ -103,7 +103,7 @@ void EUZst::setFrame(const ui::Rect& frame) {
     // A taller list than the ticks held were asked for fills now rather than at the next refresh; a
     // page out of sight asks when it is shown again.
     const auto held = static_cast<std::int32_t>(tick_->m_tickData().size());
-    if (isVisible() && tick_->showFlag() && tick_->showNum() > ticksFitting && held < tick_->showNum()) {
+    if (isVisible() && tick_->showFlag() && tick_->showNum() > ticksBefore && held < tick_->showNum()) {
         getRefreshData();
     }
 }
