@@ -202,7 +202,8 @@ void EULogin::createControls() {
         addButton(tradeBox, {W / 2 + 30, H - 250, 80, 30}, "取 消", ui::Button::Type::MomentaryPush);
     cancelButton->setAction([this](ui::Button&) { cancelButtonClick(); });
 
-    showTips = new ui::Label({0, 0, kWidth, 20});
+    // Inside the box, above the mode buttons: the strip beneath the box is too low for a line of text.
+    showTips = new ui::Label({20, boxRect.y + H - 25, W - 20, 20});
     showTips->setTextFormat(Qt::PlainText);
     showTips->setFontSize(13);
     showTips->setTextColor(ui::Color::black());

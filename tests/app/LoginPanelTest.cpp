@@ -202,7 +202,7 @@ TEST(LoginWindow, ThePanelFillsTheWindowAndTakesTradeRepliesUnderItsOwnIndex) {
     EXPECT_EQ(ui::widgetFrame(*panel.m_yzmview), (ui::Rect{355, 44, 80, 26}));
     EXPECT_EQ(ui::widgetFrame(*panel.txSetButton), (ui::Rect{20, 20, 80, 30}));
     EXPECT_EQ(ui::widgetFrame(*panel.doneButton), (ui::Rect{130, 10, 80, 30}));
-    EXPECT_EQ(ui::widgetFrame(*panel.showTips), (ui::Rect{0, 0, 500, 20}));
+    EXPECT_EQ(ui::widgetFrame(*panel.showTips), (ui::Rect{20, 245, 460, 20}));
     EXPECT_FALSE(panel.logoView->image().isNull());
     // The demo broker lists login modes and branches: the account type box is narrowed for the
     // branch box.
@@ -630,6 +630,35 @@ TEST(LoginWindow, NoControlOverlapsAnotherAndTheCheckCodePictureIsDrawnWhole) {
             EXPECT_GE(ink.top, kMargin);
             EXPECT_LE(ink.bottom, picture.height() - 1 - kMargin);
             EXPECT_GE(ink.bottom - ink.top + 1, digitHeight - 1);
+        }
+    }
+}
+
+// The status line stands inside the box, clear of its frame line and of the window's edge, with room
+// for each field's prompt in its font.
+TEST(LoginWindow, TheStatusLineReadsWholeInsideTheBox) {
+    for (const bool afterMainWindow : {false, true}) {
+        SCOPED_TRACE(afterMainWindow ? "from the main window" : "at start-up");
+        LoginWorld world(savedLogin(true, "", 0));
+        world.show(afterMainWindow);
+        EULogin& panel = world.panel();
+        ASSERT_TRUE(panel.showTips->isVisible());
+        const auto inWindow = [&](QWidget& w) {
+            return QRect(w.mapTo(&world.window, QPoint(0, 0)), w.size());
+        };
+        // The box draws its frame on its outermost pixels.
+        const QRect inside = inWindow(*panel.tradeBox).adjusted(1, 1, -1, -1);
+        const QRect tips = inWindow(*panel.showTips);
+        EXPECT_TRUE(inside.contains(tips))
+            << tips.x() << "," << tips.y() << " " << tips.width() << "x" << tips.height();
+        const QFontMetricsF metrics(panel.showTips->font());
+        for (const int field : {EULogin::kAccountTag, EULogin::kPasswordTag, EULogin::kCheckCodeTag,
+                                EULogin::kAuthPasswordTag}) {
+            panel.getFocus(field);
+            const std::string prompt = panel.showTips->stringValue();
+            ASSERT_FALSE(prompt.empty());
+            EXPECT_LE(metrics.horizontalAdvance(QString::fromStdString(prompt)), tips.width()) << prompt;
+            EXPECT_LE(metrics.height(), tips.height()) << prompt;
         }
     }
 }

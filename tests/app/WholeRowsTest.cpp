@@ -1,6 +1,7 @@
 // The lists of the main window show whole rows only, also right after the window has been made
 // smaller, while they still hold the rows asked for at the larger size: the stock page's tick list
-// (beside the minute chart and beside the K-line chart), its quote panel and the quote list.
+// (beside the minute chart and beside the K-line chart), its quote panel and the quote list; a tick list
+// made taller fills at once.
 
 #include <gtest/gtest.h>
 
@@ -89,6 +90,37 @@ TEST_F(WholeRows, AfterTheWindowShrinksEveryListShowsWholeRows) {
     ASSERT_TRUE(waitFor([&] { return grid().waitingQuoteRequests() == 0 && !grid().gridArray().empty(); }));
     expectWholeRows(grid().tableView(), "quote list");
     expectWholeRows(grid().fixTableView(), "quote list's fixed part");
+}
+
+// The page grown from 250x200 to 1000x650 (the window 40 taller) asks at once for the ticks
+// that now fit, whichever chart is on show, rather than show one row until the next refresh.
+TEST_F(WholeRows, AfterTheWindowGrowsTheTickListFillsAtOnce) {
+    for (const bool kLine : {false, true}) {
+        SCOPED_TRACE(kLine ? "K-line chart" : "minute chart");
+        resizeWindow(250, 240);
+        view().getHQProcess("600000", 1, EUMainView::kStockPage, 1, -1);
+        ASSERT_TRUE(waitFor([&] { return zst().currInfo().gpcode == "600000"; }));
+        if (kLine != (zst().showFlag() == 2)) {
+            view().getHQProcess("", -1, EUMainView::kChartToggle, -1, -1);
+        }
+        const auto quiet = [&] {
+            return zst().waitingQuoteRequests() == 0 && zst().fxt().waitingQuoteRequests() == 0;
+        };
+        ASSERT_TRUE(waitFor([&] { return quiet() && zst().tick().m_tickData().size() == 1; }));
+        ASSERT_EQ(zst().frame().height, 200);
+        ASSERT_EQ(zst().tick().showNum(), 1);
+
+        resizeWindow(1000, 690);
+        ASSERT_EQ(zst().frame().height, 650);
+        const std::int32_t fitting = zst().tick().showNum();
+        ASSERT_GT(fitting, 1);
+        // Asked for before any timer runs: the application's clock stands still.
+        EXPECT_FALSE(quiet());
+        ASSERT_TRUE(waitFor(quiet));
+        ui::TableView& ticks = zst().tick().myTableView();
+        EXPECT_EQ(ticks.numberOfRows(), fitting);
+        expectWholeRows(ticks, "ticks");
+    }
 }
 
 }  // namespace

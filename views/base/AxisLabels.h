@@ -1,6 +1,6 @@
 #pragma once
 // Axis labels that tell their rows apart: a narrow range of a low price, written with the usual decimals,
-// reads the same number on neighbouring rows.
+// reads the same number on neighbouring rows, and so does a thin day's volume in whole lots.
 
 #include <functional>
 #include <string>

@@ -168,9 +168,20 @@ void DataZstComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
                             {40 + 2 * j * colW, 0, 50, kDate}, {12, red(), ui::Alignment::Left});
     }
     const ui::Color yellow = ui::Color::yellow();
+    // Rows 1 to 5. Below 15 the whole step rounds to 0: a thin day's levels, the scale's top in
+    // fifths, take decimals rather than read 0 on every row.
+    const std::vector<std::string> volumes = labelsTellingApart(0, [&](int decimals) {
+        std::vector<std::string> texts;
+        for (int j = 1; j <= 5; ++j) {
+            const std::int32_t v = j * scale_.m_lVolStep;
+            texts.push_back(decimals > 0 ? fixedText(static_cast<double>(scale_.m_dMaxVol) * j / 5, decimals)
+                            : v < 100001 ? std::to_string(v)
+                                         : std::to_string(v / 10000) + "万");
+        }
+        return texts;
+    });
     for (int j = 1; j <= 5; ++j) {
-        const std::int32_t v = j * scale_.m_lVolStep;
-        const std::string text = v < 100001 ? std::to_string(v) : std::to_string(v / 10000) + "万";
+        const std::string& text = volumes[static_cast<std::size_t>(j - 1)];
         safe_draw::drawText(canvas, text, {0, 2 + j * rowH, 58, 25}, {12, yellow, ui::Alignment::Right});
         safe_draw::drawText(canvas, text, {W - 55, 2 + j * rowH, 60, 25}, {12, yellow, ui::Alignment::Left});
     }

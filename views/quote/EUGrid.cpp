@@ -1,5 +1,7 @@
 #include "views/quote/EUGrid.h"
 
+#include <QScrollBar>
+
 #include <algorithm>
 #include <cmath>
 
@@ -127,8 +129,10 @@ void EUGrid::buildTables() {
         table->setGridColor(ui::Color::lightGray());
         table->setRowHeight(kRowHeight);
         table->setIntercellSpacing({3, kRowPitch - kRowHeight});
-        // The list takes the keys; the tables neither select nor scroll by themselves.
+        // The list takes the keys; the tables neither select nor scroll by themselves. The main
+        // part's columns move a whole column at a time (←/→).
         table->setFocusPolicy(Qt::NoFocus);
+        table->setHorizontalScrollMode(QAbstractItemView::ScrollPerItem);
         table->setDataSource(this);
         table->setDelegate(this);
         table->setM_delegate(this);
@@ -546,6 +550,12 @@ void EUGrid::dealKeyBoardEvent(const ui::KeyEvent& event) {
                 selectRow(selectIndex_ <= 0 || selectIndex_ >= rows ? rows - 1 : selectIndex_ - 1);
             }
             break;
+        case ui::key::LeftArrow:
+            shiftColumns(-1);
+            break;
+        case ui::key::RightArrow:
+            shiftColumns(1);
+            break;
         case ui::key::Delete:
         case ui::key::ForwardDelete:
             if (gridInfo_.grid_domain == kZxgDomain) {
@@ -558,6 +568,12 @@ void EUGrid::dealKeyBoardEvent(const ui::KeyEvent& event) {
         default:
             break;
     }
+}
+
+void EUGrid::shiftColumns(int by) {
+    // The table's scroller counts columns and stops where the last column shows whole.
+    QScrollBar* across = tableView_->horizontalScrollBar();
+    across->setValue(across->value() + by);
 }
 
 void EUGrid::singleClick(EuTableView& table) {

@@ -1,8 +1,9 @@
 #pragma once
 // The quote list: one row per stock of a market domain, a page at a time, sorted by the server on a
 // chosen column, or the user's self-selected stocks. Two tables share the rows: the fixed part
-// (number, code, name) and the main part (the figures). The tables never select or scroll: the list
-// keeps the selected row, draws it as a bar under its transparent tables, and pages instead.
+// (number, code, name) and the main part (the figures). The tables never select or scroll rows: the
+// list keeps the selected row, draws it as a bar under its transparent tables, and pages instead; only
+// the main part's columns move sideways, at the list's keys.
 //
 // Every switch (domain, column, order, page, rows a page) starts a new request generation: a reply
 // to a request of an earlier one is dropped, so that a slow answer for the domain just left never
@@ -57,6 +58,8 @@ public:
     // The row after (before) the first row of that stock, wrapping; none when no row is that stock.
     std::optional<SinHqInfo> nextInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const;
     std::optional<SinHqInfo> preInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const;
+    // Besides the selection, paging and self-selected keys: ←/→ move the figures' columns one at a
+    // time, so that the columns past the right edge can be read.
     void dealKeyBoardEvent(const ui::KeyEvent& event) override;
 
     // A page's answer, 4604 or 4603 (4618 is taken as 4603); a failed one changes nothing.
@@ -129,6 +132,8 @@ private:
     void selectRow(std::int32_t row);
     // Opens a page of the main view for the selected row's stock.
     void openSelected(std::int32_t typeID);
+    // Moves the main part's first shown column by `by` columns, within the columns there are.
+    void shiftColumns(int by);
     QuoteListCell cellAt(int column, int row);
     // The self-selected list's entry shown at a row of the page.
     std::string entryAtRow(int row);

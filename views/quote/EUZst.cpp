@@ -92,12 +92,19 @@ void EUZst::setFrame(const ui::Rect& frame) {
     zst_->setFrame(chart);
     fxt_->setFrame(chart);
     hq_->setFrame({W - kRightWidth, H - kPanelHeight, kRightWidth, kPanelHeight});
+    const std::int32_t ticksBefore = tick_->showNum();
     tick_->setFrame({W - kRightWidth, 0, kRightWidth, std::max(0.0, H - kPanelHeight)});
     ui::setWidgetFrame(*noData_, noDataFrame(W, H));
     fxt_->setTickCount(tick_->showNum());
     for (EUBase* chartView : {static_cast<EUBase*>(zst_), static_cast<EUBase*>(fxt_)}) {
         chartView->setOffset_X(static_cast<float>(frame.x));
         chartView->setOffset_Y(static_cast<float>(frame.y));
+    }
+    // A taller list than the ticks held were asked for fills now rather than at the next refresh; a
+    // page out of sight asks when it is shown again.
+    const auto held = static_cast<std::int32_t>(tick_->m_tickData().size());
+    if (isVisible() && tick_->showFlag() && tick_->showNum() > ticksBefore && held < tick_->showNum()) {
+        getRefreshData();
     }
 }
 

@@ -424,6 +424,64 @@ TEST_F(GridPage, AnEmptyPageIgnoresArrowsAndOpensNothing) {
     EXPECT_EQ(broker.pageRequests().size(), 1u);
 }
 
+// The figures' columns are wider than the window: → brings each one into view whole, with its title
+// above it, up to the last, and ← back to the first; the rows, the selection and a refresh leave the
+// columns where they are.
+TEST_F(GridPage, SideArrowsBringEveryColumnIntoView) {
+    start();
+    EuTableView& table = grid->tableView();
+    QHeaderView& header = *table.horizontalHeader();
+    const int columns = table.numberOfColumns();
+    // The columns shown whole, by number, each with its title over its cells.
+    const auto wholeColumns = [&] {
+        std::set<int> whole;
+        for (int c = 0; c < columns; ++c) {
+            const int x = table.columnViewportPosition(c);
+            EXPECT_EQ(header.sectionViewportPosition(c), x) << c;
+            if (x >= 0 && x + table.columnWidth(c) <= table.viewport()->width()) {
+                whole.insert(std::stoi(table.columnIdentifier(c)));
+            }
+        }
+        return whole;
+    };
+    for (const double width : {1600.0, 1000.0}) {
+        SCOPED_TRACE(width);
+        grid->setFrame({0, 0, width, kTwentyRows});
+        settle();
+        const std::size_t requests = broker.pageRequests().size();
+        std::set<int> seen = wholeColumns();
+        ASSERT_TRUE(seen.contains(3));
+        ASSERT_FALSE(seen.contains(22)) << "外盘 fits: nothing to move";
+        for (int press = 0; press < columns; ++press) {
+            key(ui::key::RightArrow);
+            const std::set<int> now = wholeColumns();
+            seen.insert(now.begin(), now.end());
+        }
+        for (int c = 3; c < kQuoteListColumnCount; ++c) {
+            EXPECT_TRUE(seen.contains(c)) << c;
+        }
+        // At the end the last column shows whole, and the one before the first shown would not fit.
+        const std::set<int> atEnd = wholeColumns();
+        EXPECT_TRUE(atEnd.contains(kQuoteListColumnCount - 1));
+        const int before = table.columnWithIdentifier(std::to_string(*atEnd.begin())) - 1;
+        ASSERT_GE(before, 0);
+        EXPECT_GT(table.columnViewportPosition(columns - 1) + table.columnWidth(columns - 1) +
+                      table.columnWidth(before),
+                  table.viewport()->width());
+        grid->refreshTheData();
+        settle();
+        key(ui::key::DownArrow);
+        EXPECT_EQ(wholeColumns(), atEnd);
+        for (int press = 0; press < columns; ++press) {
+            key(ui::key::LeftArrow);
+        }
+        EXPECT_EQ(table.columnViewportPosition(table.columnWithIdentifier("3")), 0);
+        EXPECT_EQ(grid->selectIndex(), 1);
+        EXPECT_EQ(grid->gridInfo().startxh, 0);
+        EXPECT_EQ(broker.pageRequests().size(), requests + 1);  // the refresh alone
+    }
+}
+
 TEST_F(GridPage, ClicksSelectAndDoubleClicksOpen) {
     start();
     mouse(grid->fixTableView(), 3, Qt::LeftButton);

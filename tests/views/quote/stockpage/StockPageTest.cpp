@@ -394,6 +394,56 @@ TEST_F(StockPage, MinutePriceLabelsOfANarrowRangeNeverRepeat) {
     }
 }
 
+// The volume axis, both sides alike: a thinly traded day's levels read apart, a busy day's as the
+// scale's step and in 万 from 100,001 on.
+TEST_F(StockPage, MinuteVolumeLabelsTellTheLevelsApart) {
+    const struct {
+        const char* what;
+        std::int32_t smallest, largest;     // minute volumes, in lots
+        std::vector<std::string> expected;  // rows from the bottom
+    } cases[] = {
+        {"2 to 10 lots", 2, 10, {"2.2", "4.4", "6.6", "8.8", "11.0"}},
+        {"one lot a minute", 1, 1, {"0.2", "0.4", "0.6", "0.8", "1.0"}},
+        {"a busy day", 100, 1000, {"219", "438", "657", "876", "1095"}},
+        {"a very busy day", 1000, 1000000, {"21万", "43万", "65万", "87万", "109万"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SinHqInfo info;
+        info.gpcode = "000002";
+        info.dataPre = 2;
+        info.closeP = info.nowP = info.openP = info.maxP = info.minP = 10.0f;
+        std::vector<Minute_Unit> minutes;
+        for (std::int16_t i = 0; i < 30; ++i) {
+            const std::int32_t volume = i == 7 ? c.largest : c.smallest;
+            minutes.push_back({static_cast<std::int16_t>(570 + i), 10.0f, 10.0f, volume, 0});
+        }
+        page->zst().showMinute(minutes, info);
+        const double right = page->zst().viewWidth() - 55;
+        std::vector<std::pair<double, std::string>> left, rightAxis;  // (y, text)
+        for (const std::string& line : ui::recordDrawing(page->zst())) {
+            const std::vector<double> n = callNumbers(line);
+            if (line.rfind("drawText \"", 0) != 0 || n.size() < 8 || !drawnInColour(line, 1, 1, 0)) {
+                continue;
+            }
+            const std::string text = line.substr(10, line.find('"', 10) - 10);
+            if (n[0] == 0 && n[2] == 58) {
+                left.emplace_back(n[1], text);
+            } else if (n[0] == right && n[2] == 60) {
+                rightAxis.emplace_back(n[1], text);
+            }
+        }
+        for (auto* axis : {&left, &rightAxis}) {
+            std::sort(axis->begin(), axis->end());
+            std::vector<std::string> texts;
+            for (const auto& [y, text] : *axis) {
+                texts.push_back(text);
+            }
+            EXPECT_EQ(texts, c.expected);
+        }
+    }
+}
+
 TEST_F(StockPage, PageKeysOpenTheNeighbouringStocks) {
     const auto list = stocks(1);
     open(list.at(2));
