@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -755,7 +757,9 @@ TEST(QuoteStartupFailure, AFailedStartUpEndsOnceWithThePanelEnabled) {
         }
         EULogin& panel = *driver.app().loginWindowsController()->mainView();
         QWidget* hqButton = AppDriver::control(*driver.app().loginWin(), "独立行情");
-        AppDriver::click(hqButton);
+        // The click shows the search's text at once; the loop may end the search before a settle
+        // returns, so the recorder reads the panel before the loop runs.
+        QTest::mouseClick(hqButton, Qt::LeftButton, Qt::NoModifier, hqButton->rect().center());
         PanelRecorder recorder(panel);
         ASSERT_TRUE(
             recorder.runUntil([&] { return panel.showTips->stringValue() == "正在获取服务器信息......"; }));
