@@ -108,7 +108,12 @@ protected:
 
     EULogin& panel() { return *driver.app().loginWindowsController()->mainView(); }
     std::string tips() { return panel().showTips->stringValue(); }
-    void clickQuotesAlone() { AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情")); }
+    // A click alone, with no settle after it: the search's text is read before the loop can end
+    // the search; every caller waits on the loop next.
+    void clickQuotesAlone() {
+        QWidget* button = AppDriver::control(*driver.app().loginWin(), "独立行情");
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    }
 
     // The start-up requests the broker has seen.
     std::vector<QuoteRequestRecord> startupRequests() {
