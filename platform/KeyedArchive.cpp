@@ -617,6 +617,16 @@ std::string writeFailureWords(std::error_code failure) {
     }
 }
 
+std::string keyedArchiveText(const ArchiveEncoder& root, std::string_view rootKey) {
+    json document{{"format", kFormat},
+                  {"version", kVersion},
+                  {"rootKey", std::string(rootKey)},
+                  {"root", root.toJson()}};
+    std::string text = document.dump(1, '\t', false, json::error_handler_t::replace);
+    text.push_back('\n');
+    return text;
+}
+
 bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
                        std::string_view rootKey, std::error_code* failure, ArchiveSync sync) {
     const bool waitForDisk = sync == ArchiveSync::WaitForDisk;
@@ -628,12 +638,7 @@ bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& 
     };
     std::string text;
     try {
-        json document{{"format", kFormat},
-                      {"version", kVersion},
-                      {"rootKey", std::string(rootKey)},
-                      {"root", root.toJson()}};
-        text = document.dump(1, '\t', false, json::error_handler_t::replace);
-        text.push_back('\n');
+        text = keyedArchiveText(root, rootKey);
     } catch (...) {
         return fail(ENOMEM);
     }

@@ -128,6 +128,9 @@ bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& 
                        std::string_view rootKey = kDefaultArchiveRootKey, std::error_code* failure = nullptr,
                        ArchiveSync sync = ArchiveSync::WaitForDisk);
 
+// The bytes that writeKeyedArchive puts in the file. May throw std::bad_alloc.
+std::string keyedArchiveText(const ArchiveEncoder& root, std::string_view rootKey = kDefaultArchiveRootKey);
+
 // A failed write in the user's words ("磁盘空间不足" and the like).
 std::string writeFailureWords(std::error_code failure);
 
