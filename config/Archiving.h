@@ -187,16 +187,16 @@ void decodeMembers(ArchiveDecoder& coder, Record& record,
     std::apply([&](const auto&... m) { (decodeValue(coder, m.key, record.*(m.field)), ...); }, members);
 }
 
-// Member by member, for a file that may be damaged: a member of the wrong type takes its value from
-// `defaults` alone instead of failing the archive. Answers how many did. The coder's failure mark
-// must be clear on entry.
+// Member by member, for a file that may be damaged: a member of the wrong type, or one missing from
+// a salvaged file, takes its value from `defaults` alone instead of failing the archive. Answers how
+// many did. The coder's failure mark must be clear on entry.
 template <class Record, class... Fields>
 std::size_t salvageMembers(ArchiveDecoder& coder, Record& record, const Record& defaults,
                            const std::tuple<ArchiveMember<Record, Fields>...>& members) {
     std::size_t unread = 0;
     const auto one = [&](const auto& m) {
         decodeValue(coder, m.key, record.*(m.field));
-        if (coder.takeFailure()) {
+        if (coder.takeFailure() || (coder.salvaged() && !coder.contains(m.key))) {
             record.*(m.field) = defaults.*(m.field);
             ++unread;
         }

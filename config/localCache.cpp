@@ -383,8 +383,9 @@ std::optional<LoginInfo> localCache::loadLoginInfo() {
 
 namespace {
 
-// A settings file as it reads: the root object when the file is an archive of the class, and
-// whether there is a file at all (a file that is there but is no such archive is damaged).
+// A settings file as it reads: the root object when the file is an archive of the class (as far as
+// it reads when the file is damaged), and whether there is a file at all (a file that is there but
+// is no such archive is damaged).
 struct SettingsFile {
     std::optional<ArchiveDecoder> root;
     bool present = false;
@@ -392,7 +393,8 @@ struct SettingsFile {
 
 SettingsFile readSettings(const std::string& path, std::string_view className, std::string_view rootKey) {
     if (std::optional<std::string> text = readKeyedArchiveText(path)) {
-        return {parseKeyedArchive(*text, className, rootKey), true};
+        std::optional<ArchiveDecoder> root = parseKeyedArchive(*text, className, rootKey);
+        return {root ? std::move(root) : salvageKeyedArchive(*text, className, rootKey), true};
     }
     // There but not readable as a file (no permission, a folder): still the user's.
     std::error_code error;
@@ -418,8 +420,12 @@ std::optional<HqParamInfo> localCache::loadHqParamInfo(const HqParamInfo& defaul
     std::size_t unread = 0;
     if (file.root) {
         info = HqParamInfo::salvageWithCoder(*file.root, defaults, unread);
+        if (file.root->salvaged() && unread == HqParamInfo::kArchivedMembers) {
+            info.reset();  // cut before its first member: as unreadable as no archive
+            unread = 0;
+        }
     }
-    if (file.present && (!info || unread > 0)) {
+    if (file.present && (!info || unread > 0 || file.root->salvaged())) {
         // Moved aside before anything writes the file again, so that nothing of it is lost.
         const std::size_t kept = info ? HqParamInfo::kArchivedMembers - unread : 0;
         if (setAside(SetAside::Kind::QuoteParams, *localhqparamcachefile_, kept, unread) && info) {
@@ -501,7 +507,7 @@ bool localCache::loadGridcCellInfo(gridCellInfoForCache& info) {
             archived.reset();  // the column list itself is not a list
         }
     }
-    if (file.present && (!archived || dropped > 0)) {
+    if (file.present && (!archived || dropped > 0 || file.root->salvaged())) {
         const std::size_t kept =
             archived && archived->gridCellInfoArray() ? archived->gridCellInfoArray()->size() : 0;
         if (kept == 0) {

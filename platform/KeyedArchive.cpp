@@ -139,19 +139,21 @@ json ArchiveEncoder::toJson() const {
 }
 
 ArchiveDecoder::ArchiveDecoder(std::shared_ptr<const json> document, const json* members,
-                               std::string className, std::shared_ptr<bool> failed)
+                               std::string className, std::shared_ptr<bool> failed, bool salvaged)
     : document_(std::move(document)),
       members_(members),
       className_(std::move(className)),
-      failed_(std::move(failed)) {}
+      failed_(std::move(failed)),
+      salvaged_(salvaged) {}
 
 std::optional<ArchiveDecoder> ArchiveDecoder::fromJson(std::shared_ptr<const json> document,
                                                        const json& object, std::string_view className,
-                                                       std::shared_ptr<bool> failed) {
+                                                       std::shared_ptr<bool> failed, bool salvaged) {
     if (!isObjectForm(object) || object["class"].get_ref<const std::string&>() != className) {
         return std::nullopt;
     }
-    return ArchiveDecoder(std::move(document), &object["members"], std::string(className), std::move(failed));
+    return ArchiveDecoder(std::move(document), &object["members"], std::string(className), std::move(failed),
+                          salvaged);
 }
 
 const json* ArchiveDecoder::find(std::string_view key) const {
@@ -287,7 +289,7 @@ std::optional<ArchiveDecoder> ArchiveDecoder::decodeObject(std::string_view key,
     if (v == nullptr) {
         return std::nullopt;
     }
-    auto child = fromJson(document_, *v, className, failed_);
+    auto child = fromJson(document_, *v, className, failed_, salvaged_);
     if (!child) {
         fail();
     }
@@ -311,7 +313,7 @@ std::vector<ArchiveDecoder> ArchiveDecoder::decodeObjects(std::string_view key, 
     }
     out.reserve(v->size());
     for (const auto& element : *v) {
-        auto child = fromJson(document_, element, className, failed_);
+        auto child = fromJson(document_, element, className, failed_, salvaged_);
         if (!child) {
             fail();
             return {};
@@ -330,7 +332,7 @@ std::vector<std::optional<ArchiveDecoder>> ArchiveDecoder::decodeEachObject(std:
     }
     out.reserve(v->size());
     for (const auto& element : *v) {
-        out.push_back(fromJson(document_, element, className, failed_));
+        out.push_back(fromJson(document_, element, className, failed_, salvaged_));
     }
     return out;
 }
@@ -438,94 +440,162 @@ std::optional<ArchiveDecoder> readKeyedArchive(const std::filesystem::path& file
 
 namespace {
 
-// Walks the document event by event and keeps the texts of root.members[key] until the first
-// syntax error; the parse stops there, so a file cut short gives what came before the cut.
-class StringListSalvage : public nlohmann::json_sax<json> {
+// Builds the document event by event up to the first syntax error, so that a file cut short (or
+// spoiled further on) gives everything before the damage. The objects on the way to the root's
+// members, and a list among those members, keep what they held before the cut; any other value
+// that was cut short is of no use and becomes null.
+class PartialDocument : public nlohmann::json_sax<json> {
 public:
-    StringListSalvage(std::string_view className, std::string_view key, std::string_view rootKey)
-        : className_(className), key_(key), rootKey_(rootKey) {}
+    json document;
 
-    std::vector<std::string> found;
-
-    bool null() override { return value(); }
-    bool boolean(bool) override { return value(); }
-    bool number_integer(number_integer_t) override { return value(); }
-    bool number_unsigned(number_unsigned_t) override { return value(); }
-    bool number_float(number_float_t, const string_t&) override { return value(); }
-    bool binary(binary_t&) override { return value(); }
-    bool string(string_t& v) override {
-        if (atPath({rootKey_, "class"}, false)) {
-            classMatches_ = v == className_;
-        } else if (atPath({"format"}, false)) {
-            formatMatches_ = v == kFormat;
-        } else if (classMatches_ && formatMatches_ && atPath({rootKey_, "members", key_}, true)) {
-            found.push_back(v);
-        }
-        return value();
-    }
-    bool start_object(std::size_t) override {
-        frames_.push_back({false, {}});
-        return true;
-    }
+    bool null() override { return add(nullptr); }
+    bool boolean(bool v) override { return add(v); }
+    bool number_integer(number_integer_t v) override { return add(v); }
+    bool number_unsigned(number_unsigned_t v) override { return add(v); }
+    bool number_float(number_float_t v, const string_t&) override { return add(v); }
+    bool string(string_t& v) override { return add(std::move(v)); }
+    // JSON text holds no binary values.
+    bool binary(binary_t&) override { return add(nullptr); }
+    bool start_object(std::size_t) override { return open(json::object()); }
     bool key(string_t& v) override {
-        frames_.back().key = v;
+        key_ = std::move(v);
         return true;
     }
-    bool end_object() override { return end(); }
-    bool start_array(std::size_t) override {
-        frames_.push_back({true, {}});
-        return true;
-    }
-    bool end_array() override { return end(); }
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(json::array()); }
+    bool end_array() override { return close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        for (std::size_t depth = 0; depth < open_.size(); ++depth) {
+            if (!keepsWhenCut(depth)) {
+                *open_[depth].value = nullptr;
+                break;
+            }
+        }
+        open_.clear();
         return false;
     }
 
 private:
     struct Frame {
-        bool array;
-        std::string key;
+        json* value;
+        bool inList;
+        std::string key;  // under which it lies in its parent object
     };
-    bool value() { return true; }
-    bool end() {
-        frames_.pop_back();
+
+    json* place(json v) {
+        if (open_.empty()) {
+            document = std::move(v);
+            return &document;
+        }
+        json& parent = *open_.back().value;
+        if (parent.is_array()) {
+            parent.push_back(std::move(v));
+            return &parent.back();
+        }
+        json& slot = parent[key_];
+        slot = std::move(v);
+        return &slot;
+    }
+    bool add(json v) {
+        place(std::move(v));
         return true;
     }
-    // Whether the value being read sits under these object keys (and, for inList, in a list there).
-    bool atPath(std::initializer_list<std::string_view> keys, bool inList) const {
-        const std::size_t depth = keys.size() + (inList ? 1 : 0);
-        if (frames_.size() != depth || (inList && !frames_.back().array)) {
-            return false;
-        }
-        std::size_t i = 0;
-        for (std::string_view k : keys) {
-            if (frames_[i].array || frames_[i].key != k) {
-                return false;
-            }
-            ++i;
-        }
+    bool open(json container) {
+        const bool inList = !open_.empty() && open_.back().value->is_array();
+        std::string key = inList ? std::string() : key_;
+        json* value = place(std::move(container));
+        open_.push_back({value, inList, std::move(key)});
         return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+    // The document, its root object, the root's members, and a list among them.
+    bool keepsWhenCut(std::size_t depth) const {
+        const Frame& frame = open_[depth];
+        switch (depth) {
+            case 0:
+                return frame.value->is_object();
+            case 1:
+                return !frame.inList && frame.key == "root";
+            case 2:
+                return !frame.inList && frame.key == "members";
+            case 3:
+                return !frame.inList && frame.value->is_array();
+            default:
+                return false;
+        }
     }
 
-    std::string className_;
+    std::vector<Frame> open_;
     std::string key_;
-    std::string rootKey_;
-    std::vector<Frame> frames_;
-    bool classMatches_ = false;
-    bool formatMatches_ = false;
 };
 
-}  // namespace
-
-std::vector<std::string> salvageKeyedStrings(std::string_view text, std::string_view className,
-                                             std::string_view key, std::string_view rootKey) {
-    StringListSalvage salvage(className, key, rootKey);
+// What reads of the text as a document, and its root object when the document is an archive's: the
+// format must be there; the version and root key, which a cut may have taken, must match where they
+// are. Null when it is not.
+std::pair<std::shared_ptr<const json>, const json*> salvageRoot(std::string_view text,
+                                                                std::string_view rootKey) {
+    // A number at the very end may have lost digits: leave it out.
+    const std::size_t run = text.find_last_not_of("0123456789+-.eE") + 1;  // npos + 1 is 0
+    if (run < text.size() && (text[run] == '-' || (text[run] >= '0' && text[run] <= '9'))) {
+        text = text.substr(0, run);
+    }
+    PartialDocument partial;
     try {
-        json::sax_parse(text.begin(), text.end(), &salvage);
+        json::sax_parse(text.begin(), text.end(), &partial);
     } catch (...) {
         return {};
     }
-    return std::move(salvage.found);
+    auto document = std::make_shared<const json>(std::move(partial.document));
+    const json& d = *document;
+    if (!d.is_object()) {
+        return {};
+    }
+    const auto format = d.find("format");
+    const auto version = d.find("version");
+    const auto key = d.find("rootKey");
+    const auto root = d.find("root");
+    if (format == d.end() || !format->is_string() || format->get_ref<const std::string&>() != kFormat ||
+        (version != d.end() && (!version->is_number_integer() || *version != kVersion)) ||
+        (key != d.end() && (!key->is_string() || key->get_ref<const std::string&>() != rootKey)) ||
+        root == d.end()) {
+        return {};
+    }
+    return {document, &*root};
+}
+
+}  // namespace
+
+std::optional<ArchiveDecoder> salvageKeyedArchive(std::string_view text, std::string_view className,
+                                                  std::string_view rootKey) {
+    auto [document, root] = salvageRoot(text, rootKey);
+    if (root == nullptr) {
+        return std::nullopt;
+    }
+    return ArchiveDecoder::fromJson(document, *root, className, std::make_shared<bool>(false), true);
+}
+
+std::vector<std::string> salvageKeyedStrings(std::string_view text, std::string_view className,
+                                             std::string_view key, std::string_view rootKey) {
+    std::vector<std::string> found;
+    auto [document, root] = salvageRoot(text, rootKey);
+    if (root == nullptr || !isObjectForm(*root) ||
+        (*root)["class"].get_ref<const std::string&>() != className) {
+        return found;
+    }
+    const json& members = (*root)["members"];
+    const auto list = members.find(keyText(key));
+    if (list == members.end() || !list->is_array()) {
+        return found;
+    }
+    for (const json& element : *list) {
+        if (element.is_string()) {
+            found.push_back(element.get<std::string>());
+        }
+    }
+    return found;
 }
 
 std::string writeFailureWords(std::error_code failure) {
@@ -547,6 +617,16 @@ std::string writeFailureWords(std::error_code failure) {
     }
 }
 
+std::string keyedArchiveText(const ArchiveEncoder& root, std::string_view rootKey) {
+    json document{{"format", kFormat},
+                  {"version", kVersion},
+                  {"rootKey", std::string(rootKey)},
+                  {"root", root.toJson()}};
+    std::string text = document.dump(1, '\t', false, json::error_handler_t::replace);
+    text.push_back('\n');
+    return text;
+}
+
 bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
                        std::string_view rootKey, std::error_code* failure, ArchiveSync sync) {
     const bool waitForDisk = sync == ArchiveSync::WaitForDisk;
@@ -558,12 +638,7 @@ bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& 
     };
     std::string text;
     try {
-        json document{{"format", kFormat},
-                      {"version", kVersion},
-                      {"rootKey", std::string(rootKey)},
-                      {"root", root.toJson()}};
-        text = document.dump(1, '\t', false, json::error_handler_t::replace);
-        text.push_back('\n');
+        text = keyedArchiveText(root, rootKey);
     } catch (...) {
         return fail(ENOMEM);
     }

@@ -87,15 +87,19 @@ public:
     // mark, so that a caller can keep the members that read and replace only those that did not.
     bool takeFailure() { return std::exchange(*failed_, false); }
 
+    // Whether the archive was salvaged from a damaged file (salvageKeyedArchive): a missing member
+    // may have been lost rather than left out.
+    bool salvaged() const { return salvaged_; }
+
     // A decoder over an object in the written form ({"class": ..., "members": {...}}), or absent
     // when the value does not have that form or that class.
     static std::optional<ArchiveDecoder> fromJson(std::shared_ptr<const nlohmann::json> document,
                                                   const nlohmann::json& object, std::string_view className,
-                                                  std::shared_ptr<bool> failed);
+                                                  std::shared_ptr<bool> failed, bool salvaged = false);
 
 private:
     ArchiveDecoder(std::shared_ptr<const nlohmann::json> document, const nlohmann::json* members,
-                   std::string className, std::shared_ptr<bool> failed);
+                   std::string className, std::shared_ptr<bool> failed, bool salvaged);
     // The member's value, or nullptr when it is missing or null.
     const nlohmann::json* find(std::string_view key) const;
     // The member when it is a list; a member of another type fails the archive.
@@ -106,6 +110,7 @@ private:
     const nlohmann::json* members_;
     std::string className_;
     std::shared_ptr<bool> failed_;
+    bool salvaged_;
 };
 
 inline constexpr std::string_view kDefaultArchiveRootKey = "root";
@@ -123,11 +128,21 @@ bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& 
                        std::string_view rootKey = kDefaultArchiveRootKey, std::error_code* failure = nullptr,
                        ArchiveSync sync = ArchiveSync::WaitForDisk);
 
+// The bytes that writeKeyedArchive puts in the file. May throw std::bad_alloc.
+std::string keyedArchiveText(const ArchiveEncoder& root, std::string_view rootKey = kDefaultArchiveRootKey);
+
 // A failed write in the user's words ("磁盘空间不足" and the like).
 std::string writeFailureWords(std::error_code failure);
 
 // The file's bytes when it is a regular file of a plausible size that can be read; absent otherwise.
 std::optional<std::string> readKeyedArchiveText(const std::filesystem::path& file);
+
+// The root object as far as it reads from a damaged archive (cut short, or not well-formed further
+// on): the members that were whole before the damage, and of a list member the elements that were;
+// any other value cut short reads as missing. Absent when the text is not an archive of that class.
+// The decoder is salvaged().
+std::optional<ArchiveDecoder> salvageKeyedArchive(std::string_view text, std::string_view className,
+                                                  std::string_view rootKey = kDefaultArchiveRootKey);
 
 // The texts of one list member of the root object that can still be read from a damaged archive
 // (cut short, or with values of another type in the list), in their order; the other values are

@@ -46,6 +46,47 @@ archive = {"format": "hvmb-keyed-archive", "version": 1, "rootKey": "root",
 write("keyed_archive", "members.json", json.dumps(archive, ensure_ascii=False))
 write("keyed_archive", "empty.json", json.dumps(dict(archive, root={"class": "C", "members": {}})))
 
+def written(root_key, class_name, members):
+    """An archive as the client writes it: keys in order, one tab per level."""
+    document = {"format": "hvmb-keyed-archive", "version": 1, "rootKey": root_key,
+                "root": {"class": class_name, "members": members}}
+    return json.dumps(document, indent="\t", sort_keys=True, ensure_ascii=False) + "\n"
+
+
+# Damaged archives: a list of texts between two numbers, whole and cut, with values of other types,
+# and objects in a list cut inside one.
+texts = written("root", "C", {"i": 3, "l": ["1600000", "0000001", "5#00700"], "z": -3})
+write("keyed_archive_salvage", "whole.json", texts)
+write("keyed_archive_salvage", "cut_in_list.json", texts[: texts.index("5#00700") + 2])
+write("keyed_archive_salvage", "cut_in_number.json", texts[: texts.index('"i": 3') + 6])
+write("keyed_archive_salvage", "mixed.json",
+      written("root", "C", {"l": ["1600000", 5, {"x": "1"}, None, ["2"], "0000001"]}))
+nested = written("root", "C", {"o": {"class": "C", "members": {"i": 1}},
+                               "l": [{"class": "C", "members": {"s": "a"}}, {"class": "C", "members": {"b": True}}]})
+write("keyed_archive_salvage", "cut_in_object.json", nested[: nested.index('"b"')])
+
+# Settings files: the quote parameters cut after a member, and the column layout cut inside its
+# third column.
+params = written("ClientHqParamInfo", "HqParamInfo", {
+    "HqParamInfobautocheckfast": False, "HqParamInfobautorefreshhq": True, "HqParamInfonfontsize": 16,
+    "HqParamInfonhqrefreshspan": 25, "HqParamInfonjylockspan": 30, "HqParamInfonsortrefreshspan": 10})
+write("settings_salvage", "params.json", params)
+mark = '"HqParamInfonhqrefreshspan": 25,'
+write("settings_salvage", "params_cut.json", params[: params.index(mark) + len(mark)])
+
+
+def grid_column(number, name):
+    return {"class": "GridCellInfo", "members": {
+        "GridCellInfoCellID": number, "GridCellInfoCellName": name, "GridCellInfoCellWidth": 60,
+        "GridCellInfoCellSortID": -1, "GridCellInfoCellShowFlag": True, "GridCellInfoCellFixFlag": False,
+        "GridCellInfoCellMarket": 0}}
+
+
+columns = written("ClientGridCellInfo", "gridCellInfoForCache", {
+    "gridCellInfoForCacheArray": [grid_column(1, "现价"), grid_column(2, "涨幅"), grid_column(3, "总量")]})
+write("settings_salvage", "columns.json", columns)
+write("settings_salvage", "columns_cut.json", columns[: columns.index("总量")])
+
 # Indicators: the head (index, read delta, left, draw, presized) and the chart tests' bars.
 bars = [line.split(",") for line in read("tests/views/kline/data/bars.csv").decode().splitlines()[1:]]
 packed = b"".join(struct.pack("<4fi", *map(float, b[:4]), int(b[4])) for b in bars[:120])

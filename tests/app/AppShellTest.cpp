@@ -242,6 +242,41 @@ TEST(AppShellLaunchValues, DamagedSettingsAreKeptAsFarAsTheyReadAndTheUserToldOn
     EXPECT_EQ(asideOf(columns).size(), 1u);
 }
 
+// A parameter file cut short keeps the members before the cut; the user is told what was kept.
+TEST(AppShellLaunchValues, AParameterFileCutShortKeepsTheMembersBeforeTheCut) {
+    AppDriver driver;
+    std::shared_ptr<ClientInfo> former;
+    std::string logFile;
+    ClientSetup().InitHqInfo(former, logFile);
+    const std::filesystem::path params = *former->caches()->localhqparamcachefile();
+    HqParamInfo saved;
+    saved.setNhqrefreshspan(25);
+    saved.setNsortrefreshspan(15);
+    ASSERT_FALSE(former->caches()->SaveHqParamInfo(&saved));
+    former.reset();
+    const std::string written = AppDriver::readFile(params);
+    const std::string mark = "\"HqParamInfonhqrefreshspan\": 25,";
+    ASSERT_NE(written.find(mark), std::string::npos);
+    const std::string cut = written.substr(0, written.find(mark) + mark.size());
+    std::ofstream(params, std::ios::trunc) << cut;
+
+    driver.launch();
+    EXPECT_EQ(driver.hub().refreshInterval(), 25);
+    EXPECT_EQ(driver.hub().sortRefreshInterval(), 10) << "after the cut: the default";
+    std::vector<std::filesystem::path> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(params.parent_path())) {
+        if (entry.path().filename().string().rfind(params.filename().string() + ".unreadable-", 0) == 0) {
+            aside.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(AppDriver::readFile(aside[0]), cut);
+    ASSERT_EQ(driver.alerts().shown().size(), 1u);
+    EXPECT_EQ(driver.alerts().shown()[0].message,
+              "行情设置文件" + params.string() + "已损坏，其中读不出的2项已恢复为默认值，其余4项已保留；" +
+                  "原文件已另存为" + aside[0].string() + "。");
+}
+
 // The network status follows whether the host can be reached, not whether it could be asked.
 TEST(AppShellNetworkStatus, FollowsTheHostsReachability) {
     struct Case {

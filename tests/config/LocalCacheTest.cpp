@@ -671,6 +671,29 @@ TEST_F(LocalCacheTest, ADamagedQuoteParameterFileKeepsWhatReadsAndIsSetAside) {
     wrongField.setNhqrefreshspan(30);
     HqParamInfo twoWrong = wrongField;
     twoWrong.setNfontsize(14);
+    // A file as the client writes it, cut short: what came before the cut reads.
+    HqParamInfo saved;
+    saved.setBautocheckfast(false);
+    saved.setNfontsize(20);
+    saved.setNhqrefreshspan(25);
+    saved.setNjylockspan(9);
+    saved.setNsortrefreshspan(15);
+    std::string written;
+    {
+        localCache writer = makeCache();
+        ASSERT_FALSE(writer.SaveHqParamInfo(&saved));
+        written = fileText(*writer.localhqparamcachefile());
+    }
+    const auto cutAfter = [&written](const std::string& mark, std::size_t back = 0) {
+        const std::size_t at = written.find(mark);
+        EXPECT_NE(at, std::string::npos) << mark;
+        return written.substr(0, at + mark.size() - back);
+    };
+    HqParamInfo cutAfterRefresh = saved;
+    cutAfterRefresh.setNjylockspan(30);
+    cutAfterRefresh.setNsortrefreshspan(10);
+    HqParamInfo cutInsideRefresh = cutAfterRefresh;
+    cutInsideRefresh.setNhqrefreshspan(30);
     struct Case {
         const char* name;
         std::string text;
@@ -693,6 +716,11 @@ TEST_F(LocalCacheTest, ADamagedQuoteParameterFileKeepsWhatReadsAndIsSetAside) {
                       R"("HqParamInfonsortrefreshspan":25,"HqParamInfonjylockspan":9,)"
                       R"("HqParamInfonfontsize":[20],"HqParamInfonhqrefreshspan":1.5)"),
          twoWrong, 4, 2},
+        {"cut after the refresh span", cutAfter("\"HqParamInfonhqrefreshspan\": 25,"), cutAfterRefresh, 4, 2},
+        {"cut inside the refresh span", cutAfter("\"HqParamInfonhqrefreshspan\": 25", 1), cutInsideRefresh, 3,
+         3},
+        {"cut after the last member", cutAfter("\"HqParamInfonsortrefreshspan\": 15\n"), saved, 6, 0},
+        {"cut before the first member", cutAfter("\"members\": {"), std::nullopt, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -735,6 +763,8 @@ TEST_F(LocalCacheTest, ADamagedColumnLayoutDropsOnlyItsBadColumns) {
                             "\"gridCellInfoForCacheArray\":" + list);
     };
     const std::vector<GridCellInfo> both{column(1, "现价"), column(2, "涨幅")};
+    // Cut short: the columns before the cut read, the one it went through does not.
+    const std::string whole = layout("[" + price + "," + change + "," + price + "]");
     struct Case {
         const char* name;
         std::string text;
@@ -751,6 +781,11 @@ TEST_F(LocalCacheTest, ADamagedColumnLayoutDropsOnlyItsBadColumns) {
         {"one column with a member of the wrong type",
          layout("[" + price + "," + badWidth + "," + change + "]"), both, 2, 1},
         {"every column bad", layout("[" + badWidth + ",null]"), std::nullopt, 0, 2},
+        {"cut inside the third column", whole.substr(0, whole.rfind("GridCellInfoCellWidth")), both, 2, 1},
+        {"cut after the second column", whole.substr(0, whole.find(change) + change.size()), both, 2, 0},
+        {"cut inside the first column", whole.substr(0, whole.find("GridCellInfoCellName")), std::nullopt, 0,
+         1},
+        {"cut before the column list", whole.substr(0, whole.find('[')), std::nullopt, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -385,6 +385,111 @@ TEST(KeyedArchive, SalvagesTheTextsOfADamagedList) {
     }
 }
 
+// What a salvaged root holds, member by member, in a short form: "a=25 c=x l=[1,-]" (a list element
+// that does not read is "-"); a member that is missing is left out.
+std::string salvagedMembers(std::optional<ArchiveDecoder> root) {
+    if (!root) {
+        return "absent";
+    }
+    std::string out;
+    const auto add = [&out](std::string_view key, const std::string& value) {
+        out += (out.empty() ? "" : " ") + std::string(key) + "=" + value;
+    };
+    if (root->contains("a")) {
+        add("a", std::to_string(root->decodeInt("a")));
+    }
+    if (root->contains("b")) {
+        add("b", root->decodeBool("b") ? "yes" : "no");
+    }
+    if (root->contains("c")) {
+        add("c", root->decodeString("c"));
+    }
+    if (root->contains("l")) {
+        std::string list;
+        for (std::optional<ArchiveDecoder>& child : root->decodeEachObject("l", "C")) {
+            list += (list.empty() ? "" : ",") + (child ? std::to_string(child->decodeInt("k")) : "-");
+        }
+        add("l", "[" + list + "]");
+    }
+    if (std::optional<ArchiveDecoder> child = root->decodeObject("o", "C")) {
+        add("o", std::to_string(child->decodeInt("k")));
+    }
+    if (root->contains("s")) {
+        add("s", std::to_string(root->decodeStrings("s").size()));
+    }
+    if (root->contains("z")) {
+        add("z", std::to_string(root->decodeInt("z")));
+    }
+    EXPECT_FALSE(root->failed());
+    EXPECT_TRUE(root->salvaged());
+    return out;
+}
+
+// A damaged archive keeps every member that was whole before the damage; a value cut short (a
+// number that may have lost digits, an object, a list's element) reads as missing, and a list
+// cut short keeps its whole elements.
+TEST(KeyedArchive, SalvagesTheMembersThatReadBeforeTheDamage) {
+    const auto child = [](std::int64_t k) {
+        ArchiveEncoder c("C");
+        c.encodeInt("k", k);
+        return c;
+    };
+    ArchiveEncoder root("R");
+    root.encodeInt("a", 25);
+    root.encodeBool("b", true);
+    root.encodeString("c", "x");
+    root.encodeObjects("l", {child(1), child(2)});
+    root.encodeObject("o", child(3));
+    root.encodeStrings("s", {"1600000", "0000001"});
+    root.encodeInt("z", 7);
+    TempFolder tmp;
+    ASSERT_TRUE(writeKeyedArchive(tmp.path() / "a", root, "Key"));
+    const std::string whole = readText(tmp.path() / "a");
+    // The text up to the end of `mark`, or `back` characters before it.
+    const auto cutAfter = [&whole](const std::string& mark, std::size_t back = 0) {
+        const std::size_t at = whole.find(mark);
+        EXPECT_NE(at, std::string::npos) << mark;
+        return whole.substr(0, at + mark.size() - back);
+    };
+    const std::size_t second = whole.find("\"k\": 2");
+    ASSERT_NE(second, std::string::npos);
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string kept;
+    };
+    const Case cases[] = {
+        {"whole", whole, "a=25 b=yes c=x l=[1,2] o=3 s=2 z=7"},
+        {"cut after a number and its comma", cutAfter("\"a\": 25,"), "a=25"},
+        {"cut inside a number", cutAfter("\"a\": 25", 1), ""},
+        {"cut after a number", cutAfter("\"a\": 25"), ""},
+        {"cut inside a literal", cutAfter("\"b\": true", 1), "a=25"},
+        {"cut after a literal", cutAfter("\"b\": true"), "a=25 b=yes"},
+        {"cut inside a text", cutAfter("\"c\": \"x"), "a=25 b=yes"},
+        {"cut inside a list's second element", whole.substr(0, second), "a=25 b=yes c=x l=[1,-]"},
+        {"cut inside an object", cutAfter("\"o\": {"), "a=25 b=yes c=x l=[1,2]"},
+        {"cut inside a list of texts", cutAfter("\"1600000\","), "a=25 b=yes c=x l=[1,2] o=3 s=1"},
+        {"cut inside the last number", cutAfter("\"z\": 7"), "a=25 b=yes c=x l=[1,2] o=3 s=2"},
+        {"cut after the last number's line", cutAfter("\"z\": 7\n"), "a=25 b=yes c=x l=[1,2] o=3 s=2 z=7"},
+        {"cut after the members", cutAfter("\"z\": 7\n\t\t}"), "a=25 b=yes c=x l=[1,2] o=3 s=2 z=7"},
+        {"cut before the members", cutAfter("\"members\": "), "absent"},
+        {"spoiled after a member", cutAfter("\"a\": 25") + " x" + whole.substr(cutAfter("\"a\": 25").size()),
+         "a=25"},
+        {"another root key", cutAfter("\"members\": {") + "}}, \"rootKey\": \"Other\"}", "absent"},
+        {"another version", cutAfter("\"members\": {") + "}}, \"version\": 2}", "absent"},
+        {"another class", R"({"format":"hvmb-keyed-archive","root":{"class":"X","members":{"a":1}}})",
+         "absent"},
+        {"no format", R"({"root":{"class":"R","members":{"a":1}}})", "absent"},
+        {"the least archive", R"({"format":"hvmb-keyed-archive","root":{"class":"R","members":{"a":1)", ""},
+        {"not JSON", "\xff\xfe", "absent"},
+        {"empty", "", "absent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(salvagedMembers(salvageKeyedArchive(c.text, "R", "Key")), c.kept);
+    }
+}
+
 // A reader that keeps what reads: the list's elements one by one (a foreign one does not fail the
 // archive), and the failure mark taken member by member.
 TEST(KeyedArchive, ElementsAndMembersCanBeReadOneByOne) {
