@@ -76,6 +76,31 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
+// "<name>.unreadable-<local date-time>" beside the file, with "-2", "-3", ... when that name is taken.
+std::filesystem::path asideName(const std::filesystem::path& file) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = file.string() + ".unreadable-" + stamp;
+    std::filesystem::path aside = base;
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, error)); ++n) {
+        aside = base + "-" + std::to_string(n);
+    }
+    return aside;
+}
+
+// A copy set aside is the user's data like every file the client writes. A link or a folder in the
+// file's place keeps its mode: chmod would reach through the one and lock the other.
+void keepAsidePrivate(const std::filesystem::path& aside) {
+    struct stat st {};
+    if (::lstat(aside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        ::chmod(aside.c_str(), 0600);
+    }
+}
+
 }  // namespace
 
 ArchiveEncoder::ArchiveEncoder(std::string className)
@@ -411,20 +436,18 @@ std::optional<std::string> readKeyedArchiveText(const std::filesystem::path& fil
     return text;
 }
 
-std::filesystem::path setArchiveAside(const std::filesystem::path& file) {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = file.string() + ".unreadable-" + stamp;
-    std::filesystem::path aside = base;
+std::filesystem::path setArchiveAside(const std::filesystem::path& file, std::error_code* failure) {
+    const std::filesystem::path aside = asideName(file);
     std::error_code error;
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, error)); ++n) {
-        aside = base + "-" + std::to_string(n);
-    }
     std::filesystem::rename(file, aside, error);
-    return error ? std::filesystem::path() : aside;
+    if (error) {
+        if (failure != nullptr) {
+            *failure = error;
+        }
+        return {};
+    }
+    keepAsidePrivate(aside);
+    return aside;
 }
 
 std::optional<ArchiveDecoder> readKeyedArchive(const std::filesystem::path& file, std::string_view className,
@@ -517,6 +540,138 @@ private:
 
 }  // namespace
 
+namespace {
+
+// Builds the document event by event up to the first syntax error, then closes what is open: an
+// object cut through keeps the members before the cut, a list element cut through is left out, and
+// so is a number that may have lost digits at the cut.
+class PartialDocument : public nlohmann::json_sax<json> {
+public:
+    json document;
+
+    bool null() override { return add(nullptr); }
+    bool boolean(bool v) override { return add(v); }
+    bool number_integer(number_integer_t v) override { return addNumber(v); }
+    bool number_unsigned(number_unsigned_t v) override { return addNumber(v); }
+    bool number_float(number_float_t v, const string_t&) override { return addNumber(v); }
+    bool binary(binary_t& v) override { return add(json::binary(v)); }
+    bool string(string_t& v) override { return add(v); }
+    bool start_object(std::size_t) override {
+        frames_.push_back({place(json::object()), {}});
+        return true;
+    }
+    bool key(string_t& v) override {
+        frames_.back().key = v;
+        return true;
+    }
+    bool end_object() override { return end(); }
+    bool start_array(std::size_t) override {
+        frames_.push_back({place(json::array()), {}});
+        return true;
+    }
+    bool end_array() override { return end(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        return false;
+    }
+
+    // After a parse that stopped early: `cutAfterNumber` when the text ends in the middle of a number.
+    void closeCut(bool cutAfterNumber) {
+        if (cutAfterNumber && lastWasNumber_) {
+            dropLast();
+        }
+        // An open container inside a list is a cut element: out with it. The document's own
+        // object and the objects under keys keep what they hold.
+        while (frames_.size() > 1) {
+            frames_.pop_back();
+            if (frames_.back().value->is_array()) {
+                frames_.back().value->erase(frames_.back().value->end() - 1);
+            }
+        }
+    }
+
+private:
+    struct Frame {
+        json* value;
+        std::string key;
+    };
+    bool add(json v) {
+        place(std::move(v));
+        lastWasNumber_ = false;
+        return true;
+    }
+    bool addNumber(json v) {
+        place(std::move(v));
+        lastWasNumber_ = true;
+        return true;
+    }
+    // Only the innermost container grows, so the pointers to its ancestors stay valid.
+    json* place(json v) {
+        lastWasNumber_ = false;
+        if (frames_.empty()) {
+            document = std::move(v);
+            return &document;
+        }
+        Frame& f = frames_.back();
+        if (f.value->is_array()) {
+            f.value->push_back(std::move(v));
+            return &f.value->back();
+        }
+        json& slot = (*f.value)[f.key];
+        slot = std::move(v);
+        return &slot;
+    }
+    void dropLast() {
+        if (frames_.empty()) {
+            return;
+        }
+        Frame& f = frames_.back();
+        if (f.value->is_array() && !f.value->empty()) {
+            f.value->erase(f.value->end() - 1);
+        } else if (f.value->is_object()) {
+            f.value->erase(f.key);
+        }
+    }
+    bool end() {
+        frames_.pop_back();
+        lastWasNumber_ = false;
+        return true;
+    }
+
+    std::vector<Frame> frames_;
+    bool lastWasNumber_ = false;
+};
+
+}  // namespace
+
+std::optional<ArchiveDecoder> salvageKeyedArchive(std::string_view text, std::string_view className,
+                                                  std::string_view rootKey) {
+    try {
+        PartialDocument partial;
+        if (!json::sax_parse(text.begin(), text.end(), &partial)) {
+            const char last = text.empty() ? ' ' : text.back();
+            partial.closeCut(std::string_view("0123456789.eE+-").find(last) != std::string_view::npos);
+        }
+        auto document = std::make_shared<json>(std::move(partial.document));
+        const json& d = *document;
+        if (!d.is_object()) {
+            return std::nullopt;
+        }
+        // The members after the root may be gone with the cut; those that are there must match.
+        auto format = d.find("format");
+        auto version = d.find("version");
+        auto key = d.find("rootKey");
+        auto root = d.find("root");
+        if (format == d.end() || !format->is_string() || format->get_ref<const std::string&>() != kFormat ||
+            root == d.end() || (version != d.end() && *version != kVersion) ||
+            (key != d.end() && (!key->is_string() || key->get_ref<const std::string&>() != rootKey))) {
+            return std::nullopt;
+        }
+        return ArchiveDecoder::fromJson(document, *root, className, std::make_shared<bool>(false));
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
 std::vector<std::string> salvageKeyedStrings(std::string_view text, std::string_view className,
                                              std::string_view key, std::string_view rootKey) {
     StringListSalvage salvage(className, key, rootKey);
@@ -547,8 +702,13 @@ std::string writeFailureWords(std::error_code failure) {
     }
 }
 
-bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
-                       std::string_view rootKey, std::error_code* failure, ArchiveSync sync) {
+namespace {
+
+// The archive written to a temporary file, synced and renamed over `file`. With `aside`, the old
+// file is first kept under a fresh set-aside name (a second name for it, so that the file's name
+// never goes missing; moved when the file system has no such names), and that name is stored there.
+bool writeArchive(const std::filesystem::path& file, const ArchiveEncoder& root, std::string_view rootKey,
+                  std::error_code* failure, ArchiveSync sync, std::filesystem::path* aside) {
     const bool waitForDisk = sync == ArchiveSync::WaitForDisk;
     const auto fail = [failure](int number) {
         if (failure != nullptr) {
@@ -586,16 +746,51 @@ bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& 
     if (ok && keyed_archive_detail::beforeRename != nullptr) {
         keyed_archive_detail::beforeRename(temporary);
     }
+    bool moved = false;  // the old file left its name for the set-aside one
+    if (ok && aside != nullptr) {
+        *aside = asideName(file);
+        if (::link(file.c_str(), aside->c_str()) != 0) {
+            moved = ::rename(file.c_str(), aside->c_str()) == 0;
+            ok = moved;
+            error = ok ? 0 : errno;
+        }
+    }
     if (ok && ::rename(temporary.c_str(), file.c_str()) != 0) {
         ok = false;
         error = errno;
+        // The damaged file goes back under its name, or loses its second one.
+        if (moved) {
+            ::rename(aside->c_str(), file.c_str());
+        } else if (aside != nullptr) {
+            ::unlink(aside->c_str());
+        }
     }
     if (!ok) {
         ::unlink(temporary.c_str());
+        if (aside != nullptr) {
+            aside->clear();
+        }
         return fail(error);
+    }
+    if (aside != nullptr) {
+        keepAsidePrivate(*aside);
     }
     if (waitForDisk) {
         syncFolder(folder);
     }
     return true;
+}
+
+}  // namespace
+
+bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
+                       std::string_view rootKey, std::error_code* failure, ArchiveSync sync) {
+    return writeArchive(file, root, rootKey, failure, sync, nullptr);
+}
+
+std::filesystem::path replaceDamagedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
+                                            std::string_view rootKey, std::error_code* failure) {
+    std::filesystem::path aside;
+    writeArchive(file, root, rootKey, failure, ArchiveSync::WaitForDisk, &aside);
+    return aside;
 }

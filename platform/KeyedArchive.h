@@ -123,6 +123,14 @@ bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& 
                        std::string_view rootKey = kDefaultArchiveRootKey, std::error_code* failure = nullptr,
                        ArchiveSync sync = ArchiveSync::WaitForDisk);
 
+// Writes the archive over a file that did not read whole and keeps that file, renamed as by
+// setArchiveAside (0600): the new file is written and flushed to disk first and the damaged one
+// moved aside only then, so that a failed write (a full disk) leaves it where it was, under its
+// name. Where the damaged file lies now; empty when nothing was written (`failure` says why).
+std::filesystem::path replaceDamagedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
+                                            std::string_view rootKey = kDefaultArchiveRootKey,
+                                            std::error_code* failure = nullptr);
+
 // A failed write in the user's words ("磁盘空间不足" and the like).
 std::string writeFailureWords(std::error_code failure);
 
@@ -136,6 +144,12 @@ std::vector<std::string> salvageKeyedStrings(std::string_view text, std::string_
                                              std::string_view key,
                                              std::string_view rootKey = kDefaultArchiveRootKey);
 
+// The root object of a damaged archive as far as it reads: of a file cut short, the members before
+// the cut (a list element or a number cut through is left out); the caller then tells the members
+// that are missing. Absent when the text is not an archive of that class.
+std::optional<ArchiveDecoder> salvageKeyedArchive(std::string_view text, std::string_view className,
+                                                  std::string_view rootKey = kDefaultArchiveRootKey);
+
 // The root object when the file exists, parses, has the root key and the class; absent otherwise.
 // The caller decodes its members and then treats failed() as absent.
 std::optional<ArchiveDecoder> readKeyedArchive(const std::filesystem::path& file, std::string_view className,
@@ -143,8 +157,9 @@ std::optional<ArchiveDecoder> readKeyedArchive(const std::filesystem::path& file
 
 // Moves a file that did not read whole out of the way before anything writes the archive again:
 // renamed to "<name>.unreadable-<local date-time>" in its folder (with "-2", "-3", ... when that
-// name is taken). Where it lies now; empty when it could not be moved.
-std::filesystem::path setArchiveAside(const std::filesystem::path& file);
+// name is taken), readable by the user alone. Where it lies now; empty when it could not be moved
+// (`failure` says why).
+std::filesystem::path setArchiveAside(const std::filesystem::path& file, std::error_code* failure = nullptr);
 
 // Parsing alone, for tests and fuzzing: the same checks as readKeyedArchive over text in memory.
 std::optional<ArchiveDecoder> parseKeyedArchive(std::string_view text, std::string_view className,
