@@ -743,20 +743,27 @@ std::optional<StockInfo> EUMainView::getPreStockInfo(const std::string& gpcode, 
 
 void EUMainView::readStockList() {
     stockArray_.readData();
+    tellSetAsideStockList();
+}
+
+void EUMainView::tellSetAsideStockList() {
     const std::optional<StockArray::SetAside> aside = stockArray_.takeSetAside();
     if (!aside) {
         return;
     }
     std::string text = "自选股文件" + stockArray_.filePath().string() + "已损坏，";
-    text += "其中可读出的" + std::to_string(aside->kept) + "只股票已保留；";
-    text += aside->file.empty() ? std::string("原文件无法移开，自选股将无法保存。")
-                                : "原文件已另存为" + aside->file.string() + "。";
+    text += "其中可读出的" + std::to_string(aside->kept) + "只股票";
+    text += aside->file.empty()
+                ? "未能保存(" + writeFailureWords(aside->failure) + ")，仅在本次运行中保留；原文件未作改动。"
+                : "已保留；原文件已另存为" + aside->file.string() + "。";
     // Not inside the page's request that read the list: on the next loop turn.
     zxgNotice_.post([text] { ui::runAlert(ui::Alert::notice(text)); });
 }
 
 bool EUMainView::saveStockList() {
     if (stockArray_.saveData()) {
+        // A damaged file that could not be replaced at start-up is set aside by the first save that works.
+        tellSetAsideStockList();
         return true;
     }
     zxgSaveFailure_ = "自选股未能保存(" + writeFailureWords(stockArray_.saveFailure()) + ")";

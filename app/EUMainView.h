@@ -151,6 +151,8 @@ public:
 private:
     // readData, and a word to the user when it set a damaged file aside.
     void readStockList();
+    // The word to the user on a damaged list file that a read or a save came upon, once.
+    void tellSetAsideStockList();
     // saveData; on failure keeps the reason for the page and goes back to the list the file holds.
     bool saveStockList();
     enum class Layout { Plain, Docked, Enlarged };

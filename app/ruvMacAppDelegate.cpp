@@ -14,6 +14,7 @@
 #include "config/QsConfig.h"
 #include "config/localCache.h"
 #include "net/PlatformNetTransport.h"
+#include "platform/KeyedArchive.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "quote/EComm.h"
@@ -54,21 +55,62 @@ std::string damagedConfigMessage(const QsConfig& config) {
     return text + "，程序无法启动，将退出。请重新安装本程序。";
 }
 
-// The note on a settings file that did not read whole and was set aside, said once.
+// The note on a settings file that did not read whole, said once: what was kept of it, and where
+// the file is now.
 std::string setAsideMessage(const localCache::SetAside& note) {
-    const bool params = note.kind == localCache::SetAside::Kind::QuoteParams;
-    std::string text = (params ? "行情设置文件" : "行情列表栏目文件") + note.file.string() + "已损坏，";
-    if (note.kept == 0 && note.lost == 0) {
-        text += params ? "已恢复为默认设置；" : "已恢复为默认栏目；";
-    } else if (params) {
-        text += "其中读不出的" + std::to_string(note.lost) + "项已恢复为默认值，其余" +
-                std::to_string(note.kept) + "项已保留；";
-    } else {
-        text += "其中可读出的" + std::to_string(note.kept) + "个栏目已保留，读不出的" +
-                std::to_string(note.lost) + "个已去掉；";
+    using Kind = localCache::SetAside::Kind;
+    // What was kept is written only with the file set aside; otherwise it serves this run alone.
+    const bool saved = !note.aside.empty();
+    const std::string keptWord = saved ? "已保留" : "仅在本次运行中保留";
+    const std::string kept = std::to_string(note.kept);
+    const std::string lost = std::to_string(note.lost);
+    std::string text;
+    switch (note.kind) {
+        case Kind::QuoteParams:
+            text = "行情设置文件";
+            break;
+        case Kind::ListColumns:
+            text = "行情列表栏目文件";
+            break;
+        case Kind::LastLogin:
+            text = "上次登录信息文件";
+            break;
+        case Kind::RememberedLogins:
+            text = "登录帐号列表文件";
+            break;
     }
-    return text + (note.aside.empty() ? std::string("原文件无法移开，设置将无法保存。")
-                                      : "原文件已另存为" + note.aside.string() + "。");
+    text += note.file.string() + "已损坏，";
+    const bool nothingRead = note.kept == 0 && note.lost == 0;
+    if (nothingRead) {
+        switch (note.kind) {
+            case Kind::QuoteParams:
+                text += "已恢复为默认设置；";
+                break;
+            case Kind::ListColumns:
+                text += "已恢复为默认栏目；";
+                break;
+            case Kind::LastLogin:
+            case Kind::RememberedLogins:
+                text += "其中的帐号已无法读出；";
+                break;
+        }
+    } else if ((note.kind == Kind::QuoteParams || note.kind == Kind::LastLogin) && note.lost == 0) {
+        // Cut after its last member: everything read.
+        text += "其中的" + kept + "项" + (saved ? "均已保留" : keptWord) + "；";
+    } else if (note.kind == Kind::QuoteParams || note.kind == Kind::LastLogin) {
+        text += "其中读不出的" + lost + "项已恢复为默认值，其余" + kept + "项" + keptWord + "；";
+    } else if (note.kind == Kind::ListColumns) {
+        text += "其中可读出的" + kept + "个栏目" + keptWord + "，读不出的" + lost + "个已去掉；";
+    } else {
+        text += "其中可读出的" + kept + "个帐号" + keptWord +
+                (note.lost > 0 ? "，读不出的" + lost + "个已去掉；" : std::string("；"));
+    }
+    if (saved) {
+        return text + "原文件已另存为" + note.aside.string() + "。";
+    }
+    const std::string words = writeFailureWords(note.failure);
+    return text + (nothingRead ? "原文件未能移开(" + words + ")，未作改动。"
+                               : "未能保存(" + words + ")，原文件未作改动。");
 }
 
 }  // namespace

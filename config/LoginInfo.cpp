@@ -1,5 +1,7 @@
 #include "config/LoginInfo.h"
 
+#include <type_traits>
+
 #include "config/Archiving.h"
 
 using namespace config_detail;
@@ -78,6 +80,14 @@ LoginInfo LoginInfo::initWithCoder(ArchiveDecoder& coder) {
     return record;
 }
 
+LoginInfo LoginInfo::salvageWithCoder(ArchiveDecoder& coder, std::size_t& unread) {
+    LoginInfo record;
+    const LoginInfo defaults;
+    static_assert(std::tuple_size_v<decltype(archiveMembers())> == kArchivedMembers);
+    unread = salvageMembers(coder, record, defaults, archiveMembers());
+    return record;
+}
+
 auto MultizhLogininfo::archiveMembers() {
     return std::tuple{member("MultizhLogininfozhinfos", &MultizhLogininfo::zhinfos_)};
 }
@@ -89,5 +99,11 @@ void MultizhLogininfo::encodeWithCoder(ArchiveEncoder& coder) const {
 MultizhLogininfo MultizhLogininfo::initWithCoder(ArchiveDecoder& coder) {
     MultizhLogininfo record;
     decodeMembers(coder, record, archiveMembers());
+    return record;
+}
+
+MultizhLogininfo MultizhLogininfo::salvageWithCoder(ArchiveDecoder& coder, std::size_t& dropped) {
+    MultizhLogininfo record;
+    record.zhinfos_ = salvageList<LoginInfo>(coder, std::get<0>(archiveMembers()).key, dropped);
     return record;
 }

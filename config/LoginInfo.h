@@ -1,6 +1,7 @@
 #pragma once
 // How the user logged in: the last successful trade login, and the list of remembered logins.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,10 @@ public:
     static constexpr std::string_view kArchiveClass = "LoginInfo";
     void encodeWithCoder(ArchiveEncoder& coder) const;
     static LoginInfo initWithCoder(ArchiveDecoder& coder);
+    // From a damaged file: a member of the wrong type, or one that the damage may have taken, takes
+    // its default. Answers in `unread` how many did.
+    static LoginInfo salvageWithCoder(ArchiveDecoder& coder, std::size_t& unread);
+    static constexpr std::size_t kArchivedMembers = 6;
 
     LoginInfo deepcopy() const { return *this; }
 
@@ -48,6 +53,8 @@ public:
     static constexpr std::string_view kArchiveClass = "MultizhLogininfo";
     void encodeWithCoder(ArchiveEncoder& coder) const;
     static MultizhLogininfo initWithCoder(ArchiveDecoder& coder);
+    // From a damaged file: the entries that read whole; `dropped` counts the others.
+    static MultizhLogininfo salvageWithCoder(ArchiveDecoder& coder, std::size_t& dropped);
 
     static constexpr int kNotFound = -1;
 

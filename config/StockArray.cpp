@@ -84,10 +84,7 @@ std::optional<std::vector<std::string>> StockArray::readData() {
         damaged = true;
         read = std::vector<std::string>();
     }
-    if (damaged) {
-        // Moved aside before anything writes the list again, so nothing of it is lost.
-        setAside_ = SetAside{setArchiveAside(filePath()), read->size()};
-    }
+    damagedKept_ = damaged ? std::optional<std::size_t>(read->size()) : std::nullopt;
     clearList();
     if (!read || read->empty()) {
         rebuild();
@@ -96,7 +93,7 @@ std::optional<std::vector<std::string>> StockArray::readData() {
         if (!read) {
             // The list is empty, so losing this write in a crash loses nothing: no wait for the disk.
             write(ArchiveSync::NoWait);
-        } else if (damaged && !setAside_->file.empty()) {
+        } else if (damaged) {
             saveData();
         }
         return damaged ? std::nullopt : read;
@@ -107,7 +104,7 @@ std::optional<std::vector<std::string>> StockArray::readData() {
         addStockCode(entry);
     }
     rebuild();
-    if (damaged && !setAside_->file.empty()) {
+    if (damaged) {
         saveData();
     }
     return read;
@@ -121,7 +118,18 @@ bool StockArray::write(ArchiveSync sync) {
     ArchiveEncoder root{std::string(kListClass)};
     root.encodeStrings(kListKey, stockCodeArray_);
     saveFailure_.clear();
-    return writeKeyedArchive(filePath(), root, kDefaultArchiveRootKey, &saveFailure_, sync);
+    if (!damagedKept_) {
+        return writeKeyedArchive(filePath(), root, kDefaultArchiveRootKey, &saveFailure_, sync);
+    }
+    // The damaged file keeps its name until the list is written in its place.
+    std::filesystem::path aside =
+        replaceDamagedArchive(filePath(), root, kDefaultArchiveRootKey, &saveFailure_);
+    setAside_ = SetAside{aside, *damagedKept_, saveFailure_};
+    if (aside.empty()) {
+        return false;
+    }
+    damagedKept_.reset();
+    return true;
 }
 
 std::optional<StockArray::SetAside> StockArray::takeSetAside() {

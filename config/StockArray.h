@@ -34,16 +34,18 @@ public:
     // The same over another folder.
     explicit StockArray(std::filesystem::path folder);
 
-    // A file that did not read whole, moved aside before the list was written again.
+    // A file that did not read whole, moved aside once the list was written in its place.
     struct SetAside {
-        std::filesystem::path file;  // where it lies now; empty when it could not be moved
+        std::filesystem::path file;  // where it lies now; empty when the list could not be written
         std::size_t kept = 0;        // the entries that could still be read from it
+        std::error_code failure;     // why nothing could be written (the damaged file is untouched)
     };
 
     // Rebuilds the list from the file and answers what the file held; a missing file (or one of no
     // bytes) holds nothing, and an empty file is written in its place without waiting for the disk
-    // (a file of an empty list is left as it is). A damaged file is renamed aside and the entries
-    // that still read are kept and written.
+    // (a file of an empty list is left as it is). From a damaged file the entries that still read
+    // are kept and written, and the damaged file is renamed aside only once they are; when they
+    // cannot be written it stays as it is, and every save tries again.
     std::optional<std::vector<std::string>> readData();
     // Writes the main list whole; false when the file could not be written (the old file stays as
     // it was, and saveFailure() says why).
@@ -96,6 +98,9 @@ private:
     bool write(ArchiveSync sync);
 
     std::optional<SetAside> setAside_;
+    // The entries read from a damaged file that still lies under the list's name: the next write
+    // sets it aside.
+    std::optional<std::size_t> damagedKept_;
     std::error_code saveFailure_;
     std::vector<std::string> stockCodeArray_;
     // The main list's entries, for telling a repeat without walking the list.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <ctime>
 #include <future>
 #include <memory>
@@ -255,11 +256,13 @@ bool localCache::isToday(const std::optional<Date>& savedate) const {
 }
 
 std::error_code localCache::SaveLoginInfo(const LoginInfo* info) {
-    return save(logincachefile_, info, "ClientLoginInfo");
+    return info == nullptr ? std::error_code()
+                           : saveSettings(logincachefile_, archiveOf(*info), "ClientLoginInfo");
 }
 
 std::error_code localCache::SaveMultiloginInfo(const MultizhLogininfo* info) {
-    return save(multilogincachefile_, info, "ClientMultizhLogininfo");
+    return info == nullptr ? std::error_code()
+                           : saveSettings(multilogincachefile_, archiveOf(*info), "ClientMultizhLogininfo");
 }
 
 void localCache::SaveScInfo(const ScInfo* info) {
@@ -275,7 +278,8 @@ std::error_code localCache::SaveLocalHqSite(const TradeSiteInfo* info) {
 }
 
 std::error_code localCache::SaveHqParamInfo(const HqParamInfo* info) {
-    return save(localhqparamcachefile_, info, "ClientHqParamInfo");
+    return info == nullptr ? std::error_code()
+                           : saveSettings(localhqparamcachefile_, archiveOf(*info), "ClientHqParamInfo");
 }
 
 void localCache::SaveDataLltjInfo(DataLitj* info) {
@@ -338,7 +342,9 @@ void localCache::SaveStyleParam(const StyleParams* info) {
 }
 
 void localCache::SaveGridCellInfo(const gridCellInfoForCache* info) {
-    save(gridcellparamcachefile_, info, "ClientGridCellInfo");
+    if (info != nullptr) {
+        saveSettings(gridcellparamcachefile_, archiveOf(*info), "ClientGridCellInfo");
+    }
 }
 
 std::error_code localCache::SaveHttpProxyInfo(const HttpProxyInfo* info) {
@@ -377,10 +383,6 @@ std::error_code localCache::SaveJyParamInfo(const JyParamInfo* info) {
     return save(localjyparamcachefile_, info, "ClientJyParamInfo");
 }
 
-std::optional<LoginInfo> localCache::loadLoginInfo() {
-    return load<LoginInfo>(logincachefile_, "ClientLoginInfo");
-}
-
 namespace {
 
 // A settings file as it reads: the root object when the file is an archive of the class (as far as
@@ -389,25 +391,80 @@ namespace {
 struct SettingsFile {
     std::optional<ArchiveDecoder> root;
     bool present = false;
+    bool damaged = false;  // there, and not an archive that reads whole
 };
 
 SettingsFile readSettings(const std::string& path, std::string_view className, std::string_view rootKey) {
     if (std::optional<std::string> text = readKeyedArchiveText(path)) {
-        std::optional<ArchiveDecoder> root = parseKeyedArchive(*text, className, rootKey);
-        return {root ? std::move(root) : salvageKeyedArchive(*text, className, rootKey), true};
+        if (std::optional<ArchiveDecoder> root = parseKeyedArchive(*text, className, rootKey)) {
+            return {std::move(root), true, false};
+        }
+        return {salvageKeyedArchive(*text, className, rootKey), true, true};
     }
     // There but not readable as a file (no permission, a folder): still the user's.
     std::error_code error;
-    return {std::nullopt, std::filesystem::exists(std::filesystem::symlink_status(path, error))};
+    const bool present = std::filesystem::exists(std::filesystem::symlink_status(path, error));
+    return {std::nullopt, present, present};
+}
+
+// What still reads of a settings file that did not read whole (one cut short, too).
+std::optional<ArchiveDecoder> salvageSettings(const std::string& path, std::string_view className,
+                                              std::string_view rootKey) {
+    std::optional<std::string> text = readKeyedArchiveText(path);
+    return text ? salvageKeyedArchive(*text, className, rootKey) : std::nullopt;
 }
 
 }  // namespace
 
-bool localCache::setAside(SetAside::Kind kind, const std::string& path, std::size_t kept, std::size_t lost) {
-    SetAside note{kind, path, setArchiveAside(path), kept, lost};
-    const bool moved = !note.aside.empty();
+void localCache::setAside(SetAside::Kind kind, const std::string& path, std::size_t kept, std::size_t lost,
+                          const ArchiveEncoder* replacement, std::string_view rootKey) {
+    SetAside note{kind, path, {}, kept, lost, {}};
+    std::lock_guard<std::mutex> lock(saveMutex());
+    note.aside = replacement != nullptr ? replaceDamagedArchive(path, *replacement, rootKey, &note.failure)
+                                        : setArchiveAside(path, &note.failure);
+    std::erase(damagedInPlace_, path);
+    if (note.aside.empty()) {
+        damagedInPlace_.push_back(path);
+    }
     setAsides_.push_back(std::move(note));
-    return moved;
+}
+
+std::error_code localCache::saveSettings(const OptionalText& path, const ArchiveEncoder& coder,
+                                         std::string_view rootKey) {
+    if (!path) {
+        return {};
+    }
+    std::lock_guard<std::mutex> lock(saveMutex());
+    std::error_code failure;
+    if (std::find(damagedInPlace_.begin(), damagedInPlace_.end(), *path) == damagedInPlace_.end()) {
+        writeKeyedArchive(*path, coder, rootKey, &failure);
+    } else if (!replaceDamagedArchive(*path, coder, rootKey, &failure).empty()) {
+        std::erase(damagedInPlace_, *path);
+    }
+    return failure;
+}
+
+std::optional<LoginInfo> localCache::loadLoginInfo() {
+    constexpr std::string_view kRootKey = "ClientLoginInfo";
+    if (!logincachefile_) {
+        return std::nullopt;
+    }
+    SettingsFile file = readSettings(*logincachefile_, LoginInfo::kArchiveClass, kRootKey);
+    // A file read only in part is damaged even where each member it still holds reads.
+    std::optional<LoginInfo> info =
+        file.damaged ? std::nullopt : recordFromArchive<LoginInfo>(std::move(file.root));
+    if (info || !file.present) {
+        return info;
+    }
+    std::size_t unread = 0;
+    if (std::optional<ArchiveDecoder> root =
+            salvageSettings(*logincachefile_, LoginInfo::kArchiveClass, kRootKey)) {
+        info = LoginInfo::salvageWithCoder(*root, unread);
+    }
+    const std::size_t kept = info ? LoginInfo::kArchivedMembers - unread : 0;
+    const std::optional<ArchiveEncoder> coder = info ? std::optional(archiveOf(*info)) : std::nullopt;
+    setAside(SetAside::Kind::LastLogin, *logincachefile_, kept, unread, coder ? &*coder : nullptr, kRootKey);
+    return info;
 }
 
 std::optional<HqParamInfo> localCache::loadHqParamInfo(const HqParamInfo& defaults) {
@@ -425,12 +482,12 @@ std::optional<HqParamInfo> localCache::loadHqParamInfo(const HqParamInfo& defaul
             unread = 0;
         }
     }
-    if (file.present && (!info || unread > 0 || file.root->salvaged())) {
-        // Moved aside before anything writes the file again, so that nothing of it is lost.
+    if (file.present && (!info || unread > 0 || file.damaged)) {
+        // Moved aside only once what was kept of it is written, so that nothing of it is lost.
         const std::size_t kept = info ? HqParamInfo::kArchivedMembers - unread : 0;
-        if (setAside(SetAside::Kind::QuoteParams, *localhqparamcachefile_, kept, unread) && info) {
-            save(localhqparamcachefile_, &*info, kRootKey);
-        }
+        const std::optional<ArchiveEncoder> coder = info ? std::optional(archiveOf(*info)) : std::nullopt;
+        setAside(SetAside::Kind::QuoteParams, *localhqparamcachefile_, kept, unread,
+                 coder ? &*coder : nullptr, kRootKey);
     }
     return info ? std::optional<HqParamInfo>(info->deepcopy()) : std::nullopt;
 }
@@ -507,16 +564,17 @@ bool localCache::loadGridcCellInfo(gridCellInfoForCache& info) {
             archived.reset();  // the column list itself is not a list
         }
     }
-    if (file.present && (!archived || dropped > 0 || file.root->salvaged())) {
+    if (file.present && (!archived || dropped > 0 || file.damaged)) {
         const std::size_t kept =
             archived && archived->gridCellInfoArray() ? archived->gridCellInfoArray()->size() : 0;
         if (kept == 0) {
             // Nothing of the layout left: the configured columns serve, as without a file.
             archived.reset();
         }
-        if (setAside(SetAside::Kind::ListColumns, *gridcellparamcachefile_, kept, dropped) && archived) {
-            save(gridcellparamcachefile_, &*archived, kRootKey);
-        }
+        const std::optional<ArchiveEncoder> coder =
+            archived ? std::optional(archiveOf(*archived)) : std::nullopt;
+        setAside(SetAside::Kind::ListColumns, *gridcellparamcachefile_, kept, dropped,
+                 coder ? &*coder : nullptr, kRootKey);
     }
     if (!archived) {
         return false;
@@ -526,8 +584,31 @@ bool localCache::loadGridcCellInfo(gridCellInfoForCache& info) {
 }
 
 bool localCache::loadMultiloginInfo(MultizhLogininfo& info) {
+    constexpr std::string_view kRootKey = "ClientMultizhLogininfo";
+    if (!multilogincachefile_) {
+        return false;
+    }
+    SettingsFile file = readSettings(*multilogincachefile_, MultizhLogininfo::kArchiveClass, kRootKey);
     std::optional<MultizhLogininfo> archived =
-        load<MultizhLogininfo>(multilogincachefile_, "ClientMultizhLogininfo");
+        file.damaged ? std::nullopt : recordFromArchive<MultizhLogininfo>(std::move(file.root));
+    if (!archived && file.present) {
+        std::size_t dropped = 0;
+        if (std::optional<ArchiveDecoder> root =
+                salvageSettings(*multilogincachefile_, MultizhLogininfo::kArchiveClass, kRootKey)) {
+            archived = MultizhLogininfo::salvageWithCoder(*root, dropped);
+            if (root->failed()) {
+                archived.reset();  // the account list itself is not a list
+            }
+        }
+        const std::size_t kept = archived && archived->zhinfos() ? archived->zhinfos()->size() : 0;
+        if (kept == 0) {
+            archived.reset();
+        }
+        const std::optional<ArchiveEncoder> coder =
+            archived ? std::optional(archiveOf(*archived)) : std::nullopt;
+        setAside(SetAside::Kind::RememberedLogins, *multilogincachefile_, kept, dropped,
+                 coder ? &*coder : nullptr, kRootKey);
+    }
     if (!archived) {
         return false;
     }

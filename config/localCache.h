@@ -109,20 +109,27 @@ public:
     void SaveLcxx(const JjInfo* info);
     std::error_code SaveJyParamInfo(const JyParamInfo* info);
 
-    // A settings file that did not read whole, moved aside before it was written again.
+    // A settings file that did not read whole, moved aside once what was kept of it was written in
+    // its place (or at once, when nothing was kept).
     struct SetAside {
-        enum class Kind { QuoteParams, ListColumns };
+        enum class Kind { QuoteParams, ListColumns, LastLogin, RememberedLogins };
         Kind kind;
         std::filesystem::path file;
-        std::filesystem::path aside;  // where it lies now; empty when it could not be moved
-        // The quote parameters or columns that still read, and those that did not (replaced by
-        // their defaults, or left out); both 0 when nothing of the file could be read.
+        std::filesystem::path aside;  // where it lies now; empty when it is still where it was
+        // The quote parameters, columns, login members or remembered accounts that still read, and
+        // those that did not (replaced by their defaults, or left out); both 0 when nothing of the
+        // file could be read.
         std::size_t kept = 0;
         std::size_t lost = 0;
+        // Why the kept part could not be written, or the file not moved; the file is then untouched,
+        // and the next save of it tries again.
+        std::error_code failure;
     };
     // The files set aside since the last call, once each.
     std::vector<SetAside> takeSetAsides() { return std::exchange(setAsides_, {}); }
 
+    // A damaged file keeps what still reads (a member cut off takes its default) and is set aside
+    // as the quote parameters are.
     std::optional<LoginInfo> loadLoginInfo();
     // A damaged file keeps what still reads: a member of the wrong type takes its value from
     // `defaults`; a file of which nothing reads loads as absent. Either way the file is set aside
@@ -141,6 +148,7 @@ public:
     bool loadLocalHqSite(TradeSiteInfo& info);
     // A damaged file keeps the columns that still read whole, set aside as with the quote parameters.
     bool loadGridcCellInfo(gridCellInfoForCache& info);
+    // A damaged file keeps the accounts that still read whole, set aside as the columns are.
     bool loadMultiloginInfo(MultizhLogininfo& info);
     bool loadZxLinkInfo(ZxLinkInfo& info);
     bool loadGpdml(GpdmlInfo& info);
@@ -182,8 +190,13 @@ private:
     // Whether a save date falls on today's local calendar date.
     bool isToday(const std::optional<Date>& savedate) const;
     bool loadJj(const OptionalText& path, std::string_view rootKey, JjInfo& info) const;
-    // Moves a damaged file aside and notes it; whether it could be moved.
-    bool setAside(SetAside::Kind kind, const std::string& path, std::size_t kept, std::size_t lost);
+    // Notes a damaged file and sets it aside: with `kept`, once that is written in its place; without,
+    // at once. A file that stays where it is is set aside by its next save that works.
+    void setAside(SetAside::Kind kind, const std::string& path, std::size_t kept, std::size_t lost,
+                  const ArchiveEncoder* replacement = nullptr, std::string_view rootKey = {});
+    // The save of a file that may have been damaged on reading.
+    std::error_code saveSettings(const OptionalText& path, const ArchiveEncoder& coder,
+                                 std::string_view rootKey);
 
     ProxyPasswordStore* passwords_;
     std::unique_ptr<ProxyPasswordStore> ownPasswords_;
@@ -194,4 +207,6 @@ private:
     std::future<std::optional<GpdmlInfo>> gpdmlRead_;
     std::string gpdmlReadPath_;
     std::vector<SetAside> setAsides_;
+    // Damaged files still under their names (nothing could be written in their place).
+    std::vector<std::string> damagedInPlace_;
 };

@@ -76,6 +76,31 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
+// "<name>.unreadable-<local date-time>" beside the file, with "-2", "-3", ... when that name is taken.
+std::filesystem::path asideName(const std::filesystem::path& file) {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = file.string() + ".unreadable-" + stamp;
+    std::filesystem::path aside = base;
+    std::error_code error;
+    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, error)); ++n) {
+        aside = base + "-" + std::to_string(n);
+    }
+    return aside;
+}
+
+// A copy set aside is the user's data like every file the client writes. A link or a folder in the
+// file's place keeps its mode: chmod would reach through the one and lock the other.
+void keepAsidePrivate(const std::filesystem::path& aside) {
+    struct stat st {};
+    if (::lstat(aside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        ::chmod(aside.c_str(), 0600);
+    }
+}
+
 }  // namespace
 
 ArchiveEncoder::ArchiveEncoder(std::string className)
@@ -289,7 +314,7 @@ std::optional<ArchiveDecoder> ArchiveDecoder::decodeObject(std::string_view key,
     if (v == nullptr) {
         return std::nullopt;
     }
-    auto child = fromJson(document_, *v, className, failed_, salvaged_);
+    auto child = fromJson(document_, *v, className, failed_);
     if (!child) {
         fail();
     }
@@ -313,7 +338,7 @@ std::vector<ArchiveDecoder> ArchiveDecoder::decodeObjects(std::string_view key, 
     }
     out.reserve(v->size());
     for (const auto& element : *v) {
-        auto child = fromJson(document_, element, className, failed_, salvaged_);
+        auto child = fromJson(document_, element, className, failed_);
         if (!child) {
             fail();
             return {};
@@ -332,7 +357,7 @@ std::vector<std::optional<ArchiveDecoder>> ArchiveDecoder::decodeEachObject(std:
     }
     out.reserve(v->size());
     for (const auto& element : *v) {
-        out.push_back(fromJson(document_, element, className, failed_, salvaged_));
+        out.push_back(fromJson(document_, element, className, failed_));
     }
     return out;
 }
@@ -413,20 +438,18 @@ std::optional<std::string> readKeyedArchiveText(const std::filesystem::path& fil
     return text;
 }
 
-std::filesystem::path setArchiveAside(const std::filesystem::path& file) {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-    const std::string base = file.string() + ".unreadable-" + stamp;
-    std::filesystem::path aside = base;
+std::filesystem::path setArchiveAside(const std::filesystem::path& file, std::error_code* failure) {
+    const std::filesystem::path aside = asideName(file);
     std::error_code error;
-    for (int n = 2; std::filesystem::exists(std::filesystem::symlink_status(aside, error)); ++n) {
-        aside = base + "-" + std::to_string(n);
-    }
     std::filesystem::rename(file, aside, error);
-    return error ? std::filesystem::path() : aside;
+    if (error) {
+        if (failure != nullptr) {
+            *failure = error;
+        }
+        return {};
+    }
+    keepAsidePrivate(aside);
+    return aside;
 }
 
 std::optional<ArchiveDecoder> readKeyedArchive(const std::filesystem::path& file, std::string_view className,
@@ -447,6 +470,7 @@ namespace {
 class PartialDocument : public nlohmann::json_sax<json> {
 public:
     json document;
+    bool rootMembersCut = false;
 
     bool null() override { return add(nullptr); }
     bool boolean(bool v) override { return add(v); }
@@ -465,6 +489,8 @@ public:
     bool start_array(std::size_t) override { return open(json::array()); }
     bool end_array() override { return close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+        // The root's members still open: the cut may have taken some of them.
+        rootMembersCut = open_.size() > 2 && keepsWhenCut(2);
         for (std::size_t depth = 0; depth < open_.size(); ++depth) {
             if (!keepsWhenCut(depth)) {
                 *open_[depth].value = nullptr;
@@ -534,9 +560,9 @@ private:
 
 // What reads of the text as a document, and its root object when the document is an archive's: the
 // format must be there; the version and root key, which a cut may have taken, must match where they
-// are. Null when it is not.
-std::pair<std::shared_ptr<const json>, const json*> salvageRoot(std::string_view text,
-                                                                std::string_view rootKey) {
+// are. Null when it is not. `membersCut` tells whether the cut went through the root's members.
+std::pair<std::shared_ptr<const json>, const json*> salvageRoot(std::string_view text, std::string_view rootKey,
+                                                                bool* membersCut = nullptr) {
     // A number at the very end may have lost digits: leave it out.
     const std::size_t run = text.find_last_not_of("0123456789+-.eE") + 1;  // npos + 1 is 0
     if (run < text.size() && (text[run] == '-' || (text[run] >= '0' && text[run] <= '9'))) {
@@ -547,6 +573,9 @@ std::pair<std::shared_ptr<const json>, const json*> salvageRoot(std::string_view
         json::sax_parse(text.begin(), text.end(), &partial);
     } catch (...) {
         return {};
+    }
+    if (membersCut != nullptr) {
+        *membersCut = partial.rootMembersCut;
     }
     auto document = std::make_shared<const json>(std::move(partial.document));
     const json& d = *document;
@@ -570,11 +599,12 @@ std::pair<std::shared_ptr<const json>, const json*> salvageRoot(std::string_view
 
 std::optional<ArchiveDecoder> salvageKeyedArchive(std::string_view text, std::string_view className,
                                                   std::string_view rootKey) {
-    auto [document, root] = salvageRoot(text, rootKey);
+    bool membersCut = false;
+    auto [document, root] = salvageRoot(text, rootKey, &membersCut);
     if (root == nullptr) {
         return std::nullopt;
     }
-    return ArchiveDecoder::fromJson(document, *root, className, std::make_shared<bool>(false), true);
+    return ArchiveDecoder::fromJson(document, *root, className, std::make_shared<bool>(false), membersCut);
 }
 
 std::vector<std::string> salvageKeyedStrings(std::string_view text, std::string_view className,
@@ -627,8 +657,13 @@ std::string keyedArchiveText(const ArchiveEncoder& root, std::string_view rootKe
     return text;
 }
 
-bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
-                       std::string_view rootKey, std::error_code* failure, ArchiveSync sync) {
+namespace {
+
+// The archive written to a temporary file, synced and renamed over `file`. With `aside`, the old
+// file is first kept under a fresh set-aside name (a second name for it, so that the file's name
+// never goes missing; moved when the file system has no such names), and that name is stored there.
+bool writeArchive(const std::filesystem::path& file, const ArchiveEncoder& root, std::string_view rootKey,
+                  std::error_code* failure, ArchiveSync sync, std::filesystem::path* aside) {
     const bool waitForDisk = sync == ArchiveSync::WaitForDisk;
     const auto fail = [failure](int number) {
         if (failure != nullptr) {
@@ -661,16 +696,51 @@ bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& 
     if (ok && keyed_archive_detail::beforeRename != nullptr) {
         keyed_archive_detail::beforeRename(temporary);
     }
+    bool moved = false;  // the old file left its name for the set-aside one
+    if (ok && aside != nullptr) {
+        *aside = asideName(file);
+        if (::link(file.c_str(), aside->c_str()) != 0) {
+            moved = ::rename(file.c_str(), aside->c_str()) == 0;
+            ok = moved;
+            error = ok ? 0 : errno;
+        }
+    }
     if (ok && ::rename(temporary.c_str(), file.c_str()) != 0) {
         ok = false;
         error = errno;
+        // The damaged file goes back under its name, or loses its second one.
+        if (moved) {
+            ::rename(aside->c_str(), file.c_str());
+        } else if (aside != nullptr) {
+            ::unlink(aside->c_str());
+        }
     }
     if (!ok) {
         ::unlink(temporary.c_str());
+        if (aside != nullptr) {
+            aside->clear();
+        }
         return fail(error);
+    }
+    if (aside != nullptr) {
+        keepAsidePrivate(*aside);
     }
     if (waitForDisk) {
         syncFolder(folder);
     }
     return true;
+}
+
+}  // namespace
+
+bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
+                       std::string_view rootKey, std::error_code* failure, ArchiveSync sync) {
+    return writeArchive(file, root, rootKey, failure, sync, nullptr);
+}
+
+std::filesystem::path replaceDamagedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
+                                            std::string_view rootKey, std::error_code* failure) {
+    std::filesystem::path aside;
+    writeArchive(file, root, rootKey, failure, ArchiveSync::WaitForDisk, &aside);
+    return aside;
 }

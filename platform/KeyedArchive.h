@@ -87,8 +87,9 @@ public:
     // mark, so that a caller can keep the members that read and replace only those that did not.
     bool takeFailure() { return std::exchange(*failed_, false); }
 
-    // Whether the archive was salvaged from a damaged file (salvageKeyedArchive): a missing member
-    // may have been lost rather than left out.
+    // Whether this is the root object of a damaged file (salvageKeyedArchive) whose members the
+    // damage went through: a missing member may have been lost rather than left out. The objects
+    // under it that read were read whole.
     bool salvaged() const { return salvaged_; }
 
     // A decoder over an object in the written form ({"class": ..., "members": {...}}), or absent
@@ -131,6 +132,14 @@ bool writeKeyedArchive(const std::filesystem::path& file, const ArchiveEncoder& 
 // The bytes that writeKeyedArchive puts in the file. May throw std::bad_alloc.
 std::string keyedArchiveText(const ArchiveEncoder& root, std::string_view rootKey = kDefaultArchiveRootKey);
 
+// Writes the archive over a file that did not read whole and keeps that file, renamed as by
+// setArchiveAside (0600): the new file is written and flushed to disk first and the damaged one
+// moved aside only then, so that a failed write (a full disk) leaves it where it was, under its
+// name. Where the damaged file lies now; empty when nothing was written (`failure` says why).
+std::filesystem::path replaceDamagedArchive(const std::filesystem::path& file, const ArchiveEncoder& root,
+                                            std::string_view rootKey = kDefaultArchiveRootKey,
+                                            std::error_code* failure = nullptr);
+
 // A failed write in the user's words ("磁盘空间不足" and the like).
 std::string writeFailureWords(std::error_code failure);
 
@@ -140,7 +149,7 @@ std::optional<std::string> readKeyedArchiveText(const std::filesystem::path& fil
 // The root object as far as it reads from a damaged archive (cut short, or not well-formed further
 // on): the members that were whole before the damage, and of a list member the elements that were;
 // any other value cut short reads as missing. Absent when the text is not an archive of that class.
-// The decoder is salvaged().
+// The decoder is salvaged() when the damage went through the root's members.
 std::optional<ArchiveDecoder> salvageKeyedArchive(std::string_view text, std::string_view className,
                                                   std::string_view rootKey = kDefaultArchiveRootKey);
 
@@ -158,8 +167,9 @@ std::optional<ArchiveDecoder> readKeyedArchive(const std::filesystem::path& file
 
 // Moves a file that did not read whole out of the way before anything writes the archive again:
 // renamed to "<name>.unreadable-<local date-time>" in its folder (with "-2", "-3", ... when that
-// name is taken). Where it lies now; empty when it could not be moved.
-std::filesystem::path setArchiveAside(const std::filesystem::path& file);
+// name is taken), readable by the user alone. Where it lies now; empty when it could not be moved
+// (`failure` says why).
+std::filesystem::path setArchiveAside(const std::filesystem::path& file, std::error_code* failure = nullptr);
 
 // Parsing alone, for tests and fuzzing: the same checks as readKeyedArchive over text in memory.
 std::optional<ArchiveDecoder> parseKeyedArchive(std::string_view text, std::string_view className,

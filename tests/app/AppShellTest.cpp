@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -275,6 +276,60 @@ TEST(AppShellLaunchValues, AParameterFileCutShortKeepsTheMembersBeforeTheCut) {
     EXPECT_EQ(driver.alerts().shown()[0].message,
               "行情设置文件" + params.string() + "已损坏，其中读不出的2项已恢复为默认值，其余4项已保留；" +
                   "原文件已另存为" + aside[0].string() + "。");
+}
+
+// Remembered logins cut short (40 bytes off each file) keep what reads: the login window offers the
+// last account again, both files are set aside, and the user is told once of each.
+TEST(AppShellLaunchValues, DamagedRememberedLoginsAreKeptAndTheUserToldOnce) {
+    AppDriver driver;
+    std::shared_ptr<ClientInfo> former;
+    std::string logFile;
+    ClientSetup().InitHqInfo(former, logFile);
+    localCache& cache = *former->caches();
+    const std::filesystem::path last = *cache.logincachefile();
+    const std::filesystem::path list = *cache.multilogincachefile();
+    LoginInfo login;
+    login.setM_rawzjzh(std::string("000100880012"));
+    login.setM_strzhlx(std::string("资金帐号"));
+    ASSERT_FALSE(cache.SaveLoginInfo(&login));
+    MultizhLogininfo remembered;
+    remembered.setZhinfos(std::vector<LoginInfo>{login});
+    ASSERT_FALSE(cache.SaveMultiloginInfo(&remembered));
+    former.reset();
+    std::map<std::filesystem::path, std::string> damaged;
+    for (const std::filesystem::path& file : {last, list}) {
+        const std::string whole = AppDriver::readFile(file);
+        damaged[file] = whole.substr(0, whole.size() - 40);
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged[file];
+    }
+
+    driver.launch();
+    EXPECT_EQ(driver.app().loginWindowsController()->mainView()->account_Combobox->stringValue(),
+              "000100880012");
+    std::map<std::filesystem::path, std::filesystem::path> aside;
+    for (const std::filesystem::path& file : {last, list}) {
+        for (const auto& entry : std::filesystem::directory_iterator(file.parent_path())) {
+            if (entry.path().filename().string().rfind(file.filename().string() + ".unreadable-", 0) == 0) {
+                aside[file] = entry.path();
+            }
+        }
+        ASSERT_TRUE(aside.count(file)) << file;
+        EXPECT_EQ(AppDriver::readFile(aside[file]), damaged[file]);
+    }
+    std::vector<std::string> messages;
+    for (const auto& alert : driver.alerts().shown()) {
+        messages.push_back(alert.message);
+    }
+    EXPECT_EQ(messages,
+              (std::vector<std::string>{
+                  "上次登录信息文件" + last.string() + "已损坏，其中的6项均已保留；原文件已另存为" +
+                      aside[last].string() + "。",
+                  "登录帐号列表文件" + list.string() + "已损坏，其中可读出的1个帐号已保留；原文件已另存为" +
+                      aside[list].string() + "。",
+              }));
+    driver.end();
+    driver.launch();
+    EXPECT_EQ(driver.alerts().shown().size(), 2u) << "told once";
 }
 
 // The network status follows whether the host can be reached, not whether it could be asked.

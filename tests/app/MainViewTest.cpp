@@ -568,6 +568,44 @@ TEST_F(MainViewTest, ADamagedSelfSelectedFileIsSetAsideAndTheUserToldOnce) {
                                                      setAside[0].string() + "。"});
 }
 
+// The same file on a disk that takes nothing: the readable stocks are listed, the file stays where it
+// was, and the user is told so; the first save that works keeps the stocks and sets the file aside.
+TEST_F(MainViewTest, ADamagedSelfSelectedFileThatCannotBeWrittenIsLeftWhereItWas) {
+    const std::filesystem::path folder = driver.dataHome() / "hvmb_macosx";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path file = folder / "ZXG.rtf";
+    const std::string damaged =
+        R"({"format":"hvmb-keyed-archive","version":1,"rootKey":"root","root":{"class":"StockCodeList",)"
+        R"("members":{"stockCodeArray":["1600000","0000001","1600036","00000)";
+    std::ofstream(file) << damaged;
+    keyed_archive_detail::failWritesWith = ENOSPC;
+    launch();
+    AppDriver::settle();
+    keyed_archive_detail::failWritesWith = 0;
+    EXPECT_EQ(view().getCurrStock(), "160000000000011600036");
+    EXPECT_EQ(AppDriver::readFile(file), damaged);
+    const std::string untouched =
+        "自选股文件" + file.string() +
+        "已损坏，其中可读出的3只股票未能保存(磁盘空间不足)，仅在本次运行中保留；原文件未作改动。";
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{untouched});
+
+    ASSERT_TRUE(view().addStock("000002", 0));
+    AppDriver::settle();
+    std::vector<std::filesystem::path> setAside;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().rfind("ZXG.rtf.unreadable-", 0) == 0) {
+            setAside.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(setAside.size(), 1u);
+    EXPECT_EQ(AppDriver::readFile(setAside[0]), damaged);
+    EXPECT_EQ(view().GetZxgNum2(), 4);
+    EXPECT_EQ(alertTexts(),
+              (std::vector<std::string>{untouched, "自选股文件" + file.string() +
+                                                       "已损坏，其中可读出的3只股票已保留；原文件已另存为" +
+                                                       setAside[0].string() + "。"}));
+}
+
 // --- Keys ---
 
 TEST_F(MainViewTest, FunctionKeysOpenTheirPagesAndSomeReachThePage) {

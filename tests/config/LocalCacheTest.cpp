@@ -10,6 +10,7 @@
 
 #include "config/Archiving.h"
 #include "config/localCache.h"
+#include "platform/KeyedArchive.h"
 #include "tests/config/ConfigTestSupport.h"
 
 namespace {
@@ -807,6 +808,147 @@ TEST_F(LocalCacheTest, ADamagedColumnLayoutDropsOnlyItsBadColumns) {
 }
 
 // Files that read whole, or no file at all, are left alone and noted nowhere.
+LoginInfo login(const char* account, std::int32_t wtType, std::int32_t naqfs) {
+    LoginInfo info;
+    info.setM_rawzjzh(std::string(account));
+    info.setM_loginWtType(wtType);
+    info.setNaqfs(naqfs);
+    info.setM_rawbranchid(std::string("0101营业部"));
+    return info;
+}
+
+// Remembered logins cut short keep what came before the cut: members of the last login (those the cut
+// went through or took, which may have been written, count as unread and take their defaults), whole
+// accounts of the list (the one cut through counts as dropped). The file is set aside and noted once.
+TEST_F(LocalCacheTest, DamagedRememberedLoginsKeepWhatReadsAndAreSetAside) {
+    const LoginInfo last = login("000100880012", 9, 2);
+    MultizhLogininfo remembered;
+    remembered.setZhinfos(std::vector<LoginInfo>{login("000100880012", 9, 2), login("A123456789", 1, 0),
+                                                 login("000100880013", 8, 0)});
+    std::string lastText, rememberedText;
+    {
+        localCache cache = makeCache();
+        ASSERT_FALSE(cache.SaveLoginInfo(&last));
+        ASSERT_FALSE(cache.SaveMultiloginInfo(&remembered));
+        lastText = fileText(*cache.logincachefile());
+        rememberedText = fileText(*cache.multilogincachefile());
+    }
+    LoginInfo cutInBranch = last;
+    cutInBranch.setM_rawbranchid(std::nullopt);
+    cutInBranch.setM_rawzjzh(std::nullopt);
+    cutInBranch.setNaqfs(0);
+    MultizhLogininfo firstTwo = remembered;
+    firstTwo.zhinfos()->pop_back();
+    struct Case {
+        const char* name;
+        bool lastLogin;  // else the list
+        std::size_t length;
+        std::optional<LoginInfo> loadedLast;
+        std::optional<MultizhLogininfo> loadedList;
+        std::size_t kept, lost;
+    };
+    const Case cases[] = {
+        {"40 bytes cut off the last login", true, lastText.size() - 40, last, std::nullopt, 6, 0},
+        {"last login cut in the branch", true, lastText.find("0101") + 2, cutInBranch, std::nullopt, 2, 4},
+        {"last login cut before its class", true, lastText.find("\"class\""), std::nullopt, std::nullopt, 0,
+         0},
+        {"40 bytes cut off the list", false, rememberedText.size() - 40, std::nullopt, remembered, 3, 0},
+        {"list cut in its third account", false, rememberedText.rfind("000100880013"), std::nullopt, firstTwo,
+         2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        localCache cache = makeCache();
+        const fs::path file = c.lastLogin ? *cache.logincachefile() : *cache.multilogincachefile();
+        const std::string text = (c.lastLogin ? lastText : rememberedText).substr(0, c.length);
+        writeDamaged(file, text);
+        MultizhLogininfo list;
+        if (c.lastLogin) {
+            EXPECT_EQ(cache.loadLoginInfo(), c.loadedLast);
+        } else {
+            EXPECT_EQ(cache.loadMultiloginInfo(list), c.loadedList.has_value());
+            EXPECT_EQ(c.loadedList ? std::optional(list) : std::nullopt, c.loadedList);
+        }
+        expectSetAsideOnce(cache, file, text,
+                           c.lastLogin ? localCache::SetAside::Kind::LastLogin
+                                       : localCache::SetAside::Kind::RememberedLogins,
+                           c.kept, c.lost);
+        EXPECT_EQ(modeOf(setAsideFiles(file)[0]), 0600u);
+        // What was kept reads whole from now on.
+        if (c.lastLogin) {
+            EXPECT_EQ(cache.loadLoginInfo(), c.loadedLast);
+        } else {
+            EXPECT_EQ(cache.loadMultiloginInfo(list), c.loadedList.has_value());
+        }
+        EXPECT_TRUE(cache.takeSetAsides().empty());
+    }
+}
+
+// A damaged settings file whose kept part cannot be written stays where it is, as it is, and says
+// why; the next start finds it again, and the first save that works sets it aside.
+TEST_F(LocalCacheTest, ADamagedSettingsFileThatCannotBeWrittenStaysUntilASaveWorks) {
+    struct Case {
+        const char* name;
+        std::function<OptionalText(localCache&)> path;
+        std::string text;
+        std::function<bool(localCache&)> loads;  // whether what was kept came back
+        std::function<void(localCache&)> save;
+    };
+    const Case cases[] = {
+        {"quote parameters", [](localCache& c) { return c.localhqparamcachefile(); },
+         settingsText("ClientHqParamInfo", "HqParamInfo",
+                      R"("HqParamInfonfontsize":20,"HqParamInfonhqrefreshspan":"fast")"),
+         [](localCache& c) {
+             const std::optional<HqParamInfo> params = c.loadHqParamInfo();
+             return params && params->nfontsize() == 20;
+         },
+         [](localCache& c) {
+             HqParamInfo params;
+             c.SaveHqParamInfo(&params);
+         }},
+        {"remembered logins", [](localCache& c) { return c.multilogincachefile(); },
+         settingsText(
+             "ClientMultizhLogininfo", "MultizhLogininfo",
+             R"("MultizhLogininfozhinfos":[{"class":"LoginInfo","members":{"LoginInfom_rawzjzh":"1"}},7])"),
+         [](localCache& c) {
+             MultizhLogininfo list;
+             return c.loadMultiloginInfo(list) && list.zhinfos()->size() == 1;
+         },
+         [](localCache& c) {
+             MultizhLogininfo list;
+             c.SaveMultiloginInfo(&list);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        localCache cache = makeCache();
+        const fs::path file = *c.path(cache);
+        writeDamaged(file, c.text);
+        keyed_archive_detail::failWritesWith = ENOSPC;
+        const bool loaded = c.loads(cache);
+        std::vector<localCache::SetAside> notes = cache.takeSetAsides();
+        localCache nextStart = makeCache();
+        const bool loadedAgain = c.loads(nextStart);
+        c.save(nextStart);
+        keyed_archive_detail::failWritesWith = 0;
+
+        EXPECT_TRUE(loaded);
+        ASSERT_EQ(notes.size(), 1u);
+        EXPECT_TRUE(notes[0].aside.empty());
+        EXPECT_EQ(notes[0].failure, std::error_code(ENOSPC, std::generic_category()));
+        EXPECT_TRUE(loadedAgain);
+        EXPECT_EQ(fileText(file), c.text);
+        EXPECT_TRUE(setAsideFiles(file).empty());
+
+        c.save(cache);
+        const std::vector<fs::path> aside = setAsideFiles(file);
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(fileText(aside[0]), c.text);
+        c.save(cache);
+        EXPECT_EQ(setAsideFiles(file).size(), 1u) << "set aside once";
+    }
+}
+
 TEST_F(LocalCacheTest, SettingsThatReadWholeAreNeitherSetAsideNorNoted) {
     localCache cache = makeCache();
     EXPECT_FALSE(cache.loadHqParamInfo());

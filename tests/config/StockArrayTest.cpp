@@ -3,6 +3,8 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "config/StockArray.h"
 #include "platform/KeyedArchive.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/platform/SmallFilesystem.h"
 
 namespace {
 
@@ -274,6 +277,81 @@ TEST(StockArrayTest, AFailedSaveKeepsTheSavedListAndSaysWhy) {
     EXPECT_EQ(again.stockCodeArray(), (Entries{"1600000"}));
     EXPECT_TRUE(list.saveData());
     EXPECT_FALSE(list.saveFailure());
+}
+
+// A damaged list whose kept entries cannot be written (a full or read-only disk) stays where it is
+// and as it is: its entries serve from memory, the next start reads them again, and the first save
+// that works writes the list and only then sets the damaged file aside.
+TEST(StockArrayTest, ADamagedListThatCannotBeWrittenStaysWhereItIs) {
+    struct Case {
+        const char* name;
+        bool realDisk;
+        // Stops writes to the folder, and lets them through again.
+        std::function<void(SmallFilesystem&)> block, unblock;
+        int error;
+    };
+    const Case cases[] = {
+        {"the writer fails", false, [](SmallFilesystem&) { keyed_archive_detail::failWritesWith = ENOSPC; },
+         [](SmallFilesystem&) { keyed_archive_detail::failWritesWith = 0; }, ENOSPC},
+        {"a full disk", true, [](SmallFilesystem& disk) { disk.fill(); },
+         [](SmallFilesystem& disk) { disk.emptyAgain(); }, ENOSPC},
+        {"a read-only disk", true, [](SmallFilesystem& disk) { ASSERT_TRUE(disk.makeReadOnly()); },
+         [](SmallFilesystem& disk) { ASSERT_TRUE(disk.makeWritable()); }, EROFS},
+    };
+    Entries codes;
+    for (int i = 0; i <= 400; ++i) {
+        codes.push_back("0" + std::to_string(300000 + i));
+    }
+    const Entries readable(codes.begin(), codes.begin() + 400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallFilesystem disk;
+        TempFolder plain;
+        if (c.realDisk && !disk.mounted()) {
+            std::cout << "skipped (cannot mount a small file system here): " << c.name << "\n";
+            continue;
+        }
+        const std::filesystem::path folder = c.realDisk ? disk.path() : plain.path();
+        StockArray list(folder);
+        writeList(list.filePath(), codes);
+        const std::string damaged =
+            fileText(list.filePath()).substr(0, fileText(list.filePath()).rfind(codes[400]) + 3);
+        std::ofstream(list.filePath(), std::ios::binary | std::ios::trunc) << damaged;
+
+        c.block(disk);
+        list.readData();
+        StockArray nextStart(folder);
+        nextStart.readData();
+        const bool saved = nextStart.saveData();
+        c.unblock(disk);
+
+        EXPECT_EQ(list.stockCodeArray(), readable);
+        const std::optional<StockArray::SetAside> note = list.takeSetAside();
+        ASSERT_TRUE(note);
+        EXPECT_TRUE(note->file.empty());
+        EXPECT_EQ(note->kept, 400u);
+        EXPECT_EQ(note->failure, std::error_code(c.error, std::generic_category()));
+        EXPECT_EQ(nextStart.stockCodeArray(), readable);
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(fileText(list.filePath()), damaged);
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            EXPECT_EQ(entry.path().filename().string().find("ZXG.rtf."), std::string::npos) << entry.path();
+        }
+
+        ASSERT_TRUE(list.addStockCode("600000", 1));
+        ASSERT_TRUE(list.saveData());
+        const std::optional<StockArray::SetAside> aside = list.takeSetAside();
+        ASSERT_TRUE(aside);
+        EXPECT_EQ(aside->kept, 400u);
+        EXPECT_FALSE(aside->failure);
+        EXPECT_EQ(fileText(aside->file), damaged);
+        StockArray later(folder);
+        later.readData();
+        EXPECT_EQ(later.nCount(), 401);
+        EXPECT_FALSE(later.takeSetAside());
+        ASSERT_TRUE(later.saveData());
+        EXPECT_FALSE(later.takeSetAside()) << "set aside once";
+    }
 }
 
 // An empty list is asked about for every row the quote list draws: reading its file leaves the file

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <fstream>
@@ -13,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "tests/platform/SmallFilesystem.h"
 #include "tests/platform/TempFolder.h"
 
 namespace {
@@ -421,7 +423,6 @@ std::string salvagedMembers(std::optional<ArchiveDecoder> root) {
         add("z", std::to_string(root->decodeInt("z")));
     }
     EXPECT_FALSE(root->failed());
-    EXPECT_TRUE(root->salvaged());
     return out;
 }
 
@@ -488,6 +489,12 @@ TEST(KeyedArchive, SalvagesTheMembersThatReadBeforeTheDamage) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(salvagedMembers(salvageKeyedArchive(c.text, "R", "Key")), c.kept);
     }
+    // Only a cut through the root's members may have taken some: past them, a member that is not
+    // there was never written.
+    EXPECT_TRUE(salvageKeyedArchive(cutAfter("\"a\": 25,"), "R", "Key")->salvaged());
+    EXPECT_TRUE(salvageKeyedArchive(whole.substr(0, second), "R", "Key")->salvaged());
+    EXPECT_FALSE(salvageKeyedArchive(cutAfter("\"z\": 7\n\t\t}"), "R", "Key")->salvaged());
+    EXPECT_FALSE(salvageKeyedArchive(whole, "R", "Key")->salvaged());
 }
 
 // A reader that keeps what reads: the list's elements one by one (a foreign one does not fail the
@@ -546,6 +553,179 @@ TEST(KeyedArchive, ADamagedFileIsSetAsideWholeUnderAFreshName) {
     EXPECT_EQ(readText(second), "second");
 
     EXPECT_TRUE(setArchiveAside(tmp.path() / "missing").empty());
+}
+
+// What lies in a folder, by name.
+std::vector<std::string> namesIn(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+mode_t modeOf(const std::filesystem::path& file) {
+    struct stat st {};
+    return ::lstat(file.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+ArchiveEncoder salvagedList() {
+    ArchiveEncoder e("C");
+    e.encodeStrings("list", {"1600000", "0000001"});
+    return e;
+}
+
+// The kept part of a damaged file is written before the file is moved aside: a write that fails
+// leaves the damaged file where it was, as it was, and nothing beside it.
+TEST(KeyedArchive, ADamagedFileIsReplacedOnlyOnceItsReplacementIsWritten) {
+    struct Case {
+        const char* name;
+        int writeError;  // 0: the write works
+    };
+    const Case cases[] = {{"room on the disk", 0}, {"full disk", ENOSPC}, {"over the quota", EDQUOT}};
+    const std::string damaged =
+        R"({"format":"hvmb-keyed-archive","version":1,"rootKey":"root","root":{"class":"C","memb)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder tmp;
+        const std::filesystem::path file = tmp.path() / "ZXG.rtf";
+        writeText(file, damaged);
+        ::chmod(file.c_str(), 0644);
+        keyed_archive_detail::failWritesWith = c.writeError;
+        std::error_code failure;
+        const std::filesystem::path aside =
+            replaceDamagedArchive(file, salvagedList(), kDefaultArchiveRootKey, &failure);
+        keyed_archive_detail::failWritesWith = 0;
+        if (c.writeError != 0) {
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ(failure, std::error_code(c.writeError, std::generic_category()));
+            EXPECT_EQ(readText(file), damaged);
+            EXPECT_EQ(modeOf(file), 0644u);
+            EXPECT_EQ(namesIn(tmp.path()), std::vector<std::string>{"ZXG.rtf"}) << "no copy, no temporary";
+            continue;
+        }
+        ASSERT_FALSE(aside.empty());
+        EXPECT_FALSE(failure);
+        EXPECT_EQ(aside.parent_path(), tmp.path());
+        EXPECT_EQ(aside.filename().string().rfind("ZXG.rtf.unreadable-", 0), 0u) << aside;
+        EXPECT_EQ(readText(aside), damaged);
+        EXPECT_EQ(modeOf(aside), 0600u);
+        std::optional<ArchiveDecoder> root = readKeyedArchive(file, "C");
+        ASSERT_TRUE(root);
+        EXPECT_EQ(root->decodeStrings("list"), (std::vector<std::string>{"1600000", "0000001"}));
+        EXPECT_EQ(namesIn(tmp.path()).size(), 2u);
+    }
+}
+
+// The same on a real disk that is full, then read-only: the damaged file stays; once there is room,
+// the replacement goes through.
+TEST(KeyedArchive, AFullOrReadOnlyDiskLeavesTheDamagedFileWhereItWas) {
+    SmallFilesystem disk;
+    if (!disk.mounted()) {
+        GTEST_SKIP() << "cannot mount a small file system here";
+    }
+    const std::filesystem::path file = disk.path() / "hqparam.arch";
+    const std::string damaged = "{\"format\": not json \xff";
+    writeText(file, damaged);
+    disk.fill();
+    std::error_code failure;
+    EXPECT_TRUE(replaceDamagedArchive(file, salvagedList(), kDefaultArchiveRootKey, &failure).empty());
+    EXPECT_EQ(failure, std::error_code(ENOSPC, std::generic_category()));
+    EXPECT_EQ(readText(file), damaged);
+
+    disk.emptyAgain();
+    ASSERT_TRUE(disk.makeReadOnly());
+    failure.clear();
+    EXPECT_TRUE(replaceDamagedArchive(file, salvagedList(), kDefaultArchiveRootKey, &failure).empty());
+    EXPECT_EQ(failure, std::error_code(EROFS, std::generic_category()));
+    EXPECT_TRUE(setArchiveAside(file, &failure).empty());
+    EXPECT_EQ(failure, std::error_code(EROFS, std::generic_category()));
+    EXPECT_EQ(namesIn(disk.path()), std::vector<std::string>{"hqparam.arch"});
+    EXPECT_EQ(readText(file), damaged);
+}
+
+// A copy set aside holds the user's data: readable by the user alone, whatever the damaged file's
+// mode was. A link in the file's place is moved as a link, and what it points at keeps its mode.
+TEST(KeyedArchive, SetAsideCopiesAreTheUsersAlone) {
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "replaced" : "moved");
+        TempFolder tmp;
+        const std::filesystem::path file = tmp.path() / "login.arch";
+        writeText(file, "damaged");
+        ::chmod(file.c_str(), 0644);
+        const auto setAside = [&](const std::filesystem::path& f) {
+            return replace ? replaceDamagedArchive(f, salvagedList()) : setArchiveAside(f);
+        };
+        const std::filesystem::path aside = setAside(file);
+        ASSERT_FALSE(aside.empty());
+        EXPECT_EQ(modeOf(aside), 0600u);
+
+        const std::filesystem::path target = tmp.path() / "elsewhere";
+        writeText(target, "someone else's");
+        ::chmod(target.c_str(), 0644);
+        std::filesystem::remove(file);  // the replacement
+        std::filesystem::create_symlink(target, file);
+        const std::filesystem::path link = setAside(file);
+        ASSERT_FALSE(link.empty());
+        EXPECT_TRUE(std::filesystem::is_symlink(link));
+        EXPECT_EQ(modeOf(target), 0644u);
+        EXPECT_EQ(readText(target), "someone else's");
+    }
+}
+
+// Of an archive cut short, what came before the cut: members whole, list elements whole; the text
+// or number the cut went through is left out, and the element it went through reads as absent.
+TEST(KeyedArchive, ACutArchiveGivesWhatCameBeforeTheCut) {
+    TempFolder tmp;
+    const std::filesystem::path file = tmp.path() / "multilogin.arch";
+    ArchiveEncoder root("R");
+    root.encodeInt("a", 12345);
+    std::vector<ArchiveEncoder> children;
+    for (const char* name : {"first", "second"}) {
+        ArchiveEncoder child("E");
+        child.encodeString("name", name);
+        children.push_back(child);
+    }
+    root.encodeObjects("list", children);
+    root.encodeString("z", "last");
+    ASSERT_TRUE(writeKeyedArchive(file, root, "Key"));
+    const std::string whole = readText(file);
+    struct Case {
+        const char* name;
+        std::size_t length;
+        std::vector<std::string> listed;  // the names of the list's elements read
+        bool hasA;
+        bool hasZ;
+    };
+    const Case cases[] = {
+        {"whole", whole.size(), {"first", "second"}, true, true},
+        {"closing braces cut", whole.size() - 8, {"first", "second"}, true, true},
+        {"inside the last text", whole.find("last") + 2, {"first", "second"}, true, false},
+        {"inside the second element", whole.find("second") + 3, {"first", "-"}, true, false},
+        {"inside the number", whole.find("12345") + 3, {}, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ArchiveDecoder> salvaged = salvageKeyedArchive(whole.substr(0, c.length), "R", "Key");
+        ASSERT_TRUE(salvaged);
+        std::vector<std::string> listed;  // a cut element reads as absent
+        for (std::optional<ArchiveDecoder>& child : salvaged->decodeEachObject("list", "E")) {
+            listed.push_back(child ? child->decodeString("name") : "-");
+        }
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(salvaged->contains("a"), c.hasA);
+        if (c.hasA) {
+            EXPECT_EQ(salvaged->decodeInt("a"), 12345);
+        }
+        EXPECT_EQ(salvaged->contains("z"), c.hasZ);
+        EXPECT_FALSE(salvaged->failed());
+    }
+    EXPECT_FALSE(salvageKeyedArchive(whole, "Other", "Key")) << "another class";
+    EXPECT_FALSE(salvageKeyedArchive(whole, "R", "OtherKey")) << "another root key";
+    EXPECT_FALSE(salvageKeyedArchive("not an archive", "R", "Key"));
+    EXPECT_FALSE(salvageKeyedArchive(whole.substr(0, whole.find("\"class\"")), "R", "Key"))
+        << "cut before the class";
 }
 
 // Two threads saving one file over and over, a third reading it: every read sees one whole version.
