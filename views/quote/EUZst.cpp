@@ -483,7 +483,8 @@ void EUZst::rightMenu(int tag) {
 
 void EUZst::addZixuan(bool redrawAlways) {
     OperZXGDelegate* zxg = operZXGDelegate();
-    if (zxg == nullptr) {
+    // Before any stock was opened there is nothing to add.
+    if (zxg == nullptr || gpcode().empty()) {
         return;
     }
     const std::string stock = currInfo_.gpname + "(" + currInfo_.gpcode + ")";
