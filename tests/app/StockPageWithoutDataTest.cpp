@@ -1,7 +1,8 @@
 // The single-stock page when it has nothing to show against the simulated broker: a self-selected
 // code the market does not serve, opened from the list or reached from a neighbour, is asked for by
 // its own code, names it in the window title, says so on the page and is never added as an empty
-// entry.
+// entry; a stock opened while the quote connection is down is named and the page says why it is
+// empty until a reload brings it.
 
 #include <gtest/gtest.h>
 
@@ -14,8 +15,11 @@
 #include "app/MyWindowController.h"
 #include "platform/KeyedArchive.h"
 #include "platform/RunLoop.h"
+#include "quote/EComm.h"
+#include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/app/NetFixtures.h"
 #include "views/quote/EUGrid.h"
 #include "views/quote/EUZst.h"
 
@@ -44,7 +48,9 @@ protected:
         ArchiveEncoder list{"StockCodeList"};
         list.encodeStrings("stockCodeArray", entries);
         ASSERT_TRUE(writeKeyedArchive(listFile(), list));
-        driver.launch();
+        AppDriver::Options options;
+        options.transport = &transport;
+        driver.launch(options);
         ASSERT_TRUE(openQuotesAlone(driver));
         view().OnScreenSizeChange(float(kW), float(kH));
     }
@@ -95,6 +101,8 @@ protected:
         AppDriver::settle();
     }
 
+    // Before the driver, which uses it to the end.
+    ShiftedTransport transport;
     AppDriver driver;
 };
 
@@ -136,6 +144,56 @@ TEST_F(StockPageWithoutDataTest, ASelfSelectedCodeWithoutDataOpensAsItself) {
     zst().pageMenu()->itemWithTag(5)->trigger();
     EXPECT_EQ(driver.alertTexts(), std::vector<std::string>{"(399999)已存在自选股中"});
     EXPECT_EQ(listOnDisk(), entries);
+}
+
+// 深证成指 opened while the connection is down (the server closed it instead of answering the load),
+// by F4 on the minute chart and on the K-line: once the connection's time-out ends the load, the
+// window names 深证成指, not the 上证指数 shown before, and the page says it has no connection; the
+// reload after the reconnection brings the index.
+TEST_F(StockPageWithoutDataTest, AStockOpenedWithoutAConnectionIsNamedAndSaysSo) {
+    launchWithList({});
+    simbroker::QuoteListener& broker = driver.quoteBroker();
+    EComm& comm = *driver.hub().g_pEComm();
+    struct Case {
+        const char* name;
+        std::int32_t chart;
+        std::function<void()> open;
+    };
+    const Case cases[] = {
+        {"F4", 1, [&] { key(ui::key::F4, "\xef\x9c\x80"); }},
+        {"K-line", 2, [&] { view().getHQProcess("399001", 0, EUMainView::kStockPage, 2, -1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadBy([&] { view().getHQProcess("999999", 1, EUMainView::kStockPage, c.chart, -1); });
+        ASSERT_EQ(title(), kTitle + "上证指数");
+
+        broker.injectFault(simbroker::QuoteFault::Close);
+        const std::size_t loads = requestsOf(4617);
+        c.open();
+        ASSERT_TRUE(AppDriver::waitUntil([&] { return requestsOf(4617) > loads && !comm.connFlag; }));
+        EXPECT_EQ(lastLoad(), (AskedStock{"399001", 0}));
+        // What the reconnection asks stays unanswered while the page is looked at.
+        broker.holdReplies(true);
+        transport.shift += comm.njobtimeout + 2;
+        comm.watchdogTick();
+        AppDriver::settle();
+        EXPECT_EQ(zst().showFlag(), c.chart);
+        EXPECT_EQ(zst().gpcode(), "399001");
+        EXPECT_EQ(title(), kTitle + "深证成指");
+        EXPECT_FALSE(zst().hq().showFlag());
+        EXPECT_FALSE(zst().noDataLabel().isHidden());
+        EXPECT_EQ(zst().noDataLabel().stringValue(), "未连接到行情主站");
+
+        const std::size_t titles = requestsOf(4630);
+        broker.holdReplies(false);
+        ASSERT_TRUE(AppDriver::waitUntil([&] { return requestsOf(4630) > titles; }));
+        AppDriver::settle();
+        EXPECT_EQ(lastLoad(), (AskedStock{"399001", 0}));
+        EXPECT_EQ(title(), kTitle + "深证成指");
+        EXPECT_TRUE(zst().hq().showFlag());
+        EXPECT_TRUE(zst().noDataLabel().isHidden());
+    }
 }
 
 }  // namespace

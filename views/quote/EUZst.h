@@ -31,8 +31,10 @@ class EUZst : public EUBase, public MineDelegate {
 public:
     static constexpr double kRightWidth = 210;
     static constexpr double kPanelHeight = 397;
-    // Shown over the chart when a load brings nothing about the stock asked for.
+    // Shown over the chart when a load brings nothing about the stock asked for, or when it could
+    // not reach the quote server.
     static constexpr const char* kNoDataText = "暂无数据";
+    static constexpr const char* kNoConnectionText = "未连接到行情主站";
 
     EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock);
     ~EUZst() override;
@@ -96,6 +98,10 @@ private:
     // A load that brought no snapshot: the stock asked for, named from the code tables (its code when
     // they do not know it), stands in the title.
     void takeEmptyLoad();
+    // A load that failed: the stock asked for is named as above, and a load that found no
+    // connection says so; the next refresh loads it again.
+    void takeFailedLoad(QuoteFailure failure);
+    void showNoData(const char* why);
     void takeRefresh(const CombDataResult& reply);
     void showTicks(const SinHqInfo& info, const CombDataResult& reply);
     void sendInfoTitles();
