@@ -147,9 +147,9 @@ TEST_F(StockPageWithoutDataTest, ASelfSelectedCodeWithoutDataOpensAsItself) {
 }
 
 // 深证成指 opened while the connection is down (the server closed it instead of answering the load),
-// by F4 on the minute chart and on the K-line: once the connection's time-out ends the load, the
-// window names 深证成指, not the 上证指数 shown before, and the page says it has no connection; the
-// reload after the reconnection brings the index.
+// by F4 on the minute chart and on the K-line: once the connection tells of the drop, or else once
+// its time-out ends the load, the window names 深证成指, not the 上证指数 shown before, and the page
+// says it has no connection; the reload after the reconnection brings the index.
 TEST_F(StockPageWithoutDataTest, AStockOpenedWithoutAConnectionIsNamedAndSaysSo) {
     launchWithList({});
     simbroker::QuoteListener& broker = driver.quoteBroker();
@@ -158,10 +158,14 @@ TEST_F(StockPageWithoutDataTest, AStockOpenedWithoutAConnectionIsNamedAndSaysSo)
         const char* name;
         std::int32_t chart;
         std::function<void()> open;
+        bool toldOfTheDrop;
     };
+    const auto f4 = [&] { key(ui::key::F4, "\xef\x9c\x80"); };
+    const auto kline = [&] { view().getHQProcess("399001", 0, EUMainView::kStockPage, 2, -1); };
     const Case cases[] = {
-        {"F4", 1, [&] { key(ui::key::F4, "\xef\x9c\x80"); }},
-        {"K-line", 2, [&] { view().getHQProcess("399001", 0, EUMainView::kStockPage, 2, -1); }},
+        {"F4, told of the drop", 1, f4, true},
+        {"F4", 1, f4, false},
+        {"K-line", 2, kline, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -173,17 +177,25 @@ TEST_F(StockPageWithoutDataTest, AStockOpenedWithoutAConnectionIsNamedAndSaysSo)
         c.open();
         ASSERT_TRUE(AppDriver::waitUntil([&] { return requestsOf(4617) > loads && !comm.connFlag; }));
         EXPECT_EQ(lastLoad(), (AskedStock{"399001", 0}));
+        const auto expectNamedWithoutConnection = [&] {
+            EXPECT_EQ(zst().showFlag(), c.chart);
+            EXPECT_EQ(zst().gpcode(), "399001");
+            EXPECT_EQ(title(), kTitle + "深证成指");
+            EXPECT_FALSE(zst().hq().showFlag());
+            EXPECT_FALSE(zst().noDataLabel().isHidden());
+            EXPECT_EQ(zst().noDataLabel().stringValue(), "未连接到行情主站");
+        };
+        if (c.toldOfTheDrop) {
+            // As the connection tells the main view a moment after the drop.
+            view().showConnTips();
+            expectNamedWithoutConnection();
+        }
         // What the reconnection asks stays unanswered while the page is looked at.
         broker.holdReplies(true);
         transport.shift += comm.njobtimeout + 2;
         comm.watchdogTick();
         AppDriver::settle();
-        EXPECT_EQ(zst().showFlag(), c.chart);
-        EXPECT_EQ(zst().gpcode(), "399001");
-        EXPECT_EQ(title(), kTitle + "深证成指");
-        EXPECT_FALSE(zst().hq().showFlag());
-        EXPECT_FALSE(zst().noDataLabel().isHidden());
-        EXPECT_EQ(zst().noDataLabel().stringValue(), "未连接到行情主站");
+        expectNamedWithoutConnection();
 
         const std::size_t titles = requestsOf(4630);
         broker.holdReplies(false);

@@ -117,6 +117,7 @@ void EUZst::hideCrosses() {
 void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload) {
     hideCrosses();
     ++loadSerial_;
+    loadWaiting_ = true;
     if (reload && showFlag_ == 1) {
         zst_->setDataFlag(false);
         zst_->redraw();
@@ -230,6 +231,7 @@ void EUZst::showNoData(const char* why) {
 }
 
 void EUZst::takeLoad(const CombDataResult& reply) {
+    loadWaiting_ = false;
     if (reply.GGHQ && reply.GGHQ->closeP > 0.01f) {
         noData_->setHidden(true);
     } else {
@@ -273,6 +275,7 @@ void EUZst::takeEmptyLoad() {
 }
 
 void EUZst::takeFailedLoad(QuoteFailure failure) {
+    loadWaiting_ = false;
     takeEmptyLoad();
     if (failure == QuoteFailure::TimedOut || failure == QuoteFailure::NotConnected) {
         showNoData(kNoConnectionText);
@@ -386,6 +389,13 @@ void EUZst::clearScreenInInit() {
     hq_->myTableView().reloadData();
     tick_->setShowFlag(false);
     tick_->myTableView().reloadData();
+}
+
+void EUZst::showConnectionLost() {
+    if (loadWaiting_) {
+        takeEmptyLoad();
+        showNoData(kNoConnectionText);
+    }
 }
 
 void EUZst::getRefreshData() {

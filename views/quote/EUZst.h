@@ -51,6 +51,9 @@ public:
     void showSwitchInfo(std::int32_t which);
     void setFxtInfo(std::int32_t periodIndex, std::int32_t zbIndex);
     void clearScreenInInit();
+    // The quote connection went down: while a load is on its way, the page names the stock asked for
+    // and says why it is empty (the reply, should it still come, replaces both).
+    void showConnectionLost();
     void getRefreshData();
     bool reloadFlag() const { return reloadFlag_; }
     void setReloadFlag(bool reload) { reloadFlag_ = reload; }
@@ -114,6 +117,8 @@ private:
     std::int32_t showFlag_ = 1;
     // Counts the loads: a reply to the page's own requests counts only while no load followed it.
     std::uint64_t loadSerial_ = 0;
+    // A load was sent and neither its reply nor its failure has come.
+    bool loadWaiting_ = false;
     bool financeShowFlag_ = false;
     bool reloadFlag_ = false;
     std::string gpname_;
