@@ -705,6 +705,10 @@ void EUMainView::showConnTips() {
     if (euBottom_) {
         euBottom_->showTips();
     }
+    const EComm* comm = hub_.g_pEComm();
+    if (comm != nullptr && !comm->connFlag && (currFunc_ == kStockPage || currFunc_ == kFxtInfo) && euZst_) {
+        euZst_->showConnectionLost();
+    }
 }
 
 void EUMainView::showInitConnTips() {

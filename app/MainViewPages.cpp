@@ -91,6 +91,7 @@ public:
     void redrawFxt() override { page_.fxt().setNeedsDisplay(); }
     void getRefreshData() override { page_.getRefreshData(); }
     void clearScreenInInit() override { page_.clearScreenInInit(); }
+    void showConnectionLost() override { page_.showConnectionLost(); }
 
 private:
     EUZst page_;

@@ -73,6 +73,8 @@ public:
     // page while the quote server initialises; a page without them ignores them.
     virtual void getRefreshData() {}
     virtual void clearScreenInInit() {}
+    // The quote connection is down: a load still on its way names its stock and says so.
+    virtual void showConnectionLost() {}
 };
 
 // The F10 pages (function 6006).

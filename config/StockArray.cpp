@@ -147,7 +147,8 @@ bool StockArray::addStockCode(std::string_view entry) {
 }
 
 bool StockArray::addStockCode(std::string_view code, std::int32_t market) {
-    if (market < 0) {
+    // An entry of a market digit alone names no stock.
+    if (market < 0 || code.empty()) {
         return false;
     }
     std::string entry = entryText(code, market);

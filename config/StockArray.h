@@ -56,7 +56,7 @@ public:
 
     // False for an entry whose code is "null".
     bool addStockCode(std::string_view entry);
-    // False for a negative market or an entry that is there already.
+    // False for a negative market, an empty code or an entry that is there already.
     bool addStockCode(std::string_view code, std::int32_t market);
     // Reads the file first when the list is empty.
     bool stockInArray(std::int32_t market, std::string_view code);

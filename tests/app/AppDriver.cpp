@@ -130,6 +130,14 @@ bool AppDriver::launch(const Options& options) {
     return started;
 }
 
+std::vector<std::string> AppDriver::alertTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& alert : alerts_.shown()) {
+        texts.push_back(alert.message);
+    }
+    return texts;
+}
+
 void AppDriver::setHostReachable(bool reachable) {
     *reachable_ = reachable;
 }

@@ -66,6 +66,8 @@ public:
     EGetData& hub() { return *app_->mainGetdata(); }
     FakeAppClock& clock() { return *clock_; }
     ui::ScriptedAlertPresenter& alerts() { return alerts_; }
+    // The messages of the alerts shown so far, in order.
+    std::vector<std::string> alertTexts() const;
     // How often the application asked to end.
     int quits() const { return quits_; }
     // The network-status probe's answer from now on.

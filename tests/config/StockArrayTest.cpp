@@ -122,6 +122,25 @@ TEST(StockArrayTest, ReadingTheFileDropsRepeatsAndCountsWhatItKeeps) {
     EXPECT_EQ(again.stockCodeArray(), list.stockCodeArray());
 }
 
+// A market digit without a code names no stock: it is neither added nor read from a file.
+TEST(StockArrayTest, AnEntryWithoutACodeIsNeitherAddedNorRead) {
+    TemporaryDataHome home;
+    StockArray list;
+    const std::pair<const char*, std::int32_t> codes[] = {{"", 0}, {"", 1}, {"", 5}};
+    for (const auto& [code, market] : codes) {
+        EXPECT_FALSE(list.addStockCode(code, market)) << market;
+    }
+    for (const char* entry : {"0", "1", "", "5#"}) {
+        EXPECT_FALSE(list.addStockCode(std::string_view(entry))) << entry;
+    }
+    EXPECT_TRUE(list.isEmpty());
+
+    writeList(list.filePath(), {"0", "1600000", "", "5#", "0000001"});
+    list.readData();
+    EXPECT_EQ(list.stockCodeArray(), (Entries{"1600000", "0000001"}));
+    EXPECT_EQ(list.getStockCodeString().codes, "16000000000001");
+}
+
 // The repeat check follows every way the list changes: what left it can come back, what a read
 // replaced is gone, and order and first occurrences stay as read.
 TEST(StockArrayTest, TheRepeatCheckFollowsEveryChangeOfTheList) {

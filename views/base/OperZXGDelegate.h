@@ -9,7 +9,7 @@ class OperZXGDelegate {
 public:
     virtual ~OperZXGDelegate() = default;
 
-    // False when the stock is listed already or the market is negative.
+    // False when the stock is listed already, the market is negative or the code empty.
     virtual bool addStock(const std::string& gpcode, std::int32_t setcode) = 0;
     virtual bool stockIsIn(const std::string& gpcode, std::int32_t setcode) = 0;
     // False when the stock was not listed.

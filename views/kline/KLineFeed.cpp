@@ -156,6 +156,9 @@ bool KLineFeed::isChartStock(const CombDataResult& reply) const {
 void KLineFeed::takeLoad(FxtRequestIndex index, const QuoteAnswer<CombDataResult>& answer) {
     if (!answer.ok()) {
         reloadPending_ = true;
+        if (index == kFxtOpen && failureObserver_) {
+            failureObserver_(answer.failure);
+        }
         return;
     }
     const CombDataResult& reply = answer.records;

@@ -26,6 +26,8 @@ class KLineFeed : public DataFXTDelegate {
 public:
     // What a reply of the chart's stock brought (its snapshot and ticks are the page's too).
     using ReplyObserver = std::function<void(FxtRequestIndex index, const CombDataResult& reply)>;
+    // Why a load of the chart's stock (request 1) brought nothing.
+    using LoadFailureObserver = std::function<void(QuoteFailure failure)>;
 
     // The chart, its hub and its page link must outlive the feed; without a clock a paging request
     // ends only with the link's answer.
@@ -52,6 +54,7 @@ public:
     // Whether a load also asks for the finance figures.
     void setFinanceFlag(bool finance) { finance_ = finance; }
     void setReplyObserver(ReplyObserver observer) { observer_ = std::move(observer); }
+    void setLoadFailureObserver(LoadFailureObserver observer) { failureObserver_ = std::move(observer); }
     // A load or period reply failed: the next refresh loads the stock again.
     bool reloadPending() const { return reloadPending_; }
     // How long a paging request may stay unanswered before the chart leaves the paging state.
@@ -77,6 +80,7 @@ private:
     std::int32_t tickCount_ = 0;
     bool finance_ = false;
     ReplyObserver observer_;
+    LoadFailureObserver failureObserver_;
     bool reloadPending_ = false;
     // A load is on its way whose snapshot the chart has not taken yet.
     bool openPending_ = false;

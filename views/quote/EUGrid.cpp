@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "config/ClientInfo.h"
+#include "config/StockArray.h"
 #include "config/localCache.h"
 #include "platform/ui/Alert.h"
 #include "quote/EGetData.h"
@@ -274,7 +275,7 @@ void EUGrid::OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>&
         if (selectIndex_ < 0 || selectIndex_ >= static_cast<std::int32_t>(gridArray_.size())) {
             selectIndex_ = 0;
         }
-        const SinHqInfo& row = gridArray_[static_cast<std::size_t>(selectIndex_)];
+        const RowStock row = stockAtRow(selectIndex_);
         setGpcode(row.gpcode);
         setSetcode(row.setcode);
     }
@@ -293,25 +294,49 @@ void EUGrid::reloadTables() {
 
 // Rows.
 
-bool EUGrid::isInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const {
-    return std::any_of(gridArray_.begin(), gridArray_.end(),
-                       [&](const SinHqInfo& r) { return r.gpcode == gpcode && r.setcode == gpSetcode; });
+EUGrid::RowStock EUGrid::stockAtRow(std::int32_t row) const {
+    const SinHqInfo& info = gridArray_[static_cast<std::size_t>(row)];
+    if (isStockNumber(info.gpcode) || gridInfo_.grid_domain != kZxgDomain) {
+        return {info.gpcode, info.setcode};
+    }
+    // The server sent the row blank: the list's entry shown there tells which stock it is.
+    RowStock stock;
+    split_stock_entry(entryAtRow(row), stock.setcode, stock.gpcode);
+    return stock;
 }
 
-std::optional<SinHqInfo> EUGrid::nextInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const {
+std::optional<std::size_t> EUGrid::rowOfStock(const std::string& gpcode, std::int32_t gpSetcode) const {
     for (std::size_t i = 0; i < gridArray_.size(); ++i) {
-        if (gridArray_[i].gpcode == gpcode && gridArray_[i].setcode == gpSetcode) {
-            return gridArray_[(i + 1) % gridArray_.size()];
+        const RowStock row = stockAtRow(static_cast<std::int32_t>(i));
+        if (row.gpcode == gpcode && row.setcode == gpSetcode) {
+            return i;
         }
     }
     return std::nullopt;
 }
 
+SinHqInfo EUGrid::rowWithItsStock(std::size_t row) const {
+    SinHqInfo info = gridArray_[row];
+    RowStock stock = stockAtRow(static_cast<std::int32_t>(row));
+    info.gpcode = std::move(stock.gpcode);
+    info.setcode = stock.setcode;
+    return info;
+}
+
+bool EUGrid::isInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const {
+    return rowOfStock(gpcode, gpSetcode).has_value();
+}
+
+std::optional<SinHqInfo> EUGrid::nextInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const {
+    if (const std::optional<std::size_t> i = rowOfStock(gpcode, gpSetcode)) {
+        return rowWithItsStock((*i + 1) % gridArray_.size());
+    }
+    return std::nullopt;
+}
+
 std::optional<SinHqInfo> EUGrid::preInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const {
-    for (std::size_t i = 0; i < gridArray_.size(); ++i) {
-        if (gridArray_[i].gpcode == gpcode && gridArray_[i].setcode == gpSetcode) {
-            return gridArray_[(i + gridArray_.size() - 1) % gridArray_.size()];
-        }
+    if (const std::optional<std::size_t> i = rowOfStock(gpcode, gpSetcode)) {
+        return rowWithItsStock((*i + gridArray_.size() - 1) % gridArray_.size());
     }
     return std::nullopt;
 }
@@ -325,18 +350,24 @@ const SinHqInfo* EUGrid::selectedRow() const {
 
 void EUGrid::selectRow(std::int32_t row) {
     selectIndex_ = row;
-    if (const SinHqInfo* info = selectedRow()) {
-        setGpcode(info->gpcode);
-        setSetcode(info->setcode);
+    if (selectedRow() != nullptr) {
+        const RowStock stock = stockAtRow(row);
+        setGpcode(stock.gpcode);
+        setSetcode(stock.setcode);
     }
     setNeedsDisplay();
 }
 
-void EUGrid::openSelected(std::int32_t typeID) {
-    const SinHqInfo* info = selectedRow();
-    if (info != nullptr && operProcessDelegate() != nullptr) {
-        operProcessDelegate()->getHQProcess(info->gpcode, info->setcode, typeID, -1, -1);
+void EUGrid::openRow(std::int32_t row, std::int32_t typeID) {
+    if (row < 0 || row >= static_cast<std::int32_t>(gridArray_.size()) || operProcessDelegate() == nullptr) {
+        return;
     }
+    const RowStock stock = stockAtRow(row);
+    operProcessDelegate()->getHQProcess(stock.gpcode, stock.setcode, typeID, -1, -1);
+}
+
+void EUGrid::openSelected(std::int32_t typeID) {
+    openRow(selectIndex_, typeID);
 }
 
 // Cells.
@@ -345,7 +376,7 @@ int EUGrid::numberOfRows(ui::TableView&) {
     return std::min(static_cast<std::int32_t>(gridArray_.size()), gridInfo_.wantnum);
 }
 
-std::string EUGrid::entryAtRow(int row) {
+std::string EUGrid::entryAtRow(int row) const {
     OperZXGDelegate* zxg = operZXGDelegate();
     return zxg != nullptr ? zxg->getStockCode(gridInfo_.startxh, gridInfo_.wantnum, row) : std::string();
 }
@@ -586,14 +617,7 @@ void EUGrid::singleClick(EuTableView& table) {
 }
 
 void EUGrid::doubleClick(EuTableView& table) {
-    const int row = table.clickedRow();
-    if (row < 0 || row >= static_cast<int>(gridArray_.size())) {
-        return;
-    }
-    const SinHqInfo& info = gridArray_[static_cast<std::size_t>(row)];
-    if (operProcessDelegate() != nullptr) {
-        operProcessDelegate()->getHQProcess(info.gpcode, info.setcode, kStockPage, -1, -1);
-    }
+    openRow(table.clickedRow(), kStockPage);
 }
 
 // Right-click menu.
@@ -750,9 +774,7 @@ void EUGrid::handleResult(int answer) {
         message = deleted ? "自选股" + shown + "已成功删除" : shown + kNotListed;
         shownStock = shown;
     } else {
-        const std::string entry = entryAtRow(selectIndex_);
-        const std::string code = entry.empty() ? std::string() : entry.substr(1);
-        const std::int32_t market = entry.empty() ? 0 : entry[0] - '0';
+        const auto [code, market] = stockAtRow(selectIndex_);
         deleted = zxg->deleteStock(code, market);
         message = deleted ? "自选股" + code + "已成功删除" : code + kNotListed;
         shownStock = code;

@@ -130,13 +130,24 @@ private:
     // The selected row as held, or none.
     const SinHqInfo* selectedRow() const;
     void selectRow(std::int32_t row);
-    // Opens a page of the main view for the selected row's stock.
+    // Opens a page of the main view for the stock of a row, or of the selected row.
+    void openRow(std::int32_t row, std::int32_t typeID);
     void openSelected(std::int32_t typeID);
     // Moves the main part's first shown column by `by` columns, within the columns there are.
     void shiftColumns(int by);
     QuoteListCell cellAt(int column, int row);
     // The self-selected list's entry shown at a row of the page.
-    std::string entryAtRow(int row);
+    std::string entryAtRow(int row) const;
+    // The stock a row (held) stands for: its own, or for a self-selected code the server sent blank,
+    // the list's entry shown there.
+    struct RowStock {
+        std::string gpcode;
+        std::int32_t setcode = 0;
+    };
+    RowStock stockAtRow(std::int32_t row) const;
+    std::optional<std::size_t> rowOfStock(const std::string& gpcode, std::int32_t gpSetcode) const;
+    // A copy of the row naming the stock it stands for.
+    SinHqInfo rowWithItsStock(std::size_t row) const;
     void startGeneration() { ++generation_; }
     // The mark on the column the rows are sorted by, however the sort was chosen; none while the
     // rows are not sorted.

@@ -41,6 +41,12 @@ EUZst::EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock) : EUBase(fra
     fxt_ = new DataFxtComponent(chart, hub, clock, 20, 17);
     fxt_->setReplyObserver(
         [this](FxtRequestIndex index, const CombDataResult& reply) { onChartReply(index, reply); });
+    // The feed loads the stock again at the next refresh.
+    fxt_->feed()->setLoadFailureObserver([this](QuoteFailure failure) {
+        if (showFlag_ == 2 && fxt_->gpcode() == gpcode()) {
+            takeFailedLoad(failure);
+        }
+    });
     addSubview(fxt_);
     fxt_->setHidden(true);
     hq_ = new DataHqComponent({W - kRightWidth, H - kPanelHeight, kRightWidth, kPanelHeight}, hub, clock);
@@ -118,6 +124,7 @@ void EUZst::hideCrosses() {
 void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload) {
     hideCrosses();
     ++loadSerial_;
+    loadWaiting_ = true;
     if (reload && showFlag_ == 1) {
         zst_->setDataFlag(false);
         zst_->redraw();
@@ -185,7 +192,15 @@ bool EUZst::isPageStock(const CombDataResult& reply, const std::string& code, st
 void EUZst::onStockPage(RequestIndex index, std::uint64_t serial, const std::string& code,
                         std::int32_t market, const QuoteAnswer<CombDataResult>& answer) {
     // A newer load (another stock, or the other chart) overtook the request.
-    if (serial != loadSerial_ || !answer.ok() || !isPageStock(answer.records, code, market)) {
+    if (serial != loadSerial_) {
+        return;
+    }
+    if (!answer.ok() && index == kLoad && code == gpcode() && market == setcode()) {
+        reloadFlag_ = true;
+        takeFailedLoad(answer.failure);
+        return;
+    }
+    if (!answer.ok() || !isPageStock(answer.records, code, market)) {
         return;
     }
     if (index == kLoad) {
@@ -217,8 +232,18 @@ void EUZst::showTicks(const SinHqInfo& info, const CombDataResult& reply) {
     }
 }
 
+void EUZst::showNoData(const char* why) {
+    noData_->setStringValue(why);
+    noData_->setHidden(false);
+}
+
 void EUZst::takeLoad(const CombDataResult& reply) {
-    noData_->setHidden(reply.GGHQ && reply.GGHQ->closeP > 0.01f);
+    loadWaiting_ = false;
+    if (reply.GGHQ && reply.GGHQ->closeP > 0.01f) {
+        noData_->setHidden(true);
+    } else {
+        showNoData(kNoDataText);
+    }
     if (!reply.GGHQ) {
         takeEmptyLoad();
     } else {
@@ -253,6 +278,14 @@ void EUZst::takeEmptyLoad() {
     gpname_ = currInfo_.gpname;
     if (OperProcessDelegate* main = operProcessDelegate()) {
         main->getTheTitleName(gpname_.empty() ? gpcode() : gpname_);
+    }
+}
+
+void EUZst::takeFailedLoad(QuoteFailure failure) {
+    loadWaiting_ = false;
+    takeEmptyLoad();
+    if (failure == QuoteFailure::TimedOut || failure == QuoteFailure::NotConnected) {
+        showNoData(kNoConnectionText);
     }
 }
 
@@ -363,6 +396,13 @@ void EUZst::clearScreenInInit() {
     hq_->myTableView().reloadData();
     tick_->setShowFlag(false);
     tick_->myTableView().reloadData();
+}
+
+void EUZst::showConnectionLost() {
+    if (loadWaiting_) {
+        takeEmptyLoad();
+        showNoData(kNoConnectionText);
+    }
 }
 
 void EUZst::getRefreshData() {
@@ -490,7 +530,8 @@ void EUZst::rightMenu(int tag) {
 
 void EUZst::addZixuan(bool redrawAlways) {
     OperZXGDelegate* zxg = operZXGDelegate();
-    if (zxg == nullptr) {
+    // Before any stock was opened there is nothing to add.
+    if (zxg == nullptr || gpcode().empty()) {
         return;
     }
     const std::string stock = currInfo_.gpname + "(" + currInfo_.gpcode + ")";

@@ -31,8 +31,10 @@ class EUZst : public EUBase, public MineDelegate {
 public:
     static constexpr double kRightWidth = 210;
     static constexpr double kPanelHeight = 397;
-    // Shown over the chart when a load brings nothing about the stock asked for.
+    // Shown over the chart when a load brings nothing about the stock asked for, or when it could
+    // not reach the quote server.
     static constexpr const char* kNoDataText = "暂无数据";
+    static constexpr const char* kNoConnectionText = "未连接到行情主站";
 
     EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock);
     ~EUZst() override;
@@ -49,6 +51,9 @@ public:
     void showSwitchInfo(std::int32_t which);
     void setFxtInfo(std::int32_t periodIndex, std::int32_t zbIndex);
     void clearScreenInInit();
+    // The quote connection went down: while a load is on its way, the page names the stock asked for
+    // and says why it is empty (the reply, should it still come, replaces both).
+    void showConnectionLost();
     void getRefreshData();
     bool reloadFlag() const { return reloadFlag_; }
     void setReloadFlag(bool reload) { reloadFlag_ = reload; }
@@ -96,6 +101,10 @@ private:
     // A load that brought no snapshot: the stock asked for, named from the code tables (its code when
     // they do not know it), stands in the title.
     void takeEmptyLoad();
+    // A load that failed: the stock asked for is named as above, and a load that found no
+    // connection says so; the next refresh loads it again.
+    void takeFailedLoad(QuoteFailure failure);
+    void showNoData(const char* why);
     void takeRefresh(const CombDataResult& reply);
     void showTicks(const SinHqInfo& info, const CombDataResult& reply);
     void sendInfoTitles();
@@ -108,6 +117,8 @@ private:
     std::int32_t showFlag_ = 1;
     // Counts the loads: a reply to the page's own requests counts only while no load followed it.
     std::uint64_t loadSerial_ = 0;
+    // A load was sent and neither its reply nor its failure has come.
+    bool loadWaiting_ = false;
     bool financeShowFlag_ = false;
     bool reloadFlag_ = false;
     std::string gpname_;

@@ -516,6 +516,14 @@ TEST_F(StockPage, AddingToTheSelfSelectedListTellsWhetherItWasThere) {
     EXPECT_EQ(mainView.zxg, std::vector<std::string>{"0" + s.code});
 }
 
+// Before any stock was opened the page has nothing to add: no entry, no alert.
+TEST_F(StockPage, APageWithoutAStockAddsNothingToTheSelfSelectedList) {
+    page->rightMenu(5);
+    page->dealKeyBoardEvent(key(ui::key::Z, ui::ControlKey));
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_TRUE(mainView.zxg.empty());
+}
+
 TEST_F(StockPage, DrawsFiguresInTheirColoursAndAVolumeBarPerMinute) {
     const simbroker::SimStock s = stocks(0).at(5);
     open(s);
