@@ -662,10 +662,15 @@ void EUMainView::releaseTradePanel() {
         return;
     }
     tradeView_->view().removeFromSuperview();
-    // The panel may be on the stack (its own close button), so it goes once this turn of the loop is
-    // over; going, it leaves the trade reply receiver with its reconnection controller.
-    released_.push_back(std::move(tradeView_));
-    releasing_.post([this] { released_.clear(); });
+    // The panel may be on the stack (its own close button, or a page's alert whose loop runs this), so
+    // it goes once this turn of the loop and every waiting alert are over; going, it leaves the trade
+    // reply receiver with its reconnection controller.
+    released_->push_back(std::move(tradeView_));
+    ui::afterAlerts([released = std::weak_ptr(released_)] {
+        if (const auto panels = released.lock()) {
+            panels->clear();
+        }
+    });
 }
 
 void EUMainView::showSystemFunc(int func) {

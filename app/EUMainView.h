@@ -215,9 +215,10 @@ private:
     ui::Rect viewRect_;
     showBodyDelegate* showDelegate_ = nullptr;
     MyWindowController* controllerDelegate_ = nullptr;
-    // Released trade panels wait here for the end of the loop turn that released them.
-    std::vector<std::unique_ptr<TradePanel>> released_;
-    MainLoopTarget releasing_;
+    // Released trade panels wait here for the end of the loop turn that released them, and for the
+    // answer to any alert still waiting up the stack (a page of theirs may have raised it).
+    std::shared_ptr<std::vector<std::unique_ptr<TradePanel>>> released_ =
+        std::make_shared<std::vector<std::unique_ptr<TradePanel>>>();
     std::string zxgSaveFailure_;
     // Tells the user, on the next loop turn, of a damaged self-selected file set aside.
     MainLoopTarget zxgNotice_;

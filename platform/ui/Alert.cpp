@@ -20,6 +20,13 @@ namespace {
 
 AlertPresenter* installed = nullptr;
 
+int waiting = 0;
+std::vector<std::function<void()>> heldBack;
+
+void postToLoop(std::function<void()> fn) {
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
 // A short text would make a box so narrow that a window manager cuts its title away.
 constexpr int kMinimumAlertWidth = 300;
 
@@ -207,7 +214,28 @@ void installAlertPresenter(AlertPresenter* presenter) {
 }
 
 int runAlert(const Alert& alert) {
-    return alertPresenter().present(alert);
+    ++waiting;
+    const int answer = alertPresenter().present(alert);
+    if (--waiting == 0) {
+        std::vector<std::function<void()>> calls;
+        calls.swap(heldBack);
+        for (auto& call : calls) {
+            postToLoop(std::move(call));
+        }
+    }
+    return answer;
+}
+
+int alertsWaiting() {
+    return waiting;
+}
+
+void afterAlerts(std::function<void()> fn) {
+    if (waiting == 0) {
+        postToLoop(std::move(fn));
+    } else {
+        heldBack.push_back(std::move(fn));
+    }
 }
 
 void openAlert(const Alert& alert, std::function<void(int)> answered) {

@@ -95,6 +95,12 @@ void installAlertPresenter(AlertPresenter* presenter);
 
 // Runs an alert through the presenter in use and returns its answer.
 int runAlert(const Alert& alert);
+// How many alerts of runAlert wait for their answer now. The run loop goes on under them (a message
+// box runs its own), and the code that raised each goes on once it is answered.
+int alertsWaiting();
+// Runs fn from the run loop once no alert of runAlert waits for its answer (on the next turn when none
+// waits): what the code under an alert uses must not go before the alert is answered.
+void afterAlerts(std::function<void()> fn);
 // Opens an alert through the presenter in use without waiting for its answer.
 void openAlert(const Alert& alert, std::function<void(int)> answered = {});
 // Closes the open alerts of a group.

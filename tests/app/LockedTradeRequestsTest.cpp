@@ -2,7 +2,9 @@
 // transfer, a collection or an order of the quick-order window, walks away from its confirmation,
 // the lock span passes, and the confirmation answered afterwards sends nothing; a page asked to
 // send while the panel is locked (a password change) sends nothing either. The broker's request log
-// is the judge: a later query that does reach it shows that nothing went before it.
+// is the judge: a later query that does reach it shows that nothing went before it. So too when the
+// session itself ends while a page's alert waits (the user leaves trading, the window closes, a
+// relogin is refused): the alert answered afterwards touches nothing that went with the session.
 
 #include <gtest/gtest.h>
 
@@ -28,8 +30,8 @@
 
 namespace {
 
-// Answers through the driver's script; while the alert titled `waitAt` is up, `meanwhile` runs
-// first, as the time that passes while the user is away from it.
+// Answers through the driver's script; while the alert titled `waitAt` (or whose text starts so) is
+// up, `meanwhile` runs first, as what happens on the loop while the user is away from it.
 class AwayFromTheAlert : public ui::AlertPresenter {
 public:
     explicit AwayFromTheAlert(ui::ScriptedAlertPresenter& script) : script_(script) {
@@ -40,7 +42,7 @@ public:
     AwayFromTheAlert& operator=(const AwayFromTheAlert&) = delete;
 
     int present(const ui::Alert& alert) override {
-        if (!waitAt.empty() && alert.title == waitAt) {
+        if (!waitAt.empty() && (alert.title == waitAt || alert.message.starts_with(waitAt))) {
             waitAt.clear();
             ++waited;
             if (meanwhile) {
@@ -64,6 +66,14 @@ protected:
         // A second fund account's link, so that fund accounts can be collected and transferred.
         driver.backOffice().setBankLink("880012",
                                         {"B08", "建设银行", "6227000000000003", 0, "880013", "3333"});
+        // An order below the market, open for the cancel.
+        simbroker::SimOrder open;
+        open.zjzh = "880012";
+        open.gddm = "0100000001";
+        open.code = "000001";
+        open.price = 1.0;
+        open.quantity = 100;
+        driver.backOffice().addOrders("880012", {open});
         driver.launch();
         ASSERT_TRUE(openQuotesAlone(driver));
         view().OnScreenSizeChange(1024.0f, 680.0f);
@@ -104,6 +114,48 @@ protected:
             120));
         form.gpnumText().setStringValue("100");
     }
+    // The pages the tests ask from, shown and filled in.
+    void showOrder() {
+        route(6101, 0);
+        form = dynamic_cast<ETradeWTView*>(body().wtView());
+        ASSERT_NE(form, nullptr);
+        fillOrder(*form);
+    }
+    ETradeWTCancelView* cancelPage() { return dynamic_cast<ETradeWTCancelView*>(body().wtCancel()); }
+    void showCancelWithARow() {
+        route(6104, 7);
+        ETradeWTCancelView* cancel = cancelPage();
+        ASSERT_NE(cancel, nullptr);
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return cancel->IsCanQueryOther() && cancel->rowCount() > 0;
+            },
+            120));
+        cancel->tableView().selectRow(0);
+    }
+    void showBankTransfer() {
+        route(6103, 14);
+        bank = dynamic_cast<ETradeBankView*>(body().bankView());
+        ASSERT_NE(bank, nullptr);
+        QTest::keyClicks(&bank->zjmmText(), "123456");
+        QTest::keyClicks(&bank->yhmmText(), "1111");
+        QTest::keyClicks(&bank->zzjeText(), "100");
+    }
+    void showCollection() {
+        route(6103, 115);
+        bank = dynamic_cast<ETradeBankView*>(body().bankView());
+        ASSERT_NE(bank, nullptr);
+    }
+    void showQuickOrder() {
+        view().getTradeProcess("600000", 1, 6100, 0, -1, "");
+        FastTradeWTWindowController* quick = driver.app().fastWTWindowsController();
+        ASSERT_NE(quick, nullptr);
+        ASSERT_TRUE(quick->window().inModalSession());
+        form = dynamic_cast<ETradeWTView*>(quick->fastWTView());
+        ASSERT_NE(form, nullptr);
+        fillOrder(*form);
+    }
     void unlock() {
         AppDriver::type(&panel().m_lockscreen().passwordText(), "123456");
         AppDriver::click(&panel().m_lockscreen().doneButton());
@@ -129,17 +181,11 @@ protected:
     }
 
     AppDriver driver;
+    ETradeWTView* form = nullptr;
+    ETradeBankView* bank = nullptr;
 };
 
 TEST_F(LockedTradeRequests, AConfirmationTheLockFellOnSendsNothing) {
-    // An order below the market, open for the cancel.
-    simbroker::SimOrder open;
-    open.zjzh = "880012";
-    open.gddm = "0100000001";
-    open.code = "000001";
-    open.price = 1.0;
-    open.quantity = 100;
-    driver.backOffice().addOrders("880012", {open});
     struct Case {
         const char* name;
         std::function<void()> prepare;  // the page shown and filled in
@@ -147,53 +193,16 @@ TEST_F(LockedTradeRequests, AConfirmationTheLockFellOnSendsNothing) {
         const char* confirmation;       // its title; none: the lock falls first, then the page is asked
         std::set<int> forbidden;        // the requests that must not reach the broker
     };
-    ETradeWTView* form = nullptr;
-    ETradeBankView* bank = nullptr;
     const Case cases[] = {
-        {"order",
-         [&] {
-             route(6101, 0);
-             form = dynamic_cast<ETradeWTView*>(body().wtView());
-             ASSERT_NE(form, nullptr);
-             fillOrder(*form);
-         },
-         [&] { form->doneButton().performClick(); },
-         "交易确认",
-         {9}},
-        {"cancel",
-         [&] {
-             route(6104, 7);
-             auto* cancel = dynamic_cast<ETradeWTCancelView*>(body().wtCancel());
-             ASSERT_NE(cancel, nullptr);
-             ASSERT_TRUE(runMainLoopUntil(
-                 [&] {
-                     driver.clock().advance(0);
-                     return cancel->IsCanQueryOther() && cancel->rowCount() > 0;
-                 },
-                 120));
-             cancel->tableView().selectRow(0);
-         },
-         [&] { dynamic_cast<ETradeWTCancelView*>(body().wtCancel())->myWtCancel(); },
-         "撤单确认",
-         {8, 95}},
+        {"order", [&] { showOrder(); }, [&] { form->doneButton().performClick(); }, "交易确认", {9}},
+        {"cancel", [&] { showCancelWithARow(); }, [&] { cancelPage()->myWtCancel(); }, "撤单确认", {8, 95}},
         {"bank transfer",
-         [&] {
-             route(6103, 14);
-             bank = dynamic_cast<ETradeBankView*>(body().bankView());
-             ASSERT_NE(bank, nullptr);
-             QTest::keyClicks(&bank->zjmmText(), "123456");
-             QTest::keyClicks(&bank->yhmmText(), "1111");
-             QTest::keyClicks(&bank->zzjeText(), "100");
-         },
+         [&] { showBankTransfer(); },
          [&] { bank->doneButton().performClick(); },
          "转帐提示",
          {14}},
         {"collection",
-         [&] {
-             route(6103, 115);
-             bank = dynamic_cast<ETradeBankView*>(body().bankView());
-             ASSERT_NE(bank, nullptr);
-         },
+         [&] { showCollection(); },
          [&] { bank->doneButton1().performClick(); },
          "资金归集提示",
          {117}},
@@ -211,15 +220,7 @@ TEST_F(LockedTradeRequests, AConfirmationTheLockFellOnSendsNothing) {
          "转帐提示",
          {118}},
         {"quick order",
-         [&] {
-             view().getTradeProcess("600000", 1, 6100, 0, -1, "");
-             FastTradeWTWindowController* quick = driver.app().fastWTWindowsController();
-             ASSERT_NE(quick, nullptr);
-             ASSERT_TRUE(quick->window().inModalSession());
-             form = dynamic_cast<ETradeWTView*>(quick->fastWTView());
-             ASSERT_NE(form, nullptr);
-             fillOrder(*form);
-         },
+         [&] { showQuickOrder(); },
          [&] { form->doneButton().performClick(); },
          "交易确认",
          {9}},
@@ -274,6 +275,146 @@ TEST_F(LockedTradeRequests, AConfirmationTheLockFellOnSendsNothing) {
 
         // Unlocked, a query of the day's fills goes out; nothing the page was asked for went before it.
         unlock();
+        route(6102, 11);
+        for (int index : requestsUpTo(before, 11 + 1004)) {
+            EXPECT_EQ(c.forbidden.count(index), 0u) << index;
+        }
+    }
+}
+
+// Each row: a page's alert raised, the session ended while it waits, then the alert answered with its
+// default button. The panel goes with the session, but the page under the alert goes on once it is
+// answered: the panel must still be there then, and nothing asked for may go out.
+TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAndSendsNothing) {
+    struct Ending {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Ending logOutFromTheReconnectionDialog{"连接确认 answered 退出交易",
+                                                 [&] { driver.app().logoutTrade(); }};
+    const Ending leaveTradingFromTheMenu{"退出交易 from the menu", [&] { view().closeButtonClick2(); }};
+    const Ending reloginRefused{"the relogin refused: the login window", [&] { view().showSystemFunc(1); }};
+    const Ending closeTheMainWindow{"the main window closed", [&] { driver.app().window()->closeWindow(); }};
+
+    AwayFromTheAlert at(driver.alerts());
+    std::string password = "123456";
+    const auto order = [&] { showOrder(); };
+    const auto passwordPage = [&] { return dynamic_cast<ETradePasswordView*>(body().passwordView()); };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // the page shown and filled in
+        std::function<void()> raise;    // what brings the alert up
+        std::string alert;              // its title or the start of its text
+        const Ending& ending;
+        std::set<int> forbidden;  // the requests that must not reach the broker
+    };
+    const Case cases[] = {
+        {"order confirmation",
+         order,
+         [&] { form->doneButton().performClick(); },
+         "交易确认",
+         logOutFromTheReconnectionDialog,
+         {9}},
+        {"order confirmation",
+         order,
+         [&] { form->doneButton().performClick(); },
+         "交易确认",
+         closeTheMainWindow,
+         {9}},
+        {"order form's notice",
+         [&] {
+             order();
+             form->gpnumText().setStringValue("");
+         },
+         [&] { form->doneButton().performClick(); },
+         "提示",
+         reloginRefused,
+         {9}},
+        {"cancel confirmation",
+         [&] { showCancelWithARow(); },
+         [&] { cancelPage()->myWtCancel(); },
+         "撤单确认",
+         leaveTradingFromTheMenu,
+         {8, 95}},
+        {"bank transfer confirmation",
+         [&] { showBankTransfer(); },
+         [&] { bank->doneButton().performClick(); },
+         "转帐提示",
+         reloginRefused,
+         {14}},
+        {"collection confirmation",
+         [&] { showCollection(); },
+         [&] { bank->doneButton1().performClick(); },
+         "资金归集提示",
+         leaveTradingFromTheMenu,
+         {117}},
+        {"quick order confirmation",
+         [&] { showQuickOrder(); },
+         [&] { form->doneButton().performClick(); },
+         "交易确认",
+         logOutFromTheReconnectionDialog,
+         {9}},
+        {"password changed notice",
+         [&] {
+             route(6107, -1);
+             ETradePasswordView* page = passwordPage();
+             ASSERT_NE(page, nullptr);
+             page->oldPasswordText().setStringValue("123456");
+             page->newPasswordText().setStringValue("654321");
+             page->newPasswordConfirmText().setStringValue("654321");
+         },
+         [&] {
+             passwordPage()->doneButtonClick();
+             ASSERT_TRUE(runMainLoopUntil(
+                 [&] {
+                     driver.clock().advance(0);
+                     return at.waited == 1;
+                 },
+                 120));
+             password = "654321";
+         },
+         "交易密码已经更改",
+         leaveTradingFromTheMenu,
+         {}},
+        {"panel's exit question",
+         [] {},
+         [&] { panel().closeButtonClick(); },
+         ETradeMainView::kExitQuestion,
+         reloginRefused,
+         {}},
+        {"lock screen's wrong password",
+         [&] {
+             view().lockButtonClick();
+             ASSERT_TRUE(panel().lockShown());
+             panel().m_lockscreen().passwordText().setStringValue("000000");
+         },
+         [&] { panel().m_lockscreen().doneButtonClick(); },
+         "提示",
+         closeTheMainWindow,
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.ending.name);
+        c.prepare();
+        driver.alerts().clear();
+        const std::size_t before = driver.tradeBroker().requests().size();
+        at.waitAt = c.alert;
+        at.waited = 0;
+        at.meanwhile = [&] {
+            c.ending.run();
+            step();
+        };
+        driver.alerts().answerNext(ui::AlertDefault);
+        c.raise();
+        step();
+        EXPECT_EQ(at.waited, 1);
+        EXPECT_FALSE(driver.hub().tradeLoginFlag());
+        EXPECT_EQ(view().tradeView(), nullptr);
+        // Logged in again, a query of the day's fills goes out; nothing the alert was about went before it.
+        driver.launch();
+        ASSERT_TRUE(openQuotesAlone(driver));
+        view().OnScreenSizeChange(1024.0f, 680.0f);
+        ASSERT_TRUE(logInFromMainWindow(driver, "880012", password));
         route(6102, 11);
         for (int index : requestsUpTo(before, 11 + 1004)) {
             EXPECT_EQ(c.forbidden.count(index), 0u) << index;

@@ -91,6 +91,36 @@ TEST(MessageBoxPresenter, AnswersWithTheButtonPressed) {
     EXPECT_EQ(seen, (std::vector<std::string>{"提示|你确定要退出交易系统吗？|", "提示|连接失败|请检查网络"}));
 }
 
+// The message box runs the loop while it waits: a call held back for the alerts (as a panel's release
+// is) runs after the answer has reached the code under the alert, also when a second alert stood over
+// the first, never inside either box's loop.
+TEST(MessageBoxPresenter, CallsHeldForTheAlertsRunOnceTheLastIsAnswered) {
+    MessageBoxPresenter presenter;
+    installAlertPresenter(&presenter);
+    std::vector<std::string> steps;
+    const auto pressDefault = [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            box->buttons().front()->click();
+    };
+    QTimer::singleShot(0, [&] {
+        steps.push_back("outer waits: " + std::to_string(alertsWaiting()));
+        afterAlerts([&] { steps.push_back("held call"); });
+        QTimer::singleShot(0, [&] {
+            steps.push_back("inner waits: " + std::to_string(alertsWaiting()));
+            pressDefault();
+        });
+        steps.push_back("inner answered: " + std::to_string(runAlert(Alert::notice("内层"))));
+        pressDefault();
+    });
+    const int answer = runAlert(Alert::notice("外层"));
+    steps.push_back("outer answered: " + std::to_string(answer));
+    EXPECT_EQ(alertsWaiting(), 0);
+    QCoreApplication::sendPostedEvents();
+    installAlertPresenter(nullptr);
+    EXPECT_EQ(steps, (std::vector<std::string>{"outer waits: 1", "inner waits: 2", "inner answered: 1",
+                                               "outer answered: 1", "held call"}));
+}
+
 // A server's text that looks like markup is shown as it came, in the message and the detail.
 TEST(MessageBoxPresenter, ShowsTextsAsPlainText) {
     std::vector<std::string> formats;
