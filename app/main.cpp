@@ -3,6 +3,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 
 #include "app/TestHook.h"
@@ -12,11 +13,17 @@
 #include "platform/ui/web/WebView.h"
 
 int main(int argc, char** argv) {
+    // Without its bundle the program knows no broker: say where it looked, before any window.
+    const BundleSearch bundle = findBundleResources(programFolder());
+    if (bundle.folder.empty()) {
+        std::fprintf(stderr, "%s\n", bundleNotFoundMessage(bundle).c_str());
+        return EXIT_FAILURE;
+    }
     ui::prepareWebEngine();
     QApplication app(argc, argv);
     // Only the delegate ends the application: the login window closes when the main window opens.
     QApplication::setQuitOnLastWindowClosed(false);
-    ui::Image::addSearchPath(bundleResourcesFolder().string());
+    ui::Image::addSearchPath(bundle.folder.string());
 
     ruvMacAppDelegate delegate(settingsWithTestHook());
     if (!delegate.applicationDidFinishLaunching()) {

@@ -43,12 +43,33 @@ function(hvmb_library name)
   endif()
 endfunction()
 
+# hvmb_place_bundle(<target>): the bundle (resources/) beside the target's program, copied at build time,
+# as the program finds it only beside itself or in an install layout. One copy per build folder.
+function(hvmb_place_bundle target)
+  get_property(copy DIRECTORY PROPERTY HVMB_BUNDLE_TARGET)
+  if(NOT copy)
+    file(GLOB files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/*)
+    string(MAKE_C_IDENTIFIER "hvmb_bundle_${CMAKE_CURRENT_BINARY_DIR}" copy)
+    set(stamp ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/bundle.stamp)
+    add_custom_command(OUTPUT ${stamp}
+      COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR}/resources
+        -DDESTINATION=${CMAKE_CURRENT_BINARY_DIR}/resources -DSTAMP=${stamp}
+        -P ${PROJECT_SOURCE_DIR}/cmake/PlaceBundle.cmake
+      DEPENDS ${files} ${PROJECT_SOURCE_DIR}/cmake/PlaceBundle.cmake
+      COMMENT "Placing the bundle in ${CMAKE_CURRENT_BINARY_DIR}/resources" VERBATIM)
+    add_custom_target(${copy} DEPENDS ${stamp})
+    set_property(DIRECTORY PROPERTY HVMB_BUNDLE_TARGET ${copy})
+  endif()
+  add_dependencies(${target} ${copy})
+endfunction()
+
 # hvmb_tests(<name> [DEPS ...] [MAIN <file>]): one GoogleTest program from the *.cpp of a tests/ folder.
 # Without MAIN the program links gtest_main.
 function(hvmb_tests name)
   cmake_parse_arguments(ARG "" "MAIN" "DEPS" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
+  hvmb_place_bundle(${name})
   target_compile_options(${name} PRIVATE ${HVMB_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gmock)
   if(NOT ARG_MAIN)

@@ -25,13 +25,79 @@ std::filesystem::path homeFolder() {
     return "/";
 }
 
-std::filesystem::path executableFolder() {
+// Why a bundle file or folder may not be trusted, or "" when it may: another user could change it.
+std::string untrusted(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        return "cannot be read";
+    }
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        return path.string() + " is writable by other users";
+    }
+    if (st.st_uid != ::geteuid() && st.st_uid != 0) {
+        return path.string() + " belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    }
+    return {};
+}
+
+// Why `folder` is no bundle, or "" when it is one.
+std::string unusableBundle(const std::filesystem::path& folder) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        return "absent";
+    }
+    if (!std::filesystem::is_regular_file(folder / "vIdari.xml", ec)) {
+        return "no vIdari.xml";
+    }
+    if (std::string why = untrusted(folder); !why.empty()) {
+        return "refused: " + why;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        if (std::string why = untrusted(entry.path()); !why.empty()) {
+            return "refused: " + why;
+        }
+    }
+    return ec ? "cannot be read" : std::string();
+}
+
+}  // namespace
+
+std::filesystem::path programFolder() {
     std::error_code ec;
     auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     return ec ? std::filesystem::path() : exe.parent_path();
 }
 
-}  // namespace
+BundleSearch findBundleResources(const std::filesystem::path& binFolder) {
+    BundleSearch search;
+    if (binFolder.empty()) {
+        return search;
+    }
+    for (const auto& place :
+         {binFolder / "resources", (binFolder.parent_path() / "share" / "hvmb").lexically_normal()}) {
+        std::string why = unusableBundle(place);
+        const bool usable = why.empty();
+        search.places.emplace_back(place, std::move(why));
+        if (usable) {
+            search.folder = place;
+            break;
+        }
+    }
+    return search;
+}
+
+std::string bundleNotFoundMessage(const BundleSearch& search) {
+    std::string text = "hvmb: no usable bundle (vIdari.xml and the other resources); looked in";
+    const char* separator = " ";
+    for (const auto& [place, why] : search.places) {
+        text += separator + place.string() + " (" + why + ")";
+        separator = ", ";
+    }
+    if (search.places.empty()) {
+        text += " nothing: the program's own folder is unknown";
+    }
+    return text;
+}
 
 std::filesystem::path applicationSupportFolder() {
     // The XDG rules ignore a relative value.
@@ -67,16 +133,7 @@ std::filesystem::path bundleResourcesFolder() {
             return resourcesOverride;
         }
     }
-    std::error_code ec;
-    auto beside = executableFolder() / "resources";
-    if (!executableFolder().empty() && std::filesystem::is_directory(beside, ec)) {
-        return beside;
-    }
-    std::filesystem::path source = std::filesystem::path(HVMB_SOURCE_DIR) / "resources";
-    if (std::filesystem::is_directory(source, ec)) {
-        return source;
-    }
-    return {};
+    return findBundleResources(programFolder()).folder;
 }
 
 std::optional<std::filesystem::path> bundleResource(std::string_view name, std::string_view type) {

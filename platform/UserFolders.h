@@ -1,10 +1,13 @@
 #pragma once
 // Where the client keeps its files: the user's Application Support folder (the XDG data home) and the
-// bundle's resources (resources/ beside the executable, or the source tree's in a build tree).
+// bundle's resources, found only relative to the program.
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // $XDG_DATA_HOME when it is set to an absolute path, otherwise ~/.local/share.
 std::filesystem::path applicationSupportFolder();
@@ -13,8 +16,27 @@ std::filesystem::path applicationSupportFolder();
 // that exist are left as they are. True when the folder exists afterwards.
 bool makeUserFolders(const std::filesystem::path& folder);
 
-// The bundle's resources folder: resources/ beside the executable when there is one, otherwise the
-// source tree's resources/ (a build tree). Empty when neither exists.
+// The folder of the running program.
+std::filesystem::path programFolder();
+
+// Where the bundle was looked for and what was found.
+struct BundleSearch {
+    std::filesystem::path folder;  // empty when no place holds a usable bundle
+    // Every place looked at, in order, each with why it was passed over ("" for the one taken).
+    std::vector<std::pair<std::filesystem::path, std::string>> places;
+};
+
+// The bundle of a program in `binFolder`: resources/ beside it, else the install layout's
+// ../share/hvmb/. A folder that holds no vIdari.xml is passed over, and one that another user could
+// change (the folder or a file in it writable by group or others, or owned by a user other than
+// this one or root) is refused: the bundle names the servers that receive the logins.
+BundleSearch findBundleResources(const std::filesystem::path& binFolder);
+
+// One line for the user when no bundle was found, naming every place looked at.
+std::string bundleNotFoundMessage(const BundleSearch& search);
+
+// The bundle's resources folder (findBundleResources beside this program), or the test's folder.
+// Empty when there is none.
 std::filesystem::path bundleResourcesFolder();
 
 // The resource "name" of type "type" (file name.type in the resources folder), when it exists.

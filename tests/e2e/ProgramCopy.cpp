@@ -4,6 +4,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -46,11 +47,17 @@ bool startBroker(QProcess& broker, const QString& simbroker, const QString& log,
 bool prepareProgram(const QString& hvmb, const QString& folder, int quotePort, int tradePort, QString& copy) {
     const QString bin = folder + "/bin";
     const QString resources = bin + "/resources";
-    const QString source = QString::fromUtf8(HVMB_SOURCE_DIR) + "/resources";
-    if (!QDir().mkpath(resources))
+    // The bundle the build placed beside the program, as the program reads it.
+    const QString source = QFileInfo(hvmb).absolutePath() + "/resources";
+    // The program refuses a bundle that others could write, whatever the umask made of it.
+    const auto fileMode =
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    const auto folderMode = fileMode | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    if (!QDir().mkpath(resources) || !QFile::setPermissions(resources, folderMode))
         return false;
     for (const QString& name : QDir(source).entryList(QDir::Files)) {
-        if (!QFile::copy(source + "/" + name, resources + "/" + name))
+        if (!QFile::copy(source + "/" + name, resources + "/" + name) ||
+            !QFile::setPermissions(resources + "/" + name, fileMode))
             return false;
     }
     QFile config(resources + "/vIdari.xml");

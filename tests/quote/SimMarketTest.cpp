@@ -127,6 +127,54 @@ TEST_F(SimMarketAnswers, IndexTurnoversAgreeWithTheirComposite) {
     }
 }
 
+// An index turns over less than the whole market it draws from, a board's index less than its
+// market's composite, 沪深300 less than both composites together; and a list shows an index with no
+// share capital (the stock page's snapshot carries its average level in that place). At several
+// times of the day, for a few seeds.
+TEST(SimMarketIndices, TurnoversFollowTheSharesTheyDrawFromAndNoShareCapital) {
+    for (const std::uint64_t seed : {1u, 2u, 7u}) {
+        for (const std::int32_t time : {93500, 100000, 113000, 140000, 150000}) {
+            SCOPED_TRACE("seed " + std::to_string(seed) + " at " + std::to_string(time));
+            const SimClock clock{20261214, time};
+            SimMarket market(seed, [clock] { return clock; });
+            simbroker::QuoteAnswers answers(market);
+            const std::string codes[] = {"1999999", "0399001", "0399005", "0399006", "0399300"};
+            std::string text;
+            for (const std::string& c : codes) {
+                text += c;
+            }
+            std::vector<SinHqInfo> list;
+            getCombHQAns(list, packetOf(answers.answer(getCombHQReq(text, std::size(codes))).value()));
+            ASSERT_EQ(list.size(), std::size(codes));
+            std::map<std::string, double> amount;
+            for (const SinHqInfo& hq : list) {
+                SCOPED_TRACE(hq.gpcode);
+                amount[hq.gpcode] = hq.amount;
+                EXPECT_GT(hq.amount, 0);
+                EXPECT_EQ(hq.J_zgb, 0.0f);
+                EXPECT_EQ(hq.ActiveCapital, 0.0f);
+                EXPECT_EQ(hq.J_zsz, 0.0f);
+            }
+            // Everything a market's codes (shares, funds, bonds) traded today.
+            double total[2] = {0, 0};
+            for (int m : {0, 1}) {
+                for (const auto& s : market.market(m)) {
+                    if (!s.index) {
+                        total[m] += market.quote(s).amount;
+                    }
+                }
+            }
+            EXPECT_LT(amount["999999"], total[1]);
+            EXPECT_LT(amount["399001"], total[0]);
+            EXPECT_LT(amount["399005"], amount["399001"]);
+            EXPECT_LT(amount["399006"], amount["399001"]);
+            EXPECT_LT(amount["399005"] + amount["399006"], amount["399001"]);
+            EXPECT_LT(amount["399300"], amount["999999"] + amount["399001"]);
+            EXPECT_LT(amount["399300"], total[0] + total[1]);
+        }
+    }
+}
+
 TEST_F(SimMarketAnswers, DomainPagesSortedByTheRequestedColumn) {
     struct {
         int column, order;

@@ -148,8 +148,9 @@ void writeSnapshot(BodyWriter& w, const SimStock& s, const SimQuote& q, bool sto
         w.i32(v);
     }
     w.u8(0);
-    // An index's minute chart takes its average line from the total capital's place.
-    w.f32(s.index ? q.average : s.totalCapital);
+    // An index has no share capital; its stock page's minute chart takes its average line from the
+    // total capital's place.
+    w.f32(!s.index ? s.totalCapital : stockPage ? q.average : 0);
     w.f32(s.activeCapital);
     w.i16(s.area);
     w.i16(s.industry);

@@ -59,7 +59,8 @@ struct FixedCode {
     const char* name;
     const char* spell;
     float level;
-    // An index of a part of a wider index's market trades that share of the wider one's turnover.
+    // An index of a part of a wider index's market trades that share of the wider one's turnover
+    // (setcode and code of the wider one).
     const char* partOf = nullptr;
     double share = 0;
 };
@@ -67,19 +68,39 @@ struct FixedCode {
 // index together turn over less than their composite, the B shares a small part of it.
 constexpr std::array<FixedCode, 13> kFixedCodes = {{
     {1, "999999", "上证指数", "SZZS", 3000},
-    {1, "999998", "A股指数", "AGZS", 3150, "999999", 0.97},
-    {1, "999997", "B股指数", "BGZS", 250, "999999", 0.008},
-    {1, "000010", "上证180", "SZ", 8000, "999999", 0.5},
+    {1, "999998", "A股指数", "AGZS", 3150, "1999999", 0.97},
+    {1, "999997", "B股指数", "BGZS", 250, "1999999", 0.008},
+    {1, "000010", "上证180", "SZ", 8000, "1999999", 0.5},
     {0, "399001", "深证成指", "SZCZ", 10000},
-    {0, "399002", "成份A指", "CFAZ", 11000, "399001", 0.96},
-    {0, "399003", "成份B指", "CFBZ", 6000, "399001", 0.012},
-    {0, "399004", "深证100", "SZ", 6000, "399001", 0.55},
-    {0, "399005", "中小板指", "ZXBZ", 7000},
-    {0, "399006", "创业板指", "CYBZ", 2000},
-    {0, "399300", "沪深300", "HS", 3800},
+    {0, "399002", "成份A指", "CFAZ", 11000, "0399001", 0.96},
+    {0, "399003", "成份B指", "CFBZ", 6000, "0399001", 0.012},
+    {0, "399004", "深证100", "SZ", 6000, "0399001", 0.55},
+    // The boards' indices trade their boards' share of the market's turnover (share 0: computed).
+    {0, "399005", "中小板指", "ZXBZ", 7000, "0399001"},
+    {0, "399006", "创业板指", "CYBZ", 2000, "0399001"},
+    // Its shares are among both markets' largest: it trades on the Shanghai pattern.
+    {0, "399300", "沪深300", "HS", 3800, "1999999"},
     {1, "600000", "浦发银行", "PFYH", 10.5f},
     {0, "000001", "平安银行", "PAYH", 12.3f},
 }};
+
+// The shares an index draws from, by code prefix ("" ends a list); a market's composite takes all
+// its A and B shares. 沪深300 takes the 300 of both markets' A shares with the most capital.
+struct IndexShares {
+    const char* code;
+    std::array<const char*, 4> prefixes;
+    std::size_t largest = 0;  // only that many, by total capital; 0 for all
+};
+constexpr std::array<IndexShares, 5> kIndexShares = {{
+    {"999999", {"60", "900"}},
+    {"399001", {"000", "002", "300", "200"}},
+    {"399005", {"002"}},
+    {"399006", {"300"}},
+    {"399300", {"60", "000", "002", "300"}, 300},
+}};
+// A composite turns over this part of what its shares usually trade, so that on a busy day for the
+// index and a quiet one for the shares it still stays below the market's total.
+constexpr double kCompositeShare = 0.55;
 
 struct CodeRange {
     int setcode;
@@ -207,9 +228,8 @@ SimMarket::SimMarket(std::uint64_t seed, Clock clock) : seed_(seed), clock_(std:
         s.industry = static_cast<std::int16_t>(1 + rng.below(52));
         const double pe = rng.between(5, 80);
         const double turnover = std::exp(rng.between(std::log(0.003), std::log(0.03)));
-        if (s.index) {
-            s.dayTrade = rng.between(3e10, 8e10);
-        } else {
+        // An index's turnover follows its shares (setIndexTurnovers).
+        if (!s.index) {
             s.totalCapital = static_cast<float>(std::round(total));
             s.activeCapital = static_cast<float>(std::round(active));
             s.earnings = static_cast<float>(s.prevClose / pe);
@@ -224,13 +244,6 @@ SimMarket::SimMarket(std::uint64_t seed, Clock clock) : seed_(seed), clock_(std:
     };
     for (const FixedCode& f : kFixedCodes) {
         add(f.setcode, f.code, f.name, f.spell, f.level);
-        if (f.partOf != nullptr) {
-            auto& table = f.setcode == 0 ? sz_ : sh_;
-            const auto whole = std::find_if(table.begin(), table.end(),
-                                            [&](const SimStock& s) { return s.code == f.partOf; });
-            table.back().tradeSeed = whole->tradeSeed;
-            table.back().dayTrade = whole->dayTrade * f.share;
-        }
     }
     for (const CodeRange& r : kRanges) {
         for (int i = 0; i < r.count; ++i) {
@@ -256,10 +269,60 @@ SimMarket::SimMarket(std::uint64_t seed, Clock clock) : seed_(seed), clock_(std:
             add(r.setcode, sixDigits(number), name, spell, 0);
         }
     }
+    setIndexTurnovers();
     // Sort each market by code, as a server lists it.
     for (auto* table : {&sz_, &sh_}) {
         std::stable_sort(table->begin(), table->end(),
                          [](const SimStock& a, const SimStock& b) { return a.code < b.code; });
+    }
+}
+
+void SimMarket::setIndexTurnovers() {
+    const auto fixed = [this](int setcode, std::string_view code) {
+        auto& table = setcode == 0 ? sz_ : sh_;
+        return &*std::find_if(table.begin(), table.end(), [&](const SimStock& s) { return s.code == code; });
+    };
+    // What the shares an index draws from usually trade in a day, in yuan.
+    std::map<std::string_view, double> usual;
+    for (const IndexShares& index : kIndexShares) {
+        std::vector<const SimStock*> shares;
+        for (const auto* table : {&sz_, &sh_}) {
+            for (const SimStock& s : *table) {
+                // Shanghai's shares start with 6 or 9, Shenzhen's with 0, 2 or 3.
+                const bool member =
+                    !s.index && std::any_of(index.prefixes.begin(), index.prefixes.end(), [&](const char* p) {
+                        return p != nullptr && s.code.starts_with(p) &&
+                               (s.setcode == 1) == (p[0] == '6' || p[0] == '9');
+                    });
+                if (member) {
+                    shares.push_back(&s);
+                }
+            }
+        }
+        if (index.largest > 0 && shares.size() > index.largest) {
+            std::partial_sort(
+                shares.begin(), shares.begin() + static_cast<std::ptrdiff_t>(index.largest), shares.end(),
+                [](const SimStock* a, const SimStock* b) { return a->totalCapital > b->totalCapital; });
+            shares.resize(index.largest);
+        }
+        double sum = 0;
+        for (const SimStock* s : shares) {
+            sum += s->dayTrade * s->activeCapital * 10000.0 * s->prevClose;
+        }
+        usual[index.code] = sum;
+    }
+    for (const FixedCode& f : kFixedCodes) {
+        SimStock* s = fixed(f.setcode, f.code);
+        if (!s->index) {
+            continue;
+        }
+        if (f.partOf == nullptr) {
+            s->dayTrade = usual[f.code] * kCompositeShare;
+            continue;
+        }
+        const SimStock* whole = fixed(f.partOf[0] - '0', f.partOf + 1);
+        s->tradeSeed = whole->tradeSeed;
+        s->dayTrade = f.share > 0 ? whole->dayTrade * f.share : usual[f.code] * kCompositeShare;
     }
 }
 

@@ -142,6 +142,8 @@ private:
     // The day's average price after each minute of a tape.
     static std::vector<float> averages(const SimStock& s, const Tape& today);
     std::vector<SimBar> dailyHistory(const SimStock& s) const;
+    // Each index's usual turnover, from the shares it draws from.
+    void setIndexTurnovers();
 
     std::uint64_t seed_;
     Clock clock_;

@@ -1,0 +1,67 @@
+// 所有指数 in the main window against the simulated broker: an index has no share capital, so its
+// capital and market value read "-", and its turnover is ordered as its shares are (a board's index
+// below its market's composite, 沪深300 below both composites together).
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "app/EUMainView.h"
+#include "app/MyWindowController.h"
+#include "platform/RunLoop.h"
+#include "tests/app/AppDriver.h"
+#include "tests/app/DemoLogin.h"
+#include "views/quote/EUGrid.h"
+
+namespace {
+
+constexpr int kName = 2, kAmount = 15, kCapital = 17, kTradable = 18, kValue = 19;
+constexpr std::int32_t kAllIndices = 11;
+
+// "140亿", "56.17亿", "9999万" as yuan.
+double yuan(const std::string& text) {
+    std::size_t used = 0;
+    double v = std::stod(text, &used);
+    const std::string unit = text.substr(used);
+    return unit == "亿" ? v * 1e8 : unit == "万" ? v * 1e4 : v;
+}
+
+TEST(IndexList, ShowsNoShareCapitalAndTurnoversInTheirShareOrder) {
+    AppDriver driver;
+    driver.launch();
+    ASSERT_TRUE(openQuotesAlone(driver));
+    EUMainView& view = *driver.app().myWindowsController()->euMainView();
+    view.OnScreenSizeChange(1600, 900);
+    auto& grid = dynamic_cast<EUGrid&>(view.euGrid()->view());
+    grid.domainMenu(kAllIndices);
+    ASSERT_TRUE(runMainLoopUntil([&] { return grid.waitingQuoteRequests() == 0; }, 120));
+    AppDriver::settle();
+
+    EuTableView& fixed = grid.fixTableView();
+    EuTableView& table = grid.tableView();
+    const auto cell = [](EuTableView& t, int column, int row) {
+        return t.cellAttributes(t.columnWithIdentifier(std::to_string(column)), row).text;
+    };
+    std::map<std::string, double> amount;
+    ASSERT_GE(table.numberOfRows(), 11);
+    for (int row = 0; row < table.numberOfRows(); ++row) {
+        const std::string name = cell(fixed, kName, row);
+        if (name.empty()) {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        for (const int column : {kCapital, kTradable, kValue}) {
+            EXPECT_EQ(cell(table, column, row), "-") << column;
+        }
+        amount[name] = yuan(cell(table, kAmount, row));
+    }
+    ASSERT_EQ(amount.count("上证指数") + amount.count("深证成指") + amount.count("中小板指") +
+                  amount.count("创业板指") + amount.count("沪深300"),
+              5u);
+    EXPECT_LT(amount["中小板指"], amount["深证成指"]);
+    EXPECT_LT(amount["创业板指"], amount["深证成指"]);
+    EXPECT_LT(amount["沪深300"], amount["上证指数"] + amount["深证成指"]);
+}
+
+}  // namespace
