@@ -101,8 +101,13 @@ void RuvT2EEEx::fail(const ParseRecv& reply) {
     phase_ = Phase::Idle;
     failSign_ = reply.psErrorSign;
     failNum_ = reply.psErrorNum;
+    const bool unreadable = reply.psErrorSign == "S" && reply.psErrorNum == "-104";
+    failText_ = unreadable ? kUnreadableText : kFailedText;
+    if (unreadable) {
+        debug_printf("key exchange: the answer to %d could not be read\n", static_cast<int>(reply.nreqindex));
+    }
     if (!quiet) {
-        eGetData.showTradeAlert(kFailedText);
+        eGetData.showTradeAlert(failText_);
     }
     finish(false);
 }
@@ -111,6 +116,7 @@ void RuvT2EEEx::refuse(const std::string& reason) {
     // The reason names no key material, only what was wrong.
     debug_printf("key exchange refused: %s\n", reason.c_str());
     phase_ = Phase::Idle;
+    failText_ = kRefusedText;
     eGetData.showTradeAlert(kRefusedText);
     finish(false);
 }

@@ -16,6 +16,9 @@ public:
     // The alert of a failed exchange, and of a key offer or pass phrase that we refuse.
     static constexpr const char* kFailedText = "连接交易中心超时或网络已断开";
     static constexpr const char* kRefusedText = "交易中心的密钥交换数据无效,登录已停止,请稍后重试!";
+    // The alert of a server's answer that could not be read at all (no reply framing, an absurd
+    // length, a body past every limit): the server did answer, so it is no time-out.
+    static constexpr const char* kUnreadableText = "交易中心的应答无法识别,登录已停止,请稍后重试!";
 
     // Registers with the hub's trade reply receiver.
     explicit RuvT2EEEx(TradeSessionHub& hub);
@@ -35,6 +38,8 @@ public:
     // refused what the server sent.
     const std::string& failureSign() const { return failSign_; }
     const std::string& failureNumber() const { return failNum_; }
+    // The alert the last failed exchange showed, or would have shown had it not stayed quiet.
+    const char* failureText() const { return failText_; }
 
     std::int32_t windindex = 0;
     TradeSessionHub& eGetData;
@@ -56,4 +61,5 @@ private:
     Phase phase_ = Phase::Idle;
     std::string failSign_;
     std::string failNum_;
+    const char* failText_ = kFailedText;
 };

@@ -147,9 +147,8 @@ void TradeSession::StartLogin(bool ok) {
             connectionFailure(exchange_->failureSign(), exchange_->failureNumber());
         // The exchange has told the user already (a failure reply, or a key offer it refused); the
         // text says what it told.
-        const char* told =
-            exchange_->failureSign().empty() ? RuvT2EEEx::kRefusedText : RuvT2EEEx::kFailedText;
-        complete(lost != TradeLoginFailure::None ? lost : TradeLoginFailure::KeyExchange, told, true);
+        complete(lost != TradeLoginFailure::None ? lost : TradeLoginFailure::KeyExchange,
+                 exchange_->failureText(), true);
         return;
     }
     phase_ = Phase::Login;

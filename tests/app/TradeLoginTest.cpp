@@ -770,21 +770,25 @@ TEST_F(TradeLoginTest, AKeyExchangeTimedOutTwiceShowsOneAlert) {
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
 }
 
-// However the key exchange's first request fails, the user hears it once: whether the failure (an
-// answer that is none, or the connection's own time-out of the request on the transport's clock) or
-// the login's time-out on the app clock comes first, the other passing after it adds no alert,
-// leaves no control disabled and no request waiting.
+// However the key exchange's first request fails, the user hears it once, in words that say what
+// happened (an answer that cannot be read is no time-out): whether the failure (an answer that is
+// none, or the connection's own time-out of the request on the transport's clock) or the login's
+// time-out on the app clock comes first, the other passing after it adds no alert, leaves no control
+// disabled and no request waiting.
 TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFirst) {
-    enum class Peer { Silent, Refusing, Closing, Cutting, Garbage };
+    enum class Peer { Silent, Refusing, Closing, Cutting, Garbage, HugeLength, HugeOffer };
     const struct {
         const char* name;
         Peer peer;
+        const char* alert;
     } rows[] = {
-        {"no answer", Peer::Silent},
-        {"a refused connection", Peer::Refusing},
-        {"the connection closed instead of an answer", Peer::Closing},
-        {"the connection closed halfway through the answer", Peer::Cutting},
-        {"bytes that are no reply", Peer::Garbage},
+        {"no answer", Peer::Silent, RuvT2EEEx::kFailedText},
+        {"a refused connection", Peer::Refusing, TradeSession::kConnectFailedText},
+        {"the connection closed instead of an answer", Peer::Closing, RuvT2EEEx::kFailedText},
+        {"the connection closed halfway through the answer", Peer::Cutting, RuvT2EEEx::kFailedText},
+        {"bytes that are no reply", Peer::Garbage, RuvT2EEEx::kUnreadableText},
+        {"a Content-Length of 99999999999999", Peer::HugeLength, RuvT2EEEx::kUnreadableText},
+        {"a key offer of 4 MB", Peer::HugeOffer, RuvT2EEEx::kUnreadableText},
     };
     AppDriver::Options options;
     options.transport = &transport;
@@ -817,7 +821,11 @@ TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFi
             driver.tradeBroker().injectFault(simbroker::TradeFault::Close);
         } else if (row.peer == Peer::Garbage) {
             driver.tradeBroker().injectFault(simbroker::TradeFault::Garbage);
+        } else if (row.peer == Peer::HugeLength) {
+            driver.tradeBroker().injectFault(simbroker::TradeFault::HugeLength);
         }
+        driver.tradeBroker().setKeyOfferFault(row.peer == Peer::HugeOffer ? simbroker::KeyOfferFault::Huge
+                                                                          : simbroker::KeyOfferFault::None);
         fill("880012", "123456");
         clickLogin();
         ASSERT_TRUE(runMainLoopUntil(
@@ -856,9 +864,7 @@ TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFi
         for (const auto& alert : driver.alerts().shown()) {
             shown.push_back(alert.message);
         }
-        EXPECT_EQ(shown,
-                  std::vector<std::string>{row.peer == Peer::Refusing ? TradeSession::kConnectFailedText
-                                                                      : RuvT2EEEx::kFailedText});
+        EXPECT_EQ(shown, std::vector<std::string>{row.alert});
         EXPECT_FALSE(panel().tradeSession().isLoggingIn());
         EXPECT_TRUE(panel().doneButton->isEnabled());
         EXPECT_TRUE(panel().hqButton->isEnabled());

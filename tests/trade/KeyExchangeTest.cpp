@@ -271,17 +271,24 @@ TEST_F(KeyExchange, UnreadablePassPhraseEndsWithNo) {
     EXPECT_TRUE(hub.phrases.empty());
 }
 
+// The alert names what happened: an answer that could not be read is told as such, not as a
+// time-out.
 TEST_F(KeyExchange, ErrorRepliesAlertUnlessQuietInRelogin) {
+    const char* const failed = RuvT2EEEx::kFailedText;
+    const char* const unreadable = RuvT2EEEx::kUnreadableText;
     const struct {
         int reqIndex;
         const char* sign;
         const char* number;
         bool relogin;
         bool alert;
+        const char* text;
     } cases[] = {
-        {98, "T", "-100", false, true}, {98, "T", "-100", true, false}, {98, "R", "-101", false, true},
-        {98, "R", "-101", true, false}, {99, "F", "-3", false, true},   {99, "F", "-3", true, true},
-        {98, "S", "-104", true, true},
+        {98, "T", "-100", false, true, failed},     {98, "T", "-100", true, false, failed},
+        {98, "R", "-101", false, true, failed},     {98, "R", "-101", true, false, failed},
+        {99, "F", "-3", false, true, failed},       {99, "F", "-3", true, true, failed},
+        {98, "S", "-104", true, true, unreadable},  {98, "S", "-104", false, true, unreadable},
+        {99, "S", "-104", false, true, unreadable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.sign) + c.number + (c.relogin ? " relogin" : ""));
@@ -298,8 +305,9 @@ TEST_F(KeyExchange, ErrorRepliesAlertUnlessQuietInRelogin) {
         EXPECT_EQ(owner.outcomes, std::vector<bool>{false});
         EXPECT_EQ(hub.alerts.size(), c.alert ? 1u : 0u);
         if (c.alert) {
-            EXPECT_EQ(hub.alerts[0], RuvT2EEEx::kFailedText);
+            EXPECT_EQ(hub.alerts[0], c.text);
         }
+        EXPECT_STREQ(driver.failureText(), c.text);
     }
     EXPECT_TRUE(hub.phrases.empty());
 }

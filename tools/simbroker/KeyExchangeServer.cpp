@@ -88,7 +88,11 @@ std::string KeyExchangeServer::offer(int clientBits, KeyOfferFault fault) const 
     if (fault == KeyOfferFault::ShortKey) {
         record.resize(200);
     }
-    return "type=" + std::to_string(bits) + "&pkey=" + percentEncode(base64Encode(record));
+    std::string text = "type=" + std::to_string(bits) + "&pkey=" + percentEncode(base64Encode(record));
+    if (fault == KeyOfferFault::Huge) {
+        text.resize(4 * 1024 * 1024, 'A');
+    }
+    return text;
 }
 
 bool KeyExchangeServer::readClientKey(const std::string& message,

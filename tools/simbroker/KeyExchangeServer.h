@@ -19,6 +19,7 @@ enum class KeyOfferFault {
     TypeTooLarge,  // "type=2048"
     ShortKey,      // a server record of 200 bytes
     NoKey,         // the reply to 99 without "Key="
+    Huge,          // an offer of 4 MB: the server record followed by Base64 padding
 };
 
 class KeyExchangeServer {

@@ -87,6 +87,11 @@ public:
         std::lock_guard lock(mutex_);
         injected_.push_back(fault);
     }
+    // One draw of a chance of its own, after any injected fault has been taken.
+    bool chance(double probability) {
+        std::lock_guard lock(mutex_);
+        return std::uniform_real_distribution<double>(0, 1)(rng_) < probability;
+    }
     // Draws only for chances above zero, so that unused kinds do not shift the draws of the others.
     Fault next(std::initializer_list<std::pair<double, Fault>> chances) {
         std::lock_guard lock(mutex_);

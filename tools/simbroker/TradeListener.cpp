@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <memory>
+#include <random>
 #include <span>
 #include <sstream>
 #include <string_view>
@@ -53,17 +54,21 @@ bool TradeFaultList::parse(const std::string& text, TradeFaultList& out, std::st
             parsed.delayMs = parsedValue.delayMs;
             continue;
         }
-        double* slot = kind == "noreply"   ? &parsed.noReply
-                       : kind == "close"   ? &parsed.close
-                       : kind == "split"   ? &parsed.split
-                       : kind == "pair"    ? &parsed.pair
-                       : kind == "session" ? &parsed.session
-                       : kind == "garbage" ? &parsed.garbage
-                       : kind == "badzlib" ? &parsed.badZlib
-                                           : nullptr;
+        double* slot = kind == "noreply"      ? &parsed.noReply
+                       : kind == "close"      ? &parsed.close
+                       : kind == "split"      ? &parsed.split
+                       : kind == "pair"       ? &parsed.pair
+                       : kind == "session"    ? &parsed.session
+                       : kind == "garbage"    ? &parsed.garbage
+                       : kind == "badzlib"    ? &parsed.badZlib
+                       : kind == "hugelength" ? &parsed.hugeLength
+                       : kind == "randombody" ? &parsed.randomBody
+                       : kind == "hugeoffer"  ? &parsed.hugeOffer
+                                              : nullptr;
         if (slot == nullptr) {
             error = "unknown fault '" + kind +
-                    "' (noreply, close, split, pair, session, garbage, badzlib, delay)";
+                    "' (noreply, close, split, pair, session, garbage, badzlib, hugelength, randombody, "
+                    "hugeoffer, delay)";
             return false;
         }
         *slot = parsedValue.probability;
@@ -143,7 +148,9 @@ TradeFault TradeListener::nextFault() {
                          {f.pair, TradeFault::Pair},
                          {f.session, TradeFault::SessionInvalid},
                          {f.garbage, TradeFault::Garbage},
-                         {f.badZlib, TradeFault::BadZlib}});
+                         {f.badZlib, TradeFault::BadZlib},
+                         {f.hugeLength, TradeFault::HugeLength},
+                         {f.randomBody, TradeFault::RandomBody}});
 }
 
 void TradeListener::handle(ListenerCore::Connection& client) {
@@ -249,7 +256,8 @@ TradeListener::Key TradeListener::keyFor(const std::string& peer, const std::str
 std::string TradeListener::keyExchange(const std::string& peer, const TradeRequestRecord& request) {
     std::lock_guard lock(mutex_);
     if (request.reqIndex == 98) {
-        return "I|0|" + keyServer_->offer(clientKeyBits_, offerFault_) + "|";
+        const bool huge = options_.faults.hugeOffer > 0 && faults_.chance(options_.faults.hugeOffer);
+        return "I|0|" + keyServer_->offer(clientKeyBits_, huge ? KeyOfferFault::Huge : offerFault_) + "|";
     }
     std::string skey;
     for (const auto& [name, value] : request.fields) {
@@ -333,6 +341,33 @@ std::vector<std::uint8_t> TradeListener::replyFrame(const std::string& peer, con
     return frame;
 }
 
+std::vector<std::uint8_t> TradeListener::randomBodyFrame(const TradeRequestRecord& request) {
+    std::uint64_t draw = 0;
+    {
+        std::lock_guard lock(mutex_);
+        draw = randomBodies_++;
+    }
+    // A pure function of the seed and the count, sent plain: the client reads the bytes as they are.
+    std::mt19937_64 rng(options_.seed * 1000003 + draw);
+    std::vector<std::uint8_t> payload = {0x00, 0x01, 0x00, 0x00, 0x00};
+    const std::uint32_t transkey =
+        (static_cast<std::uint32_t>(static_cast<std::uint16_t>(request.window)) << 16) |
+        static_cast<std::uint16_t>(request.reqIndex);
+    for (int i = 0; i < 4; ++i)
+        payload.push_back(static_cast<std::uint8_t>(transkey >> (8 * i)));
+    for (int i = 0; i < 8; ++i)
+        payload.push_back(static_cast<std::uint8_t>(request.session >> (8 * i)));
+    payload.insert(payload.end(), {'|', '\r', '\n'});
+    for (int i = 0; i < 240; ++i) {
+        payload.push_back(static_cast<std::uint8_t>(rng()));
+    }
+    const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(payload.size()) +
+                               "\r\nRaw-Length: 240\r\nCompress-Length: 0\r\nConnection: Keep-Alive\r\n\r\n";
+    std::vector<std::uint8_t> frame(header.begin(), header.end());
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    return frame;
+}
+
 bool TradeListener::answer(ListenerCore::Connection& client, const TradeRequestRecord& request,
                            const Key& key) {
     if (options_.faults.delayMs > 0) {
@@ -355,6 +390,14 @@ bool TradeListener::answer(ListenerCore::Connection& client, const TradeRequestR
             ListenerCore::send(client, reinterpret_cast<const std::uint8_t*>(kGarbage), sizeof kGarbage - 1);
             return true;
         }
+        case TradeFault::HugeLength: {
+            static constexpr char kHuge[] = "HTTP/1.1 200 OK\r\nContent-Length: 99999999999999\r\n\r\nI|0|";
+            ListenerCore::send(client, reinterpret_cast<const std::uint8_t*>(kHuge), sizeof kHuge - 1);
+            return true;
+        }
+        case TradeFault::RandomBody:
+            ListenerCore::send(client, randomBodyFrame(request));
+            return true;
         default:
             break;
     }

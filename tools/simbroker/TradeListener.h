@@ -38,10 +38,12 @@ enum class TradeFault {
     SessionInvalid,  // "F|423|SESSION无效|"
     Garbage,         // bytes that are no reply
     BadZlib,         // a reply framed as compressed whose zlib stream fails to inflate past its header
+    HugeLength,      // a header announcing a body of 99999999999999 bytes, then a few bytes
+    RandomBody,      // a well-framed reply to the request whose body is random bytes
 };
 
 // Fault probabilities for the command line: "noreply=0.1,close=0.05,split=0.2,pair=0.1,session=0.01,
-// garbage=0.01,badzlib=0.01,delay=200ms".
+// garbage=0.01,badzlib=0.01,hugelength=0.01,randombody=0.01,hugeoffer=1,delay=200ms".
 struct TradeFaultList {
     double noReply = 0;
     double close = 0;
@@ -50,6 +52,10 @@ struct TradeFaultList {
     double session = 0;
     double garbage = 0;
     double badZlib = 0;
+    double hugeLength = 0;
+    double randomBody = 0;
+    // The chance that a key offer (the reply to 98) is 4 MB long.
+    double hugeOffer = 0;
     int delayMs = 0;
     // False with an error text for an unknown kind or a bad value.
     static bool parse(const std::string& text, TradeFaultList& out, std::string& error);
@@ -122,6 +128,7 @@ private:
     std::string keyExchange(const std::string& peer, const TradeRequestRecord& request);
     Key keyFor(const std::string& peer, const std::string& path) const;
     TradeFault nextFault();
+    std::vector<std::uint8_t> randomBodyFrame(const TradeRequestRecord& request);
 
     Options options_;
     Key key_{};
@@ -139,6 +146,7 @@ private:
     std::set<std::uint64_t> issued_;
     std::vector<std::string> phrases_;
     std::uint64_t expiredBelow_ = 0;
+    std::uint64_t randomBodies_ = 0;
     // The agreed key and the session of each client address, replaced by its every key exchange.
     struct PeerSession {
         Key key{};

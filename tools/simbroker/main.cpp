@@ -9,6 +9,8 @@
 //   split=P    the reply comes in three writes    pair=P     the reply waits and goes out with the next
 //   session=P  "F|423|SESSION无效|"                garbage=P  bytes that are no reply
 //   badzlib=P  a reply sent compressed whose zlib stream is damaged after its header
+//   hugelength=P  a header announcing 99999999999999 bytes     randombody=P  a framed reply of random bytes
+//   hugeoffer=P   a key offer (the reply to 98) of 4 MB
 //   delay=Nms  every reply waits N milliseconds
 // and of quote faults, prefixed "quote-":
 //   quote-silence=P   the request is never answered    quote-close=P     the connection is closed instead
@@ -52,7 +54,8 @@ constexpr const char* kUsage =
     "usage: hvmb-simbroker [--host ADDR] [--quote-port N] [--trade-port N] "
     "[--seed N] [--faults SPEC] [--log FILE] [--trade-encoding plain|des|zlib|gzip|des+zlib|des+gzip] "
     "[--pass-phrase TEXT] [--clock HH:MM[:SS]] [--web-port N] [--help]\n"
-    "faults: noreply=P close=P split=P pair=P session=P garbage=P badzlib=P delay=Nms\n"
+    "faults: noreply=P close=P split=P pair=P session=P garbage=P badzlib=P hugelength=P randombody=P "
+    "hugeoffer=P delay=Nms\n"
     "        quote-silence=P quote-close=P quote-split=P quote-trailing=P quote-badzlib=P "
     "quote-flood=P quote-delay=Nms\n"
     "        (quote-flood: a reply announced 65535 bytes long, then bytes without end until the client "

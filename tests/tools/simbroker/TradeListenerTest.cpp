@@ -316,6 +316,47 @@ TEST_F(BrokerLink, GarbageFailsTheRequestAndResetsTheLink) {
     EXPECT_FALSE(comm.m_bconokflag);
 }
 
+// Answers that cannot be read reach the request in flight once, as unreadable. One whose framing is
+// lost (no reply at all, a length past every limit) leaves the stream out of step, so the link is
+// closed and brought back; a well-framed reply with a body of random bytes keeps the link.
+TEST_F(BrokerLink, AnswersThatCannotBeReadFailTheirRequestOnce) {
+    const struct {
+        const char* name;
+        TradeFault fault;
+        bool linkKept;
+    } rows[] = {
+        {"bytes that are no reply", TradeFault::Garbage, false},
+        {"a Content-Length of 99999999999999", TradeFault::HugeLength, false},
+        {"a framed reply of random bytes", TradeFault::RandomBody, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!comm.m_bconokflag) {
+            comm.breloginflag = false;  // the reconnection the last row started is not run here
+            ASSERT_EQ(comm.connect(false, false), 1);
+            ASSERT_TRUE(runMainLoopUntil([&] { return comm.m_bconokflag; }, 10));
+        }
+        viewA.got.clear();
+        viewB.got.clear();
+        const int attempts = recon.attempts;
+        listener.injectFault(row.fault);
+        send(winA, 5);
+        ASSERT_TRUE(waitFor(viewA, 1));
+        EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "S-104");
+        if (row.linkKept) {
+            // The next request is answered on the same link.
+            send(winB, 6);
+            ASSERT_TRUE(waitFor(viewB, 1));
+            EXPECT_TRUE(viewB.got[0].success);
+            EXPECT_EQ(recon.attempts, attempts);
+        } else {
+            EXPECT_TRUE(runMainLoopUntil([&] { return recon.attempts == attempts + 1; }, 10));
+            EXPECT_FALSE(comm.m_bconokflag);
+        }
+        EXPECT_EQ(viewA.got.size(), 1u);
+    }
+}
+
 TEST_F(BrokerLink, ClosedConnectionFailsTheRequestInFlight) {
     listener.injectFault(TradeFault::Close);
     send(winA, 5);
@@ -409,6 +450,11 @@ TEST(FaultList, Parse) {
     EXPECT_EQ(parsed.delayMs, 200);
     EXPECT_DOUBLE_EQ(parsed.garbage, 0.01);
     EXPECT_DOUBLE_EQ(parsed.badZlib, 0.02);
+    ASSERT_TRUE(simbroker::TradeFaultList::parse("hugelength=0.1,randombody=0.2,hugeoffer=1", parsed, error))
+        << error;
+    EXPECT_DOUBLE_EQ(parsed.hugeLength, 0.1);
+    EXPECT_DOUBLE_EQ(parsed.randomBody, 0.2);
+    EXPECT_DOUBLE_EQ(parsed.hugeOffer, 1);
     for (const char* bad : {"drop=0.1", "split=2", "delay=2s", "close=x"}) {
         EXPECT_FALSE(simbroker::TradeFaultList::parse(bad, parsed, error)) << bad;
     }
