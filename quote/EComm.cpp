@@ -83,6 +83,7 @@ void EComm::writeHeadLocked() {
     head.bsended = true;
     m_sendtime = transport_.now();
     ++m_sendseq;
+    m_straybytes = 0;
     m_nobjIndex = head.nobjIndex;
     m_nreqIndex = head.nreqIndex;
     brecvingflag = true;
@@ -298,9 +299,13 @@ void EComm::onSocketRead(std::span<const std::uint8_t> data) {
     std::vector<std::uint8_t> reply;
     {
         std::lock_guard lock(recvdatalock);
-        if (recvdata.append(data) != QuoteReplyAssembler::State::Complete) {
+        const QuoteReplyAssembler::State state = recvdata.append(data);
+        if (state != QuoteReplyAssembler::State::Complete) {
             // Still short, or longer than announced (the stream is out of step: the request in flight
             // is ended by the watchdog).
+            if (state == QuoteReplyAssembler::State::Overlong) {
+                m_straybytes += data.size();
+            }
             readMore();
             return;
         }
@@ -311,6 +316,7 @@ void EComm::onSocketRead(std::span<const std::uint8_t> data) {
     // Only the answer to the request in flight is delivered; anything else is late or foreign.
     if (!brecvingflag || header.mainID != static_cast<std::uint16_t>(m_nobjIndex.load()) ||
         header.assisID != static_cast<std::uint16_t>(m_nreqIndex.load())) {
+        m_straybytes += reply.size();
         readMore();
         return;
     }

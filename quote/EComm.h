@@ -89,6 +89,9 @@ public:
     std::int32_t ntimeoutnum() const;
     void setNtimeoutnum(std::int32_t count);
     bool isRequestInFlight() const { return brecvingflag; }
+    // Bytes that arrived since the last request was written and were not its reply (other replies,
+    // or a stream longer than its header announced): what a time-out saw instead of an answer.
+    std::size_t strayBytes() const { return m_straybytes; }
     bool isTunnelOpen() const { return isHttpProxyConn; }
     std::size_t queuedRequests() const;
     std::vector<std::int16_t> queuedRequestIndexes() const;
@@ -134,6 +137,7 @@ private:
     std::atomic<std::int64_t> m_sendtime{0};
     // Counts writes of requests, connect attempts and CONNECTs: what a time-out event refers to.
     std::atomic<std::uint64_t> m_sendseq{0};
+    std::atomic<std::size_t> m_straybytes{0};
     // A time-out is on its way to the main loop.
     std::atomic<bool> btimeoutposted{false};
     std::atomic<std::int16_t> m_nobjIndex{0};

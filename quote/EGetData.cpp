@@ -157,7 +157,14 @@ bool EGetData::StartupReceiver::OnReceiveData(int funcId, int, const HqResultDat
         return hub_.comm_->AsyncSendData(next, hub_.startupWindow_, 1);
     }
     if (hub_.startup_->state() == HqStartupSequence::State::Failed) {
-        log_printf("quote start-up failed at %s\n", hub_.startup_->failureDetail().c_str());
+        // The status line names no cause; the log says what the server did instead of answering.
+        const std::size_t stray = hub_.comm_->strayBytes();
+        if (stray > 0) {
+            log_printf("quote start-up failed at %s (%zu bytes arrived meanwhile that were not its reply)\n",
+                       hub_.startup_->failureDetail().c_str(), stray);
+        } else {
+            log_printf("quote start-up failed at %s\n", hub_.startup_->failureDetail().c_str());
+        }
     }
     if (hub_.startupDone_) {
         auto done = std::move(hub_.startupDone_);

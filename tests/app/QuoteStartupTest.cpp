@@ -567,11 +567,14 @@ TEST_F(QuoteStartupTest, FailureEnablesThePanelWithTheTipOfTheServersClock) {
 }
 
 // A quote site that announces a long host base reply and then sends without end: the start-up ends
-// at the watchdog with 未知错误 and lets go of the connection, so that nothing more is read (the
-// broker's flood ends on the client's close); a new attempt connects afresh.
+// at the watchdog with 未知错误 (and a log line that says what came instead of the reply) and lets
+// go of the connection, so that nothing more is read (the broker's flood ends on the client's
+// close); a new attempt connects afresh.
 TEST_F(QuoteStartupTest, AFloodedStartUpLetsGoOfItsConnection) {
     serveMarket(10 * 3600, false);
     launch(false);
+    TempFolder logs;
+    set_log_file_path((logs.path() / "client.log").c_str());
     simbroker::QuoteListener& broker = driver.quoteBroker();
     auto flooding = std::make_shared<std::atomic<bool>>(true);
     broker.setRequestObserver([&broker, flooding](const QuoteRequestRecord& request) {
@@ -589,6 +592,10 @@ TEST_F(QuoteStartupTest, AFloodedStartUpLetsGoOfItsConnection) {
     ASSERT_TRUE(runMainLoopUntil([&] { return panelEnabled(); }, 120));
     EXPECT_EQ(tips(), "未知错误");
     EXPECT_EQ(driver.app().window(), nullptr);
+    const std::string log = AppDriver::readFile(logs.path() / "client.log");
+    set_log_file_path("");
+    EXPECT_NE(log.find("quote start-up failed at host base data (4200): no answer ("), std::string::npos) << log;
+    EXPECT_NE(log.find(" bytes arrived meanwhile that were not its reply)"), std::string::npos) << log;
 
     ASSERT_TRUE(runMainLoopUntil([&] { return broker.floodsCutByClient() == 1; }, 120));
     AppDriver::settle();
