@@ -51,7 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view text(reinterpret_cast<const char*>(data), size);
     const std::vector<std::string> texts = salvageKeyedStrings(text, kClass, "l");
     if (std::optional<ArchiveDecoder> root = salvageKeyedArchive(text, kClass)) {
-        check(root->salvaged());
         readAll(*root, 0);
     }
     // An archive that reads whole salvages to what it holds.
@@ -81,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(!root->contains("i") || root->decodeInt("i") == count);
         check(!root->contains("z") || root->decodeInt("z") == -count);
         check(root->decodeStrings("l") == part && !root->failed());
+        // Whatever the cut left of the members, a member that is missing counts only when the cut
+        // went through them.
+        check(root->salvaged() || (root->contains("i") && root->contains("l") && root->contains("z")));
     }
     return 0;
 }
