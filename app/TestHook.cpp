@@ -391,12 +391,14 @@ public:
         : QObject(qApp), path_(path), clock_(std::move(clock)), server_(new QLocalServer(this)) {
         server_->setSocketOptions(QLocalServer::UserAccessOption);
         QLocalServer::removeServer(path);
+        // Before the socket shows: a signal sent once it is there must find the handler (a program
+        // started in the background of a script inherits SIGINT ignored).
+        removeSocketOnSignals();
         if (!server_->listen(path)) {
             std::fprintf(stderr, "hvmb: the test socket %s cannot listen: %s\n", qPrintable(path),
                          qPrintable(server_->errorString()));
             std::exit(2);
         }
-        removeSocketOnSignals();
         connect(server_, &QLocalServer::newConnection, this, [this] {
             while (QLocalSocket* socket = server_->nextPendingConnection()) {
                 connect(socket, &QLocalSocket::readyRead, this, [this, socket] { serve(*socket); });
