@@ -15,6 +15,7 @@
 #include "platform/ui/Canvas.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/app/MainViewChecks.h"
 #include "views/kline/KLineDrawing.h"
 #include "views/kline/KLinePeriod.h"
 #include "views/quote/EUZst.h"
@@ -32,17 +33,8 @@ protected:
     EUZst& zst() { return dynamic_cast<EUZst&>(view().euZst()->view()); }
     DataFxtComponent& chart() { return zst().fxt(); }
 
-    void key(int keyCode, const std::string& characters) {
-        ui::KeyEvent event;
-        event.keyCode = keyCode;
-        event.characters = characters;
-        view().getKeyBoardEvent(event);
-    }
-    void type(const std::string& text) {
-        for (char c : text) {
-            key(c >= 'A' ? ui::key::A : ui::key::Digit1, std::string(1, c));
-        }
-    }
+    void key(int keyCode, const std::string& characters) { pressKey(view(), keyCode, characters); }
+    void type(const std::string& text) { typeKeys(view(), text); }
     // The chart has every answer it asked for, and bars.
     bool chartSettled() {
         return AppDriver::waitUntil([&] {

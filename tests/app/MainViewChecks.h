@@ -1,13 +1,15 @@
 #pragma once
-// What tests read of the main view: the quote pages it shows, and the frames of its parts in the
-// three trade-panel layouts.
+// What tests read of the main view (the quote pages it shows, the frames of its parts in the three
+// trade-panel layouts), and keys typed to it.
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "app/EUKey.h"
 #include "app/EUMainView.h"
+#include "platform/ui/Events.h"
 
 // The page views in the main view besides the status bar, the wizard and the trade panel.
 inline std::vector<QWidget*> shownPages(EUMainView& view) {
@@ -41,4 +43,19 @@ inline void expectPanelLayout(EUMainView& view, EUBase& page, PanelLayout layout
     EXPECT_EQ(panel.frame(), (ui::Rect{0, 20, w, panelHeight}));
     EXPECT_EQ(panel.superview() == &view, layout != PanelLayout::Plain);
     EXPECT_EQ(view.euBottom()->view().frame(), (ui::Rect{0, 0, w, 20}));
+}
+
+// One key as the window hands it to the main view.
+inline void pressKey(EUMainView& view, int keyCode, const std::string& characters) {
+    ui::KeyEvent event;
+    event.keyCode = keyCode;
+    event.characters = characters;
+    view.getKeyBoardEvent(event);
+}
+
+// Letters and digits, one key each, as the keyboard wizard reads them.
+inline void typeKeys(EUMainView& view, const std::string& text) {
+    for (char c : text) {
+        pressKey(view, c >= 'A' ? ui::key::A : ui::key::Digit1, std::string(1, c));
+    }
 }

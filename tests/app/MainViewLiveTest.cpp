@@ -52,17 +52,8 @@ protected:
     FastTradeWTWindowController* quickOrder() { return driver.app().fastWTWindowsController(); }
 
     void logIn() { ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456")); }
-    void key(int keyCode, const std::string& characters) {
-        ui::KeyEvent event;
-        event.keyCode = keyCode;
-        event.characters = characters;
-        view().getKeyBoardEvent(event);
-    }
-    void type(const std::string& text) {
-        for (char c : text) {
-            key(c >= 'A' ? ui::key::A : ui::key::Digit1, std::string(1, c));
-        }
-    }
+    void key(int keyCode, const std::string& characters) { pressKey(view(), keyCode, characters); }
+    void type(const std::string& text) { typeKeys(view(), text); }
     void clickPanel(const std::string& title) { AppDriver::click(AppDriver::control(panel(), title)); }
     std::vector<QWidget*> shownPages() { return ::shownPages(view()); }
     std::vector<int> tradeRequests() {

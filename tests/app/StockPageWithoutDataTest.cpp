@@ -19,6 +19,7 @@
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/app/MainViewChecks.h"
 #include "tests/app/NetFixtures.h"
 #include "views/quote/EUGrid.h"
 #include "views/quote/EUZst.h"
@@ -65,12 +66,7 @@ protected:
     EUGrid& grid() { return dynamic_cast<EUGrid&>(view().euGrid()->view()); }
     std::string title() { return driver.app().window()->title(); }
 
-    void key(int keyCode, const std::string& characters) {
-        ui::KeyEvent event;
-        event.keyCode = keyCode;
-        event.characters = characters;
-        view().getKeyBoardEvent(event);
-    }
+    void key(int keyCode, const std::string& characters) { pressKey(view(), keyCode, characters); }
     std::size_t requestsOf(int command) {
         std::size_t n = 0;
         for (const auto& r : driver.quoteBroker().requests()) {
