@@ -587,6 +587,8 @@ TEST_F(QuoteStartupTest, AFloodedStartUpLetsGoOfItsConnection) {
     // Well past the announced reply: the client reads the flood.
     ASSERT_TRUE(runMainLoopUntil([&] { return broker.floodedBytes() > 4 * 65536; }, 120));
     EComm& comm = *driver.hub().g_pEComm();
+    // ... and has read past the announced length (the flood goes on until the client lets go).
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.strayBytes() > 0; }, 120));
     comm.njobtimeout = -1;
     comm.watchdogTick();
     ASSERT_TRUE(runMainLoopUntil([&] { return panelEnabled(); }, 120));
