@@ -483,6 +483,9 @@ void ETradeWTView::setTag(std::int32_t kind) {
 }
 
 void ETradeWTView::setGpcodeText(const std::string& code) {
+    if (code != gpcodeText_->stringValue()) {
+        forgetCodeFigures();
+    }
     gpcodeText_->setStringValue(code);
 }
 
@@ -530,21 +533,31 @@ void ETradeWTView::cleanscreen() {
     }
     m_bsjwtflag_ = false;
     bjfsCombobox_->setStringValue("限价委托");
-    for (ui::TextField* field : std::initializer_list<ui::TextField*>{gpcodeText_, gppriceText_, gpnumText_,
-                                                                      moneynumText_, maxbuysellLabel_}) {
+    for (ui::TextField* field :
+         std::initializer_list<ui::TextField*>{gpcodeText_, gppriceText_, gpnumText_, moneynumText_}) {
         field->setStringValue("");
     }
-    gpnameLabel_->setStringValue("");
+    forgetCodeFigures();
     lastzqdm_.clear();
-    lastmaxzqdm_.clear();
     lastprice_.clear();
     lastkyzj_.clear();
     lookup_ = Lookup::None;
     m_bolzq_ = false;
+}
+
+void ETradeWTView::forgetCodeFigures() {
+    ++figures_;
+    gpnameLabel_->setStringValue("");
+    gpnameLabel_->setTextColor(ui::Color::black());
+    maxbuysellLabel_->setStringValue("");
+    // The next maximum query is no repeat of the last one.
+    lastmaxzqdm_.clear();
     fztjg_ = 0;
     fdtjg_ = 0;
+    currClose_ = 0;
     pkShowArray_.clear();
     quoteTable_->reloadData();
+    setNeedsDisplay();
 }
 
 void ETradeWTView::takeAccount(const GdmxInfo& account) {
@@ -625,6 +638,7 @@ int ETradeWTView::orderFlag() {
 // ---- editing
 
 void ETradeWTView::codeEdited() {
+    forgetCodeFigures();
     if (gpcodeText_->stringValue().size() != kCodeLength) {
         return;
     }
@@ -810,8 +824,8 @@ void ETradeWTView::runLater(std::int16_t index) {
     again();
 }
 
-bool ETradeWTView::current(const std::string& code) const {
-    return code == gpcodeText_->stringValue();
+bool ETradeWTView::current(const std::string& code, std::uint64_t asked) const {
+    return asked == figures_ && code == gpcodeText_->stringValue();
 }
 
 Lookup ETradeWTView::lookupOf(const std::string& code) const {
@@ -824,11 +838,8 @@ bool ETradeWTView::lookedUp(const std::string& code) const {
 
 void ETradeWTView::QueryGpInfo() {
     const std::string code = gpcodeText_->stringValue();
-    if (lookup_ != Lookup::Found && lookup_ != Lookup::Pending) {
-        // The word of an earlier lookup's failure does not stand for this one.
-        gpnameLabel_->setStringValue("");
-        gpnameLabel_->setTextColor(ui::Color::black());
-    }
+    // Nothing of an earlier code, or of an earlier lookup of this one, stands for this lookup.
+    forgetCodeFigures();
     lastzqdm_ = code;
     lookup_ = Lookup::Pending;
     if (operProcessDelegate() != nullptr) {
@@ -837,21 +848,25 @@ void ETradeWTView::QueryGpInfo() {
     if (!link_ || laterIfWaiting(kLookupRequest, [this] { QueryGpInfo(); })) {
         return;
     }
-    link_->sendSecurityInfo(kLookupRequest, code, 0,
-                            [this, code](const TradeAnswer& answer) { onLookup(code, answer); });
+    const std::uint64_t asked = figures_;
+    link_->sendSecurityInfo(kLookupRequest, code, 0, [this, code, asked](const TradeAnswer& answer) {
+        onLookup(code, asked, answer);
+    });
 }
 
 void ETradeWTView::refreshHqData() {
     const std::string code = gpcodeText_->stringValue();
     const ETradeComm* comm = hub_.g_TradeComm();
-    if (code.size() != kCodeLength || !link_ || (comm != nullptr && comm->breloginflag.load()) ||
-        link_->isWaiting(kQuoteRequest)) {
+    // A code whose lookup has not found it has no quote to show.
+    if (code.size() != kCodeLength || !lookedUp(code) || !link_ ||
+        (comm != nullptr && comm->breloginflag.load()) || link_->isWaiting(kQuoteRequest)) {
         // A quote on its way (the lookup chain's first, maybe) stays what it is.
         return;
     }
     m_brefreshflag_ = true;
+    const std::uint64_t asked = figures_;
     link_->sendSecurityInfo(kQuoteRequest, code, 0,
-                            [this, code](const TradeAnswer& answer) { onQuote(code, answer); });
+                            [this, code, asked](const TradeAnswer& answer) { onQuote(code, asked, answer); });
 }
 
 void ETradeWTView::getXJHKData() {
@@ -874,6 +889,7 @@ void ETradeWTView::OnGpMaxBuySell() {
     const std::string price = gppriceText_->stringValue();
     const std::string funds = moneynumText_->stringValue();
     const std::string priceSent = m_bsjwtflag_ ? std::string("1.000") : price;
+    const std::uint64_t asked = figures_;
     if (kind == 0 || m_bolhg_) {
         if (!m_bsjwtflag_ && number(price) < (m_xsflag_ == 2 ? 0.008 : 0.0008)) {
             maxbuysellLabel_->setStringValue("0");
@@ -887,9 +903,9 @@ void ETradeWTView::OnGpMaxBuySell() {
         if (laterIfWaiting(kMaximumRequest, [this] { OnGpMaxBuySell(); })) {
             return;
         }
-        link_->sendMaximum(kMaximumRequest, code, priceSent, orderTypeCode(m_setcode_, m_nsjfsindex_),
-                           orderFlag(), funds,
-                           [this, code](const TradeAnswer& answer) { onMaximum(code, answer); });
+        link_->sendMaximum(
+            kMaximumRequest, code, priceSent, orderTypeCode(m_setcode_, m_nsjfsindex_), orderFlag(), funds,
+            [this, code, asked](const TradeAnswer& answer) { onMaximum(code, asked, answer); });
     } else if (!m_gdmx_) {
         if (tradeType() != 8) {
             maxbuysellLabel_->setStringValue("0");
@@ -899,8 +915,9 @@ void ETradeWTView::OnGpMaxBuySell() {
             }
             hub_.tradeInput().wtfs = "7";
             m_strMRMCFlag_ = 74;
-            link_->sendMaximum(kTransferMaximumRequest, code, priceSent, 1, 74, funds,
-                               [this, code](const TradeAnswer& answer) { onMaximum(code, answer); });
+            link_->sendMaximum(
+                kTransferMaximumRequest, code, priceSent, 1, 74, funds,
+                [this, code, asked](const TradeAnswer& answer) { onMaximum(code, asked, answer); });
         }
     } else {
         if (lastmaxzqdm_ == code && lastbsflag_ == kind) {
@@ -909,7 +926,8 @@ void ETradeWTView::OnGpMaxBuySell() {
         if (laterIfWaiting(kHoldingsRequest, [this] { OnGpMaxBuySell(); })) {
             return;
         }
-        link_->sendHoldings([this, code](const TradeAnswer& answer) { onHoldings(code, answer); });
+        link_->sendHoldings(
+            [this, code, asked](const TradeAnswer& answer) { onHoldings(code, asked, answer); });
     }
     nlastsjwtflag_ = m_bsjwtflag_ ? 1 : 0;
     lastmaxzqdm_ = code;
@@ -1080,9 +1098,9 @@ void ETradeWTView::dealErrorFocus(const std::string& which) {
 
 // ---- replies
 
-void ETradeWTView::onLookup(const std::string& code, const TradeAnswer& answer) {
+void ETradeWTView::onLookup(const std::string& code, std::uint64_t asked, const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
-    if (!baddflag_ || !current(code) || lookupOf(code) != Lookup::Pending) {
+    if (!baddflag_ || !current(code, asked) || lookupOf(code) != Lookup::Pending) {
         runLater(kLookupRequest);
         return;
     }
@@ -1090,6 +1108,7 @@ void ETradeWTView::onLookup(const std::string& code, const TradeAnswer& answer) 
         // Said where the name goes, as an unknown code is: the order button tells the rest.
         const bool late = answer.failure == TradeReplyFailure::TimedOut;
         lookup_ = late ? Lookup::TimedOut : Lookup::Failed;
+        forgetCodeFigures();
         gpnameLabel_->setStringValue(late ? "查询超时" : "查询失败");
         gpnameLabel_->setTextColor(ui::Color::red());
         runLater(kLookupRequest);
@@ -1138,12 +1157,15 @@ void ETradeWTView::onLookup(const std::string& code, const TradeAnswer& answer) 
         // An unknown code stops here: nothing of it can be ordered. Only the server's refusal says
         // that the code does not exist.
         lookup_ = answer.answered() ? Lookup::NotFound : Lookup::Failed;
+        forgetCodeFigures();
         gpnameLabel_->setStringValue(reply.psErrorData.empty() ? "证券代码不存在" : reply.psErrorData);
         gpnameLabel_->setTextColor(ui::Color::red());
         runLater(kLookupRequest);
         return;
     }
     lookup_ = Lookup::Found;
+    // The lookup's own answer names the stock: the stock information may come late, or not at all.
+    gpnameLabel_->setStringValue(reply.getFieldData(0, 141));
     gpnameLabel_->setTextColor(ui::Color::black());
     sendStockInfo();
     runLater(kLookupRequest);
@@ -1151,26 +1173,30 @@ void ETradeWTView::onLookup(const std::string& code, const TradeAnswer& answer) 
 
 void ETradeWTView::sendStockInfo() {
     const std::string code = gpcodeText_->stringValue();
-    if (!link_ || laterIfWaiting(kStockInfoRequest, [this] { sendStockInfo(); })) {
+    // Put off behind an answer, it stands only if the code in the field has been found meanwhile.
+    if (!link_ || !lookedUp(code) || laterIfWaiting(kStockInfoRequest, [this] { sendStockInfo(); })) {
         return;
     }
+    const std::uint64_t asked = figures_;
     link_->sendSecurityInfo(kStockInfoRequest, code, tag(),
-                            [this, code](const TradeAnswer& a) { onStockInfo(code, a); });
+                            [this, code, asked](const TradeAnswer& a) { onStockInfo(code, asked, a); });
 }
 
 void ETradeWTView::sendQuote() {
     const std::string code = gpcodeText_->stringValue();
     // The lookup chain's quote is the code's first, whatever repeat was asked for meanwhile.
     m_brefreshflag_ = false;
-    if (!link_ || laterIfWaiting(kQuoteRequest, [this] { sendQuote(); })) {
+    if (!link_ || !lookedUp(code) || laterIfWaiting(kQuoteRequest, [this] { sendQuote(); })) {
         return;
     }
-    link_->sendSecurityInfo(kQuoteRequest, code, 0, [this, code](const TradeAnswer& a) { onQuote(code, a); });
+    const std::uint64_t asked = figures_;
+    link_->sendSecurityInfo(kQuoteRequest, code, 0,
+                            [this, code, asked](const TradeAnswer& a) { onQuote(code, asked, a); });
 }
 
-void ETradeWTView::onStockInfo(const std::string& code, const TradeAnswer& answer) {
+void ETradeWTView::onStockInfo(const std::string& code, std::uint64_t asked, const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
-    if (!baddflag_ || timedOut(answer) || !current(code)) {
+    if (!baddflag_ || timedOut(answer) || !current(code, asked)) {
         runLater(kStockInfoRequest);
         return;
     }
@@ -1190,11 +1216,11 @@ void ETradeWTView::onStockInfo(const std::string& code, const TradeAnswer& answe
     sendQuote();
 }
 
-void ETradeWTView::onQuote(const std::string& code, const TradeAnswer& answer) {
+void ETradeWTView::onQuote(const std::string& code, std::uint64_t asked, const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
     const ParseRecv& reply = answer.reply;
     // A quote of the code before a new one was typed is not this code's.
-    if (!baddflag_ || !answer.answered() || !reply.bsucflag || !current(code)) {
+    if (!baddflag_ || !answer.answered() || !reply.bsucflag || !current(code, asked)) {
         runLater(kQuoteRequest);
         return;
     }
@@ -1230,9 +1256,9 @@ void ETradeWTView::onQuote(const std::string& code, const TradeAnswer& answer) {
     }
 }
 
-void ETradeWTView::onMaximum(const std::string& code, const TradeAnswer& answer) {
+void ETradeWTView::onMaximum(const std::string& code, std::uint64_t asked, const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
-    const bool mine = baddflag_ && !timedOut(answer) && current(code);
+    const bool mine = baddflag_ && !timedOut(answer) && current(code, asked);
     if (mine) {
         if (answer.answered() && answer.reply.bsucflag) {
             maxbuysellLabel_->setStringValue(answer.reply.getFieldData(0, 201));
@@ -1246,9 +1272,9 @@ void ETradeWTView::onMaximum(const std::string& code, const TradeAnswer& answer)
     runLater(kTransferMaximumRequest);
 }
 
-void ETradeWTView::onHoldings(const std::string& code, const TradeAnswer& answer) {
+void ETradeWTView::onHoldings(const std::string& code, std::uint64_t asked, const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
-    if (baddflag_ && !timedOut(answer) && current(code)) {
+    if (baddflag_ && !timedOut(answer) && current(code, asked)) {
         const ParseRecv& reply = answer.reply;
         const TradeReplies reader(hub_.tradeInput(), hub_.queryDates());
         const std::string holder = reader.GetGfGddm(&reply, code);

@@ -176,14 +176,18 @@ private:
     void runLater(std::int16_t index);
 
     // Replies.
-    void onLookup(const std::string& code, const TradeAnswer& answer);
-    void onStockInfo(const std::string& code, const TradeAnswer& answer);
-    void onQuote(const std::string& code, const TradeAnswer& answer);
-    void onMaximum(const std::string& code, const TradeAnswer& answer);
-    void onHoldings(const std::string& code, const TradeAnswer& answer);
+    void onLookup(const std::string& code, std::uint64_t asked, const TradeAnswer& answer);
+    void onStockInfo(const std::string& code, std::uint64_t asked, const TradeAnswer& answer);
+    void onQuote(const std::string& code, std::uint64_t asked, const TradeAnswer& answer);
+    void onMaximum(const std::string& code, std::uint64_t asked, const TradeAnswer& answer);
+    void onHoldings(const std::string& code, std::uint64_t asked, const TradeAnswer& answer);
     void onRepaymentData(const TradeAnswer& answer);
     void onOrderResult(std::int16_t index, const TradeAnswer& answer);
-    bool current(const std::string& code) const;
+    // An answer to a request asked for the code in the field, since the form last forgot its figures.
+    bool current(const std::string& code, std::uint64_t asked) const;
+    // Empties what the form shows of a code (name, quote levels, limits, maximum) and makes every
+    // answer still on its way for it stale: no figure of one code may stand beside another.
+    void forgetCodeFigures();
     // The code in the field has been looked up, and the server knows it.
     bool lookedUp(const std::string& code) const;
     // How the lookup of the code in the field stands.
@@ -226,6 +230,8 @@ private:
     float fztjg_ = 0;
     float fdtjg_ = 0;
     float currClose_ = 0;
+    // Counts forgetCodeFigures(); a request carries the count it was asked under.
+    std::uint64_t figures_ = 0;
     std::string lastzqdm_;
     std::string lastmaxzqdm_, lastprice_, lastkyzj_;
     int lastbsflag_ = -1;
