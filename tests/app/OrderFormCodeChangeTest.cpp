@@ -1,9 +1,10 @@
 // The order form when its code changes, in the trade panel and in the quick-order window, for the
 // kinds of the stock and the credit account: what it showed of the old code (name, quote levels,
 // limits, maximum) goes at once, and only the new code's own answers fill it again; a lookup that
-// fails leaves it empty; and the confirmation names the stock as the lookup named it. The broker
-// holds the form's answers at a gate and lets them go one at a time; its market stands still at
-// 10:00, so that its prices can be compared.
+// fails leaves it empty; the confirmation names the stock as the lookup named it; and the quantity
+// warning speaks only of a maximum that the server told and that bounds the kind. The broker holds
+// the form's answers at a gate and lets them go one at a time; its market stands still at 10:00, so
+// that its prices can be compared.
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,7 @@ constexpr int kStockInfo = 51;
 // The form's requests about a code: lookup, stock information, quote, maximum, holdings, the
 // collateral maximum.
 const std::set<int> kCodeRequests = {kLookup, kStockInfo, 4, 5, 6, 112};
+const std::set<int> kMaximumRequests = {5, 6, 112};
 
 enum class Window { Panel, QuickOrder };
 
@@ -47,6 +49,17 @@ std::string money(double value) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%.2f", value);
     return buffer;
+}
+
+// The warning line of a confirmation's text: what stands between the account's note and the tail.
+std::string warningOf(const std::string& confirmation) {
+    const std::string note = "(如果股东代码有误，请选择正确的股东代码.)\r\r";
+    const auto at = confirmation.find(note);
+    if (at == std::string::npos || !confirmation.ends_with("\r\r\r\r")) {
+        return "<no confirmation: " + confirmation + ">";
+    }
+    const std::size_t from = at + note.size();
+    return confirmation.substr(from, confirmation.size() - 4 - from);
 }
 
 class OrderFormCodeChange : public ::testing::Test {
@@ -355,6 +368,73 @@ TEST_F(OrderFormCodeChange, TheConfirmationNamesTheStockWhileItsInformationIsLat
         gate->open();
         driver.tradeBroker().setRequestObserver(nullptr);
         if (where == Window::QuickOrder) {
+            driver.app().fastWTWindowsController()->closeFastWT();
+        }
+    }
+}
+
+TEST_F(OrderFormCodeChange, TheQuantityWarningSpeaksOnlyOfAMaximumTheServerToldAndThatBoundsTheKind) {
+    const char* const kBuyAbove = "买入数量大于最大可买,交易可能不会成功!";
+    const char* const kSellAbove = "卖出数量大于最大可卖,交易可能不会成功!";
+    const struct {
+        KindCase order;
+        const char* within;  // the warning of 100 shares of 600004
+        const char* above;   // and of 99,999,900
+    } cases[] = {
+        // 880012 holds no 600004; 990001 holds none either.
+        {kKinds[0], "", kBuyAbove},
+        {kKinds[1], kSellAbove, kSellAbove},
+        {kKinds[2], "", kBuyAbove},
+        {kKinds[3], kSellAbove, kSellAbove},
+        {kKinds[4], "", kBuyAbove},
+        {kKinds[5], kSellAbove, kSellAbove},
+        // A margin buy's maximum is what the funds buy on margin.
+        {kKinds[6], "", "买入数量大于最大可融,交易可能不会成功!"},
+        // A short sale sells what is not held: the holdings are no maximum of it.
+        {kKinds[7], "", ""},
+        {kKinds[9], kSellAbove, kSellAbove},
+    };
+    std::string account;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order.what);
+        if (account != c.order.account) {
+            start(c.order.account, c.order.password);
+            account = c.order.account;
+        }
+        openWith600000(c.order.where, c.order.kind);
+        hold(kMaximumRequests);
+        const std::size_t mark = formRequests().size();
+        replaceCode("600004");
+        // The maximum is asked, not yet told: no warning, whatever the quantity.
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return brokerSaw(kMaximumRequests, "600004", mark);
+            },
+            120));
+        AppDriver::settle();
+        EXPECT_EQ(form->maxbuysellLabel().stringValue(), "");
+        for (const char* quantity : {"100", "99999900"}) {
+            const auto texts = pressAndCancel(quantity);
+            ASSERT_EQ(texts.size(), 1u) << quantity;
+            EXPECT_EQ(warningOf(texts[0]), "") << quantity;
+        }
+
+        gate->open();
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return !form->maxbuysellLabel().stringValue().empty();
+            },
+            120));
+        AppDriver::settle();
+        for (const auto& [quantity, warning] : {std::pair{"100", c.within}, std::pair{"99999900", c.above}}) {
+            const auto texts = pressAndCancel(quantity);
+            ASSERT_EQ(texts.size(), 1u) << quantity;
+            EXPECT_EQ(warningOf(texts[0]), warning) << quantity << ", maximum " << figures().maximum;
+        }
+        driver.tradeBroker().setRequestObserver(nullptr);
+        if (c.order.where == Window::QuickOrder) {
             driver.app().fastWTWindowsController()->closeFastWT();
         }
     }

@@ -550,6 +550,7 @@ void ETradeWTView::forgetCodeFigures() {
     gpnameLabel_->setStringValue("");
     gpnameLabel_->setTextColor(ui::Color::black());
     maxbuysellLabel_->setStringValue("");
+    maximum_.reset();
     // The next maximum query is no repeat of the last one.
     lastmaxzqdm_.clear();
     fztjg_ = 0;
@@ -890,9 +891,11 @@ void ETradeWTView::OnGpMaxBuySell() {
     const std::string funds = moneynumText_->stringValue();
     const std::string priceSent = m_bsjwtflag_ ? std::string("1.000") : price;
     const std::uint64_t asked = figures_;
-    if (kind == 0 || m_bolhg_) {
+    // A margin buy is bounded by what the funds buy, as a buy is, not by the holdings.
+    if (buyingKind(kind) || m_bolhg_) {
         if (!m_bsjwtflag_ && number(price) < (m_xsflag_ == 2 ? 0.008 : 0.0008)) {
             maxbuysellLabel_->setStringValue("0");
+            maximum_.reset();
             return;
         }
         if (!lastmaxzqdm_.empty() && !lastprice_.empty() && !lastkyzj_.empty() && code == lastmaxzqdm_ &&
@@ -909,6 +912,7 @@ void ETradeWTView::OnGpMaxBuySell() {
     } else if (!m_gdmx_) {
         if (tradeType() != 8) {
             maxbuysellLabel_->setStringValue("0");
+            maximum_.reset();
         } else {
             if (laterIfWaiting(kTransferMaximumRequest, [this] { OnGpMaxBuySell(); })) {
                 return;
@@ -984,7 +988,7 @@ void ETradeWTView::doBuySell() {
     warn.limitUp = fztjg_;
     warn.limitDown = fdtjg_;
     warn.quantity = whole(entry.quantity);
-    warn.maximum = whole(maxbuysellLabel_->stringValue());
+    warn.maximum = maximum_;
     Confirmation c;
     c.kind = confirmationKind(creditAccount(), tradeType(), actionWord(tag(), codeKind()));
     c.code = entry.code;
@@ -1261,7 +1265,9 @@ void ETradeWTView::onMaximum(const std::string& code, std::uint64_t asked, const
     const bool mine = baddflag_ && !timedOut(answer) && current(code, asked);
     if (mine) {
         if (answer.answered() && answer.reply.bsucflag) {
-            maxbuysellLabel_->setStringValue(answer.reply.getFieldData(0, 201));
+            const std::string most = answer.reply.getFieldData(0, 201);
+            maxbuysellLabel_->setStringValue(most);
+            maximum_ = most.empty() ? std::nullopt : std::optional(whole(most));
         }
         // A failed query leaves no empty label behind.
         if (maxbuysellLabel_->stringValue().empty()) {
@@ -1284,10 +1290,17 @@ void ETradeWTView::onHoldings(const std::string& code, std::uint64_t asked, cons
                 takeAccount(*found);
             }
         }
-        maxbuysellLabel_->setStringValue(m_gdmx_ ? reader.GetKmsl(&reply, code, m_gdmx_->gddm().value_or(""),
-                                                                  m_gdmx_->xwdm().value_or(""),
-                                                                  m_gdmx_->zjzh().value_or(""))
-                                                 : std::string("0"));
+        const std::string most =
+            m_gdmx_ ? reader.GetKmsl(&reply, code, m_gdmx_->gddm().value_or(""), m_gdmx_->xwdm().value_or(""),
+                                     m_gdmx_->zjzh().value_or(""))
+                    : std::string("0");
+        maxbuysellLabel_->setStringValue(most);
+        // Only the holdings as the server gave them tell what can be sold.
+        if (answer.answered() && reply.bsucflag && m_gdmx_) {
+            maximum_ = whole(most);
+        } else {
+            maximum_.reset();
+        }
     }
     runLater(kHoldingsRequest);
 }

@@ -232,6 +232,8 @@ private:
     float currClose_ = 0;
     // Counts forgetCodeFigures(); a request carries the count it was asked under.
     std::uint64_t figures_ = 0;
+    // The maximum as the server told it for the code shown; none before its answer.
+    std::optional<std::int64_t> maximum_;
     std::string lastzqdm_;
     std::string lastmaxzqdm_, lastprice_, lastkyzj_;
     int lastbsflag_ = -1;

@@ -73,30 +73,46 @@ int orderTypeCode(int market, int index) {
                                                                : 0;
 }
 
+bool buyingKind(int kind) {
+    return kind == 0 || kind == 2;
+}
+
+std::string maximumName(int kind, CodeKind code, int tradeType) {
+    const bool buy = buyingKind(kind);
+    if (buy && tradeType == 2) {
+        return "最大可融";
+    }
+    switch (code) {
+        case CodeKind::Repo:
+            return "最大可融";
+        case CodeKind::Pledge:
+            return buy ? "最大可出" : "最大可入";
+        case CodeKind::Ordinary:
+            break;
+    }
+    return buy ? "最大可买" : "最大可卖";
+}
+
 Captions captionsFor(int kind, CodeKind code, int tradeType) {
-    const bool buy = kind == 0 || kind == 2;
+    const bool buy = buyingKind(kind);
     Captions c;
     c.buy = buy;
     const char* word = nullptr;
-    const char* most = nullptr;
     switch (code) {
         case CodeKind::Repo:
             word = buy ? "融资" : "融券";
-            most = "最大可融:";
             break;
         case CodeKind::Pledge:
             word = buy ? "出库" : "入库";
-            most = buy ? "最大可出:" : "最大可入:";
             break;
         case CodeKind::Ordinary:
             word = buy ? "买入" : "卖出";
-            most = buy ? "最大可买:" : "最大可卖:";
             break;
     }
     c.price = std::string(word) + "价格:";
     c.quantity = std::string(word) + "数量:";
     c.button = std::string(word) + "下单";
-    c.maximum = buy && tradeType == 2 ? "最大可融:" : most;
+    c.maximum = maximumName(kind, code, tradeType) + ":";
     return c;
 }
 
@@ -194,7 +210,7 @@ std::string normalizeQuantity(const std::string& text) {
 }
 
 std::string actionWord(int kind, CodeKind code) {
-    const bool buy = kind == 0;
+    const bool buy = buyingKind(kind);
     switch (code) {
         case CodeKind::Repo:
             return buy ? "融资" : "融券";
@@ -217,13 +233,11 @@ std::string warningLine(const WarningInput& in) {
             price = word + "价格低于跌停价,";
         }
     }
+    // The maximum a short sale shows is the holdings, which do not bound it.
+    const bool bounding = in.maximum.has_value() && !(in.kind == 3 && in.code == CodeKind::Ordinary);
     std::string quantity;
-    if (in.quantity > in.maximum) {
-        const char* most = in.code == CodeKind::Repo     ? "最大可融,"
-                           : in.code == CodeKind::Pledge ? (in.kind == 0 ? "最大可出," : "最大可入,")
-                           : in.kind == 0                ? "最大可买,"
-                                                         : "最大可卖,";
-        quantity = word + "数量大于" + most;
+    if (bounding && in.quantity > *in.maximum) {
+        quantity = word + "数量大于" + maximumName(in.kind, in.code, in.kind) + ",";
     }
     if (price.empty() && quantity.empty()) {
         return {};

@@ -43,6 +43,10 @@ struct Captions {
     bool buy = true;  // red; green otherwise
     bool operator==(const Captions&) const = default;
 };
+// The kinds that buy: 0 and the margin buy 2.
+bool buyingKind(int kind);
+// What the maximum is called: "最大可买", "最大可卖", "最大可融", "最大可出" or "最大可入".
+std::string maximumName(int kind, CodeKind code, int tradeType);
 // Buy side for kinds 0 and 2; tradeType 2 (margin buy) names the maximum "最大可融:" on that side.
 Captions captionsFor(int kind, CodeKind code, int tradeType);
 
@@ -94,7 +98,7 @@ std::optional<std::int32_t> quantityToSend(const std::string& quantity, int unit
 std::string normalizeQuantity(const std::string& text);
 
 // The warning line of the confirmation: price beyond a limit (limit prices only) and quantity above
-// the maximum; empty when neither.
+// the maximum (one the server gave, and one that bounds the kind); empty when neither.
 struct WarningInput {
     int kind = 0;
     CodeKind code = CodeKind::Ordinary;
@@ -103,10 +107,10 @@ struct WarningInput {
     double limitUp = 0;
     double limitDown = 0;
     std::int64_t quantity = 0;
-    std::int64_t maximum = 0;
+    std::optional<std::int64_t> maximum;  // none while no answer has told it
 };
 std::string warningLine(const WarningInput& input);
-// "买入", "卖出", "融资", "融券", "出库" or "入库".
+// "买入", "卖出", "融资", "融券", "出库" or "入库"; kinds 0 and 2 buy.
 std::string actionWord(int kind, CodeKind code);
 // The kind the confirmation names: the margin account names its trade type.
 std::string confirmationKind(bool marginAccount, int tradeType, const std::string& action);

@@ -211,6 +211,12 @@ TEST(OrderFormConfirmation, WarningLines) {
         {1, CodeKind::Repo, false, 10, 300, 200, "融券数量大于最大可融,交易可能不会成功!"},
         {0, CodeKind::Pledge, false, 11.5, 300, 200, "出库数量大于最大可出,交易可能不会成功!"},
         {1, CodeKind::Pledge, false, 8, 300, 200, "入库数量大于最大可入,交易可能不会成功!"},
+        // A margin buy buys, against its margin maximum; a short sale has no maximum the form knows.
+        {2, CodeKind::Ordinary, false, 11.5, 300, 200,
+         "买入价格高于涨停价,买入数量大于最大可融,交易可能不会成功!"},
+        {2, CodeKind::Ordinary, false, 10, 100, 200, ""},
+        {3, CodeKind::Ordinary, false, 11.5, 300, 200, "卖出价格高于涨停价,交易可能不会成功!"},
+        {3, CodeKind::Repo, false, 10, 300, 200, "融券数量大于最大可融,交易可能不会成功!"},
     };
     for (const auto& c : cases) {
         WarningInput in;
@@ -234,6 +240,30 @@ TEST(OrderFormConfirmation, NoPriceWarningWhileTheLimitsAreNotKnown) {
         in.quantity = 100;
         in.maximum = 100;
         EXPECT_EQ(warningLine(in), "") << price;
+    }
+}
+
+TEST(OrderFormConfirmation, NoQuantityWarningWhileTheMaximumIsNotKnown) {
+    // Pressed before the maximum's answer: the price warning stands alone.
+    const struct {
+        int kind;
+        double price;
+        const char* expected;
+    } cases[] = {
+        {0, 10, ""},
+        {1, 10, ""},
+        {2, 10, ""},
+        {0, 11.5, "买入价格高于涨停价,交易可能不会成功!"},
+        {1, 8.5, "卖出价格低于跌停价,交易可能不会成功!"},
+    };
+    for (const auto& c : cases) {
+        WarningInput in;
+        in.kind = c.kind;
+        in.price = c.price;
+        in.limitUp = 11;
+        in.limitDown = 9;
+        in.quantity = 99999900;
+        EXPECT_EQ(warningLine(in), c.expected) << c.kind << " " << c.price;
     }
 }
 
