@@ -643,6 +643,8 @@ void EUMainView::logout() {
     dealTradeViewShow();
     if (showDelegate_) {
         showDelegate_->dealTradeMenu();
+        // The quick-order window belongs to the session as the panel does; its alerts have closed.
+        showDelegate_->closeFastWT();
     }
     releaseTradePanel();
 }

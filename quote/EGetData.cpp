@@ -1,6 +1,7 @@
 #include "quote/EGetData.h"
 
 #include <ctime>
+#include <utility>
 
 #include "config/QsConfig.h"
 #include "config/localCache.h"
@@ -211,7 +212,7 @@ void EGetData::openSessionAlert(const std::string& title, const std::string& tex
 }
 
 void EGetData::closeSessionAlerts() {
-    const int ended = sessionAlerts_++;
+    const int ended = std::exchange(sessionAlerts_, nextAlertGroup_++);
     if (closeAlertsHandler) {
         closeAlertsHandler(ended);
     }
@@ -690,6 +691,12 @@ void EGetData::InitClientInfo() {
 
 void EGetData::logoutTrade() {
     closeSessionAlerts();
+    // The pages' questions too: answered after the session, they would act for a session that is
+    // gone, or for the next one.
+    const int pagesEnded = std::exchange(tradePageAlerts_, nextAlertGroup_++);
+    if (closeAlertsHandler) {
+        closeAlertsHandler(pagesEnded);
+    }
     const bool wasLoggedIn = tradeLoginFlag_;
     tradeLoginFlag_ = false;
     if (heartbeat_) {

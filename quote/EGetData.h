@@ -265,6 +265,9 @@ public:
     std::function<void(int group)> closeAlertsHandler;
     // Ends the alerts about the session so far: the open ones close, those not yet shown are dropped.
     void closeSessionAlerts() override;
+    // The group of the alerts the trade pages raise (their questions and notices): they belong to
+    // the trade session and close when it ends (logoutTrade), their answer then AlertClosed.
+    int tradePageAlerts() const { return tradePageAlerts_; }
     // --- The hub's state as pages read and change it ---
     // The trade login input and session, and the history query dates. (Pages get their replies
     // parsed through their trade link: the hub keeps no parser of its own.)
@@ -361,8 +364,11 @@ private:
     bool startSearch(SiteSearch& search, bool quote);
 
     bool showAlertFlag_ = false;
-    // The group of the alerts about the session under way.
-    int sessionAlerts_ = 1;
+    // Alert groups, each used once: that of the alerts about the session under way, and that of the
+    // alerts of its pages.
+    int nextAlertGroup_ = 1;
+    int sessionAlerts_ = nextAlertGroup_++;
+    int tradePageAlerts_ = nextAlertGroup_++;
     bool clickAlertFlag_ = false;
     std::int16_t hostTransferCount_ = 0;
     bool theRefreshFLag_ = true;

@@ -95,16 +95,31 @@ struct MessageBoxPresenter::Opened {
     Buttons buttons;
     std::function<void(int)> answered;
     bool closing = false;
+    // Shown by present(), whose own loop runs under it until it is done.
+    bool waits = false;
 };
 
 MessageBoxPresenter::MessageBoxPresenter() = default;
 MessageBoxPresenter::~MessageBoxPresenter() = default;
 
 int MessageBoxPresenter::present(const Alert& alert) {
-    QMessageBox box(QApplication::activeWindow());
-    const Buttons buttons = fill(box, alert);
-    box.exec();
-    return answerOf(box, buttons);
+    // On the heap: what runs under it may take its parent window away.
+    QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
+    auto opened = std::make_shared<Opened>();
+    opened->buttons = fill(*box, alert);
+    opened->box = box;
+    opened->group = alert.group;
+    opened->waits = true;
+    opened_.push_back(opened);
+    box->exec();
+    std::erase(opened_, opened);
+    if (opened->closing || !box) {
+        delete box.data();
+        return AlertClosed;
+    }
+    const int answer = answerOf(*box, opened->buttons);
+    delete box.data();
+    return answer;
 }
 
 void MessageBoxPresenter::open(const Alert& alert, std::function<void(int)> answered) {
@@ -140,8 +155,9 @@ void MessageBoxPresenter::close(int group) {
             continue;
         entry->closing = true;
         if (entry->box) {
+            // A waiting one's present() answers once its loop has ended.
             entry->box->done(0);
-        } else {
+        } else if (!entry->waits) {
             std::erase(opened_, entry);
             if (auto tell = std::move(entry->answered))
                 tell(AlertClosed);
@@ -151,6 +167,16 @@ void MessageBoxPresenter::close(int group) {
 
 int ScriptedAlertPresenter::present(const Alert& alert) {
     shown_.push_back(alert);
+    if (whileWaiting_) {
+        Waiting waiting{alert};
+        waiting_.push_back(&waiting);
+        const auto meanwhile = whileWaiting_;
+        meanwhile(alert);
+        std::erase(waiting_, &waiting);
+        if (waiting.closed) {
+            return AlertClosed;
+        }
+    }
     if (answers_.empty())
         return AlertDefault;
     int answer = answers_.front();
@@ -172,6 +198,12 @@ void ScriptedAlertPresenter::open(const Alert& alert, std::function<void(int)> a
 void ScriptedAlertPresenter::close(int group) {
     if (group == 0)
         return;
+    for (Waiting* waiting : waiting_) {
+        if (waiting->alert.group == group && !waiting->closed) {
+            waiting->closed = true;
+            closed_.push_back(waiting->alert);
+        }
+    }
     std::vector<Opened> closing;
     for (auto it = open_.begin(); it != open_.end();) {
         if (it->alert.group == group) {

@@ -16,7 +16,8 @@ struct Alert {
     std::string informativeText;
     // The first button is the default one.
     std::vector<std::string> buttons{"确定"};
-    // Alerts of one group (not 0) close together (closeAlerts) once what they tell of is over.
+    // Alerts of one group (not 0) close together (closeAlerts) once what they tell of is over, those
+    // that wait for their answer (runAlert) as those that do not (openAlert).
     int group = 0;
 
     // The usual notice: "确定" alone.
@@ -32,12 +33,12 @@ enum AlertAnswer : int { AlertDefault = 1, AlertAlternate = 0, AlertOther = -1, 
 class AlertPresenter {
 public:
     virtual ~AlertPresenter() = default;
-    // Shows the alert modally and returns the answer.
+    // Shows the alert modally and returns the answer; AlertClosed when close() of its group came first.
     virtual int present(const Alert& alert) = 0;
     // Shows the alert modally without waiting for it: `answered` gets the answer once given, or
     // AlertClosed when close() came first. By default it waits (present) and then answers.
     virtual void open(const Alert& alert, std::function<void(int)> answered);
-    // Closes the open alerts of the group (those of open()); each answers AlertClosed.
+    // Closes the open alerts of the group, waiting (present) or not (open); each answers AlertClosed.
     virtual void close(int /*group*/) {}
 };
 
@@ -61,6 +62,10 @@ private:
 class ScriptedAlertPresenter : public AlertPresenter {
 public:
     void answerNext(int answer) { answers_.push_back(answer); }
+    // Runs while each alert of present() waits, before the script answers it: what goes on under a
+    // message box before its user answers. An alert that close() ended meanwhile answers AlertClosed
+    // and takes no answer from the script.
+    void whileWaiting(std::function<void(const Alert&)> meanwhile) { whileWaiting_ = std::move(meanwhile); }
     int present(const Alert& alert) override;
     void open(const Alert& alert, std::function<void(int)> answered) override;
     void close(int group) override;
@@ -81,8 +86,14 @@ private:
         Alert alert;
         std::function<void(int)> answered;
     };
+    struct Waiting {
+        const Alert& alert;
+        bool closed = false;
+    };
     std::deque<int> answers_;
     std::vector<Alert> shown_;
+    std::function<void(const Alert&)> whileWaiting_;
+    std::vector<Waiting*> waiting_;
     bool keepOpen_ = false;
     std::vector<Opened> open_;
     std::vector<Alert> closed_;
@@ -93,7 +104,8 @@ private:
 AlertPresenter& alertPresenter();
 void installAlertPresenter(AlertPresenter* presenter);
 
-// Runs an alert through the presenter in use and returns its answer.
+// Runs an alert through the presenter in use and returns its answer (AlertClosed when its group was
+// closed first).
 int runAlert(const Alert& alert);
 // How many alerts of runAlert wait for their answer now. The run loop goes on under them (a message
 // box runs its own), and the code that raised each goes on once it is answered.

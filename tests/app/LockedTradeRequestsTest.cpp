@@ -306,7 +306,8 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
         std::function<void()> raise;    // what brings the alert up
         std::string alert;              // its title or the start of its text
         const Ending& ending;
-        std::set<int> forbidden;  // the requests that must not reach the broker
+        std::set<int> forbidden;     // the requests that must not reach the broker
+        const char* told = nullptr;  // what the user is told of the request the answer asked for
     };
     const Case cases[] = {
         {"order confirmation",
@@ -314,13 +315,15 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
          [&] { form->doneButton().performClick(); },
          "交易确认",
          logOutFromTheReconnectionDialog,
-         {9}},
+         {9},
+         "交易已退出,委托未发送!"},
         {"order confirmation",
          order,
          [&] { form->doneButton().performClick(); },
          "交易确认",
          closeTheMainWindow,
-         {9}},
+         {9},
+         "交易已退出,委托未发送!"},
         {"order form's notice",
          [&] {
              order();
@@ -335,25 +338,29 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
          [&] { cancelPage()->myWtCancel(); },
          "撤单确认",
          leaveTradingFromTheMenu,
-         {8, 95}},
+         {8, 95},
+         "交易已退出,撤单未发送!"},
         {"bank transfer confirmation",
          [&] { showBankTransfer(); },
          [&] { bank->doneButton().performClick(); },
          "转帐提示",
          reloginRefused,
-         {14}},
+         {14},
+         "交易已退出,转帐未发送!"},
         {"collection confirmation",
          [&] { showCollection(); },
          [&] { bank->doneButton1().performClick(); },
          "资金归集提示",
          leaveTradingFromTheMenu,
-         {117}},
+         {117},
+         "交易已退出,资金归集未发送!"},
         {"quick order confirmation",
          [&] { showQuickOrder(); },
          [&] { form->doneButton().performClick(); },
          "交易确认",
          logOutFromTheReconnectionDialog,
-         {9}},
+         {9},
+         "交易已退出,委托未发送!"},
         {"password changed notice",
          [&] {
              route(6107, -1);
@@ -410,11 +417,223 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
         EXPECT_EQ(at.waited, 1);
         EXPECT_FALSE(driver.hub().tradeLoginFlag());
         EXPECT_EQ(view().tradeView(), nullptr);
+        // A question answered 确定 after its session is told as not sent, once.
+        std::vector<std::string> told;
+        for (const ui::Alert& a : driver.alerts().shown()) {
+            if (a.message.starts_with("交易已退出")) {
+                told.push_back(a.message);
+            }
+        }
+        EXPECT_EQ(told, c.told != nullptr ? std::vector<std::string>{c.told} : std::vector<std::string>{});
         // Logged in again, a query of the day's fills goes out; nothing the alert was about went before it.
         driver.launch();
         ASSERT_TRUE(openQuotesAlone(driver));
         view().OnScreenSizeChange(1024.0f, 680.0f);
         ASSERT_TRUE(logInFromMainWindow(driver, "880012", password));
+        route(6102, 11);
+        for (int index : requestsUpTo(before, 11 + 1004)) {
+            EXPECT_EQ(c.forbidden.count(index), 0u) << index;
+        }
+    }
+}
+
+// Each row: a page's alert up, and the session ends under it before the user answers (the user
+// leaves trading from 连接确认, the relogin is refused, the user switches to another account, which
+// may log in before the alert would have been answered). The alert closes with its session, unanswered
+// and without a word, the quick-order window goes too, and nothing the alert was about goes out, to
+// the old session or to the new one.
+TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGoesOut) {
+    struct Ending {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Ending logOutFromTheReconnectionDialog{"连接确认 answered 退出交易",
+                                                 [&] { driver.app().logoutTrade(); }};
+    const Ending reloginRefused{"the relogin refused: the login window", [&] {
+                                    view().showSystemFunc(1);
+                                    step();
+                                    driver.app().closeLogin();
+                                }};
+    const Ending switchUser{"切换用户", [&] {
+                                view().closeButtonClick();
+                                step();
+                            }};
+    const auto passwordPage = [&] { return dynamic_cast<ETradePasswordView*>(body().passwordView()); };
+    std::function<void()> waitForTheAlert;
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // the page shown and filled in
+        std::function<void()> raise;    // what brings the alert up
+        std::string alert;              // its title or the start of its text
+        const Ending& ending;
+        bool newLogin;            // 990001 logs in before the alert would be answered
+        std::set<int> forbidden;  // the requests that must not reach the broker
+    };
+    const Case cases[] = {
+        {"order confirmation",
+         [&] { showOrder(); },
+         [&] { form->doneButton().performClick(); },
+         "交易确认",
+         logOutFromTheReconnectionDialog,
+         false,
+         {9}},
+        {"order confirmation",
+         [&] { showOrder(); },
+         [&] { form->doneButton().performClick(); },
+         "交易确认",
+         reloginRefused,
+         true,
+         {9}},
+        {"quick order confirmation",
+         [&] { showQuickOrder(); },
+         [&] { form->doneButton().performClick(); },
+         "交易确认",
+         logOutFromTheReconnectionDialog,
+         true,
+         {9}},
+        {"cancel confirmation",
+         [&] { showCancelWithARow(); },
+         [&] { cancelPage()->myWtCancel(); },
+         "撤单确认",
+         logOutFromTheReconnectionDialog,
+         false,
+         {8, 95}},
+        {"cancel confirmation",
+         [&] { showCancelWithARow(); },
+         [&] { cancelPage()->myWtCancel(); },
+         "撤单确认",
+         switchUser,
+         true,
+         {8, 95}},
+        {"bank transfer confirmation",
+         [&] { showBankTransfer(); },
+         [&] { bank->doneButton().performClick(); },
+         "转帐提示",
+         reloginRefused,
+         false,
+         {14}},
+        {"collection confirmation",
+         [&] { showCollection(); },
+         [&] { bank->doneButton1().performClick(); },
+         "资金归集提示",
+         switchUser,
+         true,
+         {117}},
+        {"password page's notice",
+         [&] {
+             route(6107, -1);
+             ETradePasswordView* page = passwordPage();
+             ASSERT_NE(page, nullptr);
+             page->oldPasswordText().setStringValue("000000");
+         },
+         [&] { passwordPage()->doneButtonClick(); },
+         "当前交易密码输入错误",
+         logOutFromTheReconnectionDialog,
+         false,
+         {13}},
+        {"panel's exit question",
+         [] {},
+         [&] { panel().closeButtonClick(); },
+         ETradeMainView::kExitQuestion,
+         reloginRefused,
+         true,
+         {}},
+        {"lock screen's wrong password",
+         [&] {
+             view().lockButtonClick();
+             ASSERT_TRUE(panel().lockShown());
+             panel().m_lockscreen().passwordText().setStringValue("000000");
+         },
+         [&] { panel().m_lockscreen().doneButtonClick(); },
+         "提示",
+         logOutFromTheReconnectionDialog,
+         false,
+         {}},
+        // Answered before the end: the order and the cancel went out, and the session ends under
+        // their results.
+        {"order's result",
+         [&] { showOrder(); },
+         [&] {
+             form->doneButton().performClick();
+             waitForTheAlert();
+         },
+         "提示",
+         logOutFromTheReconnectionDialog,
+         true,
+         {}},
+        {"cancel's result",
+         [&] { showCancelWithARow(); },
+         [&] {
+             cancelPage()->myWtCancel();
+             waitForTheAlert();
+         },
+         "提示",
+         switchUser,
+         false,
+         {}},
+    };
+    ui::ScriptedAlertPresenter& alerts = driver.alerts();
+    int waited = 0;
+    // A result comes with the reply, on a later turn of the loop.
+    waitForTheAlert = [&] {
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return waited > 0;
+            },
+            120));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.ending.name + (c.newLogin ? " / a new login" : ""));
+        c.prepare();
+        alerts.clear();
+        const std::size_t before = driver.tradeBroker().requests().size();
+        waited = 0;
+        const std::size_t closedBefore = alerts.closedAlerts().size();
+        alerts.whileWaiting([&](const ui::Alert& a) {
+            if (waited > 0 || !(a.title == c.alert || a.message.starts_with(c.alert))) {
+                return;
+            }
+            ++waited;
+            c.ending.run();
+            step();
+            if (c.newLogin) {
+                ASSERT_TRUE(logInFromMainWindow(driver, "990001", "654321"));
+            }
+        });
+        // The user would press the default button, had the alert stayed.
+        alerts.answerNext(ui::AlertDefault);
+        c.raise();
+        step();
+        alerts.whileWaiting({});
+        EXPECT_EQ(waited, 1);
+        ASSERT_EQ(alerts.closedAlerts().size(), closedBefore + 1) << "the alert stayed up";
+        const ui::Alert& closed = alerts.closedAlerts().back();
+        EXPECT_TRUE(closed.title == c.alert || closed.message.starts_with(c.alert));
+        // Nothing was said after it.
+        std::string said;
+        for (const ui::Alert& a : alerts.shown()) {
+            said += a.title + ": " + a.message + "\n";
+        }
+        ASSERT_FALSE(alerts.shown().empty());
+        EXPECT_EQ(alerts.shown().back().message, closed.message) << said;
+        if (FastTradeWTWindowController* quick = driver.app().fastWTWindowsController()) {
+            EXPECT_FALSE(quick->window().isVisible());
+            EXPECT_FALSE(quick->window().inModalSession());
+        }
+        if (c.newLogin) {
+            EXPECT_EQ(driver.hub().clientinfos()->GetZjzh(), "990001");
+        } else {
+            EXPECT_FALSE(driver.hub().tradeLoginFlag());
+        }
+        // Logged in as the first account again, a query of the day's fills goes out; nothing the
+        // alert was about went before it, in either session.
+        driver.alerts().clear();
+        driver.launch();
+        ASSERT_TRUE(openQuotesAlone(driver));
+        view().OnScreenSizeChange(1024.0f, 680.0f);
+        ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        driver.hub().setNjylockspan(1);
         route(6102, 11);
         for (int index : requestsUpTo(before, 11 + 1004)) {
             EXPECT_EQ(c.forbidden.count(index), 0u) << index;

@@ -135,9 +135,13 @@ TEST_F(Hub, SessionAlertsCloseWithTheirSessionAndThoseNotYetShownAreDropped) {
     std::vector<DisplayRow> rows;
     hub->getCXInfo(refused, rows, 11, nullptr, nullptr);
     hub->showTradeAlert("交易断线重连后登录失败!");
+    const int pages = hub->tradePageAlerts();
+    EXPECT_NE(pages, first);
     hub->logoutTrade();
     ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
-    EXPECT_EQ(closedGroups, std::vector<int>{first});
+    // The pages' alerts close with the session too, and the next session's pages have their own group.
+    EXPECT_EQ(closedGroups, (std::vector<int>{first, pages}));
+    EXPECT_NE(hub->tradePageAlerts(), pages);
     EXPECT_EQ(opened.size(), 1u);
 
     hub->getCXInfo(refused, rows, 11, nullptr, nullptr);

@@ -180,7 +180,7 @@ void ETradeBankView::onviewWillAppear() {
     }
     m_pyhmx_ = chosen;
     if (!m_pyhmx_) {
-        ui::runAlert(ui::Alert::notice("未查到可用银行信息"));
+        tradepage::notice(hub_, "未查到可用银行信息");
         return;
     }
     dealOutLook();
@@ -520,7 +520,7 @@ void ETradeBankView::doneButtonClickDZJZZ() {
 }
 
 void ETradeBankView::notice(const std::string& text, int tag) {
-    handleResult(ui::runAlert(ui::Alert::notice(text)), tag);
+    handleResult(tradepage::notice(hub_, text), tag);
 }
 
 bool ETradeBankView::amountAccepted() {
@@ -594,7 +594,8 @@ void ETradeBankView::doYzzz1() {
             alert.message = "您确定将 " + zczhComboBox_->stringValue() + " 的资金" +
                             zzjeText_->stringValue() + "元转到 " + zrzhComboBox_->stringValue() + " 吗？\n";
         }
-        handleResult(tradepage::confirm(hub_, alert), confirmTag);
+        handleResult(tradepage::confirm(hub_, alert, confirmTag == kConfirmCollect ? "资金归集" : "转帐"),
+                     confirmTag);
         return;
     }
     if (tag() != kBankToSecurities && tag() != kSecuritiesToBank) {
@@ -615,7 +616,7 @@ void ETradeBankView::doYzzz1() {
     alert.message = std::string("请确认以下信息:\n\n操作类别:   ") + kDirectionNames[in ? 0 : 1] +
                     "\n银      行:   " + bankName + (in ? "\n转入金额:   " : "\n转出金额:   ") +
                     zzjeText_->stringValue() + " " + unit + "\n";
-    handleResult(tradepage::confirm(hub_, alert), kConfirmTransfer);
+    handleResult(tradepage::confirm(hub_, alert, "转帐"), kConfirmTransfer);
 }
 
 void ETradeBankView::doYzzz2() {
@@ -782,7 +783,7 @@ void ETradeBankView::onReply(std::int16_t reqIndex, const TradeAnswer& answer) {
 void ETradeBankView::showReplyAlert(const std::string& text, AfterReply then) {
     // From the run loop, not from inside the reply's delivery.
     replyAlert_.schedule(0, [this, text, then] {
-        const int result = ui::runAlert(ui::Alert::notice(text));
+        const int result = tradepage::notice(hub_, text);
         if (then != AfterReply::Nothing) {
             cleanscreen();
         }

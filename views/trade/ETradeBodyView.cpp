@@ -377,7 +377,7 @@ void ETradeBodyView::onBankLinks(const TradeAnswer& answer) {
     const std::string failure = "错误信息:" + reply.psErrorNum + "," + reply.psErrorData;
     if (!answer.answered()) {
         bankLinksDone_.schedule(0, [this, failure] {
-            ui::runAlert(ui::Alert::notice(failure));
+            tradepage::notice(hub_, failure);
             doasyncfail();
         });
         return;
@@ -395,7 +395,7 @@ void ETradeBodyView::onBankLinks(const TradeAnswer& answer) {
     }
     // The server refused: told like a local failure, and the page is shown with the links held.
     bankLinksDone_.schedule(0, [this, failure] {
-        ui::runAlert(ui::Alert::notice(failure));
+        tradepage::notice(hub_, failure);
         doasyncfail();
     });
 }

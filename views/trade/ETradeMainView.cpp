@@ -10,6 +10,7 @@
 #include "views/base/OperProcessDelegate.h"
 #include "views/base/TradeDelegate.h"
 #include "views/trade/TradeFunctionTable.h"
+#include "views/trade/detail/PageHub.h"
 
 namespace {
 
@@ -341,7 +342,7 @@ void ETradeMainView::changeSizeButtonClick() {
 }
 
 void ETradeMainView::closeButtonClick() {
-    handleResult(ui::runAlert(ui::Alert::confirmation(kExitQuestion)));
+    handleResult(tradepage::alert(hub_, ui::Alert::confirmation(kExitQuestion)));
 }
 
 void ETradeMainView::handleResult(int result) {

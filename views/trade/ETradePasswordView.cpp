@@ -154,9 +154,7 @@ void ETradePasswordView::doneButtonClick() {
 }
 
 void ETradePasswordView::doXGMM() {
-    const auto fail = [this](const char* text, int tag) {
-        handleResult(ui::runAlert(ui::Alert::notice(text)), tag);
-    };
+    const auto fail = [this](const char* text, int tag) { handleResult(tradepage::notice(hub_, text), tag); };
     std::string typed = oldPasswordText_->stringValue();
     std::string held = hub_.tradeInput().GetJymmString();
     const bool empty = typed.empty();
@@ -168,7 +166,7 @@ void ETradePasswordView::doXGMM() {
         return;
     }
     if (!right) {
-        const int answer = ui::runAlert(ui::Alert::notice("当前交易密码输入错误,请重新输入!"));
+        const int answer = tradepage::notice(hub_, "当前交易密码输入错误,请重新输入!");
         oldPasswordText_->setStringValue("");
         handleResult(answer, 0);
         return;
@@ -237,7 +235,7 @@ void ETradePasswordView::onChangeReply(const TradeAnswer& answer) {
 void ETradePasswordView::showReplyAlert(const std::string& text, int tag) {
     // From the run loop, not from inside the reply's delivery.
     replyAlert_.schedule(0, [this, text, tag] {
-        const int result = ui::runAlert(ui::Alert::notice(text));
+        const int result = tradepage::notice(hub_, text);
         // The reply has been told: the page takes input again whatever closed the alert.
         stopanimate();
         handleResult(result, tag);

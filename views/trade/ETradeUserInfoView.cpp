@@ -239,7 +239,7 @@ void ETradeUserInfoView::runQuery(bool credit) {
         if (auto refusal =
                 tradedates::rangeRefusal(tag(), hub_.queryDates().nStartDate, hub_.queryDates().nEndDate)) {
             stopanimate();
-            ui::runAlert(ui::Alert::notice(*refusal));
+            tradepage::notice(hub_, *refusal);
             return;
         }
     }

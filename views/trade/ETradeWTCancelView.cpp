@@ -352,7 +352,8 @@ void ETradeWTCancelView::myWtCancel() {
                        [&](int row) { return row < 0 || static_cast<std::size_t>(row) >= rows_.size(); }),
         selected.end());
     if (selected.empty()) {
-        ui::runAlert(
+        tradepage::alert(
+            hub_,
             {"撤单确认",
              "请选择您要撤销的交易单,用Ctrl或者Shift键可以选中多条一起撤销！\r您可以在此页面双击记录进行"
              "撤单，也可以在当日委托查询界面双击记录进行撤单!",
@@ -367,7 +368,7 @@ void ETradeWTCancelView::myWtCancel() {
         }
     }
     if (targets.empty()) {
-        ui::runAlert(ui::Alert::notice("所选委托缺少合同编号或证券代码,不能撤单!"));
+        tradepage::notice(hub_, "所选委托缺少合同编号或证券代码,不能撤单!");
         return;
     }
     std::string text;
@@ -385,7 +386,7 @@ void ETradeWTCancelView::myWtCancel() {
         text += formatCount("\r(另有%i笔缺少合同编号或证券代码,不撤)",
                             static_cast<std::int32_t>(selected.size() - targets.size()));
     }
-    if (tradepage::confirm(hub_, {"撤单确认", text, {}, {"确定", "取消"}}) != ui::AlertDefault) {
+    if (tradepage::confirm(hub_, {"撤单确认", text, {}, {"确定", "取消"}}, "撤单") != ui::AlertDefault) {
         return;
     }
     tradepage::stampTradeActivity(hub_);
@@ -465,8 +466,8 @@ void ETradeWTCancelView::finishCancel() {
 
 void ETradeWTCancelView::tellLater(const std::string& text, bool relist) {
     alertTimer_.schedule(0, [this, text, relist] {
-        ui::runAlert(ui::Alert::notice(text));
-        if (relist) {
+        // Closed with its session: nothing to list again.
+        if (tradepage::notice(hub_, text) != ui::AlertClosed && relist) {
             refreshpage();
         }
     });

@@ -944,7 +944,7 @@ void ETradeWTView::OnGpMaxBuySell() {
 }
 
 void ETradeWTView::askAlert(const std::string& message, int alertTag) {
-    handleResult(ui::runAlert(ui::Alert::notice(message)), alertTag);
+    handleResult(tradepage::notice(hub_, message), alertTag);
 }
 
 void ETradeWTView::doneButtonClick() {
@@ -1006,7 +1006,7 @@ void ETradeWTView::doBuySell() {
     c.warning = warningLine(warn);
     ui::Alert alert = ui::Alert::confirmation(confirmationText(c));
     alert.title = "交易确认";
-    handleResult(tradepage::confirm(hub_, alert), kConfirmTag);
+    handleResult(tradepage::confirm(hub_, alert, "委托"), kConfirmTag);
 }
 
 void ETradeWTView::xjhkdoBuySell() {
@@ -1017,7 +1017,7 @@ void ETradeWTView::xjhkdoBuySell() {
     }
     ui::Alert alert = ui::Alert::confirmation(cashRepaymentConfirmationText(amount));
     alert.title = "交易确认";
-    handleResult(tradepage::confirm(hub_, alert), kConfirmTag);
+    handleResult(tradepage::confirm(hub_, alert, "还款"), kConfirmTag);
 }
 
 void ETradeWTView::handleResult(int result, int alertTag) {
@@ -1340,8 +1340,10 @@ void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) 
     const bool sold = tag() == 1;
     // Shown from the run loop, not from inside the reply's delivery.
     submit_.schedule(0, [this, text, accepted, sold, index] {
-        handleResult(ui::runAlert(ui::Alert::notice(text)), kResultTag);
-        if (accepted && index != kRepaymentRequest) {
+        const int answer = tradepage::notice(hub_, text);
+        handleResult(answer, kResultTag);
+        // Closed with its session: the pages that went with it are not brought up to date.
+        if (answer != ui::AlertClosed && accepted && index != kRepaymentRequest) {
             cleanscreen();
             if (sold && bDelegates_ != nullptr) {
                 bDelegates_->OnWtSuccess();

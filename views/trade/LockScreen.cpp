@@ -5,6 +5,7 @@
 #include "quote/EGetData.h"
 #include "trade/InputSave.h"
 #include "views/base/TradeDelegate.h"
+#include "views/trade/detail/PageHub.h"
 #include "views/trade/detail/SameSecret.h"
 
 using views_trade_detail::sameSecret;
@@ -123,10 +124,10 @@ void LockScreen::doneButtonClick() {
     nerrornum_ = before + 1;
     if (before > 3) {
         nerrornum_ = 0;
-        handleResult(ui::runAlert(ui::Alert::notice(kTooManyText)), 0);
+        handleResult(tradepage::notice(hub_, kTooManyText), 0);
         return;
     }
-    handleResult(ui::runAlert(ui::Alert::notice(attemptsLeftText(4 - before))), kPasswordTag);
+    handleResult(tradepage::notice(hub_, attemptsLeftText(4 - before)), kPasswordTag);
 }
 
 void LockScreen::handleResult(int result, int tag) {
@@ -161,7 +162,7 @@ void LockScreen::cancelButtonClick() {
 }
 
 void LockScreen::closeButtonClick() {
-    handleResult(ui::runAlert(ui::Alert::confirmation(kExitQuestion)), 0);
+    handleResult(tradepage::alert(hub_, ui::Alert::confirmation(kExitQuestion)), 0);
 }
 
 void LockScreen::draw(ui::Canvas& canvas, const ui::Rect& dirty) {

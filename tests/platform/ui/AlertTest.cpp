@@ -200,4 +200,56 @@ TEST(MessageBoxPresenter, OpenAlertsCloseByTheirGroup) {
     EXPECT_EQ(answers.size(), 3u);
 }
 
+// Alerts that wait for their answer close by their group too: closed while it waits, an alert answers
+// AlertClosed to the code under it, and what was held back for it runs; another group's closing, or
+// that of group 0, leaves it to the user's answer. So with the message box and with the script.
+TEST(AlertGroups, AWaitingAlertClosesWithItsGroup) {
+    const struct {
+        int closed;
+        int answer;
+    } rows[] = {{1, AlertClosed}, {2, AlertAlternate}, {0, AlertAlternate}};
+    for (const bool messageBox : {true, false}) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(messageBox ? "message box" : "script") + ", group " +
+                         std::to_string(row.closed) + " closed");
+            MessageBoxPresenter box;
+            ScriptedAlertPresenter script;
+            const auto meanwhile = [&] {
+                closeAlerts(row.closed);
+                // The user's answer, to the box that is still up.
+                if (auto* up = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    for (QAbstractButton* button : up->buttons()) {
+                        if (button->text() == QStringLiteral("取消"))
+                            button->click();
+                    }
+                }
+            };
+            if (messageBox) {
+                installAlertPresenter(&box);
+                QTimer::singleShot(0, meanwhile);
+            } else {
+                installAlertPresenter(&script);
+                script.answerNext(AlertAlternate);
+                script.whileWaiting([&](const Alert&) { meanwhile(); });
+            }
+            bool held = false;
+            afterAlerts([&held] { held = true; });
+            Alert alert = Alert::confirmation("撤单确认");
+            alert.group = 1;
+            EXPECT_EQ(runAlert(alert), row.answer);
+            EXPECT_EQ(alertsWaiting(), 0);
+            QCoreApplication::sendPostedEvents();
+            EXPECT_TRUE(held);
+            if (!messageBox) {
+                EXPECT_EQ(script.closedAlerts().size(), row.answer == AlertClosed ? 1u : 0u);
+                // A closed alert took no answer from the script: the next one gets it.
+                script.whileWaiting({});
+                EXPECT_EQ(runAlert(Alert::notice("下一个")),
+                          row.answer == AlertClosed ? AlertAlternate : AlertDefault);
+            }
+            installAlertPresenter(nullptr);
+        }
+    }
+}
+
 }  // namespace

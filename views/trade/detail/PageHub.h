@@ -1,11 +1,13 @@
 #pragma once
 // What every trading page shares with the hub around its requests: its link to the trade connection,
-// which holds every request back while the panel is locked; the confirmation before a request, which
-// a lock that fell while it waited answers as cancelled; that the user acted (both stamps of the last
+// which holds every request back while the panel is locked; its alerts, which belong to the trade
+// session and close when it ends; the confirmation before a request, which a lock that fell while it
+// waited answers as cancelled; that the user acted (both stamps of the last
 // trade activity: the client state's, kept while the panel is unlocked, and the hub's, which the main
 // view's auto-lock counts the idle time from); and the session id a reply carries.
 
 #include <optional>
+#include <string>
 
 #include "config/ClientInfo.h"
 #include "platform/ui/Alert.h"
@@ -22,13 +24,33 @@ inline void openLink(std::optional<TradePageLink>& link, EGetData& hub) {
     }
 }
 
-// A page's question before a trade request. A panel locked before the answer (the lock falls while
-// the question waits) answers it as cancelled: what was asked for must not go out behind the lock.
-inline int confirm(EGetData& hub, const ui::Alert& alert) {
+// A page's alert, in the group of the trade session's pages: the session's end closes it (AlertClosed),
+// so that its answer never acts for a session that is gone or for the next one.
+inline int alert(EGetData& hub, ui::Alert alert) {
+    alert.group = hub.tradePageAlerts();
+    return ui::runAlert(alert);
+}
+
+inline int notice(EGetData& hub, const std::string& text) {
+    return alert(hub, ui::Alert::notice(text));
+}
+
+// A page's question before a trade request (`what`: 委托, 撤单, ...). A panel locked before the answer
+// (the lock falls while the question waits) answers it as cancelled: what was asked for must not go
+// out behind the lock. The session's end closes it; should its default button come all the same
+// once the session has ended, nothing goes out and the user is told so.
+inline int confirm(EGetData& hub, const ui::Alert& question, const std::string& what) {
     if (hub.IsJyLocking()) {
         return ui::AlertAlternate;
     }
-    const int answer = ui::runAlert(alert);
+    const int session = hub.tradePageAlerts();
+    const int answer = alert(hub, question);
+    if (hub.tradePageAlerts() != session) {
+        if (answer == ui::AlertDefault) {
+            ui::runAlert(ui::Alert::notice("交易已退出," + what + "未发送!"));
+        }
+        return ui::AlertAlternate;
+    }
     return hub.IsJyLocking() ? ui::AlertAlternate : answer;
 }
 
