@@ -152,6 +152,82 @@ protected:
     AppDriver driver;
 };
 
+// Pages chosen faster than the broker answers: each shows its own title, its own column headers and
+// that it is asking until its own answer comes; the answer of a page left meanwhile fills nothing,
+// and a lost answer leaves the page with its own headers, not the last page's.
+TEST_F(TradeQueryPagesTest, PagesSwitchedOnASlowServerShowTheirOwnHeadersAndThatTheyAreAsking) {
+    logIn("880012", "123456");
+    // Both queries answered once in the session: their headers are known.
+    clickNode("查询", "当日成交");
+    settleTrade();
+    const std::vector<std::string> fills = headers();
+    clickNode("查询", "资金股份");
+    settleTrade();
+    const std::vector<std::string> positions = headers();
+    ASSERT_FALSE(fills.empty());
+    ASSERT_NE(fills, positions);
+
+    // 当日委托's and 历史成交's answers wait; 当日成交's goes missing.
+    answer(request(kTodaysFills), {kTodaysOrders, kPastFills});
+    const std::size_t from = driver.tradeBroker().requests().size();
+    clickNode("查询", "当日委托");
+    clickNode("查询", "历史成交");
+    clickNode("查询", "当日成交");
+    const auto asking = [&] {
+        EXPECT_EQ(panel().titleText().stringValue(), "当日成交");
+        EXPECT_EQ(grid().tag(), 11);
+        EXPECT_EQ(headers(), fills);
+        EXPECT_EQ(count(), "正在查询......");
+        EXPECT_EQ(grid().rowCount(), 0u);
+        EXPECT_FALSE(grid().IsCanQueryOther());
+    };
+    {
+        SCOPED_TRACE("before any answer");
+        asking();
+    }
+    // The answers of the pages left come, and fill nothing.
+    gate->release();
+    gate->release();
+    ASSERT_TRUE(runMainLoopUntil([&] { return seen(kTodaysFills, from); }, 120));
+    AppDriver::settle();
+    {
+        SCOPED_TRACE("after the answers of the pages left");
+        asking();
+    }
+    timeOutTheLostRequest(kTodaysFills, from);
+    EXPECT_EQ(panel().titleText().stringValue(), "当日成交");
+    EXPECT_EQ(headers(), fills);
+    EXPECT_EQ(count(), "共0条");
+    EXPECT_TRUE(grid().IsCanQueryOther());
+}
+
+// The list of the cancel page says that it is asking until its answer comes, and keeps its own headers
+// when the answer is lost.
+TEST_F(TradeQueryPagesTest, TheCancelListShowsThatItIsAskingAndKeepsItsHeadersWhenItsAnswerIsLost) {
+    logIn("880012", "123456");
+    clickNode("查询", "当日委托");
+    settleTrade();
+    ASSERT_EQ(panel().titleText().stringValue(), "当日委托");
+    ETradeWTCancelView& page = cancelPage();
+    const std::vector<std::string> orders = headers(page.tableView());
+    ASSERT_FALSE(orders.empty());
+
+    answer(request(kTodaysOrders), {kTodaysOrders});
+    const std::size_t from = driver.tradeBroker().requests().size();
+    AppDriver::click(&page.barView().refreshButton());
+    driver.clock().advance(0);
+    AppDriver::settle();
+    EXPECT_EQ(count(page), "正在查询......");
+    EXPECT_EQ(headers(page.tableView()), orders);
+    EXPECT_FALSE(page.IsCanQueryOther());
+
+    gate->release();
+    timeOutTheLostRequest(kTodaysOrders, from, page);
+    EXPECT_EQ(count(page), "共0条");
+    EXPECT_EQ(headers(page.tableView()), orders);
+    EXPECT_EQ(page.rowCount(), 0u);
+}
+
 // The money page between fund accounts offers each account once, though 880012 has two bank links.
 TEST_F(TradeQueryPagesTest, TheFundTransferOffersEachAccountOnce) {
     logIn("880012", "123456");

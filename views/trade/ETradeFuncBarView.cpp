@@ -325,7 +325,9 @@ double ETradeFuncBarView::layPagesAndCount(double cursor, double y, double heigh
         }
     }
     std::string count;
-    if (nmaxpage_ == 0) {
+    if (querying_) {
+        count = kQueryingText;
+    } else if (nmaxpage_ == 0) {
         count = "共0条";
     } else if (nmaxpage_ != -1) {
         count = "共" + std::to_string(ntotalline_) + "条";

@@ -36,6 +36,8 @@ public:
     static constexpr double kBarHeight = 25;
     static constexpr double kButtonWidth = 40;
     static constexpr double kCountFontSize = 18;
+    // The count's place while the owner's query has had no answer yet.
+    static constexpr const char* kQueryingText = "正在查询......";
     // Tells the currency chooser from the bank chooser.
     static constexpr int kCurrencyTag = 100000;
     // The currency filter for every currency; the others are the currency codes 0 to 2.
@@ -55,6 +57,7 @@ public:
     void setNmaxpage(std::int32_t pages) { nmaxpage_ = pages; }
     void setPageIndex(std::int32_t page) { pageIndex_ = page; }
     void setNtotalline(std::int32_t rows) { ntotalline_ = rows; }
+    void setQuerying(bool querying) { querying_ = querying; }
     std::int32_t nmaxpage() const { return nmaxpage_; }
     std::int32_t pageIndex() const { return pageIndex_; }
     std::int32_t ntotalline() const { return ntotalline_; }
@@ -117,6 +120,7 @@ private:
     std::int32_t nmaxpage_ = 0;
     std::int32_t pageIndex_ = 0;
     std::int32_t ntotalline_ = 0;
+    bool querying_ = false;
     std::int32_t fundsLines_ = 1;
     std::int32_t m_bzdm_ = kAllCurrencies;
     // The bank link chosen for the transfer history (its bank code).
