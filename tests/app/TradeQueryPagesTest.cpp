@@ -41,6 +41,22 @@ constexpr int kTodaysOrders = 12 + 1004;
 constexpr int kTodaysFills = 11 + 1004;
 constexpr int kPastFills = 58 + 1004;
 
+// The figure after `name` on a funds line, up to the two blanks that end it.
+std::string figure(const std::string& line, const std::string& name) {
+    const std::size_t start = line.find(name);
+    if (start == std::string::npos) {
+        return "(none)";
+    }
+    const std::size_t from = start + name.size();
+    return line.substr(from, line.find("  ", from) - from);
+}
+
+std::string money(double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
 class TradeQueryPagesTest : public ::testing::Test {
 protected:
     // The broker's thread may wait at the gate: let it go before the broker stops.
@@ -151,6 +167,66 @@ protected:
     std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
     AppDriver driver;
 };
+
+// The money line of 资金股份 holds the broker's figures: the market value beside the balance adds up
+// to the assets as the broker's do; a lost fund balance leaves every currency's line in place with
+// "--" for what it did not give; a lost positions page keeps its column headers and shows the
+// broker's market value and assets, which the fund balance carried.
+TEST_F(TradeQueryPagesTest, TheMoneyLineKeepsTheBrokersFiguresWhenAReplyGoesMissing) {
+    logIn("880012", "123456");
+    clickNode("查询", "资金股份");
+    settleTrade();
+    ASSERT_EQ(panel().titleText().stringValue(), "资金股份");
+    ETradeFuncBarView& bar = grid().barView();
+    ASSERT_EQ(bar.fundsLines(), 3);
+    const std::string whole = line();
+    const std::vector<std::string> positions = headers();
+    ASSERT_FALSE(positions.empty());
+    ASSERT_GT(grid().rowCount(), 0u);
+    EXPECT_EQ(money(std::strtod(figure(whole, "余额:").c_str(), nullptr) +
+                    std::strtod(figure(whole, "股票市值:").c_str(), nullptr)),
+              figure(whole, "资产:"))
+        << whole;
+
+    // The fund balance goes missing.
+    answer(request(kFundBalance));
+    std::size_t from = driver.tradeBroker().requests().size();
+    AppDriver::click(&bar.refreshButton());
+    timeOutTheLostRequest(kFundBalance, from);
+    EXPECT_EQ(bar.fundsLines(), 3);
+    const struct {
+        ui::Label& label;
+        const char* start;
+    } lines[] = {{bar.rmbInfoLabel(), "人民币: 余额:--  可用:--  可取:--  股票市值:"},
+                 {bar.myInfoLabel(), "美  元 : 余额:--  可用:--  可取:--  股票市值:"},
+                 {bar.gbInfoLabel(), "港  币 : 余额:--  可用:--  可取:--  股票市值:"}};
+    for (const auto& l : lines) {
+        const std::string text = l.label.stringValue();
+        EXPECT_TRUE(ETradeFuncBarView::placed(l.label)) << text;
+        EXPECT_EQ(text.rfind(l.start, 0), 0u) << text;
+        EXPECT_EQ(figure(text, "资产:"), "--") << text;
+    }
+
+    // A whole refresh again (the connection hears from the broker, as it must within a while or
+    // bring the session back); then the positions page goes missing, and the fund balance that
+    // follows carries the broker's figures.
+    answer({});
+    AppDriver::click(&bar.refreshButton());
+    settleTrade();
+    ASSERT_EQ(line(), whole);
+    answer(request(kPositions));
+    from = driver.tradeBroker().requests().size();
+    AppDriver::click(&bar.refreshButton());
+    timeOutTheLostRequest(kPositions, from);
+    EXPECT_TRUE(seen(kFundBalance, from));
+    EXPECT_EQ(grid().rowCount(), 0u);
+    EXPECT_EQ(count(), "共0条");
+    EXPECT_EQ(headers(), positions);
+    EXPECT_EQ(figure(line(), "余额:"), figure(whole, "余额:")) << line();
+    EXPECT_EQ(figure(line(), "股票市值:"), figure(whole, "股票市值:")) << line();
+    EXPECT_EQ(figure(line(), "资产:"), figure(whole, "资产:")) << line();
+    EXPECT_EQ(figure(line(), "盈亏:"), "--") << line();
+}
 
 // Pages chosen faster than the broker answers: each shows its own title, its own column headers and
 // that it is asking until its own answer comes; the answer of a page left meanwhile fills nothing,

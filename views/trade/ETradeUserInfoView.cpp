@@ -576,13 +576,7 @@ void ETradeUserInfoView::resetToolbar() {
         if (!toolbarShowFlag_) {
             return;
         }
-        const auto& state = hub_.clientinfos();
-        const st_zjgfinfo totals = state ? state->stzjgf() : st_zjgfinfo{};
-        int lines = 0;
-        for (std::int32_t bz = 0; bz < 3; ++bz) {
-            lines += totals.zzc[bz] > 0.00001 ? 1 : 0;
-        }
-        const double height = ETradeFuncBarView::kBarHeight * std::max(lines, 1);
+        const double height = ETradeFuncBarView::kBarHeight * barView_->fundsLinesDue();
         barView_->setFrame({0, h - height, w, height});
         tradegrid::placeTable(*scrollView_, {0, 0, w, std::max(0.0, h - height)});
     } else if (toolbarShowFlag_) {
