@@ -162,16 +162,23 @@ void ParseRecv::getItemData2(DisplayRow& row, int rowIndex, int q, ZjgfHolder* h
     const double keyong = number(301);
     const double djzj = number(161);
     const double ztzj = number(280);
+    // The market value is the broker's own where it sends one: exact, where the positions rows are
+    // each rounded to the cent, and known when the positions pages failed. Else it is what the
+    // positions pages added.
+    const std::string value = getFieldData(rowIndex, 205);
+    const bool brokerValue = !value.empty() && value != "－";
+    const double zsz = brokerValue ? number(205) : t.zsz[c];
+    t.zsz.set(c, zsz);
     // The total assets are the broker's own total where it sends one, else the cash with the
-    // holdings' part that the positions pages added (unknown when those pages failed): the money
-    // line shows the market value beside it, so a total of the cash alone would contradict it.
+    // holdings (unknown when neither the broker nor the positions pages gave them): the money line
+    // shows the market value beside it, so a total of the cash alone would contradict it.
     const std::string total = getFieldData(rowIndex, 310);
     const bool brokerTotal = !total.empty() && total != "－";
     double zzc = keyong + djzj;
     if (m_nqsid != 53) {
         zzc += ztzj;
     }
-    zzc = brokerTotal ? number(310) : zzc + t.lastzsz[c];
+    zzc = brokerTotal ? number(310) : zzc + (brokerValue ? zsz : t.lastzsz[c]);
     t.kqzj.set(c, kqzj);
     t.ye.set(c, ye);
     t.keyong.set(c, keyong);
@@ -181,7 +188,7 @@ void ParseRecv::getItemData2(DisplayRow& row, int rowIndex, int q, ZjgfHolder* h
     t.gtzzc.set(c, number(310));
     row.emplace_back(amountText(ye, c));
     row.emplace_back(amountText(keyong, c));
-    row.emplace_back(amountText(t.zsz[c], c));
+    row.emplace_back(amountText(zsz, c));
     row.emplace_back(brokerTotal ? total : amountText(zzc, c));
     row.emplace_back(amountText(t.fdyk[c], c));
     row.emplace_back(GetUIColorFromfdyk(static_cast<float>(t.fdyk[c])));

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QTest>
-
 #include <string>
 
 #include "app/EUMainView.h"
@@ -15,6 +13,7 @@
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/app/TradeTree.h"
 #include "views/trade/ETradeBankView.h"
 #include "views/trade/ETradeFuncBarView.h"
 #include "views/trade/ETradeMainView.h"
@@ -58,24 +57,7 @@ protected:
 
     // The user's click on a row of the function tree: a group's row opens the group.
     void clickNode(const std::string& group, const std::string& name) {
-        ui::OutlineView& outline = panel().funcList().funcList();
-        const Node& root = panel().funcList().rootNode();
-        QModelIndex index;
-        for (std::size_t i = 0; i < root.children.size(); ++i) {
-            if (root.children[i]->name != group) {
-                continue;
-            }
-            const QModelIndex top = outline.model()->index(static_cast<int>(i), 0, {});
-            index = top;
-            for (std::size_t j = 0; j < root.children[i]->children.size() && !name.empty(); ++j) {
-                if (root.children[i]->children[j]->name == name) {
-                    index = outline.model()->index(static_cast<int>(j), 0, top);
-                }
-            }
-        }
-        ASSERT_TRUE(index.isValid()) << group << " " << name;
-        outline.scrollTo(index);
-        QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, outline.visualRect(index).center());
+        ASSERT_TRUE(clickTradeNode(panel(), group, name)) << group << " " << name;
         settleTrade();
     }
 

@@ -225,6 +225,37 @@ TEST(FundBalanceRow, TheTotalTakesInTheHoldings) {
     }
 }
 
+// The market value is the broker's where it sends one (exact where the positions rows are each
+// rounded, and known where the positions failed), and a computed total takes it in.
+TEST(FundBalanceRow, TheMarketValueIsTheBrokersWhereItSendsOne) {
+    struct Case {
+        const char* f205;
+        const char* f310;
+        double holdings;    // what the positions pages added
+        const char* value;  // the row's market value cell
+        const char* total;  // the row's total cell
+    } cases[] = {
+        {"4942397.98", "5042397.98", 4942398.00, "4942397.98", "5042397.98"},
+        {"4942397.98", "", 4942398.00, "4942397.98", "4942411.48"},
+        {"4942397.98", "", kUnknownAmount, "4942397.98", "4942411.48"},
+        {"", "", 4942398.00, "4942398.00", "4942411.50"},
+        {"－", "", kUnknownAmount, "--", "--"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.f205) + " " + c.f310 + " " + std::to_string(c.holdings));
+        MemoryHolder holder;
+        holder.totals.zsz.set(0, c.holdings);
+        holder.totals.lastzsz.set(0, c.holdings);
+        const ParseRecv r = oneRow(
+            {{132, "0"}, {300, "12.5"}, {301, "10"}, {161, "1"}, {280, "2.5"}, {205, c.f205}, {310, c.f310}});
+        DisplayRow row;
+        r.getItemData2(row, 0, 10, &holder);
+        EXPECT_EQ(texts(row).at(3), c.value);
+        EXPECT_EQ(texts(row).at(4), c.total);
+        EXPECT_EQ(amountText(holder.totals.zsz[0], 0), c.value);
+    }
+}
+
 TEST(FundBalanceRow, UnknownCurrencyLeavesTheTotalsAlone) {
     MemoryHolder holder;
     for (std::int32_t c = 0; c < 3; ++c) {

@@ -1,6 +1,9 @@
 #include "views/trade/ETradeBankView.h"
 
+#include <algorithm>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
@@ -33,6 +36,22 @@ Field* makeField(int tag, getFocusDelegate* delegate) {
     field->setTextColor(ui::Color::black());
     field->focusDelegate = delegate;
     return field;
+}
+
+// The fund accounts of the bank links, each once, in the order the links first name them: an account
+// linked to several banks is still one account to move money from or to.
+std::vector<std::string> fundAccounts(const YhxxInfo* banks) {
+    std::vector<std::string> accounts;
+    if (banks == nullptr || !banks->yhmxs()) {
+        return accounts;
+    }
+    for (const Yhxxmx& link : *banks->yhmxs()) {
+        std::string zjzh = link.zjzh().value_or("");
+        if (std::find(accounts.begin(), accounts.end(), zjzh) == accounts.end()) {
+            accounts.push_back(std::move(zjzh));
+        }
+    }
+    return accounts;
 }
 
 CustonComboBox* makeChooser(int tag, ETradeBankView& page) {
@@ -381,9 +400,10 @@ int ETradeBankView::numberOfItems(ui::ComboBox& box) {
         case kDirectionTag:
             return 2;
         case kBankTag:
+            return linkCount;
         case kSourceTag:
         case kDestinationTag:
-            return linkCount;
+            return static_cast<int>(fundAccounts(banks).size());
         case kCurrencyTag:
             return 3;
         default:
@@ -404,7 +424,7 @@ std::string ETradeBankView::itemAt(ui::ComboBox& box, int index) {
             return bankText((*links()->yhmxs())[static_cast<std::size_t>(index)]);
         case kSourceTag:
         case kDestinationTag:
-            return (*links()->yhmxs())[static_cast<std::size_t>(index)].zjzh().value_or("");
+            return fundAccounts(links())[static_cast<std::size_t>(index)];
         default:
             return {};
     }

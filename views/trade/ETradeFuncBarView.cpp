@@ -325,7 +325,9 @@ double ETradeFuncBarView::layPagesAndCount(double cursor, double y, double heigh
         }
     }
     std::string count;
-    if (nmaxpage_ == 0) {
+    if (querying_) {
+        count = kQueryingText;
+    } else if (nmaxpage_ == 0) {
         count = "共0条";
     } else if (nmaxpage_ != -1) {
         count = "共" + std::to_string(ntotalline_) + "条";
@@ -357,11 +359,27 @@ void ETradeFuncBarView::resetbarView() {
     layPagesAndCount(cursor, 2, h - 4);
 }
 
+std::array<bool, 3> ETradeFuncBarView::fundsCurrencies(const st_zjgfinfo& totals) const {
+    std::array<bool, 3> shown{};
+    for (std::int32_t bz = 0; bz < 3; ++bz) {
+        const auto i = static_cast<std::size_t>(bz);
+        shown[i] = totals.zzc[bz] > 0 || (!knownAmount(totals.zzc[bz]) && heldCurrencies_[i]);
+    }
+    return shown;
+}
+
+std::int32_t ETradeFuncBarView::fundsLinesDue() const {
+    const auto& state = hub_.clientinfos();
+    const auto shown = fundsCurrencies(state ? state->stzjgf() : st_zjgfinfo{});
+    return std::max<std::int32_t>(static_cast<std::int32_t>(std::count(shown.begin(), shown.end(), true)), 1);
+}
+
 void ETradeFuncBarView::layFundsLines() {
     const double w = viewRect_.width;
     const double h = viewRect_.height;
     const auto& state = hub_.clientinfos();
     const st_zjgfinfo totals = state ? state->stzjgf() : st_zjgfinfo{};
+    const std::array<bool, 3> shown = fundsCurrencies(totals);
     ui::Label* lines[3] = {rmbInfoLabel_, myInfoLabel_, gbInfoLabel_};
     // A currency shown before and not now must not stay on top of the lines that are.
     for (ui::Label* label : lines) {
@@ -373,6 +391,9 @@ void ETradeFuncBarView::layFundsLines() {
     fundsLines_ = 0;
     for (std::int32_t bz = 0; bz < 3; ++bz) {
         if (totals.zzc[bz] > 0) {
+            heldCurrencies_[static_cast<std::size_t>(bz)] = true;
+        }
+        if (shown[static_cast<std::size_t>(bz)]) {
             lines[bz]->setStringValue(fundsLine(kFundsFormats[bz], totals, bz));
             ui::setWidgetFrame(*lines[bz], {0, y, w - kFundsLabelMargin, kBarHeight});
             lines[bz]->show();

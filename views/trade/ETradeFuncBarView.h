@@ -6,12 +6,14 @@
 // It sends nothing to the server: the chosen dates and currency go into the hub's DateSave, the
 // chosen bank into the trade input record, the buttons to the owner.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "config/Tradeccf.h"
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Controls.h"
 #include "views/base/AppClock.h"
@@ -36,6 +38,8 @@ public:
     static constexpr double kBarHeight = 25;
     static constexpr double kButtonWidth = 40;
     static constexpr double kCountFontSize = 18;
+    // The count's place while the owner's query has had no answer yet.
+    static constexpr const char* kQueryingText = "正在查询......";
     // Tells the currency chooser from the bank chooser.
     static constexpr int kCurrencyTag = 100000;
     // The currency filter for every currency; the others are the currency codes 0 to 2.
@@ -55,6 +59,7 @@ public:
     void setNmaxpage(std::int32_t pages) { nmaxpage_ = pages; }
     void setPageIndex(std::int32_t page) { pageIndex_ = page; }
     void setNtotalline(std::int32_t rows) { ntotalline_ = rows; }
+    void setQuerying(bool querying) { querying_ = querying; }
     std::int32_t nmaxpage() const { return nmaxpage_; }
     std::int32_t pageIndex() const { return pageIndex_; }
     std::int32_t ntotalline() const { return ntotalline_; }
@@ -63,6 +68,8 @@ public:
     void clearAllView();
     // Number of funds lines the last layout showed (type 6), at least one.
     std::int32_t fundsLines() const { return fundsLines_; }
+    // Number of funds lines the next layout shows from the client state's totals, at least one.
+    std::int32_t fundsLinesDue() const;
 
     void draw(ui::Canvas& canvas, const ui::Rect& dirty) override;
 
@@ -109,6 +116,9 @@ private:
     // Places the page buttons and the count from the cursor; answers the count's right edge.
     double layPagesAndCount(double cursor, double y, double height);
     void layFundsLines();
+    // The currencies that get a funds line: those with assets, and those that had a line before
+    // and whose assets are unknown now (a reply went missing), which read "--" instead of vanishing.
+    std::array<bool, 3> fundsCurrencies(const st_zjgfinfo& totals) const;
 
     EGetData& hub_;
     AppClock& clock_;
@@ -117,7 +127,10 @@ private:
     std::int32_t nmaxpage_ = 0;
     std::int32_t pageIndex_ = 0;
     std::int32_t ntotalline_ = 0;
+    bool querying_ = false;
     std::int32_t fundsLines_ = 1;
+    // The currencies that have shown assets in this session.
+    std::array<bool, 3> heldCurrencies_{};
     std::int32_t m_bzdm_ = kAllCurrencies;
     // The bank link chosen for the transfer history (its bank code).
     std::optional<std::string> m_pyhmx_;

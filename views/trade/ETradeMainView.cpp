@@ -103,7 +103,7 @@ ETradeMainView::ETradeMainView(const ui::Rect& frame, EGetData& hub, AppClock& c
     buyButton = makeButton("买入", 1, true, strip(1));
     sellButton = makeButton("卖出", 2, true, strip(2));
     RZbuyButton = makeButton("融资买入", 8, true, strip(8));
-    RZsellButton = makeButton("融资卖出", 9, true, strip(9));
+    RZsellButton = makeButton("融券卖出", 9, true, strip(9));
     cancelButton = makeButton("撤单", 3, true, strip(3));
     dealButton = makeButton("成交", 4, true, strip(4));
     chicangButton = makeButton("持仓", 5, true, strip(5));
@@ -237,7 +237,7 @@ void ETradeMainView::resetAllButton() {
         buyButton->setTitle("担保品买入");
         sellButton->setTitle("担保品卖出");
         RZbuyButton->setTitle("融资买入");
-        RZsellButton->setTitle("融资卖出");
+        RZsellButton->setTitle("融券卖出");
         for (ui::Button* button : {RZbuyButton, RZsellButton}) {
             button->setState(0);
             setTitleColor(*button, ui::Color::black());

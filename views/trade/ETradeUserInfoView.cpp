@@ -248,7 +248,10 @@ void ETradeUserInfoView::runQuery(bool credit) {
     paging_.positionstr.clear();
     cleardsdata();
     chainWidths_.clear();
-    // The count follows the emptied table at once, not when the new rows have all come.
+    // Until its answer comes the page shows its own headers and says that it is asking, never the
+    // headers or the count of the query shown before.
+    knownHeaders_.show(*table_, tag());
+    paging_.querying = true;
     paging_.nmaxpage = 0;
     resetToolbar();
     if (tag() == 6 && toolbarShowFlag_) {
@@ -371,6 +374,7 @@ void ETradeUserInfoView::onSlice(std::int16_t reqIndex, std::uint64_t generation
         }
         return;
     }
+    paging_.querying = false;
     if (paging_.npagemode == kRefresh) {
         onChainReply(answer);
         return;
@@ -491,6 +495,7 @@ void ETradeUserInfoView::onFunds(const TradeAnswer& answer) {
 }
 
 void ETradeUserInfoView::onCreditReply(const TradeAnswer& answer) {
+    paging_.querying = false;
     ParseRecv reply = answer.reply;
     if (!answer.answered()) {
         if (reply.btipflag) {
@@ -524,6 +529,7 @@ void ETradeUserInfoView::initGridFrame(const ParseRecv* reply) {
     m_zqdmindex_ = reply != nullptr ? reply->getRuvIdIndex(140) : -1;
     m_kmslindex_ = reply != nullptr ? reply->getRuvIdIndex(201) : -1;
     if (reply == nullptr) {
+        knownHeaders_.show(*table_, tag());
         return;
     }
     const std::int32_t kind = tradeType();
@@ -539,18 +545,19 @@ void ETradeUserInfoView::initGridFrame(const ParseRecv* reply) {
     if (kind != 0 && kind != 1 && kind != 20 && kind != 21 && kind != 23) {
         return;
     }
-    std::size_t n = 0;
+    std::vector<tradegrid::KnownHeaders::Header> headers;
     for (const RecvField& field : reply->sFieldColstr) {
         if (!field.m_bvisible) {
             continue;
         }
+        const std::size_t n = headers.size();
         if (chainWidths_.size() <= n) {
             chainWidths_.resize(n + 1, 0);
         }
         chainWidths_[n] = std::max(chainWidths_[n], static_cast<double>(field.maxwidth));
-        addColumn(std::to_string(n), field.m_sFieldName, chainWidths_[n]);
-        ++n;
+        headers.push_back({field.m_sFieldName, chainWidths_[n]});
     }
+    knownHeaders_.show(*table_, tag(), std::move(headers));
 }
 
 void ETradeUserInfoView::dealBarView() {
@@ -569,13 +576,7 @@ void ETradeUserInfoView::resetToolbar() {
         if (!toolbarShowFlag_) {
             return;
         }
-        const auto& state = hub_.clientinfos();
-        const st_zjgfinfo totals = state ? state->stzjgf() : st_zjgfinfo{};
-        int lines = 0;
-        for (std::int32_t bz = 0; bz < 3; ++bz) {
-            lines += totals.zzc[bz] > 0.00001 ? 1 : 0;
-        }
-        const double height = ETradeFuncBarView::kBarHeight * std::max(lines, 1);
+        const double height = ETradeFuncBarView::kBarHeight * barView_->fundsLinesDue();
         barView_->setFrame({0, h - height, w, height});
         tradegrid::placeTable(*scrollView_, {0, 0, w, std::max(0.0, h - height)});
     } else if (toolbarShowFlag_) {

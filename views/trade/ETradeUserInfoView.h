@@ -103,7 +103,10 @@ private:
     std::int32_t tradeType() const;
     bool isCachedList() const;
     void startanimate() { m_bbusy_ = true; }
-    void stopanimate() { m_bbusy_ = false; }
+    void stopanimate() {
+        m_bbusy_ = false;
+        paging_.querying = false;
+    }
     // Sends the first slice of the query (general or credit).
     void runQuery(bool credit);
     void sendSlice(std::int32_t mode, std::int32_t total);
@@ -152,6 +155,7 @@ private:
     std::optional<DeferredSlice> deferred_;
     // Widest width seen per column in the running chain.
     std::vector<double> chainWidths_;
+    tradegrid::KnownHeaders knownHeaders_;
     std::vector<DisplayRow> rows_;
 
     ETradeFuncBarView* barView_;

@@ -132,6 +132,11 @@ void ETradeWTCancelView::refreshpage1() {
     cleardsdata();
     paging_.npagemode = kRefresh;
     paging_.positionstr.clear();
+    // Until its answer comes the list shows its own headers and says that it is asking, never the
+    // headers or the count of the list shown before.
+    knownHeaders_.show(*table_, GetQueryindexFromTag());
+    paging_.querying = true;
+    resetToolbar();
     sendList(kRefresh, kMaxRows);
 }
 
@@ -190,6 +195,7 @@ void ETradeWTCancelView::onList(std::int16_t reqIndex, std::uint64_t generation,
         }
         return;
     }
+    paging_.querying = false;
     ParseRecv reply = answer.reply;
     if (!answer.answered()) {
         if (reply.btipflag) {
@@ -235,16 +241,17 @@ void ETradeWTCancelView::initGridFrame(const ParseRecv* reply) {
     if (reply == nullptr || reply->sFieldColstr.empty()) {
         m_gpcodeindex_ = m_wtbhindex_ = m_nzhlbindex_ = m_ngddmindex_ = m_nnameindex_ = m_nywmcindex_ = -1;
         m_scflagindex_ = m_bsflagindex_ = -1;
+        knownHeaders_.show(*table_, GetQueryindexFromTag());
         return;
     }
-    std::int32_t visible = 0;
+    std::vector<tradegrid::KnownHeaders::Header> headers;
     for (const RecvField& field : reply->sFieldColstr) {
-        if (!field.m_bvisible) {
-            continue;
+        if (field.m_bvisible) {
+            headers.push_back({field.m_sFieldName, static_cast<double>(field.maxwidth)});
         }
-        table_->addColumn(std::to_string(visible), field.m_sFieldName, field.maxwidth);
-        ++visible;
     }
+    const auto visible = static_cast<std::int32_t>(headers.size());
+    knownHeaders_.show(*table_, GetQueryindexFromTag(), std::move(headers));
     m_gpcodeindex_ = reply->getRuvIdIndex(140);
     m_wtbhindex_ = reply->getRuvIdIndex(146);
     // Market, side and account type are hidden columns: the row reader appends their cells after

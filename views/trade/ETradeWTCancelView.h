@@ -104,7 +104,10 @@ public:
 
 private:
     void startanimate() { m_bbusy_ = true; }
-    void stopanimate() { m_bbusy_ = false; }
+    void stopanimate() {
+        m_bbusy_ = false;
+        paging_.querying = false;
+    }
     void refreshpage1();
     void pageStep(std::int32_t mode);
     void sendList(std::int32_t mode, std::int32_t total);
@@ -149,6 +152,7 @@ private:
     ui::Rect viewRect_;
     std::uint64_t generation_ = 0;
     std::vector<DisplayRow> rows_;
+    tradegrid::KnownHeaders knownHeaders_;
     // A list request that waits for the answer of an earlier one under the same index.
     struct DeferredList {
         std::int16_t reqIndex;

@@ -8,6 +8,7 @@
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TableView.h"
 #include "platform/ui/View.h"
 #include "views/base/myTableView2.h"
 #include "views/trade/ETradeFuncBarView.h"
@@ -50,6 +51,24 @@ bool Paging::asksForMore(std::int32_t sliceRows, std::int32_t total) const {
 
 void Paging::finish(bool success) {
     nmaxpage = success || ntotalline > 0 ? 1 : 0;
+}
+
+void KnownHeaders::show(ui::TableView& table, std::int32_t code, std::vector<Header> headers) {
+    if (!headers.empty()) {
+        byCode_[code] = std::move(headers);
+    }
+    show(table, code);
+}
+
+void KnownHeaders::show(ui::TableView& table, std::int32_t code) const {
+    table.removeAllColumns();
+    const auto known = byCode_.find(code);
+    if (known == byCode_.end()) {
+        return;
+    }
+    for (std::size_t n = 0; n < known->second.size(); ++n) {
+        table.addColumn(std::to_string(n), known->second[n].title, known->second[n].width);
+    }
 }
 
 GridTable addGridTable(ui::View& page, const ui::Rect& frame, const ui::Color& gridColor,
@@ -101,6 +120,7 @@ void showPaging(ETradeFuncBarView& bar, const Paging& paging) {
     bar.setNmaxpage(paging.nmaxpage);
     bar.setNtotalline(paging.ntotalline);
     bar.setPageIndex(paging.pageIndex);
+    bar.setQuerying(paging.querying);
     bar.resetbarView();
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class myTableView2;
 namespace ui {
 class ScrollView;
 class TableDataSource;
+class TableView;
 class TableDelegate;
 class View;
 }  // namespace ui
@@ -50,6 +52,8 @@ struct Paging {
     std::int32_t ntotalline = 0;
     std::string positionstr;
     std::int32_t npagemode = kRefresh;
+    // The running query has had no answer yet: the bar says so instead of counting rows.
+    bool querying = false;
     // The most rows a chain fetches. Tests lower it to reach it in a few slices; the chain decides
     // by the same rule at any cap.
     std::int32_t rowCap = kMaxRows;
@@ -60,6 +64,25 @@ struct Paging {
     bool asksForMore(std::int32_t sliceRows, std::int32_t total) const;
     // A chain that asks no more: one page, or none when it failed before any row came.
     void finish(bool success);
+};
+
+// The column headers each query of a grid last came with in this session, by query code: a grid
+// shows a query's own headers while the query is asked again and when its answer fails, never those
+// of the query shown before. A query not answered yet has none.
+class KnownHeaders {
+public:
+    struct Header {
+        std::string title;
+        double width;
+    };
+    // The headers of an answer become the table's columns and the query's known ones; an answer
+    // without any (a failure) leaves the query's known ones on show.
+    void show(ui::TableView& table, std::int32_t code, std::vector<Header> headers);
+    // The query's known headers become the table's columns.
+    void show(ui::TableView& table, std::int32_t code) const;
+
+private:
+    std::map<std::int32_t, std::vector<Header>> byCode_;
 };
 
 // The scrolled table of a trade grid, made inside the page over its whole frame.

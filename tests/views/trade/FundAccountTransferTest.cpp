@@ -7,6 +7,9 @@
 
 #include <QTest>
 
+#include <string>
+#include <vector>
+
 #include "tests/views/trade/MoneyPagesHost.h"
 
 namespace {
@@ -39,7 +42,14 @@ TEST_F(FundAccounts, TheFormShowsBothAccountsTheCurrencyAndTheListBeside) {
     EXPECT_EQ(host.grid->tag(), 116);
     EXPECT_EQ(page().zczhComboBox().stringValue(), "880012");
     EXPECT_EQ(page().zrzhComboBox().stringValue(), "880012");
-    EXPECT_EQ(page().zczhComboBox().numberOfItems(), 3);
+    // Two links of 880012 and one of 880013: each account is offered once.
+    for (ui::ComboBox* box : {&page().zczhComboBox(), &page().zrzhComboBox()}) {
+        std::vector<std::string> accounts;
+        for (int i = 0; i < box->numberOfItems(); ++i) {
+            accounts.push_back(box->itemText(i).toStdString());
+        }
+        EXPECT_EQ(accounts, (std::vector<std::string>{"880012", "880013"}));
+    }
     EXPECT_EQ(page().xzbzComboBox().stringValue(), "人民币");
     EXPECT_FALSE(page().doneButton1().isHidden());
     EXPECT_EQ(page().doneButton2().title(), "转  账");

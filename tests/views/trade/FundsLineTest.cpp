@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/app/ReplyGate.h"
 #include "tests/views/trade/GridPagesFixture.h"
@@ -22,13 +23,13 @@ using simbroker::TradeRequestRecord;
 constexpr std::int16_t kFunds = ETradeUserInfoView::kFundsRequest;
 
 // A fund balance of one renminbi row: cash 200000.00 (available 150000.00, frozen 1000.00, in transit
-// 500.00) and the broker's own total, or "－" for none.
-std::string fundsReply(const std::string& total) {
+// 500.00), the broker's market value (empty for none) and its own total, or "－" for none.
+std::string fundsReply(const std::string& total, const std::string& value = "1.00") {
     return "0|1|\r\n"
            "F132|币种|0|F300|余额|0|F301|可用|0|F302|可取|0|F161|冻结|0|F280|在途|0|F205|股票市值|0|"
            "F310|总资产|0|F0|-|0|\r\n"
-           "0|200000.00|150000.00|120000.00|1000.00|500.00|1.00|" +
-           total + "|\r\n";
+           "0|200000.00|150000.00|120000.00|1000.00|500.00|" +
+           value + "|" + total + "|\r\n";
 }
 
 std::string money(double value) {
@@ -85,6 +86,14 @@ protected:
     }
 
     std::string line() { return grid->barView().rmbInfoLabel().stringValue(); }
+    std::vector<std::string> headerTitles() {
+        std::vector<std::string> titles;
+        const myTableView2& table = grid->tableView();
+        for (int i = 0; i < table.numberOfColumns(); ++i) {
+            titles.push_back(table.model()->headerData(i, Qt::Horizontal).toString().toStdString());
+        }
+        return titles;
+    }
     std::string count() { return grid->barView().pageInfoLabel().stringValue(); }
     // The market value of the rows shown: the broker's tenth positions column, 最新市值.
     double shownMarketValue() {
@@ -103,29 +112,41 @@ struct LostSliceCase {
     const char* start;  // the slice whose answer goes missing
     std::size_t rows;   // the rows shown after it
     const char* count;
+    const char* value;  // the broker's market value in the fund balance
+    const char* shown;  // the market value on the line
 };
 
-// A positions slice that timed out: the rows that came stay with their columns and are counted, the
-// fund balance still follows, and the market value, which the slices did not all give, is unknown
-// while the broker's total stands.
+// A positions slice that timed out: the rows that came stay and are counted, the page keeps the
+// positions' column headers, the fund balance still follows, and the market value is the broker's
+// where it sent one, else unknown (the slices did not all give it), while the broker's total stands.
 TEST_F(FundsLine, ALostPositionsSliceLeavesTheHoldingsUnknownAndTheFundBalanceFollows) {
-    const LostSliceCase cases[] = {{"1", 0, "共0条"}, {"301", 300, "共300条"}};
+    // A whole refresh first: the headers of the positions are known.
+    route(6102, 6);
+    ASSERT_TRUE(settle(*grid));
+    const std::vector<std::string> headers = headerTitles();
+    ASSERT_FALSE(headers.empty());
+
+    const LostSliceCase cases[] = {
+        {"1", 0, "共0条", "4942397.98", "4942397.98"},
+        {"1", 0, "共0条", "", "--"},
+        {"301", 300, "共300条", "4942397.98", "4942397.98"},
+        {"301", 300, "共300条", "", "--"},
+    };
     for (const LostSliceCase& c : cases) {
-        SCOPED_TRACE(c.start);
+        SCOPED_TRACE(std::string(c.start) + " " + c.value);
         dropped->store(false);
-        answer(slice(c.start), fundsReply("5044210.98"));
+        answer(slice(c.start), fundsReply("5044210.98", c.value));
         const std::size_t before = host.requests().size();
         showPositions();
         EXPECT_EQ(grid->rowCount(), c.rows);
         EXPECT_EQ(count(), c.count);
-        EXPECT_EQ(grid->tableView().numberOfColumns() > 0, c.rows > 0);
+        EXPECT_EQ(headerTitles(), headers);
         const auto all = host.requests();
         ASSERT_GT(all.size(), before);
         EXPECT_EQ(all.back().reqIndex, kFunds);
         EXPECT_EQ(requestsOf(kFunds, before).size(), 1u);
-        EXPECT_EQ(
-            line(),
-            "人民币: 余额:200000.00  可用:150000.00  可取:120000.00  股票市值:--  资产:5044210.98  盈亏:--");
+        EXPECT_EQ(line(), std::string("人民币: 余额:200000.00  可用:150000.00  可取:120000.00  股票市值:") +
+                              c.shown + "  资产:5044210.98  盈亏:--");
         EXPECT_TRUE(grid->IsCanQueryOther());
     }
 }
@@ -140,10 +161,20 @@ TEST_F(FundsLine, ALostFundBalanceLeavesTheCashUnknownAndTheHoldingsShown) {
 
     answer(fundsRequest());
     showPositions();
-    // No total is known now: the renminbi line alone, with no other left over it.
-    EXPECT_EQ(grid->barView().fundsLines(), 1);
-    EXPECT_FALSE(ETradeFuncBarView::placed(grid->barView().myInfoLabel()));
-    EXPECT_FALSE(ETradeFuncBarView::placed(grid->barView().gbInfoLabel()));
+    // No total is known now: every currency of the account keeps its line, its cash unknown.
+    EXPECT_EQ(grid->barView().fundsLines(), 3);
+    EXPECT_EQ(grid->barView().frame().height, 3 * ETradeFuncBarView::kBarHeight);
+    const struct {
+        ui::Label& label;
+        const char* start;
+    } others[] = {{grid->barView().myInfoLabel(), "美  元 : 余额:--  可用:--  可取:--  股票市值:"},
+                  {grid->barView().gbInfoLabel(), "港  币 : 余额:--  可用:--  可取:--  股票市值:"}};
+    for (const auto& other : others) {
+        EXPECT_TRUE(ETradeFuncBarView::placed(other.label));
+        const std::string text = other.label.stringValue();
+        EXPECT_EQ(text.rfind(other.start, 0), 0u) << text;
+        EXPECT_NE(text.find("  资产:--  "), std::string::npos) << text;
+    }
     ASSERT_EQ(grid->rowCount(), 321u);
     EXPECT_EQ(count(), "共321条");
     const std::string expected =
@@ -180,23 +211,26 @@ TEST_F(FundsLine, ARefreshAfterAFailureCountsTheRowsItShows) {
 
 struct TotalCase {
     const char* f310;
-    bool broker;  // the total is the broker's, else cash with the market value shown
+    const char* f205;  // the broker's market value; empty for none
 };
 
-// The assets on the funds line are the broker's total where it sends one, else the cash with the
-// market value shown beside them: never the cash alone.
+// The market value on the funds line is the broker's where it sends one (exact, where the rows are
+// each rounded), else the rows' sum; the assets are the broker's total where it sends one, else the
+// cash with that market value: never the cash alone.
 TEST_F(FundsLine, TheAssetsTakeInTheHoldingsShown) {
-    const TotalCase cases[] = {{"5044210.98", true}, {"－", false}};
+    const TotalCase cases[] = {
+        {"5044210.98", "4942397.98"}, {"5044210.98", ""}, {"－", "4942397.98"}, {"－", ""}};
     for (const TotalCase& c : cases) {
-        SCOPED_TRACE(c.f310);
-        answer({}, fundsReply(c.f310));
+        SCOPED_TRACE(std::string(c.f310) + " " + c.f205);
+        answer({}, fundsReply(c.f310, c.f205));
         route(6102, 6);
         ASSERT_TRUE(settle(*grid));
         ASSERT_EQ(grid->rowCount(), 321u);
-        const double value = shownMarketValue();
-        ASSERT_GT(value, 0);
+        const double rows = shownMarketValue();
+        ASSERT_GT(rows, 0);
+        const double value = *c.f205 != 0 ? std::strtod(c.f205, nullptr) : rows;
         const std::string assets =
-            c.broker ? std::string(c.f310) : money(150000.00 + 1000.00 + 500.00 + value);
+            std::string(c.f310) != "－" ? std::string(c.f310) : money(150000.00 + 1000.00 + 500.00 + value);
         EXPECT_EQ(line().rfind("人民币: 余额:200000.00  可用:150000.00  可取:120000.00  股票市值:" +
                                    money(value) + "  资产:" + assets + "  盈亏:",
                                0),

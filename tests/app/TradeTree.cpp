@@ -1,0 +1,29 @@
+#include "tests/app/TradeTree.h"
+
+#include <QTest>
+
+#include "views/trade/ETradeMainView.h"
+
+bool clickTradeNode(ETradeMainView& panel, const std::string& group, const std::string& name) {
+    ui::OutlineView& outline = panel.funcList().funcList();
+    const Node& root = panel.funcList().rootNode();
+    QModelIndex index;
+    for (std::size_t i = 0; i < root.children.size(); ++i) {
+        if (root.children[i]->name != group) {
+            continue;
+        }
+        const QModelIndex top = outline.model()->index(static_cast<int>(i), 0, {});
+        index = top;
+        for (std::size_t j = 0; j < root.children[i]->children.size() && !name.empty(); ++j) {
+            if (root.children[i]->children[j]->name == name) {
+                index = outline.model()->index(static_cast<int>(j), 0, top);
+            }
+        }
+    }
+    if (!index.isValid()) {
+        return false;
+    }
+    outline.scrollTo(index);
+    QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, outline.visualRect(index).center());
+    return true;
+}
