@@ -617,10 +617,17 @@ bool ETradeComm::reconnect() {
             failed.swap(sendqueue);
         }
     }
-    // Delivered outside the send lock, last entry first.
+    // Delivered outside the send lock, last entry first. Only the request in flight may have been
+    // carried out; those behind it never left, and their pages must be able to tell.
     for (auto it = failed.rbegin(); it != failed.rend(); ++it) {
-        if (it->nreqIndex != 0) {
+        if (it->nreqIndex == 0) {
+            continue;
+        }
+        if (it->bsended) {
             deliverFailure(it->nobjIndex, it->nreqIndex, "T", "-100", kTimeOutText, false);
+        } else {
+            deliverFailure(it->nobjIndex, it->nreqIndex, "R", "-101",
+                           "正在断线重连,请稍候重试!状态码: " + statusCode(it->nreqIndex), false);
         }
     }
     {

@@ -36,6 +36,11 @@ struct TradeAnswer {
     // The server's reply, or the local failure reply with its error triple and whether to show it.
     ParseRecv reply;
     bool answered() const { return failure == TradeReplyFailure::None; }
+    // Sent, and nothing says whether the server carried it out: the answer was lost or unreadable,
+    // whether or not the connection marked its failure for display.
+    bool outcomeUnknown() const {
+        return failure == TradeReplyFailure::TimedOut || failure == TradeReplyFailure::Unreadable;
+    }
 };
 
 // The failure a reply delivered by the trade connection stands for; None for the server's own.

@@ -551,20 +551,48 @@ TEST_F(TradeLink, TwoTimeOutsMakeTheNextSendReconnect) {
     EXPECT_EQ(recon.attempts, 1);
 }
 
+// Only the request in flight may have reached the server: its page hears that its answer is lost
+// ("T" -100, which may hide a carried-out transfer); those queued behind it never left ("R" -101).
 TEST_F(TradeLink, ReconnectFailsEveryWaitingRequest) {
-    connectAndLogIn();
-    send(0, 0);  // the heartbeat in flight
-    send(winA, 5);
-    send(winB, 6);
-    EXPECT_TRUE(comm.reconnect());
-    ASSERT_EQ(viewA.got.size(), 1u);
-    ASSERT_EQ(viewB.got.size(), 1u);
-    EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "T-100");
-    EXPECT_FALSE(viewA.got[0].tip);
-    EXPECT_EQ(comm.queuedRequests(), 0u);
-    EXPECT_EQ(recon.attempts, 1);
-    EXPECT_TRUE(comm.reconnect());  // already under way
-    EXPECT_EQ(recon.attempts, 1);
+    const struct {
+        const char* name;
+        bool heartbeatInFlight;
+        std::vector<std::string> failuresA;  // sign and number of each answer, in order
+        std::vector<std::string> failuresB;
+    } rows[] = {
+        {"the heartbeat in flight", true, {"R-101"}, {"R-101"}},
+        {"a page's request in flight", false, {"T-100"}, {"R-101"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        transport.soon.clear();
+        comm.breloginflag = false;
+        viewA.got.clear();
+        viewB.got.clear();
+        recon.attempts = 0;
+        connectAndLogIn();
+        if (row.heartbeatInFlight) {
+            send(0, 0);
+        }
+        send(winA, 5);
+        send(winB, 6);
+        EXPECT_TRUE(comm.reconnect());
+        const auto failures = [](const RecordingView& view) {
+            std::vector<std::string> out;
+            for (const auto& got : view.got) {
+                EXPECT_FALSE(got.tip);
+                out.push_back(got.sign + got.number);
+            }
+            return out;
+        };
+        EXPECT_EQ(failures(viewA), row.failuresA);
+        EXPECT_EQ(failures(viewB), row.failuresB);
+        EXPECT_TRUE(viewB.got.back().text.starts_with("正在断线重连,请稍候重试!"));
+        EXPECT_EQ(comm.queuedRequests(), 0u);
+        EXPECT_EQ(recon.attempts, 1);
+        EXPECT_TRUE(comm.reconnect());  // already under way
+        EXPECT_EQ(recon.attempts, 1);
+    }
 }
 
 TEST_F(TradeLink, ReconnectRefusedOrLockedOwesARelogin) {

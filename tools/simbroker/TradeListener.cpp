@@ -46,6 +46,15 @@ bool TradeFaultList::parse(const std::string& text, TradeFaultList& out, std::st
         const auto eq = item.find('=');
         const std::string kind = item.substr(0, eq);
         const std::string value = eq == std::string::npos ? "1" : item.substr(eq + 1);
+        if (kind == "closeon" || kind == "noreplyon") {
+            if (eq == std::string::npos || value.empty() ||
+                value.find_first_not_of("0123456789") != std::string::npos) {
+                error = "fault '" + item + "' needs a FuncID ('" + kind + "=900')";
+                return false;
+            }
+            (kind == "closeon" ? parsed.closeOn : parsed.noReplyOn).insert(value);
+            continue;
+        }
         FaultValue parsedValue;
         if (!parseFaultValue(item, "", kind, value, parsedValue, error)) {
             return false;
@@ -68,7 +77,7 @@ bool TradeFaultList::parse(const std::string& text, TradeFaultList& out, std::st
         if (slot == nullptr) {
             error = "unknown fault '" + kind +
                     "' (noreply, close, split, pair, session, garbage, badzlib, hugelength, randombody, "
-                    "hugeoffer, delay)";
+                    "hugeoffer, delay, closeon, noreplyon)";
             return false;
         }
         *slot = parsedValue.probability;
@@ -140,8 +149,18 @@ void TradeListener::setRequestObserver(std::function<void(const TradeRequestReco
     observer_ = std::move(observer);
 }
 
-TradeFault TradeListener::nextFault() {
+TradeFault TradeListener::nextFault(const TradeRequestRecord& request) {
     const auto& f = options_.faults;
+    for (const auto& [key, value] : request.fields) {
+        if (key == "FuncID") {
+            if (f.closeOn.contains(value)) {
+                return TradeFault::Close;
+            }
+            if (f.noReplyOn.contains(value)) {
+                return TradeFault::NoReply;
+            }
+        }
+    }
     return faults_.next({{f.noReply, TradeFault::NoReply},
                          {f.close, TradeFault::Close},
                          {f.split, TradeFault::Split},
@@ -378,7 +397,7 @@ bool TradeListener::answer(ListenerCore::Connection& client, const TradeRequestR
         std::lock_guard lock(mutex_);
         responder = responder_;
     }
-    const TradeFault fault = nextFault();
+    const TradeFault fault = nextFault(request);
     switch (fault) {
         case TradeFault::NoReply:
             return true;

@@ -43,7 +43,8 @@ enum class TradeFault {
 };
 
 // Fault probabilities for the command line: "noreply=0.1,close=0.05,split=0.2,pair=0.1,session=0.01,
-// garbage=0.01,badzlib=0.01,hugelength=0.01,randombody=0.01,hugeoffer=1,delay=200ms".
+// garbage=0.01,badzlib=0.01,hugelength=0.01,randombody=0.01,hugeoffer=1,delay=200ms"; and faults that
+// every request of a function meets: "closeon=900,noreplyon=106" (each may be given more than once).
 struct TradeFaultList {
     double noReply = 0;
     double close = 0;
@@ -57,6 +58,9 @@ struct TradeFaultList {
     // The chance that a key offer (the reply to 98) is 4 MB long.
     double hugeOffer = 0;
     int delayMs = 0;
+    // The FuncIDs whose every request closes the connection instead of an answer, or goes unanswered.
+    std::set<std::string> closeOn;
+    std::set<std::string> noReplyOn;
     // False with an error text for an unknown kind or a bad value.
     static bool parse(const std::string& text, TradeFaultList& out, std::string& error);
 };
@@ -127,7 +131,8 @@ private:
     // The reply text of 98 or 99; a successful 99 switches the peer to the agreed key.
     std::string keyExchange(const std::string& peer, const TradeRequestRecord& request);
     Key keyFor(const std::string& peer, const std::string& path) const;
-    TradeFault nextFault();
+    // The fault of the request's function, else one drawn.
+    TradeFault nextFault(const TradeRequestRecord& request);
     std::vector<std::uint8_t> randomBodyFrame(const TradeRequestRecord& request);
 
     Options options_;

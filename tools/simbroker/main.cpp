@@ -12,6 +12,8 @@
 //   hugelength=P  a header announcing 99999999999999 bytes     randombody=P  a framed reply of random bytes
 //   hugeoffer=P   a key offer (the reply to 98) of 4 MB
 //   delay=Nms  every reply waits N milliseconds
+//   closeon=F  every request of FuncID F closes the connection instead of an answer
+//   noreplyon=F  every request of FuncID F is never answered (both may be given more than once)
 // and of quote faults, prefixed "quote-":
 //   quote-silence=P   the request is never answered    quote-close=P     the connection is closed instead
 //   quote-split=P     the reply comes in writes of 5, 11 and the rest bytes
@@ -55,7 +57,7 @@ constexpr const char* kUsage =
     "[--seed N] [--faults SPEC] [--log FILE] [--trade-encoding plain|des|zlib|gzip|des+zlib|des+gzip] "
     "[--pass-phrase TEXT] [--clock HH:MM[:SS]] [--web-port N] [--help]\n"
     "faults: noreply=P close=P split=P pair=P session=P garbage=P badzlib=P hugelength=P randombody=P "
-    "hugeoffer=P delay=Nms\n"
+    "hugeoffer=P delay=Nms closeon=FUNCID noreplyon=FUNCID\n"
     "        quote-silence=P quote-close=P quote-split=P quote-trailing=P quote-badzlib=P "
     "quote-flood=P quote-delay=Nms\n"
     "        (quote-flood: a reply announced 65535 bytes long, then bytes without end until the client "

@@ -101,11 +101,6 @@ std::string asLines(const std::string& text) {
     return broken.empty() ? broken : broken + "\n";
 }
 
-// Sent, but nothing says whether the server did it.
-bool resultUnknown(const TradeAnswer& answer) {
-    return answer.failure == TradeReplyFailure::TimedOut || answer.failure == TradeReplyFailure::Unreadable;
-}
-
 }  // namespace
 
 ETradeBankView::ETradeBankView(const ui::Rect& frame, EGetData& hub, AppClock& clock)
@@ -774,6 +769,16 @@ void ETradeBankView::onReply(std::int16_t reqIndex, const TradeAnswer& answer) {
                 return;
         }
     }
+    const bool collect = reqIndex == kCollectRequest;
+    const std::string what = collect ? "资金归集" : "转帐";
+    if (reqIndex != kBalanceRequest && answer.outcomeUnknown()) {
+        // The money may have moved, also when the connection dropped the request without a word:
+        // said so, and the amount goes, so that the form does not offer the same move again.
+        cleanscreen();
+        showReplyAlert(what + "请求已发出,但未收到应答,结果未知,请在转帐查询中查看转帐结果!",
+                       AfterReply::Clean);
+        return;
+    }
     if (!reply.btipflag) {
         // The connection's own reconnect and offline answers: not shown.
         stopanimate();
@@ -787,13 +792,6 @@ void ETradeBankView::onReply(std::int16_t reqIndex, const TradeAnswer& answer) {
         } else {
             showReplyAlert(text, AfterReply::Nothing);
         }
-        return;
-    }
-    const bool collect = reqIndex == kCollectRequest;
-    const std::string what = collect ? "资金归集" : "转帐";
-    if (resultUnknown(answer)) {
-        showReplyAlert(what + "请求已发出,但未收到应答,结果未知,请在转帐查询中查看转帐结果!",
-                       AfterReply::Nothing);
         return;
     }
     const std::string reason = !error.empty() ? error : collect ? "资金归集失败" : "转账失败";

@@ -224,6 +224,12 @@ void ETradePasswordView::onChangeReply(const TradeAnswer& answer) {
         return;
     }
     forgetPending();
+    if (answer.outcomeUnknown()) {
+        // The server may have taken the new password: the one held stays the old one, which the
+        // customer is told may still be the valid one.
+        showReplyAlert(kUnknownResultText, kRefusedTag);
+        return;
+    }
     if (!reply.btipflag) {
         // The connection's own reconnect and offline answers are not shown; the page is usable again.
         stopanimate();

@@ -25,6 +25,10 @@ public:
     static constexpr std::int16_t kChangeRequest = 13;
     // The fields' tags, and the focus tags of the reply alerts.
     enum Tag : int { kOldTag = 1, kNewTag = 2, kConfirmTag = 3, kChangedTag = 4, kRefusedTag = 5 };
+    // The change went out and no answer came back, or none that could be read.
+    static constexpr const char* kUnknownResultText =
+        "交易密码更改请求已发出,但未收到应答,结果未知,原交易密码可能仍然有效,如重新登录时原交易密码无效,"
+        "请使用新交易密码!";
 
     // The hub and the clock must outlive the page.
     ETradePasswordView(const ui::Rect& frame, EGetData& hub, AppClock& clock);

@@ -14,6 +14,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -45,6 +46,7 @@ protected:
         des3_set_key_from_phrase(kPhrase);
         simbroker::TradeListener::Options options;
         options.passPhrase = kPhrase;
+        options.faults = faults;
         std::string error;
         ASSERT_TRUE(listener.start(options, error)) << error;
         hub.site = {"127.0.0.1", listener.port()};
@@ -66,6 +68,8 @@ protected:
         return runMainLoopUntil([&] { return view.got.size() >= count; }, 10);
     }
 
+    // The listener's faults, set before SetUp.
+    simbroker::TradeFaultList faults;
     simbroker::TradeListener listener;
     ClockedTransport transport;
     FakeHub hub;
@@ -378,6 +382,47 @@ TEST_F(BrokerLink, UnansweredRequestTimesOut) {
     EXPECT_TRUE(viewA.got[0].tip);
 }
 
+class FaultsByFunction : public BrokerLink {
+protected:
+    FaultsByFunction() {
+        faults.closeOn = {"900"};
+        faults.noReplyOn = {"106"};
+    }
+};
+
+// Every request of a function named meets its fault, whatever comes between; other functions are
+// answered.
+TEST_F(FaultsByFunction, EveryRequestOfTheFunctionMeetsItsFault) {
+    comm.njobtimeout = 25;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        viewA.got.clear();
+        send(winA, 5);
+        ASSERT_TRUE(waitFor(viewA, 1));
+        EXPECT_TRUE(viewA.got[0].success);
+        send(winA, 13, "FUNCTYPE=0&FuncID=106&");
+        ASSERT_TRUE(runMainLoopUntil([&] { return listener.requests().size() == 4u * round + 2; }, 10));
+        EXPECT_TRUE(comm.isRequestInFlight());
+        transport.clock += 26;
+        comm.watchdogTick();
+        ASSERT_TRUE(waitFor(viewA, 2));
+        EXPECT_EQ(viewA.got[1].sign + viewA.got[1].number, "T-100");
+        EXPECT_TRUE(viewA.got[1].tip);
+        send(winA, 14, "FUNCTYPE=0&FuncID=900&");
+        ASSERT_TRUE(waitFor(viewA, 3));
+        EXPECT_EQ(viewA.got[2].sign + viewA.got[2].number, "T-100");
+        EXPECT_FALSE(viewA.got[2].tip);
+        EXPECT_EQ(recon.attempts, round + 1);
+        // Connected again, as a relogin would.
+        comm.breloginflag = false;
+        ASSERT_EQ(comm.connect(false, false), 1);
+        ASSERT_TRUE(runMainLoopUntil([&] { return comm.m_bconokflag; }, 10));
+        send(winA, 6);
+        ASSERT_TRUE(waitFor(viewA, 4));
+        EXPECT_TRUE(viewA.got[3].success);
+    }
+}
+
 TEST_F(BrokerLink, LateReplyArrivingWithTheNextIsNotTakenForIt) {
     // The answer to A is held back and comes in one write with the answer to B, after A timed out.
     listener.injectFault(TradeFault::Pair);
@@ -455,7 +500,14 @@ TEST(FaultList, Parse) {
     EXPECT_DOUBLE_EQ(parsed.hugeLength, 0.1);
     EXPECT_DOUBLE_EQ(parsed.randomBody, 0.2);
     EXPECT_DOUBLE_EQ(parsed.hugeOffer, 1);
-    for (const char* bad : {"drop=0.1", "split=2", "delay=2s", "close=x"}) {
+    ASSERT_TRUE(
+        simbroker::TradeFaultList::parse("closeon=900,noreplyon=106,closeon=134,close=0.2", parsed, error))
+        << error;
+    EXPECT_EQ(parsed.closeOn, (std::set<std::string>{"134", "900"}));
+    EXPECT_EQ(parsed.noReplyOn, (std::set<std::string>{"106"}));
+    EXPECT_DOUBLE_EQ(parsed.close, 0.2);
+    for (const char* bad :
+         {"drop=0.1", "split=2", "delay=2s", "close=x", "closeon=", "closeon", "noreplyon=9x"}) {
         EXPECT_FALSE(simbroker::TradeFaultList::parse(bad, parsed, error)) << bad;
     }
 }

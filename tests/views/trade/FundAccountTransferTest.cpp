@@ -173,4 +173,38 @@ TEST_F(FundAccounts, RefusalsReadAsFailuresAndTheListIsNotAskedAgain) {
     EXPECT_EQ(host.window->firstResponder(), &page().zczhComboBox());
 }
 
+// A collection whose answer is lost, to a dropped connection or to silence, may still have moved the
+// money: the page says so and asks nothing again. Each on a session of its own.
+TEST(FundAccountsLost, ALostCollectionAnswerSaysTheOutcomeIsUnknown) {
+    for (const simbroker::TradeFault fault : {simbroker::TradeFault::Close, simbroker::TradeFault::NoReply}) {
+        SCOPED_TRACE(fault == simbroker::TradeFault::Close ? "connection closed" : "no answer");
+        MoneyPagesHost host;
+        host.backOffice.setBankLink("880012", {"B08", "建设银行", "6227000000000003", 0, "880013", "3333"});
+        ASSERT_TRUE(host.start());
+        ASSERT_TRUE(host.route(6103, 115));
+        host.log->clear();
+        host.listener.setRequestObserver(
+            [&listener = host.listener, fault](const simbroker::TradeRequestRecord& r) {
+                if (r.reqIndex == 117) {
+                    listener.injectFault(fault);
+                }
+            });
+        host.bank->doneButton1().performClick();
+        host.settle();
+        ASSERT_TRUE(host.runUntil([&] { return host.requestsOf(117).size() == 1; }));
+        if (fault == simbroker::TradeFault::NoReply) {
+            host.transport.clock += 600;
+            host.hub->g_TradeComm()->watchdogTick();
+        }
+        ASSERT_TRUE(host.waitForAlerts(2));
+        EXPECT_EQ(host.alertTexts(),
+                  (std::vector<std::string>{
+                      "请确认以下信息:\n\n您确定将所有资金账号上的资金归集到 880012 吗？\n",
+                      "资金归集请求已发出,但未收到应答,结果未知,请在转帐查询中查看转帐结果!"}));
+        EXPECT_FALSE(host.bank->busy());
+        EXPECT_TRUE(host.log->empty());  // the list beside is not asked again
+        host.listener.setRequestObserver({});
+    }
+}
+
 }  // namespace
