@@ -47,7 +47,12 @@ void TradeSession::linkUp() {
 }
 
 void TradeSession::linkDown(bool reached) {
-    if (phase_ == Phase::Idle || relogin_) {
+    if (phase_ == Phase::Idle) {
+        return;
+    }
+    if (relogin_) {
+        // The reconnection moves on at once instead of waiting for the watchdog.
+        complete(reached ? TradeLoginFailure::ConnectionLost : TradeLoginFailure::NoConnection);
         return;
     }
     if (reached) {
@@ -93,6 +98,7 @@ void TradeSession::relogin(Completion done, bool exchangeKeys) {
         complete(TradeLoginFailure::NoConnection);
         return;
     }
+    comm.linkWatcher = this;
     if (!exchangeKeys) {
         sendRelogin();
         return;

@@ -71,10 +71,11 @@ public:
     // (whose failures stay quiet) unless exchangeKeys is false (a retry on the connection just
     // brought back), then the relogin request that the connection builds. Its replies come to this
     // session from now on. The hub takes every answer but a time-out and an "F" refusal. Completions:
-    // None, NoConnection, KeyExchange (any failure of the exchange), TimedOut (no answer to the
-    // relogin), LoginRefused (outcome.sign "F": a new login is needed; or no login to renew) and
-    // ConnectionLost. No overall time-out: the connection's watchdog ends each request. A login or
-    // relogin still running is abandoned without a completion.
+    // None, NoConnection (also a site that refuses the connection, at once), KeyExchange (any failure
+    // of the exchange), TimedOut (no answer to the relogin), LoginRefused (outcome.sign "F": a new
+    // login is needed; or no login to renew) and ConnectionLost (the site dropped the connection, at
+    // once). No overall time-out: the connection's watchdog ends each request. A login or relogin
+    // still running is abandoned without a completion.
     void relogin(Completion done, bool exchangeKeys = true);
     // The shareholder accounts of the last login that went through, or of the last refresh since;
     // none from the start of a new login until it succeeds, and none while logged out.
