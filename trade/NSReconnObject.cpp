@@ -89,6 +89,10 @@ void NSReconnObject::doasyncReconn() {
     session_->relogin([this](const TradeLoginOutcome& outcome) { reloginEnded(outcome); });
 }
 
+void NSReconnObject::retrySite() {
+    session_->relogin([this](const TradeLoginOutcome& outcome) { reloginEnded(outcome); });
+}
+
 void NSReconnObject::relogin2() {
     session_->relogin([this](const TradeLoginOutcome& outcome) { reloginEnded(outcome); }, false);
 }
@@ -104,6 +108,17 @@ void NSReconnObject::reloginEnded(const TradeLoginOutcome& outcome) {
         case TradeLoginFailure::NoConnection:
         case TradeLoginFailure::ConnectionLost:
         case TradeLoginFailure::KeyExchange:
+            m_bfirstflag = false;
+            doAfterReconnFailed();
+            return;
+        case TradeLoginFailure::Unreadable:
+            // The site answered, unreadably (its connection has been reset): one more try there
+            // before the next site is offered.
+            if (m_bfirstflag && eGetData.netStat() != 0) {
+                m_bfirstflag = false;
+                later(0, &NSReconnObject::retrySite);
+                return;
+            }
             m_bfirstflag = false;
             doAfterReconnFailed();
             return;

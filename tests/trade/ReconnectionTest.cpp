@@ -270,6 +270,45 @@ TEST_F(Reconnection, FirstTimeOutIsRetriedWithoutANewExchange) {
     EXPECT_NE(hub.choices[0].text.find("乙(10.0.0.2:7709)"), std::string::npos);
 }
 
+// A site that answers what cannot be read (the connection resets its link) still works: it is tried
+// once more, quietly, before the next site is offered.
+TEST_F(Reconnection, AnUnreadableAnswerIsTriedOnceMoreOnTheSameSite) {
+    const struct {
+        const char* name;
+        bool toRelogin;  // the relogin's answer, else the key offer's
+    } rows[] = {{"key offer", false}, {"relogin", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        hub.sent.clear();
+        hub.choices.clear();
+        hub.siteIndex = 0;
+        comm.breloginflag = false;
+        transport.log = {};
+        lose();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (row.toRelogin) {
+                answerExchange(true);
+                answerRelogin(reply("S", "-104"));
+            } else {
+                comm.areceiver.OnReceive(hub.sent.back().objIndex, 98, reply("S", "-104"));
+            }
+            timers.advance(0);
+            if (attempt == 0) {
+                EXPECT_TRUE(hub.choices.empty());
+                EXPECT_EQ(exchangesStarted(), 2);
+                EXPECT_EQ(transport.log.connects,
+                          (std::vector<std::string>{"10.0.0.1 7708", "10.0.0.1 7708"}));
+            }
+        }
+        ASSERT_EQ(hub.choices.size(), 1u);
+        EXPECT_NE(hub.choices[0].text.find("乙(10.0.0.2:7709)"), std::string::npos);
+        EXPECT_TRUE(hub.alerts.empty());
+        EXPECT_TRUE(hub.reloginReplies.empty());  // no verdict on the relogin reached the hub
+        hub.pendingAnswer(NSReconnObject::kAnswerNo);
+        timers.advance(0);
+    }
+}
+
 TEST_F(Reconnection, ReloginOnAnotherSiteIsSaved) {
     hub.sites.resize(2);
     transport.refused["10.0.0.1"] = true;
