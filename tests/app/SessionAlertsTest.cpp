@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
@@ -155,13 +156,13 @@ protected:
     }
 
     // Runs the loop, the app's clock turning (the controller's steps run on it), until `done`.
-    bool turnUntil(const std::function<bool()>& done) {
+    bool turnUntil(const std::function<bool()>& done, double hangSeconds = 120) {
         return runMainLoopUntil(
             [&] {
                 driver.clock().advance(0);
                 return done();
             },
-            120);
+            hangSeconds);
     }
     std::string offerOf(std::size_t site, std::uint16_t port) {
         return "连接交易服务器失败,是否连接下一个交易服务器:演示交易主站" + std::to_string(site) +
@@ -254,6 +255,7 @@ TEST_F(SessionAlertsTest, TheBrokerDownEachRefusedSiteFailsAtOnceAndTheNextRelog
     driver.alerts().clear();
     driver.alerts().keepOpen(false);
     AppDriver::click(AppDriver::control(view().tradeView()->view(), "刷新"));
+    driver.clock().advance(ETradeMainView::kRefreshDelaySeconds);
     ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
     driver.clock().advance(0.5);
     ASSERT_TRUE(turnUntil([&] { return seen(1) && !comm.breloginflag.load(); }))
@@ -273,6 +275,45 @@ TEST_F(SessionAlertsTest, TheBrokerDownEachRefusedSiteFailsAtOnceAndTheNextRelog
     EXPECT_GT(page->rowCount(), 0u);
 }
 
+// One garbled answer after the login resets the link; the relogin's key offer is garbled too. The
+// site works: it is tried again quietly, and the one alert is the refused query's.
+TEST_F(SessionAlertsTest, AGarbledAnswerDuringTheReloginTriesTheSiteAgainQuietly) {
+    RefusingPort backup;
+    logIn({driver.tradeBroker().port(), backup.port()});
+    ETradeComm& comm = driver.hub().tradeComm();
+    driver.tradeBroker().clearRequests();
+    auto garbled = std::make_shared<std::atomic<int>>(0);
+    driver.tradeBroker().setRequestObserver(
+        [&broker = driver.tradeBroker(), garbled](const TradeRequestRecord& r) {
+            const bool query = r.reqIndex != 0 && r.reqIndex != 1 && r.reqIndex != 98 && r.reqIndex != 99;
+            if ((query && *garbled == 0) || (r.reqIndex == 98 && *garbled == 1)) {
+                ++*garbled;
+                broker.injectFault(simbroker::TradeFault::Garbage);
+            }
+        });
+    AppDriver::click(AppDriver::control(view().tradeView()->view(), "刷新"));
+    driver.clock().advance(ETradeMainView::kRefreshDelaySeconds);
+    const auto state = [&] {
+        std::string t = std::to_string(garbled->load()) + ":";
+        for (const TradeRequestRecord& r : driver.tradeBroker().requests()) {
+            t += " " + std::to_string(r.reqIndex);
+        }
+        return t + " shown " + testing::PrintToString(driver.alertTexts());
+    };
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120)) << state();
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil([&] { return seen(1) && !comm.breloginflag.load(); })) << state();
+    AppDriver::settle();
+    EXPECT_EQ(garbled->load(), 2);
+    EXPECT_TRUE(driver.hub().tradeLoginFlag());
+    int offers = 0;
+    for (const TradeRequestRecord& r : driver.tradeBroker().requests()) {
+        offers += r.reqIndex == 98 ? 1 : 0;
+    }
+    EXPECT_EQ(offers, 2);
+    EXPECT_EQ(driver.alertTexts(), std::vector<std::string>{"错误信息:-104,应答包处理失败"});
+}
+
 // One 刷新 of the funds page while the relogin waits: the positions and the funds it asks for are both
 // refused, and the user is told once.
 TEST_F(SessionAlertsTest, ARefreshDuringTheReloginIsToldOnce) {
@@ -280,6 +321,32 @@ TEST_F(SessionAlertsTest, ARefreshDuringTheReloginIsToldOnce) {
     reconnectWithTheAlertOpen();
     AppDriver::settle();
     EXPECT_EQ(shownCount(kWaitingForRelogin), 1) << testing::PrintToString(driver.alertTexts());
+}
+
+// The broker answers both queries of one 刷新 of the funds page (positions, then funds) with framed
+// replies of random bytes: one failure of the refresh, one alert.
+TEST_F(SessionAlertsTest, ARefreshWhoseAnswersCannotBeReadIsToldOnce) {
+    logIn(1);
+    driver.tradeBroker().clearRequests();
+    auto spoiled = std::make_shared<std::atomic<int>>(0);
+    driver.tradeBroker().setRequestObserver(
+        [&broker = driver.tradeBroker(), spoiled](const TradeRequestRecord& r) {
+            if (r.reqIndex != 0 && *spoiled < 2) {
+                ++*spoiled;
+                broker.injectFault(simbroker::TradeFault::RandomBody);
+            }
+        });
+    AppDriver::click(AppDriver::control(view().tradeView()->view(), "刷新"));
+    driver.clock().advance(ETradeMainView::kRefreshDelaySeconds);
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            return *spoiled == 2 && driver.hub().tradeComm().queuedRequests() == 0 &&
+                   !driver.hub().tradeComm().isRequestInFlight();
+        },
+        120));
+    AppDriver::settle();
+    EXPECT_EQ(shownCount("错误信息:-104,"), 1) << testing::PrintToString(driver.alertTexts());
+    EXPECT_EQ(driver.alertTexts().size(), 1u) << testing::PrintToString(driver.alertTexts());
 }
 
 // The user leaves trading from the panel while the relogin runs.
