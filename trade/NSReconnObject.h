@@ -1,10 +1,10 @@
 #pragma once
 // Brings a lost trade session back without the user's help: picks a trade site and has the trade
 // session relogin there (reconnect, key exchange in relogin mode, the relogin request). A first
-// time-out or unreadable answer is retried on the same site; a refused, dropped or failed site offers the
-// next one, each site once; a refusal with "F" sends the user back to the login window, saying why. A
-// reconnection that ends without a session leaves the site it started from current, so that the next one (or
-// the next login) starts where the session last worked.
+// time-out or unreadable answer is retried on the same site; a refused, dropped or failed site
+// offers the next one, each site once; a refusal with "F" sends the user back to the login window,
+// saying why. A reconnection that ends without a session leaves the site it started from current,
+// so that the next one (or the next login) starts where the session last worked.
 
 #include <cstdint>
 #include <functional>

@@ -76,8 +76,8 @@ public:
     // of the exchange), TimedOut (no answer to the relogin), LoginRefused (outcome.sign "F": a new
     // login is needed; or no login to renew), ConnectionLost (the site dropped the connection, at
     // once) and Unreadable (an answer of the exchange or to the relogin that could not be read; the
-    // connection has been reset). No overall time-out: the connection's watchdog ends each request. A login
-    // or relogin still running is abandoned without a completion.
+    // connection has been reset). No overall time-out: the connection's watchdog ends each request.
+    // A login or relogin still running is abandoned without a completion.
     void relogin(Completion done, bool exchangeKeys = true);
     // The shareholder accounts of the last login that went through, or of the last refresh since;
     // none from the start of a new login until it succeeds, and none while logged out.
