@@ -295,7 +295,13 @@ void EULogin::restoreAccountAndMode(const LoginInfo& last) {
     chooseSecureMode(last.bsavezh() ? secureModeIndexFor(last.naqfs()) : 0);
 }
 
+void EULogin::showNote(const std::string& text) {
+    note_ = text;
+    showTips->setStringValue(text);
+}
+
 void EULogin::onViewWillAppear() {
+    note_.clear();
     const double W = boxRect.width;
     const double H = boxRect.height;
     if (loginType) {
@@ -430,6 +436,9 @@ void EULogin::OnProcessAccount(int index) {
 }
 
 void EULogin::getFocus(int tag) {
+    if (!note_.empty()) {
+        return;
+    }
     switch (tag) {
         case kAccountTag:
             showTips->setStringValue("请输入" + loginTypeLabel->stringValue() + "信息");
@@ -642,6 +651,7 @@ void EULogin::txSetClick() {
 
 void EULogin::startanimate() {
     m_bbusy = true;
+    note_.clear();
     showTips->setStringValue("正在验证用户信息......");
 }
 

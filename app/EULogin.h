@@ -58,6 +58,9 @@ public:
     void InitLoginset();
     // Restores the choices each time the window is about to be shown.
     void onViewWillAppear();
+    // The status line says why the window opened (a session that ended) until a login starts; the
+    // hints of the fields do not replace it.
+    void showNote(const std::string& text);
 
     // The combo boxes' data source, by tag.
     int numberOfItems(ui::ComboBox& box) override;
@@ -228,6 +231,7 @@ private:
     EGetData& hub_;
     AppClock& clock_;
     std::shared_ptr<char> alive_ = std::make_shared<char>();
+    std::string note_;
     // The panel waits for the fastest-quote-site search it started.
     bool awaitingHqSearch_ = false;
     // The same for the fastest trade site.

@@ -686,6 +686,13 @@ void EUMainView::showSystemFunc(int func) {
     }
 }
 
+void EUMainView::changeUser(const std::string& reason) {
+    closeButtonClick();
+    if (showDelegate_) {
+        showDelegate_->showLoginWithNote(reason);
+    }
+}
+
 // --- Reloading and the quote list's marks ---
 
 void EUMainView::startReconnect() {

@@ -96,6 +96,7 @@ public:
 
     // SystemMenuDelegate.
     void showSystemFunc(int func) override;
+    void changeUser(const std::string& reason) override;
     void changeSortRefreshTimer() override {}
     void lockScreen() override;
     void afterReconnRefresh() override;

@@ -322,6 +322,11 @@ void ruvMacAppDelegate::showLogin() {
     modalSession_ = true;
 }
 
+void ruvMacAppDelegate::showLoginWithNote(const std::string& note) {
+    showLogin();
+    loginWindowsController_->mainView()->showNote(note);
+}
+
 void ruvMacAppDelegate::closeSession() {
     if (modalSession_) {
         loginWin_->endModalSession();

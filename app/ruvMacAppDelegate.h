@@ -71,6 +71,7 @@ public:
     void closeLogin() override;
     void closeApp() override;
     void showLogin() override;
+    void showLoginWithNote(const std::string& note) override;
     void afterLogin() override;
     void closeFastWTSession() override;
     void closeSession() override;

@@ -1,5 +1,6 @@
 #include "trade/ETradeComm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -256,6 +257,18 @@ void ETradeComm::onSocketDisconnect() {
         btipreloginflag = false;
         scheduleReconnect();
     }
+    if (breloginflag) {
+        // The relogin's own step can never be answered on this socket; left in flight, it would keep
+        // the next site's key exchange from going out.
+        std::lock_guard lock(sendlock);
+        if (brecvingflag && IsLoginIndex(m_nreqIndex)) {
+            brecvingflag = false;
+            if (!sendqueue.empty() && sendqueue.front().bsended &&
+                isKeyExchange(sendqueue.front().nreqIndex)) {
+                sendqueue.pop_front();
+            }
+        }
+    }
     // A login hears at once that its site refused or dropped it, instead of waiting for the
     // time-out of a request that nothing can answer any more.
     if (linkWatcher != nullptr) {
@@ -460,6 +473,10 @@ void ETradeComm::resetLink() {
     socket_.disconnect();
 }
 
+std::int64_t ETradeComm::timeoutLimit(int reqIndex) const {
+    return reqIndex == 1 ? kLoginTimeoutSeconds : njobtimeout.load();
+}
+
 std::string ETradeComm::statusCode(int reqIndex) {
     char text[128];
     std::snprintf(text, sizeof text, "%i_%i%i%i%i_%i_%i%lli", m_bconokflag ? 1 : 0, breloginflag ? 1 : 0,
@@ -559,11 +576,10 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
     if (r != 0) {
         std::string text;
         if (brecvingflag) {
-            const bool loginInFlight =
-                breloginflag && IsLoginIndex(m_nreqIndex) && m_nobjIndex == loginwindindex;
-            const std::int64_t limit = loginInFlight ? kLoginTimeoutSeconds : njobtimeout.load();
+            // The watchdog's own limit; past it (its next tick is due) nothing is left to wait.
+            const std::int64_t left = timeoutLimit(m_nreqIndex) - (transport_.now() - m_sendtime);
             text = "正在等待交易服务器登录应答,请稍候重试!\r\r状态码: " + status + "\r" +
-                   std::to_string(limit - (transport_.now() - m_sendtime)) + "秒后登录超时";
+                   std::to_string(std::max<std::int64_t>(left, 0)) + "秒后登录超时";
         } else {
             text = "正在断线重连,请稍候重试!状态码: " + status;
         }
@@ -722,8 +738,7 @@ void ETradeComm::watchdogTick() {
     if (!brecvingflag) {
         return;
     }
-    const std::int64_t limit = m_nreqIndex == 1 ? kLoginTimeoutSeconds : njobtimeout.load();
-    if (transport_.now() - m_sendtime <= limit && netOk()) {
+    if (transport_.now() - m_sendtime <= timeoutLimit(m_nreqIndex) && netOk()) {
         return;
     }
     std::int16_t window = 0;

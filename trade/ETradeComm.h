@@ -104,6 +104,8 @@ private:
     void deliverFailure(std::int32_t window, std::int16_t reqIndex, const char* sign, const char* number,
                         std::string text, bool tip);
     std::string statusCode(int reqIndex);
+    // Seconds the watchdog gives the answer to a request.
+    std::int64_t timeoutLimit(int reqIndex) const;
     void scheduleReconnect();
     void postAlert(std::string text);
     void writeLocked(const std::vector<std::uint8_t>& bytes);

@@ -55,6 +55,18 @@ bool NSReconnObject::AsyncReconnect() {
 }
 
 void NSReconnObject::stopreconnect() {
+    if (m_breconning) {
+        endWithoutSession();
+    }
+}
+
+void NSReconnObject::endWithoutSession() {
+    // The sites tried in vain are not where the next relogin (or login) starts: the one the session
+    // last worked on is.
+    const auto count = static_cast<std::int32_t>(eGetData.tradeSites().size());
+    if (m_nstartindex >= 0 && m_nstartindex < count) {
+        eGetData.setTradeSiteIndex(m_nstartindex);
+    }
     stopReconn();
 }
 
@@ -77,6 +89,10 @@ void NSReconnObject::doasyncReconn() {
     session_->relogin([this](const TradeLoginOutcome& outcome) { reloginEnded(outcome); });
 }
 
+void NSReconnObject::retrySite() {
+    session_->relogin([this](const TradeLoginOutcome& outcome) { reloginEnded(outcome); });
+}
+
 void NSReconnObject::relogin2() {
     session_->relogin([this](const TradeLoginOutcome& outcome) { reloginEnded(outcome); }, false);
 }
@@ -90,7 +106,19 @@ void NSReconnObject::reloginEnded(const TradeLoginOutcome& outcome) {
     ETradeComm& comm = eGetData.tradeComm();
     switch (outcome.failure) {
         case TradeLoginFailure::NoConnection:
+        case TradeLoginFailure::ConnectionLost:
         case TradeLoginFailure::KeyExchange:
+            m_bfirstflag = false;
+            doAfterReconnFailed();
+            return;
+        case TradeLoginFailure::Unreadable:
+            // The site answered, unreadably (its connection has been reset): one more try there
+            // before the next site is offered.
+            if (m_bfirstflag && eGetData.netStat() != 0) {
+                m_bfirstflag = false;
+                later(0, &NSReconnObject::retrySite);
+                return;
+            }
             m_bfirstflag = false;
             doAfterReconnFailed();
             return;
@@ -111,7 +139,8 @@ void NSReconnObject::reloginEnded(const TradeLoginOutcome& outcome) {
         comm.bneedreloginflag = false;
         // Cleared too, so that a later loss of the connection can start a new reconnection.
         comm.breloginflag = false;
-        stopReconn();
+        refusal_ = outcome.text;
+        endWithoutSession();
         later(0, &NSReconnObject::autochangeuser);
         return;
     }
@@ -119,6 +148,12 @@ void NSReconnObject::reloginEnded(const TradeLoginOutcome& outcome) {
     stopReconn();
     if (outcome.ok()) {
         comm.sendnextreq();  // what waited for the session goes out now
+        // What the page on show asked while the session was away was refused: it asks again.
+        post([this] {
+            if (reconnected) {
+                reconnected();
+            }
+        });
     }
 }
 
@@ -154,7 +189,7 @@ void NSReconnObject::doAfterReconnFailed() {
 void NSReconnObject::handleResult(int result, int /*tag*/) {
     if (result < 0) {
         // Closed unanswered: the session it asked about has ended.
-        stopReconn();
+        endWithoutSession();
         return;
     }
     switch (result) {
@@ -162,7 +197,7 @@ void NSReconnObject::handleResult(int result, int /*tag*/) {
             later(0, &NSReconnObject::doasyncReconn);
             break;
         case kAnswerLogout:
-            stopReconn();
+            endWithoutSession();
             if (showDelegate != nullptr) {
                 showDelegate->logoutTrade();
             }
@@ -176,6 +211,7 @@ void NSReconnObject::handleResult(int result, int /*tag*/) {
 
 void NSReconnObject::autochangeuser() {
     if (systemDelegate != nullptr) {
-        systemDelegate->showSystemFunc(1);
+        systemDelegate->changeUser(refusal_.empty() ? std::string(kRefusedText) + "!"
+                                                    : std::string(kRefusedText) + ":" + refusal_);
     }
 }

@@ -1,13 +1,16 @@
 #pragma once
 // Brings a lost trade session back without the user's help: picks a trade site and has the trade
 // session relogin there (reconnect, key exchange in relogin mode, the relogin request). A first
-// time-out is retried on the same site; a failed site offers the next one, each site once; a refusal
-// with "F" sends the user back to the login window.
+// time-out or unreadable answer is retried on the same site; a refused, dropped or failed site
+// offers the next one, each site once; a refusal with "F" sends the user back to the login window,
+// saying why. A reconnection that ends without a session leaves the site it started from current,
+// so that the next one (or the next login) starts where the session last worked.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 
 #include "trade/TradeDelegates.h"
 #include "trade/TradeSession.h"
@@ -18,6 +21,8 @@ class NSReconnObject : public reconnectDelegate {
 public:
     static constexpr const char* kChoiceTitle = "连接确认";
     static constexpr const char* kGaveUpText = "连接交易服务器失败,请检查网络环境或稍后重试!";
+    // The start of what the login window says after a refusal with "F" (the server's text follows).
+    static constexpr const char* kRefusedText = "交易断线重连后登录失败";
     enum DialogAnswer { kAnswerYes = 0, kAnswerNo = 1, kAnswerLogout = 2 };
 
     // Becomes the connection's reconnect delegate; the relogin replies come to its session.
@@ -31,6 +36,8 @@ public:
     void doasyncReconn();
     // The retry after a relogin that timed out: the same site, without a new key exchange.
     void relogin2();
+    // The same site again, with a new key exchange.
+    void retrySite();
     void doAfterReconnFailed();
     void handleResult(int result, int tag);
     void autochangeuser();
@@ -43,6 +50,8 @@ public:
     std::int32_t windindex = 0;
     ReconnSystemDelegate* systemDelegate = nullptr;
     ReconnShowDelegate* showDelegate = nullptr;
+    // Told from the run loop after a relogin has brought the session back.
+    std::function<void()> reconnected;
 
     // The session the relogins run on.
     TradeSession& session() { return *session_; }
@@ -50,6 +59,8 @@ public:
 private:
     // What the relogin on the current site came to.
     void reloginEnded(const TradeLoginOutcome& outcome);
+    // The reconnection ends without a session: the site it started from is current again.
+    void endWithoutSession();
     void later(double seconds, void (NSReconnObject::*step)());
     // Runs fn from the run loop, after what is under way.
     void post(std::function<void()> fn);
@@ -61,6 +72,7 @@ private:
     std::int32_t m_nfirstindex = -1;
     std::int32_t m_ncurindex = -1;
     std::int32_t m_nstartindex = -1;  // the site current when the reconnection began
+    std::string refusal_;             // the server's text of an "F" refusal
     std::unique_ptr<TradeSession> session_;
     std::set<TradeTimers::TimerId> pending_;
     // The answer of an alert still up when the controller goes checks this.

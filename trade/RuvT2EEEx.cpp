@@ -97,11 +97,13 @@ void RuvT2EEEx::onPassPhrase(const ParseRecv& reply) {
 }
 
 void RuvT2EEEx::fail(const ParseRecv& reply) {
-    const bool quiet = m_breloginflag && (reply.psErrorNum == "-100" || reply.psErrorNum == "-101");
+    const bool unreadable = reply.psErrorSign == "S" && reply.psErrorNum == "-104";
+    // The relogin's controller tries the site again after an unreadable answer.
+    const bool quiet =
+        m_breloginflag && (reply.psErrorNum == "-100" || reply.psErrorNum == "-101" || unreadable);
     phase_ = Phase::Idle;
     failSign_ = reply.psErrorSign;
     failNum_ = reply.psErrorNum;
-    const bool unreadable = reply.psErrorSign == "S" && reply.psErrorNum == "-104";
     failText_ = unreadable ? kUnreadableText : kFailedText;
     if (unreadable) {
         debug_printf("key exchange: the answer to %d could not be read\n", static_cast<int>(reply.nreqindex));

@@ -47,7 +47,12 @@ void TradeSession::linkUp() {
 }
 
 void TradeSession::linkDown(bool reached) {
-    if (phase_ == Phase::Idle || relogin_) {
+    if (phase_ == Phase::Idle) {
+        return;
+    }
+    if (relogin_) {
+        // The reconnection moves on at once instead of waiting for the watchdog.
+        complete(reached ? TradeLoginFailure::ConnectionLost : TradeLoginFailure::NoConnection);
         return;
     }
     if (reached) {
@@ -93,6 +98,7 @@ void TradeSession::relogin(Completion done, bool exchangeKeys) {
         complete(TradeLoginFailure::NoConnection);
         return;
     }
+    comm.linkWatcher = this;
     if (!exchangeKeys) {
         sendRelogin();
         return;
@@ -121,6 +127,11 @@ void TradeSession::onRelogin(const ParseRecv& reply) {
         completeWith(TradeLoginFailure::LoginRefused, reply);
         return;
     }
+    // Not the server's verdict on the relogin: the controller tries again.
+    if (unreadable(reply.psErrorSign, reply.psErrorNum)) {
+        completeWith(TradeLoginFailure::Unreadable, reply);
+        return;
+    }
     hub_.getReloginInfo(reply);
     if (reply.bsucflag) {
         complete(TradeLoginFailure::None);
@@ -138,7 +149,12 @@ void TradeSession::StartLogin(bool ok) {
         if (ok) {
             sendRelogin();
         } else {
-            complete(TradeLoginFailure::KeyExchange);
+            TradeLoginOutcome outcome(unreadable(exchange_->failureSign(), exchange_->failureNumber())
+                                          ? TradeLoginFailure::Unreadable
+                                          : TradeLoginFailure::KeyExchange);
+            outcome.sign = exchange_->failureSign();
+            outcome.number = exchange_->failureNumber();
+            finish(std::move(outcome));
         }
         return;
     }
@@ -286,6 +302,10 @@ void TradeSession::finish(TradeLoginOutcome outcome) {
     if (done) {
         done(outcome);
     }
+}
+
+bool TradeSession::unreadable(const std::string& sign, const std::string& number) {
+    return sign == "S" && number == "-104";
 }
 
 TradeLoginFailure TradeSession::connectionFailure(const std::string& sign, const std::string& number) {

@@ -27,6 +27,7 @@ enum class TradeLoginFailure {
     Shareholders,    // the shareholder accounts could not be had
     ConnectionLost,  // the connection went down while the sequence ran
     TimedOut,        // a request or the whole sequence took too long
+    Unreadable,      // the relogin's site answered, but its answer could not be read
 };
 
 struct TradeLoginOutcome {
@@ -71,10 +72,12 @@ public:
     // (whose failures stay quiet) unless exchangeKeys is false (a retry on the connection just
     // brought back), then the relogin request that the connection builds. Its replies come to this
     // session from now on. The hub takes every answer but a time-out and an "F" refusal. Completions:
-    // None, NoConnection, KeyExchange (any failure of the exchange), TimedOut (no answer to the
-    // relogin), LoginRefused (outcome.sign "F": a new login is needed; or no login to renew) and
-    // ConnectionLost. No overall time-out: the connection's watchdog ends each request. A login or
-    // relogin still running is abandoned without a completion.
+    // None, NoConnection (also a site that refuses the connection, at once), KeyExchange (any failure
+    // of the exchange), TimedOut (no answer to the relogin), LoginRefused (outcome.sign "F": a new
+    // login is needed; or no login to renew), ConnectionLost (the site dropped the connection, at
+    // once) and Unreadable (an answer of the exchange or to the relogin that could not be read; the
+    // connection has been reset). No overall time-out: the connection's watchdog ends each request.
+    // A login or relogin still running is abandoned without a completion.
     void relogin(Completion done, bool exchangeKeys = true);
     // The shareholder accounts of the last login that went through, or of the last refresh since;
     // none from the start of a new login until it succeeds, and none while logged out.
@@ -126,6 +129,8 @@ private:
     void finishRefresh(TradeLoginFailure failure, std::string text = {});
     // The failure a local failure reply of the connection stands for, None for a server's answer.
     static TradeLoginFailure connectionFailure(const std::string& sign, const std::string& number);
+    // The connection's own failure reply for an answer it could not read.
+    static bool unreadable(const std::string& sign, const std::string& number);
 
     TradeSessionHub& hub_;
     TradeTimers& timers_;

@@ -25,6 +25,8 @@ class ReconnSystemDelegate {
 public:
     virtual ~ReconnSystemDelegate() = default;
     virtual void showSystemFunc(int func) = 0;
+    // The server refused the relogin: as 1, with the login window saying why.
+    virtual void changeUser(const std::string& /*reason*/) { showSystemFunc(1); }
 };
 
 // The application delegate: leaves trading.

@@ -82,18 +82,28 @@ void AppDriver::prepareBundle() {
     std::string config = readFile(source / "vIdari.xml");
     std::smatch phrase;
     std::regex_search(config, phrase, std::regex(R"(PassPhrase="([^"]*)\")"));
-    simbroker::TradeListener::Options tradeOptions;
-    tradeOptions.passPhrase = phrase.size() > 1 ? phrase[1].str() : std::string();
+    tradeOptions_.passPhrase = phrase.size() > 1 ? phrase[1].str() : std::string();
     std::string error;
-    if (!trade_.start(tradeOptions, error)) {
+    if (!trade_.start(tradeOptions_, error)) {
         ADD_FAILURE() << "trade listener: " << error;
     }
+    tradeOptions_.port = trade_.port();
     config = std::regex_replace(config, std::regex(R"(Port="17001")"),
                                 "Port=\"" + std::to_string(quote_.port()) + "\"");
     config = std::regex_replace(config, std::regex(R"(Port="17101")"),
                                 "Port=\"" + std::to_string(trade_.port()) + "\"");
     std::ofstream(bundle_.path() / "vIdari.xml", std::ios::binary | std::ios::trunc) << config;
     setBundleResourcesFolderForTesting(bundle_.path());
+}
+
+bool AppDriver::restartTradeBroker() {
+    trade_.stop();
+    std::string error;
+    if (!trade_.start(tradeOptions_, error)) {
+        ADD_FAILURE() << "trade listener again: " << error;
+        return false;
+    }
+    return true;
 }
 
 void AppDriver::end() {

@@ -102,6 +102,9 @@ public:
     simbroker::TradeListener& tradeBroker() { return trade_; }
     // The back office behind the trade listener (a test's own responder may pass requests on to it).
     simbroker::BackOffice& backOffice() { return backOffice_; }
+    // The trade listener started again on its port after a stop (as a broker comes back); false
+    // when the port could not be had again.
+    bool restartTradeBroker();
     std::size_t brokerRequests() const;
     std::size_t brokerConnections() const;
     // Runs the main loop until the broker has seen `count` requests in all; false at the time-out,
@@ -117,6 +120,7 @@ private:
     simbroker::BackOffice backOffice_;
     simbroker::QuoteListener quote_;
     simbroker::TradeListener trade_;
+    simbroker::TradeListener::Options tradeOptions_;
     ui::ScriptedAlertPresenter alerts_;
     std::shared_ptr<FakeAppClock> clock_;
     std::shared_ptr<std::atomic<bool>> reachable_ = std::make_shared<std::atomic<bool>>(true);

@@ -5,20 +5,27 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/EULogin.h"
 #include "app/EUMainView.h"
+#include "app/LoginWindowController.h"
 #include "app/MyWindowController.h"
 #include "config/ClientInfo.h"
 #include "platform/RunLoop.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/app/NetFixtures.h"
 #include "tests/app/ReplyGate.h"
 #include "trade/ETradeComm.h"
 #include "trade/NSReconnObject.h"
+#include "views/trade/ETradeBodyView.h"
+#include "views/trade/ETradeMainView.h"
+#include "views/trade/ETradeUserInfoView.h"
 
 namespace {
 
@@ -37,14 +44,16 @@ protected:
     }
 
     // Logged in with the demo account on the listed sites (each the broker's listener).
-    void logIn(std::size_t sites) {
+    void logIn(std::size_t sites) { logIn(std::vector<std::uint16_t>(sites, driver.tradeBroker().port())); }
+    // Logged in on the first of the sites at these ports.
+    void logIn(const std::vector<std::uint16_t>& ports) {
         ClientInfo& client = *driver.hub().clientinfos();
         std::vector<TradeSite> list;
-        for (std::size_t i = 0; i < sites; ++i) {
+        for (std::size_t i = 0; i < ports.size(); ++i) {
             TradeSite site;
             site.setSname("演示交易主站" + std::to_string(i + 1));
             site.setIp(std::string("127.0.0.1"));
-            site.setNport(driver.tradeBroker().port());
+            site.setNport(ports[i]);
             list.push_back(site);
         }
         client.localjysites().setTradesites(list);
@@ -146,6 +155,32 @@ protected:
         ADD_FAILURE() << "no dialog open";
     }
 
+    // Runs the loop, the app's clock turning (the controller's steps run on it), until `done`.
+    bool turnUntil(const std::function<bool()>& done, double hangSeconds = 120) {
+        return runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return done();
+            },
+            hangSeconds);
+    }
+    std::string offerOf(std::size_t site, std::uint16_t port) {
+        return "连接交易服务器失败,是否连接下一个交易服务器:演示交易主站" + std::to_string(site) +
+               "(127.0.0.1:" + std::to_string(port) + ")?";
+    }
+    int shownCount(const std::string& text) {
+        int n = 0;
+        for (const ui::Alert& alert : driver.alerts().shown()) {
+            n += startsWith(alert, text) ? 1 : 0;
+        }
+        return n;
+    }
+    ETradeMainView& panel() {
+        auto* panel = dynamic_cast<ETradeMainView*>(&view().tradeView()->view());
+        EXPECT_NE(panel, nullptr);
+        return *panel;
+    }
+
     std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
     AppDriver driver;
 };
@@ -177,6 +212,12 @@ TEST_F(SessionAlertsTest, TheRefusedRequestsAlertClosesBeforeTheLoginWindowAfter
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
     EXPECT_TRUE(closed(kWaitingForRelogin));
     EXPECT_TRUE(open().empty()) << testing::PrintToString(open());
+    // The login window says why it opened, whatever field the focus lands in.
+    AppDriver::settle();
+    EULogin& login = *driver.app().loginWindowsController()->mainView();
+    EXPECT_EQ(login.showTips->stringValue(), "交易断线重连后登录失败:会话已失效,请重新登录");
+    login.getFocus(EULogin::kAccountTag);
+    EXPECT_EQ(login.showTips->stringValue(), "交易断线重连后登录失败:会话已失效,请重新登录");
 
     driver.backOffice().attach(driver.tradeBroker());
     driver.alerts().keepOpen(false);
@@ -185,6 +226,127 @@ TEST_F(SessionAlertsTest, TheRefusedRequestsAlertClosesBeforeTheLoginWindowAfter
     ASSERT_TRUE(logInFromMainWindow(driver, "990001", "654321"));
     EXPECT_TRUE(open().empty()) << testing::PrintToString(open());
     EXPECT_EQ(driver.hub().clientinfos()->GetZjzh(), "990001");
+}
+
+// The broker goes down: each refused site is known at once (no watchdog runs here, so a wait for it
+// never ends), "否" ends the reconnection, and with the broker back the next request's relogin goes to
+// the main site, not to the dead site tried last. The page on show, whose query was refused meanwhile,
+// asks again once the session is back, and shows its rows.
+TEST_F(SessionAlertsTest, TheBrokerDownEachRefusedSiteFailsAtOnceAndTheNextReloginStartsAtTheMainSite) {
+    RefusingPort backup1;
+    RefusingPort backup2;
+    logIn({driver.tradeBroker().port(), backup1.port(), backup2.port()});
+    ETradeComm& comm = driver.hub().tradeComm();
+    driver.tradeBroker().stop();
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil([&] { return openAlert(offerOf(2, backup1.port())); }))
+        << testing::PrintToString(open());
+    answerTheDialog(ui::AlertDefault);
+    ASSERT_TRUE(turnUntil([&] { return openAlert(offerOf(3, backup2.port())); }))
+        << testing::PrintToString(open());
+    answerTheDialog(ui::AlertAlternate);
+    ASSERT_TRUE(turnUntil([&] { return !comm.breloginflag.load(); }));
+    EXPECT_EQ(driver.hub().tradeSiteIndex(), 0);
+    EXPECT_TRUE(comm.bneedreloginflag);
+
+    ASSERT_TRUE(driver.restartTradeBroker());
+    driver.tradeBroker().clearRequests();
+    driver.alerts().clear();
+    driver.alerts().keepOpen(false);
+    AppDriver::click(AppDriver::control(view().tradeView()->view(), "刷新"));
+    driver.clock().advance(ETradeMainView::kRefreshDelaySeconds);
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil([&] { return seen(1) && !comm.breloginflag.load(); }))
+        << testing::PrintToString(open());
+    EXPECT_TRUE(driver.hub().tradeLoginFlag());
+    ASSERT_TRUE(turnUntil([&] { return comm.queuedRequests() == 0 && !comm.isRequestInFlight(); }));
+    AppDriver::settle();
+    std::vector<int> asked;
+    for (const TradeRequestRecord& r : driver.tradeBroker().requests()) {
+        asked.push_back(r.reqIndex);
+    }
+    ASSERT_GE(asked.size(), 4u) << testing::PrintToString(asked);
+    EXPECT_EQ(std::vector<int>(asked.begin(), asked.begin() + 3), (std::vector<int>{98, 99, 1}));
+    EXPECT_EQ(driver.alertTexts(), std::vector<std::string>{"交易断线重连成功,请继续操作！"});
+    auto* page = dynamic_cast<ETradeUserInfoView*>(panel().bodyView().userInfo());
+    ASSERT_NE(page, nullptr);
+    EXPECT_GT(page->rowCount(), 0u);
+}
+
+// One garbled answer after the login resets the link; the relogin's key offer is garbled too. The
+// site works: it is tried again quietly, and the one alert is the refused query's.
+TEST_F(SessionAlertsTest, AGarbledAnswerDuringTheReloginTriesTheSiteAgainQuietly) {
+    RefusingPort backup;
+    logIn({driver.tradeBroker().port(), backup.port()});
+    ETradeComm& comm = driver.hub().tradeComm();
+    driver.tradeBroker().clearRequests();
+    auto garbled = std::make_shared<std::atomic<int>>(0);
+    driver.tradeBroker().setRequestObserver(
+        [&broker = driver.tradeBroker(), garbled](const TradeRequestRecord& r) {
+            const bool query = r.reqIndex != 0 && r.reqIndex != 1 && r.reqIndex != 98 && r.reqIndex != 99;
+            if ((query && *garbled == 0) || (r.reqIndex == 98 && *garbled == 1)) {
+                ++*garbled;
+                broker.injectFault(simbroker::TradeFault::Garbage);
+            }
+        });
+    AppDriver::click(AppDriver::control(view().tradeView()->view(), "刷新"));
+    driver.clock().advance(ETradeMainView::kRefreshDelaySeconds);
+    const auto state = [&] {
+        std::string t = std::to_string(garbled->load()) + ":";
+        for (const TradeRequestRecord& r : driver.tradeBroker().requests()) {
+            t += " " + std::to_string(r.reqIndex);
+        }
+        return t + " shown " + testing::PrintToString(driver.alertTexts());
+    };
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120)) << state();
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil([&] { return seen(1) && !comm.breloginflag.load(); })) << state();
+    AppDriver::settle();
+    EXPECT_EQ(garbled->load(), 2);
+    EXPECT_TRUE(driver.hub().tradeLoginFlag());
+    int offers = 0;
+    for (const TradeRequestRecord& r : driver.tradeBroker().requests()) {
+        offers += r.reqIndex == 98 ? 1 : 0;
+    }
+    EXPECT_EQ(offers, 2);
+    EXPECT_EQ(driver.alertTexts(), std::vector<std::string>{"错误信息:-104,应答包处理失败"});
+}
+
+// One 刷新 of the funds page while the relogin waits: the positions and the funds it asks for are both
+// refused, and the user is told once.
+TEST_F(SessionAlertsTest, ARefreshDuringTheReloginIsToldOnce) {
+    logIn(1);
+    reconnectWithTheAlertOpen();
+    AppDriver::settle();
+    EXPECT_EQ(shownCount(kWaitingForRelogin), 1) << testing::PrintToString(driver.alertTexts());
+}
+
+// The broker answers both queries of one 刷新 of the funds page (positions, then funds) with framed
+// replies of random bytes: one failure of the refresh, one alert.
+TEST_F(SessionAlertsTest, ARefreshWhoseAnswersCannotBeReadIsToldOnce) {
+    logIn(1);
+    driver.tradeBroker().clearRequests();
+    auto spoiled = std::make_shared<std::atomic<int>>(0);
+    driver.tradeBroker().setRequestObserver(
+        [&broker = driver.tradeBroker(), spoiled](const TradeRequestRecord& r) {
+            if (r.reqIndex != 0 && *spoiled < 2) {
+                ++*spoiled;
+                broker.injectFault(simbroker::TradeFault::RandomBody);
+            }
+        });
+    AppDriver::click(AppDriver::control(view().tradeView()->view(), "刷新"));
+    driver.clock().advance(ETradeMainView::kRefreshDelaySeconds);
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            return *spoiled == 2 && driver.hub().tradeComm().queuedRequests() == 0 &&
+                   !driver.hub().tradeComm().isRequestInFlight();
+        },
+        120));
+    AppDriver::settle();
+    EXPECT_EQ(shownCount("错误信息:-104,"), 1) << testing::PrintToString(driver.alertTexts());
+    EXPECT_EQ(driver.alertTexts().size(), 1u) << testing::PrintToString(driver.alertTexts());
 }
 
 // The user leaves trading from the panel while the relogin runs.

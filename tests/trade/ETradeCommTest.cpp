@@ -534,6 +534,36 @@ TEST_F(TradeLink, RefusalWhileALoginIsInFlightTellsTheSecondsLeft) {
               "正在等待交易服务器登录应答,请稍候重试!\r\r状态码: 1_1110_5_02\r4秒后登录超时");
 }
 
+// The seconds left are the watchdog's (6 for the relogin, the job time-out for a key exchange step),
+// and none once its time is up.
+TEST_F(TradeLink, TheSecondsLeftOfARequestInFlightNeverGoBelowNothing) {
+    const struct {
+        int inFlight;  // 1 the relogin, 98 the relogin's key offer
+        int elapsed;
+        const char* left;
+    } rows[] = {
+        {1, 6, "\r0秒后登录超时"},   {1, 7, "\r0秒后登录超时"},   {1, 31, "\r0秒后登录超时"},
+        {98, 5, "\r20秒后登录超时"}, {98, 31, "\r0秒后登录超时"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.inFlight << " after " << row.elapsed);
+        connectAndLogIn();
+        viewA.got.clear();
+        comm.breloginflag = true;
+        if (row.inFlight == 1) {
+            comm.relogin();
+        } else {
+            send(winA, 98);
+        }
+        transport.clock += row.elapsed;
+        send(winA, 5);
+        ASSERT_FALSE(viewA.got.empty());
+        EXPECT_TRUE(viewA.got.back().text.ends_with(row.left)) << viewA.got.back().text;
+        comm.logout();
+        comm.m_blogout = false;
+    }
+}
+
 TEST_F(TradeLink, TwoTimeOutsMakeTheNextSendReconnect) {
     connectAndLogIn();
     for (int i = 0; i < 2; ++i) {

@@ -272,7 +272,7 @@ TEST_F(KeyExchange, UnreadablePassPhraseEndsWithNo) {
 }
 
 // The alert names what happened: an answer that could not be read is told as such, not as a
-// time-out.
+// time-out. In a relogin it is quiet: the reconnection tries the site again.
 TEST_F(KeyExchange, ErrorRepliesAlertUnlessQuietInRelogin) {
     const char* const failed = RuvT2EEEx::kFailedText;
     const char* const unreadable = RuvT2EEEx::kUnreadableText;
@@ -287,7 +287,7 @@ TEST_F(KeyExchange, ErrorRepliesAlertUnlessQuietInRelogin) {
         {98, "T", "-100", false, true, failed},     {98, "T", "-100", true, false, failed},
         {98, "R", "-101", false, true, failed},     {98, "R", "-101", true, false, failed},
         {99, "F", "-3", false, true, failed},       {99, "F", "-3", true, true, failed},
-        {98, "S", "-104", true, true, unreadable},  {98, "S", "-104", false, true, unreadable},
+        {98, "S", "-104", true, false, unreadable}, {98, "S", "-104", false, true, unreadable},
         {99, "S", "-104", false, true, unreadable},
     };
     for (const auto& c : cases) {

@@ -32,8 +32,13 @@ ParseRecv success() {
 class RecordingOwners : public ReconnSystemDelegate, public ReconnShowDelegate {
 public:
     void showSystemFunc(int func) override { funcs.push_back(func); }
+    void changeUser(const std::string& reason) override {
+        reasons.push_back(reason);
+        ReconnSystemDelegate::changeUser(reason);
+    }
     void logoutTrade() override { ++logouts; }
     std::vector<int> funcs;
+    std::vector<std::string> reasons;
     int logouts = 0;
 };
 
@@ -43,6 +48,7 @@ protected:
         comm.tradeLoginFlag = true;
         recon.systemDelegate = &owners;
         recon.showDelegate = &owners;
+        recon.reconnected = [this] { ++reconnectedCalls; };
         hub.sites = {{"甲", "10.0.0.1", 7708}, {"乙", "10.0.0.2", 7709}, {"丙", "10.0.0.3", 7710}};
     }
 
@@ -71,6 +77,13 @@ protected:
     }
     void answerRelogin(const ParseRecv& r) { comm.areceiver.OnReceive(comm.loginwindindex, 1, r); }
     std::string lastConnect() const { return transport.log.connects.back(); }
+    int keyOffersWritten() const {
+        int n = 0;
+        for (const auto& w : transport.log.writes) {
+            n += std::string(w.begin(), w.end()).starts_with("POST /Session.dll?CMD=ssltouch");
+        }
+        return n;
+    }
     int reloginsWritten() const {
         int n = 0;
         for (const auto& w : transport.log.writes) {
@@ -86,6 +99,7 @@ protected:
     FakeTimers timers;
     NSReconnObject recon;
     RecordingOwners owners;
+    int reconnectedCalls = 0;
 };
 
 TEST_F(Reconnection, RegistersAsTheConnectionsReconnectDelegate) {
@@ -111,6 +125,92 @@ TEST_F(Reconnection, SilentReloginOnTheSameSite) {
     EXPECT_TRUE(hub.alerts.empty());
     EXPECT_TRUE(hub.choices.empty());
     EXPECT_EQ(hub.session, 0x99u);
+    // The pages hear of it once the run loop turns, not inside the reply.
+    EXPECT_EQ(reconnectedCalls, 0);
+    timers.advance(0);
+    EXPECT_EQ(reconnectedCalls, 1);
+}
+
+// The socket tells of a refused or dropped connection: the attempt ends then, with no watchdog tick,
+// and the next site's key exchange goes out, not held behind the request that died with the socket.
+TEST_F(Reconnection, ARefusedOrDroppedSiteOffersTheNextAtOnce) {
+    const struct {
+        const char* name;
+        bool connects;         // the socket connected before it went down
+        bool reloginInFlight;  // the key exchange was through, the relogin request out
+    } rows[] = {
+        {"refused", false, false},
+        {"dropped during the key exchange", true, false},
+        {"dropped while the relogin waits", true, true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        hub.sent.clear();
+        hub.choices.clear();
+        hub.siteIndex = 0;
+        hub.forward = true;  // the key offer goes through the connection, as in the program
+        comm.breloginflag = false;
+        transport.log = {};
+        lose();
+        ASSERT_EQ(lastConnect(), "10.0.0.1 7708");
+        if (row.connects) {
+            comm.onSocketConnect("10.0.0.1", 7708);
+        }
+        if (row.reloginInFlight) {
+            answerExchange(true);
+            ASSERT_EQ(reloginsWritten(), 1);
+        }
+        comm.onSocketDisconnect();
+        timers.advance(0);
+        ASSERT_EQ(hub.choices.size(), 1u);
+        EXPECT_EQ(hub.choices[0].text, "连接交易服务器失败,是否连接下一个交易服务器:乙(10.0.0.2:7709)?");
+        EXPECT_FALSE(comm.isRequestInFlight());
+        hub.pendingAnswer(NSReconnObject::kAnswerYes);
+        timers.advance(0);
+        EXPECT_EQ(lastConnect(), "10.0.0.2 7709");
+        EXPECT_EQ(keyOffersWritten(), 2);
+        EXPECT_TRUE(recon.IsReconning());
+        EXPECT_TRUE(hub.alerts.empty());
+        hub.pendingAnswer(NSReconnObject::kAnswerNo);  // leaves the dialog for the next row
+        timers.advance(0);
+    }
+}
+
+// However a reconnection ends without a session, the next one (and the next login) starts on the
+// site the session last worked on, not on the dead one tried last.
+TEST_F(Reconnection, AReconnectionThatEndsWithoutASessionLeavesTheWorkingSiteCurrent) {
+    const struct {
+        const char* name;
+        int answer;  // to the second "连接确认"; -1: closed with its session
+    } rows[] = {
+        {"否", NSReconnObject::kAnswerNo},
+        {"退出交易", NSReconnObject::kAnswerLogout},
+        {"closed", -1},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        hub.choices.clear();
+        hub.siteIndex = 1;  // where the session worked
+        comm.breloginflag = false;
+        transport.refused = {{"10.0.0.2", true}, {"10.0.0.3", true}};
+        lose();
+        hub.pendingAnswer(NSReconnObject::kAnswerYes);
+        timers.advance(0);
+        ASSERT_EQ(lastConnect(), "10.0.0.3 7710");
+        ASSERT_EQ(hub.choices.size(), 2u);
+        hub.pendingAnswer(row.answer);
+        timers.advance(0);
+        EXPECT_FALSE(recon.IsReconning());
+        EXPECT_EQ(hub.siteIndex, 1);
+    }
+    // A relogin owed: the next request starts it there.
+    transport.refused.clear();
+    comm.breloginflag = false;
+    comm.bneedreloginflag = true;
+    comm.AsyncSendData({'Q'}, 3, 1004);
+    transport.runPending();
+    timers.advance(0.5);
+    EXPECT_EQ(lastConnect(), "10.0.0.2 7709");
 }
 
 TEST_F(Reconnection, ThreeSitesAreCycledOnceFromTheCurrentOne) {
@@ -170,6 +270,45 @@ TEST_F(Reconnection, FirstTimeOutIsRetriedWithoutANewExchange) {
     EXPECT_NE(hub.choices[0].text.find("乙(10.0.0.2:7709)"), std::string::npos);
 }
 
+// A site that answers what cannot be read (the connection resets its link) still works: it is tried
+// once more, quietly, before the next site is offered.
+TEST_F(Reconnection, AnUnreadableAnswerIsTriedOnceMoreOnTheSameSite) {
+    const struct {
+        const char* name;
+        bool toRelogin;  // the relogin's answer, else the key offer's
+    } rows[] = {{"key offer", false}, {"relogin", true}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        hub.sent.clear();
+        hub.choices.clear();
+        hub.siteIndex = 0;
+        comm.breloginflag = false;
+        transport.log = {};
+        lose();
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (row.toRelogin) {
+                answerExchange(true);
+                answerRelogin(reply("S", "-104"));
+            } else {
+                comm.areceiver.OnReceive(hub.sent.back().objIndex, 98, reply("S", "-104"));
+            }
+            timers.advance(0);
+            if (attempt == 0) {
+                EXPECT_TRUE(hub.choices.empty());
+                EXPECT_EQ(exchangesStarted(), 2);
+                EXPECT_EQ(transport.log.connects,
+                          (std::vector<std::string>{"10.0.0.1 7708", "10.0.0.1 7708"}));
+            }
+        }
+        ASSERT_EQ(hub.choices.size(), 1u);
+        EXPECT_NE(hub.choices[0].text.find("乙(10.0.0.2:7709)"), std::string::npos);
+        EXPECT_TRUE(hub.alerts.empty());
+        EXPECT_TRUE(hub.reloginReplies.empty());  // no verdict on the relogin reached the hub
+        hub.pendingAnswer(NSReconnObject::kAnswerNo);
+        timers.advance(0);
+    }
+}
+
 TEST_F(Reconnection, ReloginOnAnotherSiteIsSaved) {
     hub.sites.resize(2);
     transport.refused["10.0.0.1"] = true;
@@ -189,6 +328,9 @@ TEST_F(Reconnection, RefusalFOpensTheLoginWindowAndALaterLossStartsAgain) {
     EXPECT_TRUE(owners.funcs.empty());  // on the next turn of the loop
     timers.advance(0);
     EXPECT_EQ(owners.funcs, std::vector<int>{1});
+    // The login window says why it opened.
+    EXPECT_EQ(owners.reasons, std::vector<std::string>{"交易断线重连后登录失败:密码错误"});
+    EXPECT_EQ(reconnectedCalls, 0);
     EXPECT_FALSE(comm.bneedreloginflag);
     EXPECT_FALSE(recon.IsReconning());
     EXPECT_TRUE(hub.reloginReplies.empty());
@@ -204,6 +346,8 @@ TEST_F(Reconnection, OtherRefusalsGoToTheHub) {
     EXPECT_EQ(hub.reloginReplies, std::vector<bool>{false});
     EXPECT_FALSE(recon.IsReconning());
     EXPECT_TRUE(owners.funcs.empty());
+    timers.advance(0);
+    EXPECT_EQ(reconnectedCalls, 0);
 }
 
 TEST_F(Reconnection, TheNextSiteIsOfferedFromTheRunLoopAfterTheFailedReplyWasHandled) {

@@ -18,6 +18,8 @@ public:
     virtual void closeApp() = 0;
     // Opens the login window again.
     virtual void showLogin() = 0;
+    // Opens it with its status line saying why (the session that ended).
+    virtual void showLoginWithNote(const std::string& /*note*/) { showLogin(); }
     // A trade login from the main window succeeded: shows the trade panel.
     virtual void afterLogin() = 0;
     // The quick-order window closed: ends its modal session.

@@ -135,6 +135,31 @@ void ETradeBodyView::cleandata() {
     }
 }
 
+void ETradeBodyView::askAgain() {
+    if (locked()) {
+        return;
+    }
+    switch (currFunc_) {
+        case kCancel:
+            if (wtCancel() != nullptr) {
+                wtCancel()->onviewDidAppear(0);
+            }
+            break;
+        case kQuery:
+            if (userInfo() != nullptr) {
+                userInfo()->refreshpage2();
+            }
+            break;
+        case kOrderForm:
+            if (userInfo() != nullptr) {
+                userInfo()->onviewDidAppear(0);
+            }
+            break;
+        default:
+            break;
+    }
+}
+
 void ETradeBodyView::pauseForLock() {
     quoteRepeat_.cancel();
 }
@@ -163,33 +188,16 @@ void ETradeBodyView::dealTradeProcess(const std::string& gpcode, std::int32_t, s
         window->makeFirstResponder(this);
     }
     if (typeID == kRefresh) {
-        switch (currFunc_) {
-            case kBank:
-                if (bankView() != nullptr && bankView()->tag() == 13) {
-                    bankView()->cleanscreen();
-                }
-                break;
-            case kCancel:
-                if (wtCancel() != nullptr) {
-                    wtCancel()->onviewDidAppear(0);
-                }
-                break;
-            case kQuery:
-                if (userInfo() != nullptr) {
-                    userInfo()->refreshpage2();
-                }
-                break;
-            case kOrderForm:
-                if (wtView() != nullptr) {
-                    wtView()->refreshHqData();
-                }
-                if (userInfo() != nullptr) {
-                    userInfo()->onviewDidAppear(0);
-                }
-                break;
-            default:
-                break;
+        if (currFunc_ == kBank) {
+            if (bankView() != nullptr && bankView()->tag() == 13) {
+                bankView()->cleanscreen();
+            }
+            return;
         }
+        if (currFunc_ == kOrderForm && wtView() != nullptr) {
+            wtView()->refreshHqData();
+        }
+        askAgain();
         return;
     }
     currFunc_ = typeID;

@@ -44,6 +44,9 @@ public:
     void cleandata();
     // Locking stops the quote repeat; the next routing after the unlock starts it again.
     void pauseForLock();
+    // The data of the page on show asked again, as 刷新 does, without taking the focus; the money
+    // page keeps what was typed into it. Nothing while the panel is locked.
+    void askAgain();
     void OnWtSuccess() override;
     void OnFundsMoved() override;
 

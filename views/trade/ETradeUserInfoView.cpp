@@ -415,6 +415,8 @@ void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
     ParseRecv reply = answer.reply;
     const bool funds = tag() == 6 && toolbarShowFlag_;
     bool success = false;
+    // One refresh, one alert: the funds query that follows fails the same way for the same cause.
+    std::string told;
     if (answer.answered()) {
         if (funds) {
             hub_.GetGfcxInfo(reply, paging_.pageIndex == 0);
@@ -437,6 +439,7 @@ void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
     } else if (reply.btipflag) {
         // Nothing read it: the refusal of the builder or the connection is told here.
         tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
+        told = reply.psErrorSign + "|" + reply.psErrorNum;
     }
     paging_.finish(success);
     if (!success) {
@@ -460,10 +463,10 @@ void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
         slice.code = kFundsRequest;
         slice.start = 1;
         const std::uint64_t generation = generation_;
-        link_->sendQuerySlice(kFundsRequest, slice, [this, generation](const TradeAnswer& a) {
+        link_->sendQuerySlice(kFundsRequest, slice, [this, generation, told](const TradeAnswer& a) {
             tradepage::keepSession(hub_, a);
             if (generation == generation_) {
-                onFunds(a);
+                onFunds(a, told);
             }
         });
         return;
@@ -471,13 +474,13 @@ void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
     stopanimate();
 }
 
-void ETradeUserInfoView::onFunds(const TradeAnswer& answer) {
+void ETradeUserInfoView::onFunds(const TradeAnswer& answer, const std::string& told) {
     ParseRecv reply = answer.reply;
     if (answer.answered()) {
         // The row reader sets the totals, or tells the server's refusal.
         std::vector<DisplayRow> lines;
         hub_.getCXInfo(reply, lines, kFundsRequest, nullptr, nullptr);
-    } else if (reply.btipflag) {
+    } else if (reply.btipflag && reply.psErrorSign + "|" + reply.psErrorNum != told) {
         tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
     }
     if (!answer.answered() || !reply.bsucflag) {

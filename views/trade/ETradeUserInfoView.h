@@ -123,7 +123,8 @@ private:
     void onChainReply(const TradeAnswer& answer);
     void onPageReply(const TradeAnswer& answer);
     void onCreditReply(const TradeAnswer& answer);
-    void onFunds(const TradeAnswer& answer);
+    // told: the failure (sign|number) the positions of the same refresh have told already.
+    void onFunds(const TradeAnswer& answer, const std::string& told);
     void onCachedList(std::int16_t code, const TradeAnswer& answer);
     // A local failure that no row reader showed, told once the reply's delivery is over.
     void tellLater(const std::string& text);
