@@ -103,6 +103,7 @@ void NSReconnObject::reloginEnded(const TradeLoginOutcome& outcome) {
     if (!m_breconning) {
         return;
     }
+    unreadable_ = outcome.failure == TradeLoginFailure::Unreadable;
     ETradeComm& comm = eGetData.tradeComm();
     switch (outcome.failure) {
         case TradeLoginFailure::NoConnection:
@@ -164,8 +165,10 @@ void NSReconnObject::doAfterReconnFailed() {
     const std::int32_t next = count > 0 ? (m_ncurindex + 1) % count : 0;
     if (online && count > 1 && next != m_nfirstindex) {
         const auto& site = sites[static_cast<std::size_t>(next)];
-        const std::string text = "连接交易服务器失败,是否连接下一个交易服务器:" + site.sname + "(" + site.ip +
-                                 ":" + std::to_string(site.nport) + ")?";
+        // A site that answered has not failed to connect: the question says what went wrong.
+        const std::string text = std::string(unreadable_ ? "交易服务器的应答无法识别" : "连接交易服务器失败") +
+                                 ",是否连接下一个交易服务器:" + site.sname + "(" + site.ip + ":" +
+                                 std::to_string(site.nport) + ")?";
         // Shown from the run loop once this step is over: a modal alert runs a nested event loop,
         // which must not run inside the reply or socket handling that failed the site.
         post([this, text] {

@@ -73,6 +73,7 @@ private:
     std::int32_t m_ncurindex = -1;
     std::int32_t m_nstartindex = -1;  // the site current when the reconnection began
     std::string refusal_;             // the server's text of an "F" refusal
+    bool unreadable_ = false;         // the last site tried answered, but unreadably
     std::unique_ptr<TradeSession> session_;
     std::set<TradeTimers::TimerId> pending_;
     // The answer of an alert still up when the controller goes checks this.

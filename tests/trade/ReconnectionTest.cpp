@@ -301,7 +301,8 @@ TEST_F(Reconnection, AnUnreadableAnswerIsTriedOnceMoreOnTheSameSite) {
             }
         }
         ASSERT_EQ(hub.choices.size(), 1u);
-        EXPECT_NE(hub.choices[0].text.find("乙(10.0.0.2:7709)"), std::string::npos);
+        // The site answered twice: it is not said to have failed to connect.
+        EXPECT_EQ(hub.choices[0].text, "交易服务器的应答无法识别,是否连接下一个交易服务器:乙(10.0.0.2:7709)?");
         EXPECT_TRUE(hub.alerts.empty());
         EXPECT_TRUE(hub.reloginReplies.empty());  // no verdict on the relogin reached the hub
         hub.pendingAnswer(NSReconnObject::kAnswerNo);
