@@ -340,6 +340,16 @@ TEST_F(OrderFormCodeChange, ALookupThatFailsLeavesTheFormEmpty) {
                 120));
             AppDriver::settle();
             expectEmpty(c.name);
+            // Read whole where the name goes, not cut short.
+            const ui::Label& name = form->gpnameLabel();
+            EXPECT_LE(name.fontMetrics().horizontalAdvance(name.text()), name.contentsRect().width());
+            if (!c.timesOut) {
+                // A code found after it gets its price types back, the limit order chosen.
+                replaceCode("600004");
+                ASSERT_TRUE(runMainLoopUntil(
+                    [&] { return figures().name == driver.backOffice().name("600004"); }, 120));
+                EXPECT_EQ(form->bjfsCombobox().stringValue(), "限价委托");
+            }
             if (where == Window::QuickOrder) {
                 driver.app().fastWTWindowsController()->closeFastWT();
             }

@@ -8,6 +8,7 @@
 #include <initializer_list>
 
 #include "platform/ui/Alert.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Window.h"
 #include "quote/EGetData.h"
 #include "trade/TradeReplies.h"
@@ -24,6 +25,8 @@ constexpr double kRowHeight = 26;
 constexpr double kPanelWidth = 230;
 constexpr double kQuoteLeft = 232;
 constexpr int kCodeLength = 6;
+constexpr double kNameFontSize = 15;
+constexpr double kSmallestNameFontSize = 10;
 constexpr std::int16_t kLookupRequest = 62;
 constexpr std::int16_t kStockInfoRequest = 51;
 constexpr std::int16_t kQuoteRequest = 4;
@@ -164,7 +167,7 @@ void ETradeWTView::buildControls() {
     gpcodeText_ = makeField(kCodeTag, {.maxLength = kCodeLength});
     QObject::connect(gpcodeText_, &QLineEdit::textEdited, gpcodeText_, [this] { codeEdited(); });
     gpnameLabel_ = new ui::Label(ui::Rect{});
-    gpnameLabel_->setFontSize(15);
+    gpnameLabel_->setFontSize(kNameFontSize);
     bjfsCombobox_ = makeBox(kPriceTypeTag);
     bjfsCombobox_->setSelectionHandler(
         [this](ui::ComboBox& box) { choosePriceType(box.indexOfSelectedItem()); });
@@ -545,10 +548,17 @@ void ETradeWTView::cleanscreen() {
     m_bolzq_ = false;
 }
 
+void ETradeWTView::showName(const std::string& text, bool failure) {
+    // Cut short, "证券代码不存在" would read "证券代码不": a longer text takes a smaller size.
+    const double size = ui::fittingFontSize(text, gpnameLabel_->width(), kNameFontSize, kSmallestNameFontSize);
+    gpnameLabel_->setFontSize(size > 0 ? size : kSmallestNameFontSize);
+    gpnameLabel_->setStringValue(text);
+    gpnameLabel_->setTextColor(failure ? ui::Color::red() : ui::Color::black());
+}
+
 void ETradeWTView::forgetCodeFigures() {
     ++figures_;
-    gpnameLabel_->setStringValue("");
-    gpnameLabel_->setTextColor(ui::Color::black());
+    showName("");
     maxbuysellLabel_->setStringValue("");
     maximum_.reset();
     // The next maximum query is no repeat of the last one.
@@ -1113,8 +1123,7 @@ void ETradeWTView::onLookup(const std::string& code, std::uint64_t asked, const 
         const bool late = answer.failure == TradeReplyFailure::TimedOut;
         lookup_ = late ? Lookup::TimedOut : Lookup::Failed;
         forgetCodeFigures();
-        gpnameLabel_->setStringValue(late ? "查询超时" : "查询失败");
-        gpnameLabel_->setTextColor(ui::Color::red());
+        showName(late ? "查询超时" : "查询失败", true);
         runLater(kLookupRequest);
         return;
     }
@@ -1142,6 +1151,9 @@ void ETradeWTView::onLookup(const std::string& code, std::uint64_t asked, const 
     bjfsCombobox_->reloadData();
     if (m_bsjwtflag_ && priceTypes(m_setcode_).size() > 1) {
         bjfsCombobox_->selectItemAtIndex(m_nsjfsindex_);
+    } else if (!m_bsjwtflag_ && bjfsCombobox_->numberOfItems() > 0) {
+        // A code not found emptied the list and with it the choice; a limit order is the first.
+        bjfsCombobox_->selectItemAtIndex(0);
     }
     m_bzyck_ = false;
     m_bzyrk_ = false;
@@ -1162,15 +1174,13 @@ void ETradeWTView::onLookup(const std::string& code, std::uint64_t asked, const 
         // that the code does not exist.
         lookup_ = answer.answered() ? Lookup::NotFound : Lookup::Failed;
         forgetCodeFigures();
-        gpnameLabel_->setStringValue(reply.psErrorData.empty() ? "证券代码不存在" : reply.psErrorData);
-        gpnameLabel_->setTextColor(ui::Color::red());
+        showName(reply.psErrorData.empty() ? "证券代码不存在" : reply.psErrorData, true);
         runLater(kLookupRequest);
         return;
     }
     lookup_ = Lookup::Found;
     // The lookup's own answer names the stock: the stock information may come late, or not at all.
-    gpnameLabel_->setStringValue(reply.getFieldData(0, 141));
-    gpnameLabel_->setTextColor(ui::Color::black());
+    showName(reply.getFieldData(0, 141));
     sendStockInfo();
     runLater(kLookupRequest);
 }
@@ -1207,7 +1217,7 @@ void ETradeWTView::onStockInfo(const std::string& code, std::uint64_t asked, con
     const ParseRecv& reply = answer.reply;
     if (answer.answered() && reply.bsucflag) {
         m_bOnlyRunOne_ = true;
-        gpnameLabel_->setStringValue(reply.getFieldData(0, 141));
+        showName(reply.getFieldData(0, 141));
         const std::string funds = reply.getFieldData(0, 301);
         moneynumText_->setStringValue(funds.empty() ? "0.00" : funds);
     }

@@ -188,6 +188,8 @@ private:
     // Empties what the form shows of a code (name, quote levels, limits, maximum) and makes every
     // answer still on its way for it stale: no figure of one code may stand beside another.
     void forgetCodeFigures();
+    // The name, or what became of the lookup, in red when it is no name.
+    void showName(const std::string& text, bool failure = false);
     // The code in the field has been looked up, and the server knows it.
     bool lookedUp(const std::string& code) const;
     // How the lookup of the code in the field stands.
