@@ -122,6 +122,7 @@ protected:
         fillOrder(*form);
     }
     ETradeWTCancelView* cancelPage() { return dynamic_cast<ETradeWTCancelView*>(body().wtCancel()); }
+    ETradePasswordView* passwordPage() { return dynamic_cast<ETradePasswordView*>(body().passwordView()); }
     void showCancelWithARow() {
         route(6104, 7);
         ETradeWTCancelView* cancel = cancelPage();
@@ -183,6 +184,14 @@ protected:
     AppDriver driver;
     ETradeWTView* form = nullptr;
     ETradeBankView* bank = nullptr;
+
+    // A way the session ends while a page's alert waits.
+    struct Ending {
+        const char* name;
+        std::function<void()> run;
+    };
+    const Ending logOutFromTheReconnectionDialog{"连接确认 answered 退出交易",
+                                                 [this] { driver.app().logoutTrade(); }};
 };
 
 TEST_F(LockedTradeRequests, AConfirmationTheLockFellOnSendsNothing) {
@@ -286,12 +295,6 @@ TEST_F(LockedTradeRequests, AConfirmationTheLockFellOnSendsNothing) {
 // default button. The panel goes with the session, but the page under the alert goes on once it is
 // answered: the panel must still be there then, and nothing asked for may go out.
 TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAndSendsNothing) {
-    struct Ending {
-        const char* name;
-        std::function<void()> run;
-    };
-    const Ending logOutFromTheReconnectionDialog{"连接确认 answered 退出交易",
-                                                 [&] { driver.app().logoutTrade(); }};
     const Ending leaveTradingFromTheMenu{"退出交易 from the menu", [&] { view().closeButtonClick2(); }};
     const Ending reloginRefused{"the relogin refused: the login window", [&] { view().showSystemFunc(1); }};
     const Ending closeTheMainWindow{"the main window closed", [&] { driver.app().window()->closeWindow(); }};
@@ -299,7 +302,6 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
     AwayFromTheAlert at(driver.alerts());
     std::string password = "123456";
     const auto order = [&] { showOrder(); };
-    const auto passwordPage = [&] { return dynamic_cast<ETradePasswordView*>(body().passwordView()); };
     struct Case {
         const char* name;
         std::function<void()> prepare;  // the page shown and filled in
@@ -443,12 +445,6 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
 // and without a word, the quick-order window goes too, and nothing the alert was about goes out, to
 // the old session or to the new one.
 TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGoesOut) {
-    struct Ending {
-        const char* name;
-        std::function<void()> run;
-    };
-    const Ending logOutFromTheReconnectionDialog{"连接确认 answered 退出交易",
-                                                 [&] { driver.app().logoutTrade(); }};
     const Ending reloginRefused{"the relogin refused: the login window", [&] {
                                     view().showSystemFunc(1);
                                     step();
@@ -458,7 +454,6 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
                                 view().closeButtonClick();
                                 step();
                             }};
-    const auto passwordPage = [&] { return dynamic_cast<ETradePasswordView*>(body().passwordView()); };
     std::function<void()> waitForTheAlert;
     struct Case {
         const char* name;
