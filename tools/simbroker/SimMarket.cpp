@@ -457,9 +457,11 @@ bool isShare(const SimStock& s) {
                : c.starts_with("000") || c.starts_with("002") || c.starts_with("300") || c.starts_with("200");
 }
 
-// Lots of an index's turnover in hundreds of yuan, at ten yuan a share.
+// Lots of an index's turnover in hundreds of yuan, at a hundred yuan a share: a month of the busiest
+// composite then stays well inside a bar's 32-bit volume (at ten yuan it would pass 2^31 within a
+// week, and a bar would have to be cut short).
 std::int32_t indexLots(std::int32_t hundreds) {
-    return hundreds / 10;
+    return hundreds / 100;
 }
 
 // The bar of minutes [from, to) of a day.
@@ -551,7 +553,14 @@ SimQuote SimMarket::quote(const SimStock& s) const {
     q.volume = static_cast<std::int32_t>(lots);
     q.lastVolume = today.volume.back();
     q.average = averages(s, today).back();
-    q.inside = q.volume / 2;
+    // What traded at the bid (the seller's trades) and at the ask (the buyer's), as the ticks say;
+    // an index's ticks count turnover in hundreds, so its lots are shared out in their proportion.
+    std::int64_t sold = 0, traded = 0;
+    for (const SimTick& t : tradesOf(s, today)) {
+        traded += t.volume;
+        sold += t.side == 1 ? t.volume : 0;
+    }
+    q.inside = traded > 0 ? static_cast<std::int32_t>(lots * sold / traded) : 0;
     q.outside = q.volume - q.inside;
     q.volumeRatio = static_cast<float>(rng.between(0.5, 3));
     if (s.index) {
@@ -716,18 +725,29 @@ std::vector<SimBar> SimMarket::bars(const SimStock& s, int period, int multiplie
 }
 
 std::vector<SimTick> SimMarket::ticks(const SimStock& s) const {
-    SimClock clock = now();
-    Rng rng(mix(s.seed, static_cast<std::uint64_t>(clock.date) + 7));
+    if (tradingMinutes(now().time) == 0) {
+        return {};
+    }
+    return tradesOf(s, tapes(s, 1).back());
+}
+
+std::vector<SimTick> SimMarket::tradesOf(const SimStock& s, const Tape& today) {
+    Rng rng(mix(s.seed, static_cast<std::uint64_t>(today.date) + 7));
     std::vector<SimTick> out;
-    // Two trades a minute that make up its volume.
-    for (const SimMinute& p : minutes(s)) {
-        const std::int32_t first = std::max(1, static_cast<std::int32_t>(p.volume * rng.between(0.2, 0.8)));
-        for (std::int32_t volume : {first, std::max(1, p.volume - first)}) {
+    // Two trades a minute that make up its volume exactly (one when the minute traded a single unit).
+    for (std::size_t i = 0; i < today.price.size(); ++i) {
+        const std::int32_t volume = today.volume[i];
+        const std::int32_t first = std::max(1, static_cast<std::int32_t>(volume * rng.between(0.2, 0.8)));
+        for (std::int32_t part : {first, volume - first}) {
+            const auto side = static_cast<std::int16_t>(rng.below(2));
+            if (part <= 0) {
+                continue;
+            }
             SimTick t;
-            t.minute = p.minute;
-            t.price = p.price;
-            t.volume = volume;
-            t.side = static_cast<std::int16_t>(rng.below(2));
+            t.minute = minuteOfDay(static_cast<int>(i) + 1);
+            t.price = today.price[i];
+            t.volume = part;
+            t.side = side;
             out.push_back(t);
         }
     }

@@ -51,7 +51,7 @@ struct SimStock {
 
 struct SimQuote {
     float open = 0, high = 0, low = 0, now = 0;
-    std::int32_t volume = 0;  // lots of 100 shares
+    std::int32_t volume = 0;  // lots of 100 shares (an index's at a hundred yuan a share)
     std::int32_t lastVolume = 0;
     float amount = 0;  // yuan
     std::int32_t inside = 0, outside = 0;
@@ -80,7 +80,7 @@ struct SimTick {
     std::int16_t minute = 0;  // as SimMinute
     float price = 0;
     std::int32_t volume = 0;  // as SimMinute
-    std::int16_t side = 0;    // 0 buy, 1 sell
+    std::int16_t side = 0;    // 0 buy (at the ask, 外盘), 1 sell (at the bid, 内盘)
 };
 
 struct SimF10Section {
@@ -141,6 +141,8 @@ private:
     std::vector<Tape> tapes(const SimStock& s, int days) const;
     // The day's average price after each minute of a tape.
     static std::vector<float> averages(const SimStock& s, const Tape& today);
+    // The trades of a tape, each on the buyer's (0) or the seller's (1) side.
+    static std::vector<SimTick> tradesOf(const SimStock& s, const Tape& today);
     std::vector<SimBar> dailyHistory(const SimStock& s) const;
     // Each index's usual turnover, from the shares it draws from.
     void setIndexTurnovers();

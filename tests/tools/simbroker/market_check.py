@@ -53,6 +53,8 @@ def snapshot(b, at, combined=False):
     f = dict(setcode=setcode, code=code.rstrip(b"\0").decode())
     (f["close"], f["open"], f["high"], f["low"], f["now"], f["volume"]) = struct.unpack_from("<5fi", b, at + 16)
     f["amount"] = struct.unpack_from("<f", b, at + 44)[0]
+    # Inside and outside volumes: integers in the list forms, floats in the stock page's.
+    f["inside"], f["outside"] = struct.unpack_from("<ff" if combined else "<ii", b, at + 48)
     f["bidv"] = struct.unpack_from("<5i", b, at + 76)
     f["askv"] = struct.unpack_from("<5i", b, at + 116)
     f["zgb"], f["active"] = struct.unpack_from("<ff", b, at + 137)
@@ -80,7 +82,7 @@ def stock_page(setcode, code, flags, period=4, want=2000):
     (flag,) = struct.unpack_from("<i", b, 0)
     at = 4
     if flag & 1:
-        out["hq"] = snapshot(b, at + 8)
+        out["hq"] = snapshot(b, at + 8, combined=True)
         at += 165
     if flag & 2:
         (n,) = struct.unpack_from("<h", b, at)
@@ -173,6 +175,21 @@ for setcode, code in [(1, "600000"), (0, "000001"), (0, "300005")]:
     ticks = stock_page(setcode, code, 8)["ticks"]
     check(ticks[0][0] == 570 and ticks[-1][0] == minutes[-1][0], f"{code} tick labels")
     check(sum(m[3] for m in minutes) == hq["volume"], f"{code} minute volumes vs snapshot")
+    # Inside (sellers' trades, side 1) and outside (buyers', side 0) are the ticks' and make the volume.
+    sold = sum(t[2] for t in ticks if t[3] == 1)
+    bought = sum(t[2] for t in ticks if t[3] == 0)
+    listed = code_list([(setcode, code)])[0]
+    for form, row in (("stock page", hq), ("code list", listed)):
+        check(row["inside"] == sold and row["outside"] == bought,
+              f"{code} {form} inside/outside {row['inside']}/{row['outside']} vs ticks {sold}/{bought}")
+    check(sum(t[2] for t in ticks) == hq["volume"], f"{code} tick volumes vs snapshot")
+
+# Inside and outside make the volume everywhere, and are not simply its halves.
+halves = 0
+for s in shares:
+    check(s["inside"] + s["outside"] == s["volume"], f"{s['code']} inside+outside vs volume {s['volume']}")
+    halves += s["inside"] == s["volume"] // 2
+check(halves * 4 < len(shares), f"{halves} of {len(shares)} shares trade exactly half at the bid")
 
 # Index rows: breadth of the market's shares, minute volumes the turnover in hundreds.
 rising = {0: 0, 1: 0}
@@ -188,6 +205,17 @@ for index in code_list([(1, "999999"), (0, "399001"), (0, "399300")]):
     turnover = sum(p[3] for p in page["minutes"]) * 100
     check(abs(turnover - page["hq"]["amount"]) <= page["hq"]["amount"] * 1e-5,
           f"{index['code']} minute turnover {turnover} vs {page['hq']['amount']}")
+    check(index["inside"] + index["outside"] == index["volume"], f"{index['code']} inside+outside vs volume")
+    check(index["inside"] != index["volume"] // 2, f"{index['code']} inside exactly half the volume")
+    # Weeks and months hold their days' volume and turnover, with no bar cut at 32 bits.
+    setcode = 1 if index["code"] == "999999" else 0
+    days = stock_page(setcode, index["code"], 4, 4)["bars"]
+    for period in (5, 6):
+        groups = stock_page(setcode, index["code"], 4, period)["bars"]
+        check(all(0 < g[7] < 2**31 - 1 for g in groups), f"{index['code']} period {period} volume at 32 bits")
+        check(sum(g[7] for g in groups) == sum(d[7] for d in days), f"{index['code']} period {period} volumes")
+        check(abs(sum(g[6] for g in groups) - sum(d[6] for d in days)) <= sum(d[6] for d in days) * 1e-5,
+              f"{index['code']} period {period} turnover")
 
 # Every index the menus and the status bar open, in one code list: each with its own code, a price and
 # a turnover; the parts of a composite turn over no more than it, the B shares far less than the A.
