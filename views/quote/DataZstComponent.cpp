@@ -169,14 +169,21 @@ void DataZstComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
     }
     const ui::Color yellow = ui::Color::yellow();
     // Rows 1 to 5. Below 15 the whole step rounds to 0: a thin day's levels, the scale's top in
-    // fifths, take decimals rather than read 0 on every row.
+    // fifths, take decimals rather than read 0 on every row. One unit on the axis: once the top row
+    // reads in 万, every row does.
+    const bool tenThousands = 5 * static_cast<std::int64_t>(scale_.m_lVolStep) >= 100001;
     const std::vector<std::string> volumes = labelsTellingApart(0, [&](int decimals) {
         std::vector<std::string> texts;
         for (int j = 1; j <= 5; ++j) {
             const std::int32_t v = j * scale_.m_lVolStep;
-            texts.push_back(decimals > 0 ? fixedText(static_cast<double>(scale_.m_dMaxVol) * j / 5, decimals)
-                            : v < 100001 ? std::to_string(v)
-                                         : std::to_string(v / 10000) + "万");
+            if (tenThousands) {
+                texts.push_back(
+                    (decimals > 0 ? fixedText(v / 10000.0, decimals) : std::to_string(v / 10000)) + "万");
+            } else {
+                texts.push_back(decimals > 0
+                                    ? fixedText(static_cast<double>(scale_.m_dMaxVol) * j / 5, decimals)
+                                    : std::to_string(v));
+            }
         }
         return texts;
     });

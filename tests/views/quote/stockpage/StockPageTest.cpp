@@ -406,6 +406,8 @@ TEST_F(StockPage, MinuteVolumeLabelsTellTheLevelsApart) {
         {"one lot a minute", 1, 1, {"0.2", "0.4", "0.6", "0.8", "1.0"}},
         {"a busy day", 100, 1000, {"219", "438", "657", "876", "1095"}},
         {"a very busy day", 1000, 1000000, {"21万", "43万", "65万", "87万", "109万"}},
+        // One unit on the axis: the lowest row, 61113, reads in 万 as the top row does.
+        {"a top row just in 万", 1000, 277787, {"6万", "12万", "18万", "24万", "30万"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
