@@ -194,6 +194,7 @@ void DataFxtComponent::setFrame(const ui::Rect& frame) {
 
 void DataFxtComponent::showAnalyse(std::span<const Analyse_Unit> bars, const SinHqInfo& info) {
     hideCross();
+    titleName_ = info.gpname;
     model_.showAnalyse(bars, info);
     detailView_->setCurrInfo(info);
     detailView_->setShowType(model_.periodIndex());
@@ -206,6 +207,11 @@ bool DataFxtComponent::refreshAnalyse(const SinHqInfo& info, std::int32_t nowDat
         redraw();
     }
     return true;
+}
+
+void DataFxtComponent::setTitleName(const std::string& name) {
+    titleName_ = name;
+    redraw();
 }
 
 void DataFxtComponent::redraw() {
@@ -247,12 +253,25 @@ void DataFxtComponent::paintCrossHair(ui::Canvas& canvas) const {
     }
 }
 
+void DataFxtComponent::emptyLabels() {
+    // A chart that was never asked for a stock has no title.
+    nameField_->setStringValue(titleName_.empty() ? "" : chartTitle(titleName_, model_.periodIndex()));
+    for (ui::TextField* field : legendFields_) {
+        field->setStringValue("");
+    }
+    for (ui::TextField* field : axisArray_) {
+        field->setStringValue("");
+    }
+    hideFxtDetail();
+}
+
 void DataFxtComponent::updateLabels() {
-    if (!model_.dataFlag()) {
+    zqButton_->selectItemAtIndex(model_.periodIndex());
+    if (!model_.showsBars()) {
+        emptyLabels();
         return;
     }
-    nameField_->setStringValue(chartTitle(model_.currInfo().gpname, model_.periodIndex()));
-    zqButton_->selectItemAtIndex(model_.periodIndex());
+    nameField_->setStringValue(chartTitle(titleName_, model_.periodIndex()));
     zbButton_->selectItemAtIndex(model_.zbIndex());
     const auto texts = axisTexts(model_);
     for (std::size_t k = 0; k < texts.size(); ++k) {
@@ -611,9 +630,11 @@ void DataFxtComponent::periodClickAction(int tag) {
     if (tag < 0 || tag >= kPeriodCount) {
         return;
     }
-    // Choosing the period already shown reloads it as well.
+    // Choosing the period already shown reloads it as well. The bars of the period left go at once.
     zqButton_->selectItemAtIndex(tag);
     model_.changePeriod(tag);
+    hideCross();
+    redraw();
 }
 
 void DataFxtComponent::zbClickAction(int tag) {
@@ -632,6 +653,8 @@ void DataFxtComponent::fqClickAction(int tag) {
     if (!model_.changeFq(tag)) {
         return;
     }
+    hideCross();
+    redraw();
     fqButton_->selectItemWithTag(tag);
     if (tag == kFqBackward) {
         ui::runAlert(ui::Alert::notice(kBackwardAlert));

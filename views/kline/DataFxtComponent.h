@@ -58,8 +58,12 @@ public:
     KLineFeed* feed() { return feed_.get(); }
 
     // A page of bars with the stock's snapshot (requests 1 and 2): the cross-hair goes, the detail box
-    // takes the snapshot and the period.
+    // takes the snapshot and the period, and the title names the snapshot's stock.
     void showAnalyse(std::span<const Analyse_Unit> bars, const SinHqInfo& info);
+    // The stock the chart is titled with while it holds no bars (the one asked for, before its
+    // snapshot names it).
+    void setTitleName(const std::string& name);
+    const std::string& titleName() const { return titleName_; }
 
     // The refresh timer's snapshot with the server's date and time: the newest bar follows it and the
     // chart redraws when it changed. Always answers true.
@@ -142,6 +146,8 @@ private:
     void updateCrossHair(ui::Point before);
     // The title, the pop-ups' choices, the axis labels and the legend, after a full drawing.
     void updateLabels();
+    // Without bars: the title of the stock and period asked for, empty axis labels and legend.
+    void emptyLabels();
     void layoutLabel();
     void placeControls();
     void placeCross(std::int32_t bar);
@@ -165,6 +171,7 @@ private:
     ui::PopUpButton* fqButton_ = nullptr;
     DataFxtDetailComponent* detailView_ = nullptr;
 
+    std::string titleName_;
     std::unique_ptr<KLineFeed> feed_;
     ui::ScreenBitmap picture_;
     PictureKey pictureKey_;

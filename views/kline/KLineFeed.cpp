@@ -5,6 +5,7 @@
 
 #include "quote/EGetData.h"
 #include "quote/HqStartup.h"
+#include "quote/TradingClock.h"
 #include "views/kline/DataFxtComponent.h"
 
 namespace {
@@ -62,6 +63,11 @@ void KLineFeed::send(FxtRequestIndex index, std::function<void(QuoteAnswer<CombD
 // --- Requests ------------------------------------------------------------------------------------
 
 void KLineFeed::loadStock(const std::string& gpcode, std::int32_t setcode) {
+    const KLineModel& model = chart_.model();
+    std::string name = model.currInfo().gpcode == gpcode && model.currInfo().setcode == setcode
+                           ? model.currInfo().gpname
+                           : searchStockName(hub_.quoteHost(), gpcode, setcode);
+    chart_.setTitleName(name.empty() ? gpcode : name);
     gpcode_ = gpcode;
     setcode_ = setcode;
     chart_.setGpcode(gpcode);
@@ -156,20 +162,18 @@ bool KLineFeed::isChartStock(const CombDataResult& reply) const {
 void KLineFeed::takeLoad(FxtRequestIndex index, const QuoteAnswer<CombDataResult>& answer) {
     if (!answer.ok()) {
         reloadPending_ = true;
-        if (index == kFxtOpen && failureObserver_) {
-            failureObserver_(answer.failure);
+        if (failureObserver_) {
+            failureObserver_(index, answer.failure);
         }
         return;
     }
     const CombDataResult& reply = answer.records;
     KLineModel& model = chart_.model();
-    if (index == kFxtOpen) {
-        if (observer_) {
-            observer_(index, reply);
-        }
-        if (!isChartStock(reply)) {
-            return;
-        }
+    if (observer_) {
+        observer_(index, reply);
+    }
+    if (index == kFxtOpen && !isChartStock(reply)) {
+        return;
     }
     if ((reply.FLAG & kCombBars) == 0) {
         return;

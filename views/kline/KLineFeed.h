@@ -24,10 +24,11 @@ class EGetData;
 
 class KLineFeed : public DataFXTDelegate {
 public:
-    // What a reply of the chart's stock brought (its snapshot and ticks are the page's too).
+    // What a reply of the chart's stock brought (its snapshot and ticks are the page's too): a load,
+    // a period or adjustment change, a refresh.
     using ReplyObserver = std::function<void(FxtRequestIndex index, const CombDataResult& reply)>;
-    // Why a load of the chart's stock (request 1) brought nothing.
-    using LoadFailureObserver = std::function<void(QuoteFailure failure)>;
+    // Why a load of the chart's stock (request 1) or a period or adjustment change (2) brought nothing.
+    using LoadFailureObserver = std::function<void(FxtRequestIndex index, QuoteFailure failure)>;
 
     // The chart, its hub and its page link must outlive the feed; without a clock a paging request
     // ends only with the link's answer.
@@ -36,7 +37,8 @@ public:
     KLineFeed(const KLineFeed&) = delete;
     KLineFeed& operator=(const KLineFeed&) = delete;
 
-    // Opens or reloads a stock (request 1): the chart is emptied and asks for its newest bars.
+    // Opens or reloads a stock (request 1): the chart is emptied, titled with the stock asked for (its
+    // name from the code tables, or its code), and asks for its newest bars.
     void loadStock(const std::string& gpcode, std::int32_t setcode);
     // The refresh timer's request (4): snapshot and ticks, and the newest bar follows them. A load that
     // failed is sent again instead.

@@ -124,8 +124,27 @@ void KLineModel::replaceBars(std::span<const Analyse_Unit> bars) {
 }
 
 void KLineModel::resetForReload() {
+    emptyBars();
+}
+
+void KLineModel::emptyBars() {
+    // Nothing of the bars held may be drawn, named in the legend or scaled on an axis under the new
+    // title: they belong to another stock, period or adjustment.
     dataFlag_ = false;
+    bars_.clear();
+    zbBars_.clear();
+    zb_.m_ZbData.clear();
+    zb_.positionArray.clear();
     zb_.m_ReadNum = 0;
+    zb_.m_LeftNum = 0;
+    zb_.m_DrawNum = 0;
+    cursor_ = 0;
+    zb_.m_MaxPrice = zb_.m_MinPrice = zb_.m_MaxZb = zb_.m_MinZb = 0;
+    pricePerUnit_ = 0;
+    maxVol_ = 0;
+    volUnit_ = 0;
+    volumesStale_ = true;
+    isAllData_ = false;
     moreFxtFlag_ = false;
     pagingPeriod_ = pagingFq_ = -1;
 }
@@ -217,8 +236,7 @@ void KLineModel::changePeriod(std::int32_t periodIndex) {
         return;
     }
     periodIndex_ = periodIndex;
-    zb_.m_ReadNum = 0;
-    pagingTimedOut();
+    emptyBars();
     if (myDelegate_ != nullptr) {
         myDelegate_->changeFXTPara();
     }
@@ -229,8 +247,7 @@ bool KLineModel::changeFq(std::int32_t fqFlag) {
         return false;
     }
     fqFlag_ = fqFlag;
-    zb_.m_ReadNum = 0;
-    pagingTimedOut();
+    emptyBars();
     if (myDelegate_ != nullptr) {
         myDelegate_->changeFXTPara();
     }

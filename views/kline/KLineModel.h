@@ -76,12 +76,12 @@ public:
     }
     LiveUpdateResult applyLiveQuote(const SinHqInfo& info, std::int32_t nowDate, std::int32_t nowHour,
                                     std::int32_t nowMinute);
-    // The page's reset before a reload: nothing is drawn until the load arrives.
+    // The page's reset before a reload: the bars go, and nothing is drawn until the load arrives.
     void resetForReload();
 
     // --- What the keys and pop-ups call -----------------------------------------------------------
-    // A new period or adjustment: the bars held stay on screen until the reload arrives, and keys and
-    // pointer are ignored meanwhile (waitingForBars). Out-of-range values change nothing.
+    // A new period or adjustment: the bars held go at once (they are another period's), and keys and
+    // pointer are ignored until the reload arrives (waitingForBars). Out-of-range values change nothing.
     void changePeriod(std::int32_t periodIndex);
     // False when the mode is already chosen or out of range: nothing is asked for.
     bool changeFq(std::int32_t fqFlag);
@@ -117,6 +117,8 @@ public:
     bool canDraw() const { return dPer_ > 0 && perUnitHeight_ > 0; }
     // After a period or adjustment change and before its bars arrive: keys and pointer do nothing.
     bool waitingForBars() const { return m_ReadNum() == 0; }
+    // Bars of the stock and period titled are held and may be drawn, named and scaled.
+    bool showsBars() const { return dataFlag_ && !bars_.empty(); }
 
     const std::vector<Analyse_Unit>& m_AnalyseData() const { return bars_; }
     const std::vector<zb_Unit>& m_ZbData() const { return zb_.m_ZbData; }
@@ -165,6 +167,7 @@ public:
 
 private:
     void replaceBars(std::span<const Analyse_Unit> bars);
+    void emptyBars();
     void setPitch(std::int32_t minimumSlots);
     void setBar(std::size_t index, const Analyse_Unit& bar);
     void appendBar(const Analyse_Unit& bar);

@@ -24,6 +24,11 @@ const std::vector<std::string>& EUZst::industryNames() {
 
 namespace {
 
+// A failure that says the quote server could not be reached or did not answer.
+bool isConnectionFailure(QuoteFailure failure) {
+    return failure == QuoteFailure::TimedOut || failure == QuoteFailure::NotConnected;
+}
+
 // Across the middle of the chart.
 ui::Rect noDataFrame(double width, double height) {
     return {0, std::max(0.0, height / 2 - 12), std::max(0.0, width - EUZst::kRightWidth), 24};
@@ -42,9 +47,15 @@ EUZst::EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock) : EUBase(fra
     fxt_->setReplyObserver(
         [this](FxtRequestIndex index, const CombDataResult& reply) { onChartReply(index, reply); });
     // The feed loads the stock again at the next refresh.
-    fxt_->feed()->setLoadFailureObserver([this](QuoteFailure failure) {
-        if (showFlag_ == 2 && fxt_->gpcode() == gpcode()) {
+    fxt_->feed()->setLoadFailureObserver([this](FxtRequestIndex index, QuoteFailure failure) {
+        if (showFlag_ != 2 || fxt_->gpcode() != gpcode()) {
+            return;
+        }
+        if (index == kFxtOpen) {
             takeFailedLoad(failure);
+        } else if (isConnectionFailure(failure)) {
+            // A period or adjustment change: the stock stays, its chart is empty and says why.
+            showNoData(kNoConnectionText);
         }
     });
     addSubview(fxt_);
@@ -220,6 +231,13 @@ void EUZst::onChartReply(FxtRequestIndex index, const CombDataResult& reply) {
         takeLoad(reply);
     } else if (index == kFxtRefresh) {
         takeRefresh(reply);
+    } else if (index == kFxtReload) {
+        // The new period's or adjustment's bars, or word that it has none.
+        if ((reply.FLAG & kCombBars) != 0 && reply.FXT && !reply.FXT->empty()) {
+            noData_->setHidden(true);
+        } else {
+            showNoData(kNoDataText);
+        }
     }
 }
 
@@ -284,7 +302,7 @@ void EUZst::takeEmptyLoad() {
 void EUZst::takeFailedLoad(QuoteFailure failure) {
     loadWaiting_ = false;
     takeEmptyLoad();
-    if (failure == QuoteFailure::TimedOut || failure == QuoteFailure::NotConnected) {
+    if (isConnectionFailure(failure)) {
         showNoData(kNoConnectionText);
     }
 }

@@ -78,19 +78,20 @@ TEST(KLinePaging, AReplyForAnotherPeriodOrAdjustmentIsNotPutInFront) {
     struct Change {
         const char* name;
         void (*apply)(KLineModel&);
+        std::size_t held;  // bars held after the change: another series' go at once
     };
     for (const Change& change : {
-             Change{"period", [](KLineModel& c) { c.changePeriod(5); }},
-             Change{"adjustment", [](KLineModel& c) { c.changeFq(1); }},
-             Change{"reload", [](KLineModel& c) { c.resetForReload(); }},
-             Change{"time-out", [](KLineModel& c) { c.pagingTimedOut(); }},
+             Change{"period", [](KLineModel& c) { c.changePeriod(5); }, 0},
+             Change{"adjustment", [](KLineModel& c) { c.changeFq(1); }, 0},
+             Change{"reload", [](KLineModel& c) { c.resetForReload(); }, 0},
+             Change{"time-out", [](KLineModel& c) { c.pagingTimedOut(); }, 280},
          }) {
         SCOPED_TRACE(change.name);
         PagingChart f(280, 720);
         change.apply(f.chart);
         EXPECT_FALSE(f.chart.moreFxtFlag());
         EXPECT_EQ(f.chart.takeMoreBars(dayBars(280, 440), std::int16_t{440}), MoreBarsResult::Stale);
-        EXPECT_EQ(f.chart.m_AnalyseData().size(), 280u);
+        EXPECT_EQ(f.chart.m_AnalyseData().size(), change.held);
         EXPECT_EQ(f.chart.theOffset(), 720);
     }
     // Once the new period's bars are held, paging works for them.
@@ -177,7 +178,7 @@ TEST(KLinePaging, PagesBackThroughAWholeHistoryToItsStart) {
     }
 }
 
-TEST(KLineReload, APeriodChangeWaitsForItsBarsWithTheOldOnesOnScreen) {
+TEST(KLineReload, APeriodChangeDropsTheOldBarsAndWaitsForItsOwn) {
     RecordingPage page;
     KLineModel chart(kWidth, kHeight);
     chart.setDelegate(&page);
@@ -186,8 +187,14 @@ TEST(KLineReload, APeriodChangeWaitsForItsBarsWithTheOldOnesOnScreen) {
     EXPECT_EQ(page.changes, 1);
     EXPECT_EQ(chart.periodIndex(), 0);
     EXPECT_TRUE(chart.waitingForBars());
-    EXPECT_EQ(chart.m_AnalyseData().size(), 280u);  // still drawn until the reply
-    EXPECT_TRUE(chart.dataFlag());
+    // The day bars are not this period's: nothing of them is drawn, scaled or named meanwhile.
+    EXPECT_TRUE(chart.m_AnalyseData().empty());
+    EXPECT_TRUE(chart.m_ZbData().empty());
+    EXPECT_FALSE(chart.showsBars());
+    EXPECT_EQ(chart.m_MaxVol(), 0);
+    EXPECT_EQ(chart.m_MaxPrice(), 0);
+    // The snapshot of the stock stays: the new period's bars come without one.
+    EXPECT_EQ(chart.currInfo().gpcode, snapshot().gpcode);
     chart.askForOlderBars();  // nothing to page from
     EXPECT_EQ(page.pagings, 0);
     chart.showAnalyse(dayBars(120, 5), snapshot());
