@@ -924,18 +924,43 @@ void EUMainView::getKeyBoardEvent(const ui::KeyEvent& event) {
             getHQProcess("399001", 0, kStockPage, 1, -1);
             break;
         case KeyRole::F2:
-            if (loggedIn()) {
-                tradeShowFlag_ = !tradeShowFlag_;
-                dealTradeViewShow();
-            } else if (showDelegate_) {
-                showDelegate_->showLogin();
-            }
+            tradePanelKey();
             break;
         case KeyRole::Other:
             break;
     }
     if (passOn) {
         passKeyOn(event);
+    }
+}
+
+bool EUMainView::takeWindowKey(const ui::KeyEvent& event) {
+    if (event.keyCode != ui::key::F2 || hub_.codeTablesLoading()) {
+        return false;
+    }
+    tradePanelKey();
+    return true;
+}
+
+void EUMainView::tradePanelKey() {
+    if (!loggedIn()) {
+        if (showDelegate_) {
+            showDelegate_->showLogin();
+        }
+        return;
+    }
+    if (tradeShowFlag_) {
+        // Hidden with the keys, the panel would leave them to no one.
+        takeKeysFromPanel();
+    }
+    tradeShowFlag_ = !tradeShowFlag_;
+    dealTradeViewShow();
+    // The keys come back to the pages from wherever they were (the menu bar left in keyboard mode by
+    // an Esc, or no control at all), unless the panel took them (its lock screen).
+    ui::Window* window = hostWindow();
+    QWidget* held = window ? window->focusWidget() : nullptr;
+    if (window != nullptr && (held == nullptr || !isAncestorOf(held))) {
+        makeFirstResponder(currView_ ? static_cast<QWidget*>(currView_) : this);
     }
 }
 

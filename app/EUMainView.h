@@ -64,6 +64,9 @@ public:
     void getHQProcess(const std::string& gpcode, std::int32_t gpSetcode, std::int32_t typeID,
                       std::int32_t pareOne, std::int32_t paraTwo) override;
     void getKeyBoardEvent(const ui::KeyEvent& event) override;
+    // The keys that work whatever has the focus in the window (F2, the panel's own key); true when
+    // it took the key.
+    bool takeWindowKey(const ui::KeyEvent& event);
     void getTradeProcess(const std::string& gpcode, std::int32_t gpSetcode, std::int32_t typeID,
                          std::int32_t pareOne, std::int32_t paraTwo, const std::string& pareThree) override;
     void getTheTitleName(const std::string& title) override;
@@ -165,6 +168,8 @@ private:
     // The page takes the keys when the trade panel holds them; before the panel is hidden.
     void takeKeysFromPanel();
     void releaseTradePanel();
+    // F2: hides or shows the panel in a session, else opens the login window.
+    void tradePanelKey();
     // Asked before every trade function: while the panel is locked it shows the panel with its lock
     // view instead.
     bool tradeRouteAllowed();

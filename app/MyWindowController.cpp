@@ -1,5 +1,8 @@
 #include "app/MyWindowController.h"
 
+#include <QApplication>
+#include <QKeyEvent>
+
 #include <utility>
 
 #include "platform/ui/Application.h"
@@ -14,15 +17,50 @@ namespace {
 // 20 points.
 constexpr float kFrameToContent = 20;
 
+const char* const kWindowKeysName = "windowKeys";
+
+// The keys the main view takes whatever has the focus in the window: the application's filter hears
+// a key before the control it is for (a field, a button, the menu bar that an Esc left in keyboard
+// mode, or the window itself when no control has the focus), as a menu's key equivalent is heard.
+// A modal window in front keeps its keys.
+class WindowKeys : public QObject {
+public:
+    explicit WindowKeys(ui::Window& window) : QObject(&window), window_(window) {
+        setObjectName(kWindowKeysName);
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType() ||
+            static_cast<QWidget*>(watched)->window() != &window_) {
+            return false;
+        }
+        const QWidget* modal = QApplication::activeModalWidget();
+        auto* view = dynamic_cast<EUMainView*>(window_.contentView());
+        if ((modal != nullptr && modal != &window_) || view == nullptr ||
+            !view->takeWindowKey(ui::toKeyEvent(*static_cast<QKeyEvent*>(event)))) {
+            return false;
+        }
+        event->accept();
+        return true;
+    }
+
+private:
+    ui::Window& window_;
+};
+
 }  // namespace
 
 MyWindowController::MyWindowController(ui::Window& window, EGetData& hub, EUMainView::Settings settings)
     : window_(window), mainGetdata_(&hub) {
     window_.setDelegate(this);
     initPara(std::move(settings));
+    new WindowKeys(window_);
 }
 
 MyWindowController::~MyWindowController() {
+    delete window_.findChild<QObject*>(kWindowKeysName, Qt::FindDirectChildrenOnly);
     if (window_.delegate() == this) {
         window_.setDelegate(nullptr);
     }

@@ -36,6 +36,18 @@ bool beginsWithOneOf(std::string_view code, const std::array<std::string_view, N
 
 constexpr float kGridFontSize = 20.0f;
 
+// The current fund account as GetZjzh() names it, without bringing a stale index back into the list.
+std::string currentZjzh(const ClientInfo& info) {
+    const auto& accounts = info.m_realzjzh();
+    if (accounts && !accounts->empty()) {
+        const std::int16_t index = info.m_nrealIndex();
+        return (*accounts)[index >= 0 && static_cast<std::size_t>(index) < accounts->size()
+                               ? static_cast<std::size_t>(index)
+                               : 0];
+    }
+    return info.m_zjzh().value_or("");
+}
+
 // The width of a text in the system font of the size: CJK and other wide characters take the
 // full size, narrow ones a little over half. Widths only size grid columns, so comparable is
 // enough. The user interface installs its real measure over it (ClientInfo::setTextWidth).
@@ -205,17 +217,24 @@ const GdmxInfo* ClientInfo::AutoChangeGddm(const GdmxInfo* gdmx, std::string_vie
     } else if (!gdMarketOfType(type, market)) {
         return nullptr;
     }
+    const std::int32_t marketType = kGdMarketType[static_cast<std::size_t>(market)];
+    const std::string own = currentZjzh(*this);
+    if (!own.empty() && gdinfos_.gddms()) {
+        for (const GdmxInfo& gdmx : *gdinfos_.gddms()) {
+            if (gdmx.wttype() == marketType && gdmx.bxyjygd() == credit && gdmx.zjzh() == own) {
+                return &gdmx;
+            }
+        }
+    }
     return gdinfos_.MainGd(market, credit);
 }
 
 std::string ClientInfo::GetZjzh() {
-    if (m_realzjzh_ && !m_realzjzh_->empty()) {
-        if (m_nrealIndex_ < 0 || static_cast<std::size_t>(m_nrealIndex_) >= m_realzjzh_->size()) {
-            m_nrealIndex_ = 0;
-        }
-        return (*m_realzjzh_)[static_cast<std::size_t>(m_nrealIndex_)];
+    if (m_realzjzh_ && !m_realzjzh_->empty() &&
+        (m_nrealIndex_ < 0 || static_cast<std::size_t>(m_nrealIndex_) >= m_realzjzh_->size())) {
+        m_nrealIndex_ = 0;
     }
-    return m_zjzh_.value_or("");
+    return currentZjzh(*this);
 }
 
 void ClientInfo::initcache() {

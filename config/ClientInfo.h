@@ -76,8 +76,10 @@ public:
         return scinfos_.GetScStructInfo(code, setcode);
     }
     // The shareholder account to use for a code: the given one when its type and credit flag fit,
-    // otherwise the main account of the code's market in the normal or credit set; null when there
-    // is none. A code without an account type keeps the given account.
+    // otherwise the first account of the code's market in the normal or credit set that belongs to
+    // the current fund account (an order carries that fund account, and a shareholder code of
+    // another would be refused or booked to the wrong account), else that market's main account;
+    // null when there is none. A code without an account type keeps the given account.
     const GdmxInfo* AutoChangeGddm(const GdmxInfo* gdmx, std::string_view code, bool xyflag,
                                    std::int32_t setcode) const;
     // The current fund account: the chosen further account of the login, else the login's own.

@@ -139,10 +139,10 @@ TEST_F(DemoFundTransfer, MovesMoneyFrom880012To880013FromTheTree) {
     ASSERT_TRUE(runMainLoopUntil(
         [&] {
             driver.clock().advance(0);
-            return bar.rmbInfoLabel().text().contains("余额:98765.50");
+            return bar.rmbInfoLabel().stringValue().find("余额:98765.50") != std::string::npos;
         },
         120))
-        << bar.rmbInfoLabel().text().toStdString();
+        << bar.rmbInfoLabel().stringValue();
 }
 
 }  // namespace

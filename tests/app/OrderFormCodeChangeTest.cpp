@@ -415,8 +415,8 @@ TEST_F(OrderFormCodeChange, TheQuantityWarningSpeaksOnlyOfAMaximumTheServerToldA
         {kKinds[5], kSellAbove, kSellAbove},
         // A margin buy's maximum is what the funds buy on margin.
         {kKinds[6], "", "买入数量大于最大可融,交易可能不会成功!"},
-        // A short sale sells what is not held: the holdings are no maximum of it.
-        {kKinds[7], "", ""},
+        // A short sale sells what is not held: its maximum is what the broker lends, which it asks.
+        {kKinds[7], "", kSellAbove},
         {kKinds[9], kSellAbove, kSellAbove},
     };
     std::string account;

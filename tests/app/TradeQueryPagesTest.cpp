@@ -195,7 +195,7 @@ TEST_F(TradeQueryPagesTest, TheMoneyLineKeepsTheBrokersFiguresWhenAReplyGoesMiss
     timeOutTheLostRequest(kFundBalance, from);
     EXPECT_EQ(bar.fundsLines(), 3);
     const struct {
-        ui::Label& label;
+        FundsLineView& label;
         const char* start;
     } lines[] = {{bar.rmbInfoLabel(), "人民币: 余额:--  可用:--  可取:--  股票市值:"},
                  {bar.myInfoLabel(), "美  元 : 余额:--  可用:--  可取:--  股票市值:"},

@@ -114,6 +114,44 @@ TEST(ClientInfoTest, AutoChangeGddmPicksTheMainAccountOfTheCodesMarket) {
     }
 }
 
+// Two fund accounts with a Shenzhen code each, listed with the other account's first (as a broker
+// may list them): a code not yet fitting an account takes the current fund account's own code of
+// its market, and the main account only where that fund account has none there.
+TEST(ClientInfoTest, AutoChangeGddmTakesTheCurrentFundAccountsOwnCode) {
+    const auto of = [](std::int32_t type, const std::string& gddm, const std::string& zjzh) {
+        GdmxInfo gdmx = shareholderAccount(type, gddm);
+        gdmx.setZjzh(zjzh);
+        return gdmx;
+    };
+    ClientInfo client;
+    GdInfo set;
+    set.setGddms(std::vector<GdmxInfo>{of(0, "SZ-B", "B"), of(0, "SZ-A", "A"), of(1, "SH-A", "A")});
+    set.CalcGdInfo(8, std::nullopt);
+    client.setGdinfos(set);
+    client.setM_realzjzh(std::vector<std::string>{"A", "B"});
+    const GdmxInfo* szOfB = client.gdinfos().GetGddm("SZ-B");
+    const struct {
+        std::int16_t current;
+        const GdmxInfo* given;
+        const char* code;
+        const char* expected;
+    } cases[] = {
+        {0, nullptr, "000001", "SZ-A"},
+        {0, nullptr, "600000", "SH-A"},
+        {1, nullptr, "000001", "SZ-B"},
+        // B has no Shanghai code: the market's main account, as before.
+        {1, nullptr, "600000", "SH-A"},
+        // A fitting account given (the customer's choice) stays.
+        {0, szOfB, "000001", "SZ-B"},
+    };
+    for (const auto& c : cases) {
+        client.setM_nrealIndex(c.current);
+        const GdmxInfo* chosen = client.AutoChangeGddm(c.given, c.code, false, -1);
+        EXPECT_EQ(chosen != nullptr ? chosen->gddm().value_or("") : "(none)", c.expected)
+            << "fund account " << c.current << ", " << c.code;
+    }
+}
+
 TEST(ClientInfoTest, CurrentFundAccountAndTheAccountToken) {
     TemporaryDataHome home;
     ClientInfo client;

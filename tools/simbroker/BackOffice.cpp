@@ -93,6 +93,9 @@ bool listedCode(const std::string& code) {
            code[0] != '4' && code[0] != '7' && code[0] != '8';
 }
 
+// What the margin account may borrow to sell short, in yuan.
+constexpr double kShortSaleQuota = 200000.0;
+
 bool creditMode(const std::string& mode) {
     return mode == "6" || mode == "N" || mode == "'N'" || mode == "7";
 }
@@ -371,7 +374,7 @@ bool historyOrCredit(const SimAccount& account, const TradeRequestRecord& reques
             t.columns = {{1, "信用资产信息"}, {2, "数值"}, {3, "--"},       {4, "融资信息"},
                          {5, "数值"},         {6, "--"},   {7, "融券信息"}, {8, "数值"}};
             row({"总资产", money(account.funds.count(zjzh) ? account.funds.at(zjzh)[0] : 0.0), "", "融资额度",
-                 "500000.00", "", "融券额度", "300000.00"});
+                 "500000.00", "", "融券额度", money(kShortSaleQuota)});
             row({"维持担保比例", "300.00%", "", "已用融资", "0.00", "", "已用融券", "0.00"});
             return true;
         case 3274:    // margin-buy contracts
@@ -580,6 +583,20 @@ std::string BackOffice::dispatch(SimAccount& account, const TradeRequestRecord& 
                                  std::int32_t function) {
     const std::string zjzh =
         get(request, "F121").empty() ? account.fundAccounts.front() : get(request, "F121");
+    // An order, a maximum or a cancel names a shareholder code of the fund account it is for: one of
+    // another fund account of the customer would book it there.
+    if (function == 110 || function == 200 || function == 202) {
+        if (const std::string gddm = get(request, "F123"); !gddm.empty()) {
+            const auto holder = std::find_if(account.shareholders.begin(), account.shareholders.end(),
+                                             [&](const SimShareholder& s) { return s.gddm == gddm; });
+            if (holder == account.shareholders.end()) {
+                return refusal(2001, "股东代码不存在");
+            }
+            if (holder->zjzh != zjzh) {
+                return refusal(2008, "股东代码不属于该资金账号");
+            }
+        }
+    }
     switch (function) {
         case 0:
             return message("成功").text();
@@ -673,7 +690,17 @@ std::string BackOffice::maximum(SimAccount& account, const TradeRequestRecord& r
             .text();
     }
     std::int64_t most = 0;
-    if (kind == "1" || kind == "68" || kind == "74" || kind == "76") {
+    if (kind == "70") {
+        // A short sale borrows what it sells: its maximum is the lending quota's worth at the price.
+        if (!account.credit) {
+            return refusal(2005, "非信用账户");
+        }
+        const double asked = number(get(request, "F949"));
+        const double p = asked > 0 ? asked : price(code);
+        if (p > 0) {
+            most = static_cast<std::int64_t>(kShortSaleQuota / p) / 100 * 100;
+        }
+    } else if (kind == "1" || kind == "68" || kind == "74" || kind == "76") {
         for (const auto& pos : account.positions) {
             if (pos.code == code && pos.zjzh == zjzh)
                 most += pos.available;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 
 #include "config/MoneyAmount.h"
 #include "quote/EGetData.h"
@@ -27,21 +26,17 @@ constexpr const char* kCurrencyNames[] = {"所有币种", "人民币", "美元",
 constexpr std::int32_t kCurrencyCodes[] = {ETradeFuncBarView::kAllCurrencies, 0, 1, 2};
 constexpr int kCurrencyCount = 4;
 
-// A figure that no reply has given shows as unknown, never as a zero.
-std::string fundsLine(const char* format, const st_zjgfinfo& t, std::int32_t bz) {
-    char text[256];
-    std::snprintf(text, sizeof text, format, amountText(t.ye[bz], bz).c_str(),
-                  amountText(t.keyong[bz], bz).c_str(), amountText(t.kqzj[bz], bz).c_str(),
-                  amountText(t.zsz[bz], bz).c_str(), amountText(t.zzc[bz], bz).c_str(),
-                  amountText(t.fdyk[bz], bz).c_str());
-    return text;
-}
+constexpr const char* kFundsTitles[3] = {"人民币:", "美  元 :", "港  币 :"};
 
-constexpr const char* kFundsFormats[3] = {
-    "人民币: 余额:%s  可用:%s  可取:%s  股票市值:%s  资产:%s  盈亏:%s",
-    "美  元 : 余额:%s  可用:%s  可取:%s  股票市值:%s  资产:%s  盈亏:%s",
-    "港  币 : 余额:%s  可用:%s  可取:%s  股票市值:%s  资产:%s  盈亏:%s",
-};
+// A figure that no reply has given shows as unknown, never as a zero.
+void showFunds(FundsLineView& line, const st_zjgfinfo& t, std::int32_t bz) {
+    line.setLine(kFundsTitles[bz], {{"余额", amountText(t.ye[bz], bz)},
+                                    {"可用", amountText(t.keyong[bz], bz)},
+                                    {"可取", amountText(t.kqzj[bz], bz)},
+                                    {"股票市值", amountText(t.zsz[bz], bz)},
+                                    {"资产", amountText(t.zzc[bz], bz)},
+                                    {"盈亏", amountText(t.fdyk[bz], bz)}});
+}
 
 bool isHistoryType(std::int32_t type) {
     switch (type) {
@@ -87,9 +82,14 @@ ETradeFuncBarView::ETradeFuncBarView(const ui::Rect& frame, EGetData& hub, AppCl
     };
     pageInfoLabel_ = label("");
     pageInfoLabel_->setFontSize(13);
-    rmbInfoLabel_ = label("");
-    myInfoLabel_ = label("");
-    gbInfoLabel_ = label("");
+    const auto fundsLine = [this] {
+        auto* line = new FundsLineView(kHidden);
+        addSubview(line);
+        return line;
+    };
+    rmbInfoLabel_ = fundsLine();
+    myInfoLabel_ = fundsLine();
+    gbInfoLabel_ = fundsLine();
     sDateLabel_ = label("起始日期:");
     eDateLabel_ = label("终止日期:");
     zjlsBzLabel_ = label("币种:");
@@ -380,9 +380,9 @@ void ETradeFuncBarView::layFundsLines() {
     const auto& state = hub_.clientinfos();
     const st_zjgfinfo totals = state ? state->stzjgf() : st_zjgfinfo{};
     const std::array<bool, 3> shown = fundsCurrencies(totals);
-    ui::Label* lines[3] = {rmbInfoLabel_, myInfoLabel_, gbInfoLabel_};
+    FundsLineView* lines[3] = {rmbInfoLabel_, myInfoLabel_, gbInfoLabel_};
     // A currency shown before and not now must not stay on top of the lines that are.
-    for (ui::Label* label : lines) {
+    for (FundsLineView* label : lines) {
         ui::setWidgetFrame(*label, kHidden);
         label->hide();
     }
@@ -394,7 +394,7 @@ void ETradeFuncBarView::layFundsLines() {
             heldCurrencies_[static_cast<std::size_t>(bz)] = true;
         }
         if (shown[static_cast<std::size_t>(bz)]) {
-            lines[bz]->setStringValue(fundsLine(kFundsFormats[bz], totals, bz));
+            showFunds(*lines[bz], totals, bz);
             ui::setWidgetFrame(*lines[bz], {0, y, w - kFundsLabelMargin, kBarHeight});
             lines[bz]->show();
             lowest = y;
@@ -403,7 +403,7 @@ void ETradeFuncBarView::layFundsLines() {
         }
     }
     if (fundsLines_ == 0) {
-        rmbInfoLabel_->setStringValue(fundsLine(kFundsFormats[0], totals, 0));
+        showFunds(*rmbInfoLabel_, totals, 0);
         ui::setWidgetFrame(*rmbInfoLabel_, {0, y, w - kFundsLabelMargin, kBarHeight});
         rmbInfoLabel_->show();
         lowest = y;

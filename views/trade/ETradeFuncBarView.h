@@ -18,6 +18,7 @@
 #include "platform/ui/Controls.h"
 #include "views/base/AppClock.h"
 #include "views/base/EUBase.h"
+#include "views/trade/FundsLineView.h"
 
 class EGetData;
 
@@ -79,9 +80,9 @@ public:
     ui::Button& nextPageButton() { return *nextPageButton_; }
     ui::Button& prePageButton() { return *prePageButton_; }
     ui::Label& pageInfoLabel() { return *pageInfoLabel_; }
-    ui::Label& rmbInfoLabel() { return *rmbInfoLabel_; }
-    ui::Label& myInfoLabel() { return *myInfoLabel_; }
-    ui::Label& gbInfoLabel() { return *gbInfoLabel_; }
+    FundsLineView& rmbInfoLabel() { return *rmbInfoLabel_; }
+    FundsLineView& myInfoLabel() { return *myInfoLabel_; }
+    FundsLineView& gbInfoLabel() { return *gbInfoLabel_; }
     ui::DatePicker& sDate() { return *sDate_; }
     ui::DatePicker& eDate() { return *eDate_; }
     // Placed by the last layout: a control with a non-empty frame.
@@ -143,9 +144,9 @@ private:
     ui::Button* refreshButton_;
     ui::Button* chedanButton_;
     ui::Label* pageInfoLabel_;
-    ui::Label* rmbInfoLabel_;
-    ui::Label* myInfoLabel_;
-    ui::Label* gbInfoLabel_;
+    FundsLineView* rmbInfoLabel_;
+    FundsLineView* myInfoLabel_;
+    FundsLineView* gbInfoLabel_;
     ui::DatePicker* sDate_;
     ui::DatePicker* eDate_;
     ui::Label* sDateLabel_;

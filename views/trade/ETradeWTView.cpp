@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPalette>
 
+#include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -427,7 +428,7 @@ void ETradeWTView::dealBorS() {
     }
     ui::setWidgetFrame(*bjfsCombobox_, band(3, 70, 140));
     placePriceRow(m_bsjwtflag_);
-    const bool buy = kind == 0 || kind == 2 || kind == 21 || tradeType() == 21;
+    const bool buy = buyingKind(tradeType());
     const int maxRow = buy ? 6 : 5;
     const int quantityRow = buy ? 7 : 6;
     setShown(captions_[4], buy);
@@ -445,9 +446,7 @@ void ETradeWTView::dealBorS() {
     const double buttonBottom =
         buy ? viewRect_.height - (showType_ == kPanel ? 215 : 213) : viewRect_.height - 189;
     ui::setWidgetFrame(*doneButton_, {140, buttonBottom, 70, 22});
-    Captions c = captionsFor(buy ? 0 : 1, CodeKind::Ordinary, 0);
-    c.buy = buy;
-    applyCaptions(c);
+    applyCaptions(captionsFor(buy ? 0 : 1, CodeKind::Ordinary, 0));
 }
 
 void ETradeWTView::applyCaptions(const Captions& c) {
@@ -461,7 +460,8 @@ void ETradeWTView::applyCaptions(const Captions& c) {
 }
 
 void ETradeWTView::dealTitleS() {
-    applyCaptions(captionsFor(tag(), codeKind(), tradeType()));
+    // The side the layout took (dealBorS): a buy to return stays a buy once its code is known.
+    applyCaptions(captionsFor(tradeType(), codeKind(), tradeType()));
     gpnumdwLabel_->setStringValue(unitName(m_ngzdw_));
     gpnumdwLabel2_->setStringValue(unitName(m_ngzdw_));
 }
@@ -510,9 +510,7 @@ void ETradeWTView::onviewWillAppear() {
     const auto& state = hub_.clientinfos();
     if (state && state->gdinfos().gddms() && !state->gdinfos().gddms()->empty()) {
         const auto& list = *state->gdinfos().gddms();
-        if (ngdIndex_ < 0 || ngdIndex_ >= static_cast<int>(list.size())) {
-            ngdIndex_ = 0;
-        }
+        ngdIndex_ = startingAccount(list);
         gddmCombobox_->reloadData();
         takeAccount(list[static_cast<std::size_t>(ngdIndex_)]);
     }
@@ -550,7 +548,8 @@ void ETradeWTView::cleanscreen() {
 
 void ETradeWTView::showName(const std::string& text, bool failure) {
     // Cut short, "证券代码不存在" would read "证券代码不": a longer text takes a smaller size.
-    const double size = ui::fittingFontSize(text, gpnameLabel_->width(), kNameFontSize, kSmallestNameFontSize);
+    const double size =
+        ui::fittingFontSize(text, gpnameLabel_->width(), kNameFontSize, kSmallestNameFontSize);
     gpnameLabel_->setFontSize(size > 0 ? size : kSmallestNameFontSize);
     gpnameLabel_->setStringValue(text);
     gpnameLabel_->setTextColor(failure ? ui::Color::red() : ui::Color::black());
@@ -581,6 +580,22 @@ void ETradeWTView::takeAccount(const GdmxInfo& account) {
     hub_.tradeInput().accoutType = static_cast<std::int16_t>(account.wttype());
 }
 
+int ETradeWTView::startingAccount(const std::vector<GdmxInfo>& list) {
+    const auto at = [&](const auto& fits) {
+        const auto found = std::find_if(list.begin(), list.end(), fits);
+        return found == list.end() ? -1 : static_cast<int>(found - list.begin());
+    };
+    if (chosenGddm_) {
+        if (const int chosen = at([&](const GdmxInfo& a) { return a.gddm() == chosenGddm_; }); chosen >= 0) {
+            return chosen;
+        }
+        chosenGddm_.reset();
+    }
+    const std::string own = hub_.GetZjzh();
+    const int first = own.empty() ? -1 : at([&](const GdmxInfo& a) { return a.zjzh() == own; });
+    return std::max(first, 0);
+}
+
 void ETradeWTView::chooseAccount(int index) {
     const auto& state = hub_.clientinfos();
     const auto* list = state && state->gdinfos().gddms() ? &*state->gdinfos().gddms() : nullptr;
@@ -589,7 +604,9 @@ void ETradeWTView::chooseAccount(int index) {
         return;
     }
     ngdIndex_ = index;
-    takeAccount((*list)[static_cast<std::size_t>(index)]);
+    const GdmxInfo& chosen = (*list)[static_cast<std::size_t>(index)];
+    chosenGddm_ = chosen.gddm();
+    takeAccount(chosen);
 }
 
 void ETradeWTView::choosePriceType(int index) {
@@ -617,6 +634,10 @@ int ETradeWTView::tradeType() const {
     // The form's own kind: the quick-order window's form is no page of the panel, whose kind the
     // hub holds.
     return tag() >= 0 ? tag() : hub_.tradeType();
+}
+
+bool ETradeWTView::shortSale() const {
+    return creditAccount() && tradeType() == 3 && codeKind() == CodeKind::Ordinary;
 }
 
 bool ETradeWTView::creditAccount() const {
@@ -901,10 +922,11 @@ void ETradeWTView::OnGpMaxBuySell() {
     const std::string funds = moneynumText_->stringValue();
     const std::string priceSent = m_bsjwtflag_ ? std::string("1.000") : price;
     const std::uint64_t asked = figures_;
-    // A margin buy is bounded by what the funds buy, as a buy is, not by the holdings.
-    if (buyingKind(kind) || m_bolhg_) {
+    // A margin buy is bounded by what the funds buy, as a buy is, not by the holdings; a short sale
+    // by what the broker lends, which only its own maximum query tells.
+    if (buyingKind(kind) || m_bolhg_ || shortSale()) {
         if (!m_bsjwtflag_ && number(price) < (m_xsflag_ == 2 ? 0.008 : 0.0008)) {
-            maxbuysellLabel_->setStringValue("0");
+            maxbuysellLabel_->setStringValue(shortSale() ? "" : "0");
             maximum_.reset();
             return;
         }
@@ -1165,7 +1187,10 @@ void ETradeWTView::onLookup(const std::string& code, std::uint64_t asked, const 
                       state ? state->tradeccf().nshgzdw() : 0);
     dealTitleS();
     if (state != nullptr) {
-        if (const GdmxInfo* chosen = state->AutoChangeGddm(account(), code, false, m_setcode_)) {
+        // The customer's own choice stays where it fits the code; otherwise the form takes the
+        // current fund account's code of the market, never one the box happened to show first.
+        const GdmxInfo* given = chosenGddm_ ? state->gdinfos().GetGddm(*chosenGddm_) : nullptr;
+        if (const GdmxInfo* chosen = state->AutoChangeGddm(given, code, false, m_setcode_)) {
             takeAccount(*chosen);
         }
     }
@@ -1279,8 +1304,9 @@ void ETradeWTView::onMaximum(const std::string& code, std::uint64_t asked, const
             maxbuysellLabel_->setStringValue(most);
             maximum_ = most.empty() ? std::nullopt : std::optional(whole(most));
         }
-        // A failed query leaves no empty label behind.
-        if (maxbuysellLabel_->stringValue().empty()) {
+        // A failed query leaves no empty label behind, except a short sale's: its "0" would read as
+        // a bound the broker never gave.
+        if (maxbuysellLabel_->stringValue().empty() && !shortSale()) {
             maxbuysellLabel_->setStringValue("0");
         }
     }

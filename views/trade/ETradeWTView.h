@@ -133,6 +133,7 @@ public:
     float limitUp() const { return fztjg_; }
     float limitDown() const { return fdtjg_; }
     bool busy() const { return m_bbusy_; }
+    std::size_t waitingTradeRequests() const { return link_ ? link_->waiting() : 0; }
     const GdmxInfo* account() const { return m_gdmx_ ? &*m_gdmx_ : nullptr; }
     int layoutKind() const { return layoutKind_; }
 
@@ -158,6 +159,9 @@ private:
     void choosePriceType(int index);
     void chooseAccount(int index);
     void takeAccount(const GdmxInfo& account);
+    // The account the form starts with: the one the customer chose, else the first of the current
+    // fund account, else the first of the list.
+    int startingAccount(const std::vector<GdmxInfo>& list);
     void focus(QWidget* widget);
 
     // Requests.
@@ -208,6 +212,8 @@ private:
 
     int tradeType() const;
     bool creditAccount() const;
+    // 融券卖出 of an ordinary code: what can be sold is what the broker lends, not the holdings.
+    bool shortSale() const;
     int brokerId() const;
     orderform::CodeKind codeKind() const;
     int orderFlag();
@@ -245,6 +251,8 @@ private:
     bool baddflag_ = false;
     bool m_bbusy_ = false;
     int ngdIndex_ = 0;
+    // The shareholder code the customer chose in the box; none while the form chooses for him.
+    std::optional<std::string> chosenGddm_;
     // A copy: a logout replaces the client state that holds the list.
     std::optional<GdmxInfo> m_gdmx_;
     std::vector<QuoteRow> pkShowArray_;

@@ -74,7 +74,7 @@ int orderTypeCode(int market, int index) {
 }
 
 bool buyingKind(int kind) {
-    return kind == 0 || kind == 2;
+    return kind == 0 || kind == 2 || kind == 21;
 }
 
 std::string maximumName(int kind, CodeKind code, int tradeType) {
@@ -233,10 +233,8 @@ std::string warningLine(const WarningInput& in) {
             price = word + "价格低于跌停价,";
         }
     }
-    // The maximum a short sale shows is the holdings, which do not bound it.
-    const bool bounding = in.maximum.has_value() && !(in.kind == 3 && in.code == CodeKind::Ordinary);
     std::string quantity;
-    if (bounding && in.quantity > *in.maximum) {
+    if (in.maximum && in.quantity > *in.maximum) {
         quantity = word + "数量大于" + maximumName(in.kind, in.code, in.kind) + ",";
     }
     if (price.empty() && quantity.empty()) {

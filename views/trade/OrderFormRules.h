@@ -43,11 +43,12 @@ struct Captions {
     bool buy = true;  // red; green otherwise
     bool operator==(const Captions&) const = default;
 };
-// The kinds that buy: 0 and the margin buy 2.
+// The kinds that buy: 0, the margin buy 2 and the buy to return 21. Every caption, colour, button
+// and warning of the form takes its side from this one answer.
 bool buyingKind(int kind);
 // What the maximum is called: "最大可买", "最大可卖", "最大可融", "最大可出" or "最大可入".
 std::string maximumName(int kind, CodeKind code, int tradeType);
-// Buy side for kinds 0 and 2; tradeType 2 (margin buy) names the maximum "最大可融:" on that side.
+// Buy side for the buying kinds; tradeType 2 (margin buy) names the maximum "最大可融:" on that side.
 Captions captionsFor(int kind, CodeKind code, int tradeType);
 
 // The flag of a stock account's order: kind 0 buys (0, or 67 at a market price), every other kind
@@ -98,7 +99,7 @@ std::optional<std::int32_t> quantityToSend(const std::string& quantity, int unit
 std::string normalizeQuantity(const std::string& text);
 
 // The warning line of the confirmation: price beyond a limit (limit prices only) and quantity above
-// the maximum (one the server gave, and one that bounds the kind); empty when neither.
+// the maximum (one the server gave for the kind); empty when neither.
 struct WarningInput {
     int kind = 0;
     CodeKind code = CodeKind::Ordinary;
@@ -110,7 +111,7 @@ struct WarningInput {
     std::optional<std::int64_t> maximum;  // none while no answer has told it
 };
 std::string warningLine(const WarningInput& input);
-// "买入", "卖出", "融资", "融券", "出库" or "入库"; kinds 0 and 2 buy.
+// "买入", "卖出", "融资", "融券", "出库" or "入库", by the kind's side.
 std::string actionWord(int kind, CodeKind code);
 // The kind the confirmation names: the margin account names its trade type.
 std::string confirmationKind(bool marginAccount, int tradeType, const std::string& action);

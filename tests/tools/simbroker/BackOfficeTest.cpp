@@ -566,6 +566,65 @@ TEST(BackOfficeOrders, MarketPriceFlagsBuyAndSellAtTheMarket) {
 
 namespace {
 
+// 880012 has two fund accounts, each with its own Shenzhen code. An order, a maximum query and a
+// cancel are refused when their shareholder code is not one of the fund account they name, as a
+// real back office refuses them, and nothing of them is booked.
+TEST(BackOfficeOrders, AShareholderCodeOfAnotherFundAccountIsRefused) {
+    const char* const kRefused = "F|2008|股东代码不属于该资金账号|";
+    const auto request = [](const char* function, const std::string& zjzh, const std::string& gddm,
+                            std::vector<std::pair<std::string, std::string>> more) {
+        simbroker::TradeRequestRecord r;
+        r.reqIndex = 9;
+        r.fields = {
+            {"F120", "880012"}, {"F134", "123456"}, {"F121", zjzh}, {"FuncID", function}, {"F123", gddm}};
+        r.fields.insert(r.fields.end(), more.begin(), more.end());
+        return r;
+    };
+    // A buy below the market waits, so that it can be cancelled.
+    const std::vector<std::pair<std::string, std::string>> order = {
+        {"F130", "0"}, {"F140", "000001"}, {"F145", "1.00"}, {"F144", "100"}, {"F110", "0"}};
+    const std::vector<std::pair<std::string, std::string>> maximum = {
+        {"F130", "0"}, {"F140", "000001"}, {"F949", "10.00"}};
+    const struct {
+        const char* zjzh;
+        const char* gddm;
+        bool own;
+    } pairs[] = {
+        {"880012", "0100000001", true},  {"880013", "0100000002", true},  {"880012", "0100000002", false},
+        {"880013", "0100000001", false}, {"880013", "A100000001", false}, {"", "0100000002", false},
+    };
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::string(p.zjzh) + " with " + p.gddm);
+        simbroker::BackOffice office(1);
+        const std::size_t ordersBefore = office.account("880012").orders.size();
+        const std::string placed = office.answer(request("202", p.zjzh, p.gddm, order));
+        const std::string most = office.answer(request("110", p.zjzh, p.gddm, maximum));
+        if (p.own) {
+            EXPECT_FALSE(placed.starts_with("F|")) << placed;
+            EXPECT_FALSE(most.starts_with("F|")) << most;
+            ASSERT_EQ(office.account("880012").orders.size(), ordersBefore + 1);
+        } else {
+            EXPECT_EQ(placed, kRefused);
+            EXPECT_EQ(most, kRefused);
+            EXPECT_EQ(office.account("880012").orders.size(), ordersBefore);
+        }
+    }
+
+    // The cancel of a waiting order of 880012: refused with 880013's code, taken with its own.
+    simbroker::BackOffice office(1);
+    ASSERT_FALSE(office.answer(request("202", "880012", "0100000001", order)).starts_with("F|"));
+    const std::string number = office.account("880012").orders.back().number;
+    const std::vector<std::pair<std::string, std::string>> cancel = {{"F146", number}, {"F140", "000001"}};
+    EXPECT_EQ(office.answer(request("200", "880012", "0100000002", cancel)), kRefused);
+    EXPECT_FALSE(office.account("880012").orders.back().cancelled);
+    EXPECT_FALSE(office.answer(request("200", "880012", "0100000001", cancel)).starts_with("F|"));
+    EXPECT_TRUE(office.account("880012").orders.back().cancelled);
+}
+
+}  // namespace
+
+namespace {
+
 // The order form's code lookup (function 102) knows only listed codes: six digits, not of the
 // third board nor a subscription code.
 TEST(BackOfficeOrders, LookupRefusesCodesTheMarketDoesNotList) {

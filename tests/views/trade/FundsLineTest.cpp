@@ -11,9 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/ui/Canvas.h"
 #include "tests/app/ReplyGate.h"
 #include "tests/views/trade/GridPagesFixture.h"
 #include "tools/simbroker/TradeListener.h"
+#include "views/trade/FundsLineView.h"
 
 namespace {
 
@@ -165,7 +167,7 @@ TEST_F(FundsLine, ALostFundBalanceLeavesTheCashUnknownAndTheHoldingsShown) {
     EXPECT_EQ(grid->barView().fundsLines(), 3);
     EXPECT_EQ(grid->barView().frame().height, 3 * ETradeFuncBarView::kBarHeight);
     const struct {
-        ui::Label& label;
+        FundsLineView& label;
         const char* start;
     } others[] = {{grid->barView().myInfoLabel(), "美  元 : 余额:--  可用:--  可取:--  股票市值:"},
                   {grid->barView().gbInfoLabel(), "港  币 : 余额:--  可用:--  可取:--  股票市值:"}};
@@ -250,6 +252,55 @@ TEST_F(FundsLine, NoFigureIsShownBeforeTheBrokerGaveIt) {
     gate->open();
     ASSERT_TRUE(settle(*grid));
     EXPECT_EQ(line().rfind("人民币: 余额:100000.00", 0), 0u) << line();
+}
+
+// However narrow the line's place, what is drawn fits it and every figure in it is whole: the size
+// goes down first, then the labels go from the right, then whole figures, with "…" in their place.
+TEST(FundsLineFit, AFigureIsNeverCut) {
+    const std::vector<FundsLineView::Item> items = {{"余额", "100000.00"},  {"可用", "100000.00"},
+                                                    {"可取", "100000.00"},  {"股票市值", "4942153.00"},
+                                                    {"资产", "5042153.00"}, {"盈亏", "247111.00"}};
+    const std::string whole =
+        "人民币: 余额:100000.00  可用:100000.00  可取:100000.00  股票市值:4942153.00  资产:5042153.00  "
+        "盈亏:247111.00";
+    const double full = ui::measureText(whole, FundsLineView::kLargestFontSize).width;
+    const double smallest = ui::measureText(whole, FundsLineView::kSmallestFontSize).width;
+    const struct {
+        const char* what;
+        double width;
+        bool wholeText;    // the line as it is, at some size
+        bool everyFigure;  // every figure is there
+    } cases[] = {
+        {"room to spare", full + 50, true, true},
+        {"a smaller size", (full + smallest) / 2, true, true},
+        {"labels left out", smallest - 30, false, true},
+        {"figures left out", smallest / 3, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const FundsLineView::Fitted shown = FundsLineView::fit("人民币:", items, c.width);
+        EXPECT_LE(ui::measureText(shown.text, shown.fontSize).width, c.width) << shown.text;
+        EXPECT_GE(shown.fontSize, FundsLineView::kSmallestFontSize);
+        EXPECT_LE(shown.fontSize, FundsLineView::kLargestFontSize);
+        EXPECT_EQ(shown.text == whole, c.wholeText) << shown.text;
+        EXPECT_EQ(shown.text.rfind("人民币: ", 0), 0u) << shown.text;
+        // Each figure is there whole, with its label or without, or it and all after it are gone.
+        std::size_t at = 0;
+        bool gone = false;
+        for (const auto& item : items) {
+            const std::size_t found = shown.text.find(item.figure, at);
+            if (found == std::string::npos) {
+                gone = true;
+                continue;
+            }
+            EXPECT_FALSE(gone) << item.label << " after a figure left out: " << shown.text;
+            const std::size_t end = found + item.figure.size();
+            EXPECT_TRUE(end == shown.text.size() || shown.text.compare(end, 2, "  ") == 0) << shown.text;
+            at = end;
+        }
+        EXPECT_EQ(!gone, c.everyFigure) << shown.text;
+        EXPECT_EQ(shown.text.ends_with("…"), gone) << shown.text;
+    }
 }
 
 }  // namespace

@@ -186,6 +186,8 @@ TEST(OrderFormCaptions, CaptionsBySideAndCode) {
         {1, CodeKind::Ordinary, 1, {"卖出价格:", "最大可卖:", "卖出数量:", "卖出下单", false}},
         {3, CodeKind::Repo, 3, {"融券价格:", "最大可融:", "融券数量:", "融券下单", false}},
         {20, CodeKind::Pledge, 20, {"入库价格:", "最大可入:", "入库数量:", "入库下单", false}},
+        // A buy to return buys, before and after its code is looked up.
+        {21, CodeKind::Ordinary, 21, {"买入价格:", "最大可买:", "买入数量:", "买入下单", true}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(captionsFor(c.kind, c.code, c.tradeType), c.expected) << c.kind;
@@ -211,11 +213,14 @@ TEST(OrderFormConfirmation, WarningLines) {
         {1, CodeKind::Repo, false, 10, 300, 200, "融券数量大于最大可融,交易可能不会成功!"},
         {0, CodeKind::Pledge, false, 11.5, 300, 200, "出库数量大于最大可出,交易可能不会成功!"},
         {1, CodeKind::Pledge, false, 8, 300, 200, "入库数量大于最大可入,交易可能不会成功!"},
-        // A margin buy buys, against its margin maximum; a short sale has no maximum the form knows.
+        // A margin buy buys, against its margin maximum; a short sale sells against the maximum the
+        // broker lends, which the form asks for it.
         {2, CodeKind::Ordinary, false, 11.5, 300, 200,
          "买入价格高于涨停价,买入数量大于最大可融,交易可能不会成功!"},
         {2, CodeKind::Ordinary, false, 10, 100, 200, ""},
-        {3, CodeKind::Ordinary, false, 11.5, 300, 200, "卖出价格高于涨停价,交易可能不会成功!"},
+        {3, CodeKind::Ordinary, false, 11.5, 300, 200,
+         "卖出价格高于涨停价,卖出数量大于最大可卖,交易可能不会成功!"},
+        {3, CodeKind::Ordinary, false, 10, 100, 200, ""},
         {3, CodeKind::Repo, false, 10, 300, 200, "融券数量大于最大可融,交易可能不会成功!"},
     };
     for (const auto& c : cases) {

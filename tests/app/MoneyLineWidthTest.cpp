@@ -1,0 +1,108 @@
+// The money line of 资金股份 at the main window's smallest width (1024): as drawn (the recorded
+// canvas), it fits its place and every figure in it is whole.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/EUMainView.h"
+#include "app/MyWindowController.h"
+#include "platform/RunLoop.h"
+#include "platform/ui/Canvas.h"
+#include "quote/EGetData.h"
+#include "tests/app/AppDriver.h"
+#include "tests/app/DemoLogin.h"
+#include "tests/app/TradeTree.h"
+#include "views/trade/ETradeFuncBarView.h"
+#include "views/trade/ETradeMainView.h"
+#include "views/trade/ETradeUserInfoView.h"
+
+namespace {
+
+struct DrawnText {
+    std::string text;
+    double width = 0;
+    double fontSize = 0;
+};
+
+// The texts of a recorded drawing: `drawText "<text>" x y w h, size, colour, alignment`.
+std::vector<DrawnText> drawnTexts(const std::vector<std::string>& calls) {
+    std::vector<DrawnText> texts;
+    for (const std::string& call : calls) {
+        if (!call.starts_with("drawText \"")) {
+            continue;
+        }
+        const std::size_t close = call.rfind("\" ");
+        DrawnText t;
+        t.text = call.substr(10, close - 10);
+        const char* rest = call.c_str() + close + 2;
+        char* end = nullptr;
+        std::strtod(rest, &end);                  // x
+        std::strtod(end, &end);                   // y
+        t.width = std::strtod(end, &end);         // width
+        std::strtod(end, &end);                   // height
+        t.fontSize = std::strtod(end + 1, &end);  // after the comma
+        texts.push_back(t);
+    }
+    return texts;
+}
+
+// The figures of a funds line: what follows each ':' up to the two blanks that end it.
+std::vector<std::string> figuresOf(const std::string& line) {
+    std::vector<std::string> figures;
+    for (std::size_t at = line.find(':'); at != std::string::npos; at = line.find(':', at + 1)) {
+        const std::size_t end = line.find("  ", at);
+        const std::string figure =
+            line.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        if (!figure.empty() && figure.front() != ' ') {
+            figures.push_back(figure);
+        }
+    }
+    return figures;
+}
+
+TEST(MoneyLineWidth, AtTheSmallestWindowEveryFigureIsDrawnWhole) {
+    AppDriver driver;
+    ASSERT_TRUE(driver.launch());
+    ASSERT_TRUE(openQuotesAlone(driver));
+    EUMainView& view = *driver.app().myWindowsController()->euMainView();
+    view.OnScreenSizeChange(1024.0f, 680.0f);
+    ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+    auto& panel = dynamic_cast<ETradeMainView&>(view.tradeView()->view());
+    ASSERT_TRUE(clickTradeNode(panel, "查询", "资金股份"));
+    auto& grid = dynamic_cast<ETradeUserInfoView&>(*panel.bodyView().userInfo());
+    FundsLineView& line = grid.barView().rmbInfoLabel();
+    // Every figure of the line told by the broker.
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            driver.clock().advance(0);
+            AppDriver::settle();
+            return grid.waitingTradeRequests() == 0 && line.stringValue().find("--") == std::string::npos &&
+                   line.stringValue().find("盈亏:") != std::string::npos;
+        },
+        120))
+        << line.stringValue();
+    const std::string whole = line.stringValue();
+    const std::vector<std::string> figures = figuresOf(whole);
+    ASSERT_EQ(figures.size(), 6u) << whole;
+    ASSERT_TRUE(ETradeFuncBarView::placed(line));
+    // The place is narrower than the whole line in the full size: the case where it was cut.
+    ASSERT_GT(ui::measureText(whole, FundsLineView::kLargestFontSize).width, line.width()) << whole;
+
+    const std::vector<DrawnText> drawn = drawnTexts(ui::recordDrawing(line));
+    ASSERT_EQ(drawn.size(), 1u);
+    const DrawnText& shown = drawn[0];
+    EXPECT_EQ(shown.width, line.width());
+    EXPECT_LE(ui::measureText(shown.text, shown.fontSize).width, shown.width) << shown.text;
+    std::size_t at = 0;
+    for (const std::string& figure : figures) {
+        const std::size_t found = shown.text.find(figure, at);
+        ASSERT_NE(found, std::string::npos) << figure << " in " << shown.text;
+        at = found + figure.size();
+        EXPECT_TRUE(at == shown.text.size() || shown.text.compare(at, 2, "  ") == 0) << shown.text;
+    }
+}
+
+}  // namespace
