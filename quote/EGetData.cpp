@@ -714,6 +714,9 @@ void EGetData::logoutTrade() {
     fecxArray_.clear();
     lxfsArray_.clear();
     inputSave_.logout();
+    // The kind of the page last shown belongs to that session: the next account, maybe of another
+    // kind, starts from the first one.
+    tradeType_ = 0;
     // Told once everything is reset, so that a watcher sees the logged-out state whole.
     if (wasLoggedIn) {
         tradeState_.notify(TradeStateChange::LoginState);

@@ -220,7 +220,7 @@ TEST_F(TradeQueryPagesTest, TheMoneyLineKeepsTheBrokersFiguresWhenAReplyGoesMiss
     timeOutTheLostRequest(kPositions, from);
     EXPECT_TRUE(seen(kFundBalance, from));
     EXPECT_EQ(grid().rowCount(), 0u);
-    EXPECT_EQ(count(), "共0条");
+    EXPECT_EQ(count(), ETradeFuncBarView::kFailedText);
     EXPECT_EQ(headers(), positions);
     EXPECT_EQ(figure(line(), "余额:"), figure(whole, "余额:")) << line();
     EXPECT_EQ(figure(line(), "股票市值:"), figure(whole, "股票市值:")) << line();
@@ -273,7 +273,7 @@ TEST_F(TradeQueryPagesTest, PagesSwitchedOnASlowServerShowTheirOwnHeadersAndThat
     timeOutTheLostRequest(kTodaysFills, from);
     EXPECT_EQ(panel().titleText().stringValue(), "当日成交");
     EXPECT_EQ(headers(), fills);
-    EXPECT_EQ(count(), "共0条");
+    EXPECT_EQ(count(), ETradeFuncBarView::kFailedText);
     EXPECT_TRUE(grid().IsCanQueryOther());
 }
 
@@ -299,9 +299,101 @@ TEST_F(TradeQueryPagesTest, TheCancelListShowsThatItIsAskingAndKeepsItsHeadersWh
 
     gate->release();
     timeOutTheLostRequest(kTodaysOrders, from, page);
-    EXPECT_EQ(count(page), "共0条");
+    EXPECT_EQ(count(page), ETradeFuncBarView::kFailedText);
     EXPECT_EQ(headers(page.tableView()), orders);
     EXPECT_EQ(page.rowCount(), 0u);
+}
+
+// The positions page whose answer cannot be had (lost, or a framed reply of random bytes), at the
+// session's start or on 刷新: where the count stands it says that its answer failed, never "共0条" for
+// a list it does not know; it keeps its own column titles (their usual ones where it never answered in
+// the session); one failure brings one alert. 刷新 then brings the list under the same titles.
+TEST_F(TradeQueryPagesTest, AFailedPositionsPageSaysSoUnderItsOwnTitlesWithOneAlert) {
+    const struct {
+        const char* name;
+        bool atLogin;  // the session's first positions reply, else the one of a 刷新
+        bool garbled;  // a reply of random bytes, else none
+    } rows[] = {
+        {"garbled at the session's start", true, true},
+        {"garbled on 刷新", false, true},
+        {"lost at the session's start", true, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto spoiled = std::make_shared<std::atomic<bool>>(false);
+        const auto spoil = [&] {
+            answer(row.garbled ? std::function<bool(const TradeRequestRecord&)>{} : request(kPositions));
+            if (row.garbled) {
+                driver.tradeBroker().setRequestObserver(
+                    [&broker = driver.tradeBroker(), spoiled](const TradeRequestRecord& r) {
+                        if (r.reqIndex == kPositions && !spoiled->exchange(true)) {
+                            broker.injectFault(simbroker::TradeFault::RandomBody);
+                        }
+                    });
+            }
+        };
+        std::size_t from = driver.tradeBroker().requests().size();
+        std::size_t alertsBefore = driver.alertTexts().size();
+        if (row.atLogin) {
+            spoil();
+            ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        } else {
+            logIn("880012", "123456");
+            from = driver.tradeBroker().requests().size();
+            alertsBefore = driver.alertTexts().size();
+            spoil();
+            AppDriver::click(&grid().barView().refreshButton());
+        }
+        if (row.garbled) {
+            ASSERT_TRUE(runMainLoopUntil(
+                [&] {
+                    driver.clock().advance(0);
+                    return spoiled->load();
+                },
+                120));
+            ASSERT_TRUE(runMainLoopUntil(
+                [&] {
+                    driver.clock().advance(0);
+                    AppDriver::settle();
+                    return !driver.hub().tradeComm().breloginflag.load() &&
+                           driver.hub().tradeComm().queuedRequests() == 0 &&
+                           !driver.hub().tradeComm().isRequestInFlight();
+                },
+                120));
+            settleTrade();
+        } else {
+            // The session's first page asks from the run loop.
+            ASSERT_TRUE(runMainLoopUntil(
+                [&] {
+                    driver.clock().advance(0);
+                    return seen(kPositions, from);
+                },
+                120));
+            timeOutTheLostRequest(kPositions, from);
+        }
+        AppDriver::settle();
+        EXPECT_EQ(panel().titleText().stringValue(), "资金股份");
+        EXPECT_EQ(count(), ETradeFuncBarView::kFailedText);
+        EXPECT_EQ(grid().rowCount(), 0u);
+        const std::vector<std::string> failed = headers();
+        std::vector<std::string> alerts = driver.alertTexts();
+        alerts.erase(alerts.begin(), alerts.begin() + static_cast<std::ptrdiff_t>(alertsBefore));
+        EXPECT_EQ(alerts.size(), 1u) << testing::PrintToString(alerts);
+
+        // 刷新 answered: the list, under the titles the failed page showed.
+        driver.tradeBroker().setRequestObserver({});
+        answer({});
+        AppDriver::click(&grid().barView().refreshButton());
+        settleTrade();
+        EXPECT_GT(grid().rowCount(), 0u);
+        EXPECT_EQ(count().rfind("共", 0), 0u) << count();
+        EXPECT_EQ(headers(), failed);
+        EXPECT_NE(figure(line(), "盈亏:"), "--") << line();
+
+        view().closeButtonClick();
+        AppDriver::settle();
+        ASSERT_FALSE(driver.hub().tradeLoginFlag());
+    }
 }
 
 // The money page between fund accounts offers each account once, though 880012 has two bank links.

@@ -327,6 +327,8 @@ double ETradeFuncBarView::layPagesAndCount(double cursor, double y, double heigh
     std::string count;
     if (querying_) {
         count = kQueryingText;
+    } else if (failed_) {
+        count = kFailedText;
     } else if (nmaxpage_ == 0) {
         count = "共0条";
     } else if (nmaxpage_ != -1) {

@@ -41,6 +41,8 @@ public:
     static constexpr double kCountFontSize = 18;
     // The count's place while the owner's query has had no answer yet.
     static constexpr const char* kQueryingText = "正在查询......";
+    // The count's place when the owner's query failed: its list is not known, so no count is given.
+    static constexpr const char* kFailedText = "查询失败";
     // Tells the currency chooser from the bank chooser.
     static constexpr int kCurrencyTag = 100000;
     // The currency filter for every currency; the others are the currency codes 0 to 2.
@@ -61,6 +63,7 @@ public:
     void setPageIndex(std::int32_t page) { pageIndex_ = page; }
     void setNtotalline(std::int32_t rows) { ntotalline_ = rows; }
     void setQuerying(bool querying) { querying_ = querying; }
+    void setFailed(bool failed) { failed_ = failed; }
     std::int32_t nmaxpage() const { return nmaxpage_; }
     std::int32_t pageIndex() const { return pageIndex_; }
     std::int32_t ntotalline() const { return ntotalline_; }
@@ -129,6 +132,7 @@ private:
     std::int32_t pageIndex_ = 0;
     std::int32_t ntotalline_ = 0;
     bool querying_ = false;
+    bool failed_ = false;
     std::int32_t fundsLines_ = 1;
     // The currencies that have shown assets in this session.
     std::array<bool, 3> heldCurrencies_{};

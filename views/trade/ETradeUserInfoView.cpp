@@ -228,6 +228,10 @@ void ETradeUserInfoView::runQuery(bool credit) {
     ++generation_;
     deferred_.reset();
     paging_.pageIndex = 0;
+    paging_.failed = false;
+    // The columns go with the query that answers: its kind now, whatever the hub's kind is when the
+    // answer comes.
+    queryKind_ = tradeType();
     if (isCachedList()) {
         sendCachedListRequest();
         stopanimate();
@@ -299,13 +303,19 @@ void ETradeUserInfoView::sendSlice(std::int32_t mode, std::int32_t total) {
     });
 }
 
+void ETradeUserInfoView::showCreditTitles(const CreditQuery& credit) {
+    std::vector<tradegrid::KnownHeaders::Header> headers;
+    for (std::size_t i = 0; i < credit.titles.size(); ++i) {
+        headers.push_back(
+            {credit.titles[i], i + 1 == credit.titles.size() ? kCreditLastWidth : kCreditWidth});
+    }
+    // Known under the code whose answers they title, for a failed answer to show.
+    knownHeaders_.show(*table_, credit.code, std::move(headers));
+}
+
 void ETradeUserInfoView::XYCXTitle(const CreditQuery& credit) {
     startanimate();
-    removeAllColumns();
-    for (std::size_t i = 0; i < credit.titles.size(); ++i) {
-        addColumn(std::to_string(i), credit.titles[i],
-                  i + 1 == credit.titles.size() ? kCreditLastWidth : kCreditWidth);
-    }
+    showCreditTitles(credit);
     if (credit.kind == 8) {
         hub_.tradeInput().wtfs = "7";
     }
@@ -500,19 +510,20 @@ void ETradeUserInfoView::onFunds(const TradeAnswer& answer, const std::string& t
 void ETradeUserInfoView::onCreditReply(const TradeAnswer& answer) {
     paging_.querying = false;
     ParseRecv reply = answer.reply;
+    bool success = false;
     if (!answer.answered()) {
         if (reply.btipflag) {
             tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
         }
     } else {
         std::int32_t total = 0;
-        bool success = false;
         paging_.positionstr = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
         if (success) {
             paging_.ntotalline += reply.nrownum;
         }
     }
     paging_.nmaxpage = paging_.ntotalline > 0 ? 1 : 0;
+    paging_.failed = !success;
     resetToolbar();
     table_->reloadData();
     stopanimate();
@@ -535,17 +546,11 @@ void ETradeUserInfoView::initGridFrame(const ParseRecv* reply) {
         knownHeaders_.show(*table_, tag());
         return;
     }
-    const std::int32_t kind = tradeType();
-    if (kind >= 2 && kind <= 19) {
-        if (const CreditQuery* credit = creditQuery(kind)) {
-            for (std::size_t i = 0; i < credit->titles.size(); ++i) {
-                addColumn(std::to_string(i), credit->titles[i],
-                          i + 1 == credit->titles.size() ? kCreditLastWidth : kCreditWidth);
-            }
-        }
-        return;
-    }
-    if (kind != 0 && kind != 1 && kind != 20 && kind != 21 && kind != 23) {
+    // The credit table's titles only over an answer to the credit table's own query; any other
+    // answer (the positions beside a margin order, say) brings its own columns.
+    const CreditQuery* credit = queryKind_ >= 2 && queryKind_ <= 19 ? creditQuery(queryKind_) : nullptr;
+    if (credit != nullptr && credit->code == tag()) {
+        showCreditTitles(*credit);
         return;
     }
     std::vector<tradegrid::KnownHeaders::Header> headers;
@@ -591,6 +596,7 @@ void ETradeUserInfoView::resetToolbar() {
 
 void ETradeUserInfoView::showGddm() {
     cleardsdata();
+    paging_.failed = false;
     removeAllColumns();
     const std::array<const char*, 4> titles = {"股东代码", "股东姓名", "市场类别", "资金帐号"};
     tradegrid::FixedColumns columns(titles.size());

@@ -112,6 +112,7 @@ private:
     void sendSlice(std::int32_t mode, std::int32_t total);
     void sendCachedListRequest();
     void XYCXTitle(const CreditQuery& credit);
+    void showCreditTitles(const CreditQuery& credit);
     void showGddm();
     void dealBarView();
     void resetToolbar();
@@ -144,6 +145,8 @@ private:
     std::optional<std::int32_t> codeIndexOverride_;
     bool toolbarShowFlag_ = false;
     bool creditAtCreation_ = false;
+    // The trade kind in force when the running query was sent.
+    std::int32_t queryKind_ = 0;
     ui::Rect viewRect_;
     // The running query: a reply of an earlier one is dropped.
     std::uint64_t generation_ = 0;

@@ -136,6 +136,7 @@ void ETradeWTCancelView::refreshpage1() {
     // headers or the count of the list shown before.
     knownHeaders_.show(*table_, GetQueryindexFromTag());
     paging_.querying = true;
+    paging_.failed = false;
     resetToolbar();
     sendList(kRefresh, kMaxRows);
 }

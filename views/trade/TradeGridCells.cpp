@@ -43,6 +43,7 @@ void Paging::restart() {
     nmaxpage = 0;
     ntotalline = 0;
     positionstr.clear();
+    failed = false;
 }
 
 bool Paging::asksForMore(std::int32_t sliceRows, std::int32_t total) const {
@@ -51,6 +52,7 @@ bool Paging::asksForMore(std::int32_t sliceRows, std::int32_t total) const {
 
 void Paging::finish(bool success) {
     nmaxpage = success || ntotalline > 0 ? 1 : 0;
+    failed = !success;
 }
 
 void KnownHeaders::show(ui::TableView& table, std::int32_t code, std::vector<Header> headers) {
@@ -64,11 +66,38 @@ void KnownHeaders::show(ui::TableView& table, std::int32_t code) const {
     table.removeAllColumns();
     const auto known = byCode_.find(code);
     if (known == byCode_.end()) {
+        const std::vector<std::string> usual = usualHeaders(code);
+        for (std::size_t n = 0; n < usual.size(); ++n) {
+            table.addColumn(std::to_string(n), usual[n], gridTextWidth(usual[n]));
+        }
         return;
     }
     for (std::size_t n = 0; n < known->second.size(); ++n) {
         table.addColumn(std::to_string(n), known->second[n].title, known->second[n].width);
     }
+}
+
+std::vector<std::string> usualHeaders(std::int32_t code) {
+    // The visible columns only: market, account type and side come hidden.
+    static const std::map<std::int32_t, std::vector<std::string>> kUsual = [] {
+        const std::vector<std::string> orders = {"委托时间", "合同编号", "股东代码", "证券代码", "证券名称",
+                                                 "操作",     "委托价格", "委托数量", "成交数量", "状态说明"};
+        std::map<std::int32_t, std::vector<std::string>> usual;
+        usual[6] = {"资金账号", "股东代码", "证券代码", "证券名称", "席位代码", "股份余额",
+                    "可卖数量", "成本价",   "浮动盈亏", "最新市值", "类别"};
+        usual[7] = orders;
+        usual[12] = orders;
+        usual[119] = orders;
+        usual[11] = {"合同序号", "证券代码", "委托价格", "委托数量",
+                     "成交数量", "成交价格", "股东代码", "状态"};
+        usual[57] = {"委托日期", "委托时间", "合同编号", "证券代码", "证券名称",
+                     "操作",     "委托价格", "委托数量", "成交数量", "状态说明"};
+        usual[58] = {"成交日期", "合同编号", "证券代码", "证券名称",
+                     "操作",     "成交价格", "成交数量", "成交金额"};
+        return usual;
+    }();
+    const auto found = kUsual.find(code);
+    return found != kUsual.end() ? found->second : std::vector<std::string>{};
 }
 
 GridTable addGridTable(ui::View& page, const ui::Rect& frame, const ui::Color& gridColor,
@@ -121,6 +150,7 @@ void showPaging(ETradeFuncBarView& bar, const Paging& paging) {
     bar.setNtotalline(paging.ntotalline);
     bar.setPageIndex(paging.pageIndex);
     bar.setQuerying(paging.querying);
+    bar.setFailed(!paging.querying && paging.failed);
     bar.resetbarView();
 }
 

@@ -54,6 +54,9 @@ struct Paging {
     std::int32_t npagemode = kRefresh;
     // The running query has had no answer yet: the bar says so instead of counting rows.
     bool querying = false;
+    // The running query's answer failed (lost, unreadable or refused): its list is not known, and the
+    // bar says so instead of counting rows.
+    bool failed = false;
     // The most rows a chain fetches. Tests lower it to reach it in a few slices; the chain decides
     // by the same rule at any cap.
     std::int32_t rowCap = kMaxRows;
@@ -62,13 +65,15 @@ struct Paging {
     void restart();
     // After a reply of `sliceRows` rows, the rows counted: whether the next slice is asked for.
     bool asksForMore(std::int32_t sliceRows, std::int32_t total) const;
-    // A chain that asks no more: one page, or none when it failed before any row came.
+    // A chain that asks no more: one page, or none when it failed before any row came; a failure is
+    // remembered for the bar.
     void finish(bool success);
 };
 
 // The column headers each query of a grid last came with in this session, by query code: a grid
 // shows a query's own headers while the query is asked again and when its answer fails, never those
-// of the query shown before. A query not answered yet has none.
+// of the query shown before. A query not answered yet in the session shows its usual headers, where
+// the grid knows them.
 class KnownHeaders {
 public:
     struct Header {
@@ -84,6 +89,10 @@ public:
 private:
     std::map<std::int32_t, std::vector<Header>> byCode_;
 };
+
+// The headers the broker's answers to the panel's general queries usually carry, by query code
+// (empty for a query without such a list).
+std::vector<std::string> usualHeaders(std::int32_t code);
 
 // The scrolled table of a trade grid, made inside the page over its whole frame.
 struct GridTable {

@@ -118,9 +118,10 @@ struct LostSliceCase {
     const char* shown;  // the market value on the line
 };
 
-// A positions slice that timed out: the rows that came stay and are counted, the page keeps the
-// positions' column headers, the fund balance still follows, and the market value is the broker's
-// where it sent one, else unknown (the slices did not all give it), while the broker's total stands.
+// A positions slice that timed out: the rows that came stay, the bar says that the list failed (its
+// whole is not known), the page keeps the positions' column headers, the fund balance still follows,
+// and the market value is the broker's where it sent one, else unknown (the slices did not all give
+// it), while the broker's total stands.
 TEST_F(FundsLine, ALostPositionsSliceLeavesTheHoldingsUnknownAndTheFundBalanceFollows) {
     // A whole refresh first: the headers of the positions are known.
     route(6102, 6);
@@ -129,10 +130,10 @@ TEST_F(FundsLine, ALostPositionsSliceLeavesTheHoldingsUnknownAndTheFundBalanceFo
     ASSERT_FALSE(headers.empty());
 
     const LostSliceCase cases[] = {
-        {"1", 0, "共0条", "4942397.98", "4942397.98"},
-        {"1", 0, "共0条", "", "--"},
-        {"301", 300, "共300条", "4942397.98", "4942397.98"},
-        {"301", 300, "共300条", "", "--"},
+        {"1", 0, ETradeFuncBarView::kFailedText, "4942397.98", "4942397.98"},
+        {"1", 0, ETradeFuncBarView::kFailedText, "", "--"},
+        {"301", 300, ETradeFuncBarView::kFailedText, "4942397.98", "4942397.98"},
+        {"301", 300, ETradeFuncBarView::kFailedText, "", "--"},
     };
     for (const LostSliceCase& c : cases) {
         SCOPED_TRACE(std::string(c.start) + " " + c.value);
@@ -191,7 +192,7 @@ TEST_F(FundsLine, ALostFundBalanceLeavesTheCashUnknownAndTheHoldingsShown) {
 TEST_F(FundsLine, ARefreshAfterAFailureCountsTheRowsItShows) {
     answer(slice("1"), fundsReply("5044210.98"));
     showPositions();
-    ASSERT_EQ(count(), "共0条");
+    ASSERT_EQ(count(), ETradeFuncBarView::kFailedText);
 
     // The fund balance of the refresh waits.
     answer({}, fundsReply("5044210.98"), kFunds);

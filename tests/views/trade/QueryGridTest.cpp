@@ -356,7 +356,7 @@ TEST_F(QueryGrid, TheBusyStateEndsAfterARefusalATimeOutAndADroppedRequest) {
     grid->barView().refreshButton().performClick();
     ASSERT_TRUE(settle(*grid));
     EXPECT_EQ(alertTexts(), std::vector<std::string>{"错误信息:-5,查询失败"});
-    EXPECT_EQ(grid->barView().pageInfoLabel().stringValue(), "共0条");
+    EXPECT_EQ(grid->barView().pageInfoLabel().stringValue(), ETradeFuncBarView::kFailedText);
     host.backOffice.attach(host.listener);
 
     // No answer comes: the connection's time-out ends the request.
