@@ -714,6 +714,8 @@ void EUMainView::startReconnect() {
         euZst_->getHqData(page.gpcode(), page.setcode(), true);
     } else if (currFunc_ == kQuoteList && euGrid_) {
         euGrid_->getTheData(-1, -1);
+    } else if (currFunc_ == kF10 && euF10_) {
+        euF10_->getRefreshData();
     }
 }
 
@@ -726,8 +728,13 @@ void EUMainView::showConnTips() {
         euBottom_->showTips();
     }
     const EComm* comm = hub_.g_pEComm();
-    if (comm != nullptr && !comm->connFlag && (currFunc_ == kStockPage || currFunc_ == kFxtInfo) && euZst_) {
+    if (comm == nullptr || comm->connFlag) {
+        return;
+    }
+    if ((currFunc_ == kStockPage || currFunc_ == kFxtInfo) && euZst_) {
         euZst_->showConnectionLost();
+    } else if (currFunc_ == kF10 && euF10_) {
+        euF10_->showConnectionLost();
     }
 }
 

@@ -106,6 +106,8 @@ public:
     void getF10Data(const std::string& gpcode, std::int32_t setcode, bool reload) override {
         page_.getF10Data(gpcode, setcode, reload);
     }
+    void getRefreshData() override { page_.getRefreshData(); }
+    void showConnectionLost() override { page_.showConnectionLost(); }
 
 private:
     EUF10 page_;

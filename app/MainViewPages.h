@@ -81,6 +81,10 @@ public:
 class F10Page : public MainViewPage {
 public:
     virtual void getF10Data(const std::string& gpcode, std::int32_t setcode, bool reload) = 0;
+    // The refresh loop's turn (a request that failed is asked again), and the quote connection gone
+    // down under a request; a page without them ignores them.
+    virtual void getRefreshData() {}
+    virtual void showConnectionLost() {}
 };
 
 // The web page view (functions 6007 and 6009).

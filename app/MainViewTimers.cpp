@@ -95,6 +95,9 @@ void MainViewTimers::reloadShownPage() {
         view_.euZst()->getHqData(page.gpcode(), page.setcode(), true);
     } else if (func == EUMainView::kQuoteList && view_.euGrid()) {
         view_.euGrid()->getTheData(-1, -1);
+    } else if (func == EUMainView::kF10 && view_.euF10()) {
+        // Company texts do not change within a day: only what failed is asked again.
+        view_.euF10()->getRefreshData();
     }
 }
 
@@ -104,6 +107,8 @@ void MainViewTimers::refreshShownPage() {
         view_.euZst()->getRefreshData();
     } else if (func == EUMainView::kQuoteList && view_.euGrid()) {
         view_.euGrid()->refreshTheData();
+    } else if (func == EUMainView::kF10 && view_.euF10()) {
+        view_.euF10()->getRefreshData();
     }
 }
 

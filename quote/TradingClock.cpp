@@ -138,6 +138,11 @@ std::string searchStockName(const HqHostBase& base, std::string_view gpcode, std
     return "";
 }
 
+std::string stockTitleName(const HqHostBase& base, std::string_view gpcode, std::int32_t setcode) {
+    std::string name = searchStockName(base, gpcode, setcode);
+    return name.empty() ? std::string(gpcode) : name;
+}
+
 std::string trim(std::string_view text) {
     return std::string(text.substr(0, text.find('\0')));
 }

@@ -40,6 +40,8 @@ std::optional<StockInfo> searchNextStockInfo(const HqHostBase& base, std::string
 std::optional<StockInfo> searchPreStockInfo(const HqHostBase& base, std::string_view gpcode,
                                             std::int32_t setcode);
 std::string searchStockName(const HqHostBase& base, std::string_view gpcode, std::int32_t setcode);
+// What a page's title calls a stock: its name in the code tables, or its code where they have none.
+std::string stockTitleName(const HqHostBase& base, std::string_view gpcode, std::int32_t setcode);
 
 // The text before its first NUL.
 std::string trim(std::string_view text);

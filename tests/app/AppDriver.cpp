@@ -55,10 +55,10 @@ AppDriver::AppDriver(std::function<std::time_t()> marketNow)
     quote_.setResponder(simbroker::marketResponder(market_));
     backOffice_.attach(trade_);
     std::string error;
-    simbroker::QuoteListener::Options quoteOptions;
-    if (!quote_.start(quoteOptions, error)) {
+    if (!quote_.start(quoteOptions_, error)) {
         ADD_FAILURE() << "quote listener: " << error;
     }
+    quoteOptions_.port = quote_.port();
     prepareBundle();
     ui::installAlertPresenter(&alerts_);
     ui::Application::setTerminateHandler([this] { ++quits_; });
@@ -101,6 +101,16 @@ bool AppDriver::restartTradeBroker() {
     std::string error;
     if (!trade_.start(tradeOptions_, error)) {
         ADD_FAILURE() << "trade listener again: " << error;
+        return false;
+    }
+    return true;
+}
+
+bool AppDriver::restartQuoteBroker() {
+    quote_.stop();
+    std::string error;
+    if (!quote_.start(quoteOptions_, error)) {
+        ADD_FAILURE() << "quote listener again: " << error;
         return false;
     }
     return true;

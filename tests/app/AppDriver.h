@@ -105,6 +105,8 @@ public:
     // The trade listener started again on its port after a stop (as a broker comes back); false
     // when the port could not be had again.
     bool restartTradeBroker();
+    // The same for the quote listener, with its responder and record of requests.
+    bool restartQuoteBroker();
     std::size_t brokerRequests() const;
     std::size_t brokerConnections() const;
     // Runs the main loop until the broker has seen `count` requests in all; false at the time-out,
@@ -121,6 +123,7 @@ private:
     simbroker::QuoteListener quote_;
     simbroker::TradeListener trade_;
     simbroker::TradeListener::Options tradeOptions_;
+    simbroker::QuoteListener::Options quoteOptions_;
     ui::ScriptedAlertPresenter alerts_;
     std::shared_ptr<FakeAppClock> clock_;
     std::shared_ptr<std::atomic<bool>> reachable_ = std::make_shared<std::atomic<bool>>(true);

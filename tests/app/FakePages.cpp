@@ -131,6 +131,7 @@ public:
         view().setGpcode(gpcode);
         view().setSetcode(setcode);
     }
+    void getRefreshData() override { log("getRefreshData"); }
 };
 
 class FakeWebPage : public FakePage<WebPage> {

@@ -84,26 +84,42 @@ void EUF10::getF10Data(const std::string& code, std::int32_t setcode, bool) {
     setGpcode(code);
     setSetcode(setcode);
     selectIndex_ = 0;
-    EGetData* hub = eGetData();
-    if (OperProcessDelegate* main = operProcessDelegate(); main != nullptr && hub != nullptr) {
-        main->getTheTitleName(searchStockName(hub->quoteHost(), code, setcode));
+    // Nothing of the stock or section shown before may stand under this stock's title.
+    titleValue_.clear();
+    layoutTitle();
+    showText("");
+    if (OperProcessDelegate* main = operProcessDelegate(); main != nullptr && eGetData() != nullptr) {
+        main->getTheTitleName(stockTitleName(eGetData()->quoteHost(), code, setcode));
     }
+    requestSections();
+}
+
+void EUF10::requestSections() {
     QuotePageLink* link = quoteLink();
     if (link == nullptr) {
         return;
     }
-    link->requestF10Sections(code, setcode,
-                             [this, code, setcode](QuoteAnswer<std::vector<F10Title_Unit>> answer) {
-                                 // A list for a stock the page has left since is not this stock's.
-                                 if (!answer.ok() || code != gpcode() || setcode != this->setcode()) {
+    const std::uint64_t serial = ++askSerial_;
+    askWaiting_ = true;
+    askOwed_ = false;
+    link->requestF10Sections(gpcode(), setcode(),
+                             [this, serial](QuoteAnswer<std::vector<F10Title_Unit>> answer) {
+                                 if (!isNewest(serial)) {
+                                     return;
+                                 }
+                                 askWaiting_ = false;
+                                 if (!answer.ok()) {
+                                     takeFailure(answer.failure);
                                      return;
                                  }
                                  titleValue_ = std::move(answer.records);
-                                 if (titleValue_.empty()) {
-                                     return;
-                                 }
                                  selectIndex_ = 0;
                                  layoutTitle();
+                                 if (titleValue_.empty()) {
+                                     showText(kNoData);
+                                     return;
+                                 }
+                                 showText("");
                                  requestText(0);
                              });
 }
@@ -113,16 +129,52 @@ void EUF10::requestText(std::size_t section) {
     if (link == nullptr || section >= titleValue_.size()) {
         return;
     }
-    const std::string code = gpcode();
-    const std::int32_t market = setcode();
-    link->requestF10Text(code, market, titleValue_[section],
-                         [this, code, market](QuoteAnswer<std::string> answer) {
-                             if (!answer.ok() || code != gpcode() || market != setcode()) {
+    const std::uint64_t serial = ++askSerial_;
+    askWaiting_ = true;
+    askOwed_ = false;
+    link->requestF10Text(gpcode(), setcode(), titleValue_[section],
+                         [this, serial](QuoteAnswer<std::string> answer) {
+                             if (!isNewest(serial)) {
+                                 return;
+                             }
+                             askWaiting_ = false;
+                             if (!answer.ok()) {
+                                 takeFailure(answer.failure);
                                  return;
                              }
                              textValue_ = std::move(answer.records);
                              textView_->setString(textValue_.empty() ? std::string(kNoData) : textValue_);
                          });
+}
+
+void EUF10::showText(const std::string& text) {
+    textValue_.clear();
+    textView_->setString(text);
+}
+
+void EUF10::takeFailure(QuoteFailure failure) {
+    askOwed_ = true;
+    if (failure == QuoteFailure::TimedOut || failure == QuoteFailure::NotConnected) {
+        showText(kNoConnection);
+    }
+}
+
+void EUF10::showConnectionLost() {
+    if (askWaiting_) {
+        askOwed_ = true;
+        showText(kNoConnection);
+    }
+}
+
+void EUF10::getRefreshData() {
+    if (!askOwed_) {
+        return;
+    }
+    if (titleValue_.empty()) {
+        requestSections();
+    } else if (selectIndex_ >= 0 && static_cast<std::size_t>(selectIndex_) < titleValue_.size()) {
+        requestText(static_cast<std::size_t>(selectIndex_));
+    }
 }
 
 void EUF10::dealSelectedTitleChange(std::int32_t index) {
@@ -132,6 +184,8 @@ void EUF10::dealSelectedTitleChange(std::int32_t index) {
     selectIndex_ = index;
     colourTitles();
     if (index >= 0 && static_cast<std::size_t>(index) < titleValue_.size()) {
+        // The text of the section left is not this one's.
+        showText("");
         requestText(static_cast<std::size_t>(index));
     }
 }

@@ -2,12 +2,17 @@
 // The company-information page: the sections the quote server keeps for a stock, up to sixteen titles
 // in two rows above the text of the selected section. Titles and texts are the server's plain text;
 // a section's path goes back to the server exactly as it came.
+//
+// The page shows only what was asked for the stock and section it names: a new stock empties the
+// titles and the text, a new section the text, until their answer comes; an answer to an earlier
+// request is dropped. A request that failed is asked again at the next refresh.
 
 #include <array>
 #include <string>
 #include <vector>
 
 #include "platform/ui/TextField.h"
+#include "quote/HqResultData.h"
 #include "views/base/CustonTextView.h"
 #include "views/base/EUBase.h"
 #include "views/base/getFocusDelegate.h"
@@ -19,11 +24,18 @@ public:
     static constexpr double kTitlePitch = 70;
     static constexpr double kTitleStrip = 70;
     static constexpr const char* kNoData = "暂无数据";
+    static constexpr const char* kNoConnection = "未连接到行情主站";
 
     EUF10(const ui::Rect& frame, EGetData& hub);
 
     // Shows a stock's information; the flag is not used.
     void getF10Data(const std::string& code, std::int32_t setcode, bool reloadFlag = false);
+    // The refresh loop's turn: a request that failed is sent again, for the stock and section shown.
+    void getRefreshData();
+    // The quote connection is down: a request still on its way says so, and is owed.
+    void showConnectionLost();
+    // A request failed and is sent again at the next refresh.
+    bool askOwed() const { return askOwed_; }
     void dealSelectedTitleChange(std::int32_t index);
     void layoutTitle();
 
@@ -50,7 +62,12 @@ public:
     static ui::Color normalColor() { return ui::Color::calibrated(34 / 255.0, 1, 1); }
 
 private:
+    void requestSections();
     void requestText(std::size_t section);
+    // The answer's serial is the page's newest: every other answer is for an earlier stock or section.
+    bool isNewest(std::uint64_t serial) const { return serial == askSerial_; }
+    void takeFailure(QuoteFailure failure);
+    void showText(const std::string& text);
     void colourTitles();
 
     std::vector<F10Title_Unit> titleValue_;
@@ -58,4 +75,8 @@ private:
     CustonTextView* textView_ = nullptr;
     std::string textValue_;
     std::int32_t selectIndex_ = 0;
+    // Counts the requests; only the newest one's answer is shown.
+    std::uint64_t askSerial_ = 0;
+    bool askWaiting_ = false;
+    bool askOwed_ = false;
 };

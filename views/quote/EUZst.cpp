@@ -140,6 +140,7 @@ void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload
         zst_->setDataFlag(false);
         zst_->redraw();
     }
+    const bool otherStock = code != gpcode() || setcode != this->setcode();
     if (code != gpcode()) {
         hq_->setShowFlag(false);
         hq_->setNeedsDisplay();
@@ -151,6 +152,10 @@ void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload
     }
     setGpcode(code);
     setSetcode(setcode);
+    // The window names the stock asked for from now on, however slow its answer.
+    if (OperProcessDelegate* main = operProcessDelegate(); otherStock && main != nullptr && eGetData()) {
+        main->getTheTitleName(stockTitleName(eGetData()->quoteHost(), code, setcode));
+    }
     if (showFlag_ == 2) {
         // The chart empties itself and asks for its bars, the snapshot and the ticks.
         fxt_->setTickCount(tick_->showNum());

@@ -198,8 +198,9 @@ TEST_F(KLineOnPage, APopUpChoiceLeavesTheKeysWithTheChart) {
     page->hide();
 }
 
-// The user moves on while the chart's load is on its way: only the last stock reaches the title, the
-// panel and the chart, and one information-title request follows.
+// The user moves on while the chart's load is on its way: each stock is named as it is asked for, and
+// only the last one's answer reaches the title, the panel and the chart; one information-title
+// request follows.
 TEST_F(KLineOnPage, ALoadOvertakenByAnotherStockIsDropped) {
     const auto list = stocks(0);
     const simbroker::SimStock& first = list.at(1);
@@ -215,7 +216,7 @@ TEST_F(KLineOnPage, ALoadOvertakenByAnotherStockIsDropped) {
 
     EXPECT_EQ(requestsOf(4617).size(), 2u);
     EXPECT_EQ(combCode(requestsOf(4617).front()), first.code);  // answered, late
-    EXPECT_EQ(mainView.titles, std::vector<std::string>{last.name});
+    EXPECT_EQ(mainView.titles, (std::vector<std::string>{first.code, last.code, last.name}));
     EXPECT_EQ(page->gpname(), last.name);
     EXPECT_EQ(page->hq().currInfo().gpcode, last.code);
     EXPECT_EQ(page->fxt().model().currInfo().gpcode, last.code);

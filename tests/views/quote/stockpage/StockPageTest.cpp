@@ -119,7 +119,9 @@ TEST_F(StockPage, FastSwitchingShowsTheLastStockOnly) {
     ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
 
     EXPECT_EQ(combCode(requestsOf(4617).front()), first.code);  // answered, late
-    EXPECT_EQ(mainView.titles, std::vector<std::string>{last.name});
+    // Each stock is named as it is asked for (by its code: the host has no code tables); the late
+    // answer names nothing.
+    EXPECT_EQ(mainView.titles, (std::vector<std::string>{first.code, second.code, last.code, last.name}));
     EXPECT_EQ(page->gpcode(), last.code);
     EXPECT_EQ(page->gpname(), last.name);
     EXPECT_EQ(page->hq().currInfo().gpcode, last.code);
