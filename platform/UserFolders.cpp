@@ -40,17 +40,37 @@ std::string untrusted(const std::filesystem::path& path) {
     return {};
 }
 
-// Why `folder` is no bundle, or "" when it is one.
-std::string unusableBundle(const std::filesystem::path& folder) {
+// The files that make a bundle: the broker and its sites, the market structure, the trade functions.
+constexpr const char* kBundleFiles[] = {"vIdari.xml", "scinfo2.ini", "tradeFuncInfo.plist"};
+
+// Why `folder`, below `prefix`, is no bundle, or "" when it is one.
+std::string unusableBundle(const std::filesystem::path& prefix, const std::filesystem::path& folder) {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
         return "absent";
     }
-    if (!std::filesystem::is_regular_file(folder / "vIdari.xml", ec)) {
-        return "no vIdari.xml";
+    std::string missing;
+    for (const char* name : kBundleFiles) {
+        if (!std::filesystem::is_regular_file(folder / name, ec)) {
+            missing += (missing.empty() ? "no " : ", no ") + std::string(name);
+        }
     }
-    if (std::string why = untrusted(folder); !why.empty()) {
-        return "refused: " + why;
+    if (!missing.empty()) {
+        return missing;
+    }
+    // Whoever can write a folder on the way can put another bundle in place of this one, so every
+    // folder from the prefix down counts; what lies above the prefix is the system's.
+    std::vector<std::filesystem::path> way{prefix};
+    for (const auto& part : folder.lexically_relative(prefix)) {
+        way.push_back(way.back() / part);
+    }
+    if (way.back() != folder) {
+        way.push_back(folder);
+    }
+    for (const auto& on : way) {
+        if (std::string why = untrusted(on); !why.empty()) {
+            return "refused: " + why;
+        }
     }
     for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
         if (std::string why = untrusted(entry.path()); !why.empty()) {
@@ -73,9 +93,10 @@ BundleSearch findBundleResources(const std::filesystem::path& binFolder) {
     if (binFolder.empty()) {
         return search;
     }
+    const std::filesystem::path prefix = binFolder.parent_path().lexically_normal();
     for (const auto& place :
-         {binFolder / "resources", (binFolder.parent_path() / "share" / "hvmb").lexically_normal()}) {
-        std::string why = unusableBundle(place);
+         {(binFolder / "resources").lexically_normal(), (prefix / "share" / "hvmb").lexically_normal()}) {
+        std::string why = unusableBundle(prefix, place);
         const bool usable = why.empty();
         search.places.emplace_back(place, std::move(why));
         if (usable) {
@@ -87,7 +108,7 @@ BundleSearch findBundleResources(const std::filesystem::path& binFolder) {
 }
 
 std::string bundleNotFoundMessage(const BundleSearch& search) {
-    std::string text = "hvmb: no usable bundle (vIdari.xml and the other resources); looked in";
+    std::string text = "hvmb: no usable bundle (vIdari.xml, scinfo2.ini and tradeFuncInfo.plist); looked in";
     const char* separator = " ";
     for (const auto& [place, why] : search.places) {
         text += separator + place.string() + " (" + why + ")";

@@ -27,9 +27,11 @@ struct BundleSearch {
 };
 
 // The bundle of a program in `binFolder`: resources/ beside it, else the install layout's
-// ../share/hvmb/. A folder that holds no vIdari.xml is passed over, and one that another user could
-// change (the folder or a file in it writable by group or others, or owned by a user other than
-// this one or root) is refused: the bundle names the servers that receive the logins.
+// ../share/hvmb/. A folder that lacks one of the bundle's files (vIdari.xml, scinfo2.ini,
+// tradeFuncInfo.plist) is passed over, and one that another user could change is refused: the
+// folder, a file in it or a folder on the way down to it from the prefix (the parent of
+// `binFolder`) writable by group or others, or owned by a user other than this one or root. The
+// bundle names the servers that receive the logins.
 BundleSearch findBundleResources(const std::filesystem::path& binFolder);
 
 // One line for the user when no bundle was found, naming every place looked at.

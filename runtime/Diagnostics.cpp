@@ -31,6 +31,9 @@ std::atomic<std::int32_t> g_debugBreak{0};
 // path that another thread is setting.
 std::mutex g_logPathMutex;
 char g_logPath[kPathSize] = "";
+// One writer at a time: two threads that both found the file full would otherwise set aside the
+// fresh file of the first in place of the full one.
+std::mutex g_logRotationMutex;
 
 void* threadIdentity() {
     return reinterpret_cast<void*>(pthread_self());
@@ -79,6 +82,10 @@ bool defaultLogPath(char* out, int size) {
     return ruv_nsprintf(out, size, "%s/RuviVEDA.log", folder) < size - 1;
 }
 
+int openLog(const char* path) {
+    return open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
 void appendToLog(const char* text) {
     char path[kPathSize];
     {
@@ -86,10 +93,6 @@ void appendToLog(const char* text) {
         std::memcpy(path, g_logPath, sizeof path);
     }
     if (path[0] == '\0' && !defaultLogPath(path, kPathSize)) {
-        return;
-    }
-    const int fd = open(path, O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
         return;
     }
     // One entry a line: a text without its own line end gets one, in the same write so that the
@@ -100,6 +103,29 @@ void appendToLog(const char* text) {
     std::size_t size = length;
     if (length == 0 || text[length - 1] != '\n') {
         entry[size++] = '\n';
+    }
+    // The size is checked and the entry written under one lock, so that no two entries both fit
+    // the room that only one of them has.
+    std::lock_guard<std::mutex> rotation(g_logRotationMutex);
+    int fd = openLog(path);
+    if (fd < 0) {
+        return;
+    }
+    struct stat info {};
+    if (fstat(fd, &info) == 0 && info.st_size > 0 &&
+        info.st_size + static_cast<off_t>(size) > static_cast<off_t>(kLogFileBound)) {
+        // The full file becomes the one kept copy (replacing the one before), and the entry opens a
+        // new file.
+        char kept[kPathSize + 2];
+        ruv_nsprintf(kept, sizeof kept, "%s.1", path);
+        close(fd);
+        if (rename(path, kept) != 0) {
+            return;
+        }
+        fd = openLog(path);
+        if (fd < 0) {
+            return;
+        }
     }
     const ssize_t ignored = write(fd, entry, size);
     (void)ignored;

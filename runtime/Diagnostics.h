@@ -29,11 +29,15 @@ void report_fixme(const char* module, int line, const char* remark);
 // kept). An empty path returns to the default file, "RuviVEDA.log" in the user's private state
 // folder ($XDG_STATE_HOME/hvmb, else ~/.local/state/hvmb, created with mode 0700).
 void set_log_file_path(const char* path);
+// The most the log file holds. An entry that would take it past this starts the file afresh, the
+// previous one kept (once) under the same path with ".1" appended.
+constexpr long kLogFileBound = 4L * 1024 * 1024;
+
 // Appends the formatted text (cut to 1023 characters) to the log file as one line: a text that
-// does not end with "\n" gets one. The file
-// is opened for each call, created with mode 0600 and never followed through a symbolic link.
-// A format beginning with "open:" (any case) is not formatted: its rest is the new log path, as
-// with set_log_file_path. Failures drop the text silently.
+// does not end with "\n" gets one. The file is opened for each call, created with mode 0600, never
+// followed through a symbolic link and never longer than kLogFileBound. A format beginning with
+// "open:" (any case) is not formatted: its rest is the new log path, as with set_log_file_path.
+// Failures drop the text silently.
 void log_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Logs "<title>,SIZE=<count>\r\n", then one line per 16 bytes: the line number as "%04X", three

@@ -49,11 +49,13 @@ bool prepareProgram(const QString& hvmb, const QString& folder, int quotePort, i
     const QString resources = bin + "/resources";
     // The bundle the build placed beside the program, as the program reads it.
     const QString source = QFileInfo(hvmb).absolutePath() + "/resources";
-    // The program refuses a bundle that others could write, whatever the umask made of it.
+    // The program refuses a bundle that others could write, or could swap on the way down from
+    // FOLDER, whatever the umask made of it.
     const auto fileMode =
         QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     const auto folderMode = fileMode | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
-    if (!QDir().mkpath(resources) || !QFile::setPermissions(resources, folderMode))
+    if (!QDir().mkpath(resources) || !QFile::setPermissions(bin, folderMode) ||
+        !QFile::setPermissions(resources, folderMode))
         return false;
     for (const QString& name : QDir(source).entryList(QDir::Files)) {
         if (!QFile::copy(source + "/" + name, resources + "/" + name) ||

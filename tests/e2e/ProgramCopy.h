@@ -23,7 +23,7 @@ bool startBroker(QProcess& broker, const QString& simbroker, const QString& log,
                  int& tradePort);
 
 // Copies the program to FOLDER/bin/hvmb beside FOLDER/bin/resources, the bundle's copy with its
-// sites moved to the ports; `copy` is the program's path.
+// sites moved to the ports; `copy` is the program's path. FOLDER must be writable by its owner alone.
 bool prepareProgram(const QString& hvmb, const QString& folder, int quotePort, int tradePort, QString& copy);
 
 }  // namespace e2e

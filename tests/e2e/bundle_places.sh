@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # hvmb finds its bundle only relative to itself: resources/ beside it or, installed, ../share/hvmb.
 # A copy run elsewhere never reads the bundle of the tree it was built in; a bundle that others
-# could write is refused; without a usable bundle hvmb names the places it looked at and ends with
-# exit status 1 before any window. `cmake --install` gives a program that starts on its bundle.
-#   bundle_places.sh HVMB BUILD_DIR
+# could write, or swap through a folder on the way down from the prefix, is refused, and so is one
+# that lacks one of its three files; without a usable bundle hvmb names the places it looked at and
+# ends with exit status 1 before any window. `cmake --install` gives bin/hvmb and
+# bin/hvmb-simbroker, which run the demo from the prefix.
+#   bundle_places.sh HVMB BUILD_DIR SOURCE_DIR
 set -uo pipefail
 hvmb=$1
 build=$2
+source=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 bundle=$(dirname "$hvmb")/resources
@@ -34,8 +37,9 @@ refused() {  # DESCRIPTION FOLDER REASON...
   done
 }
 
-copy() {  # FOLDER: a copy of the program in FOLDER/bin, alone
+copy() {  # FOLDER: a copy of the program in FOLDER/bin, alone; FOLDER and bin 0755
   mkdir -p "$1/bin"
+  chmod 0755 "$1" "$1/bin"
   cp "$hvmb" "$1/bin/hvmb"
 }
 with_bundle() {  # FOLDER: and its bundle beside it, 0755 and 0644
@@ -76,15 +80,62 @@ if [[ $(id -u) -eq 0 ]] && id nobody >/dev/null 2>&1; then
     "refused: $work/foreign/bin/resources/scinfo2.ini belongs to another user (uid $(id -u nobody))"
 fi
 
-# Installed to a prefix, the program starts on its bundle: its login window comes up.
+# Whoever can write a folder on the way down from the prefix can swap the bundle below it.
+copy "$work/shared"
+mkdir -m 0755 -p "$work/shared/share/hvmb"
+cp "$bundle"/* "$work/shared/share/hvmb/"
+chmod 0644 "$work/shared/share/hvmb"/*
+chmod 0757 "$work/shared/share"
+refused "a world-writable share/ above the installed bundle" "$work/shared" \
+  "$work/shared/bin/resources (absent)" "refused: $work/shared/share is writable by other users"
+
+with_bundle "$work/prefix-open"
+chmod 0775 "$work/prefix-open"
+refused "a group-writable prefix" "$work/prefix-open" \
+  "refused: $work/prefix-open is writable by other users" "$work/prefix-open/share/hvmb (absent)"
+
+with_bundle "$work/bin-open"
+chmod 0777 "$work/bin-open/bin"
+refused "a world-writable bin/ around the bundle" "$work/bin-open" \
+  "refused: $work/bin-open/bin is writable by other users"
+
+# The bundle is its three files: one missing is named.
+with_bundle "$work/partial"
+rm "$work/partial/bin/resources/scinfo2.ini"
+refused "a bundle without scinfo2.ini" "$work/partial" \
+  "$work/partial/bin/resources (no scinfo2.ini)" "$work/partial/share/hvmb (absent)"
+
+# Installed to a prefix: bin/hvmb beside bin/hvmb-simbroker, the bundle in share/hvmb, nothing
+# writable by others whatever the umask.
 (umask 0002 && cmake --install "$build" --prefix "$work/prefix" >/dev/null) || fail "cmake --install failed"
-for part in share/hvmb share/hvmb/vIdari.xml; do
+for part in bin bin/hvmb bin/hvmb-simbroker share share/hvmb share/hvmb/vIdari.xml; do
   [[ $(stat -c %a "$work/prefix/$part") == 755 || $(stat -c %a "$work/prefix/$part") == 644 ]] ||
-    fail "installed $part has mode $(stat -c %a "$work/prefix/$part")"
+    fail "installed $part has mode $(stat -c %a "$work/prefix/$part" 2>&1)"
 done
+
+# The demo from the prefix: the installed broker, and the installed program on its bundle. The
+# broker listens on free ports (the demo's may be taken on this machine), which the installed
+# bundle's sites are moved to.
+"$work/prefix/bin/hvmb-simbroker" --quote-port 0 --trade-port 0 --clock 10:00 --log "$work/requests.log" \
+  >"$work/listening" 2>"$work/broker.stderr" &
+broker=$!
+for _ in $(seq 1200); do  # a hang guard: up to 120 s for the broker to listen
+  grep -q '^quote ' "$work/listening" && break
+  kill -0 "$broker" 2>/dev/null || break
+  sleep 0.1
+done
+quote_port=$(sed -n 's/^quote [^ ]* //p' "$work/listening")
+trade_port=$(sed -n 's/^trade [^ ]* //p' "$work/listening")
+if [[ -z $quote_port || -z $trade_port ]]; then
+  fail "the installed hvmb-simbroker did not listen"
+  cat "$work/broker.stderr" >&2
+fi
+sed -i -e "s/Port=\"1700[0-9]\"/Port=\"$quote_port\"/g" -e "s/Port=\"17[12]0[0-9]\"/Port=\"$trade_port\"/g" \
+  "$work/prefix/share/hvmb/vIdari.xml"
+
 mkdir -m 0700 "$work/hook"
 socket="$work/hook/socket"
-HVMB_TEST_SOCKET="$socket" XDG_DATA_HOME="$work/data" QT_QPA_PLATFORM=offscreen \
+HVMB_TEST_SOCKET="$socket" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" QT_QPA_PLATFORM=offscreen \
   "$work/prefix/bin/hvmb" >/dev/null 2>"$work/stderr" &
 pid=$!
 for _ in $(seq 1200); do  # a hang guard: up to 120 s for the socket to appear
@@ -92,12 +143,12 @@ for _ in $(seq 1200); do  # a hang guard: up to 120 s for the socket to appear
   kill -0 "$pid" 2>/dev/null || break
   sleep 0.1
 done
-# Its login window shows what only the bundle names: the first branch.
-texts=$(python3 - "$socket" <<'PY'
+hook() {  # COMMAND ARGUMENT...: the program's one-line answer
+  python3 - "$socket" "$@" <<'PY'
 import socket, sys
 s = socket.socket(socket.AF_UNIX)
 s.connect(sys.argv[1])
-s.sendall(b"texts\t*\n")
+s.sendall("\t".join(sys.argv[2:]).encode() + b"\n")
 answer = b""
 while not answer.endswith(b"\n"):
     chunk = s.recv(65536)
@@ -106,12 +157,31 @@ while not answer.endswith(b"\n"):
     answer += chunk
 print(answer.decode())
 PY
-)
+}
+# Its login window shows what only the bundle names: the first branch.
+texts=$(hook texts '*')
 branch=$(sed -n 's/.*<ITEM ID="[0-9]*" Name="\([^"]*\)".*/\1/p' "$work/prefix/share/hvmb/vIdari.xml" | head -1)
 if [[ -z $branch || $texts != *"\"$branch\""* ]]; then
   fail "the installed program's login window does not show the bundle's branch \"$branch\": $texts"
   cat "$work/stderr" >&2
 fi
-kill -TERM "$pid" 2>/dev/null
-wait "$pid"
+# "独立行情": the quotes come from the installed broker, and the quote list opens on them.
+hook click '*' 独立行情 >/dev/null
+for _ in $(seq 1200); do  # a hang guard: up to 120 s for the quote list
+  texts=$(hook texts '*' 2>/dev/null)
+  [[ $texts == *'"代码"'*'["1","'* ]] && break
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+grep -q '"side":"quote"' "$work/requests.log" || fail "the installed broker received no quote request"
+[[ $texts == *'"代码"'*'["1","'* ]] || fail "the installed program's quote list shows no row: $texts"
+# Nothing of the tree it was built from is open (but what it inherited from this script's caller).
+inherited=$(find /proc/$$/fd -type l -printf '%l\n' 2>/dev/null)
+open_files=$(find "/proc/$pid/fd" -type l -printf '%l\n' 2>/dev/null | grep -vxF -e "$inherited"
+  cat "/proc/$pid/maps" 2>/dev/null)
+for tree in "$build" "$source"; do
+  [[ $open_files != *"$tree/"* ]] || fail "the installed program has $tree open: $(grep -F "$tree/" <<<"$open_files")"
+done
+kill -TERM "$pid" "$broker" 2>/dev/null
+wait "$pid" "$broker"
 exit $status

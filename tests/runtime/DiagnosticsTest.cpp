@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -203,6 +204,54 @@ TEST_F(LogFile, DefaultFileLiesInThePrivateStateFolder) {
     } else {
         unsetenv("XDG_STATE_HOME");
     }
+}
+
+// The log never grows past its bound: the entry that would take it past starts a new file, and the
+// full one is kept once beside it, both readable only by the user.
+TEST_F(LogFile, NeverGrowsPastItsBoundAndKeepsThePreviousFileOnce) {
+    const std::string kept = path_ + ".1";
+    set_log_file_path(path_.c_str());
+    // Fills the log with a first line and filler up to `room` bytes short of the bound.
+    auto fillUpTo = [&](const char* first, long room) {
+        log_printf("%s", first);
+        const long filler = kLogFileBound - room - static_cast<long>(readFile(path_).size());
+        std::ofstream(path_, std::ios::app | std::ios::binary) << std::string(filler, 'f');
+    };
+    auto mode = [](const std::string& path) {
+        struct stat info {};
+        return stat(path.c_str(), &info) == 0 ? info.st_mode & 0777 : 0u;
+    };
+    fillUpTo("first", 4);
+    log_printf("abc");  // "abc\n" fills the log exactly
+    EXPECT_EQ(static_cast<long>(readFile(path_).size()), kLogFileBound);
+    EXPECT_EQ(mode(kept), 0u);
+
+    log_printf("second");
+    const std::string previous = readFile(kept);
+    EXPECT_EQ(static_cast<long>(previous.size()), kLogFileBound);
+    EXPECT_EQ(previous.substr(0, 6), "first\n");
+    EXPECT_EQ(previous.substr(previous.size() - 5), "fabc\n");
+    EXPECT_EQ(readFile(path_), "second\n");
+    EXPECT_EQ(mode(path_), 0600u);
+    EXPECT_EQ(mode(kept), 0600u);
+
+    // The next time round the kept copy is the second file; nothing older stays.
+    std::ofstream(path_, std::ios::app | std::ios::binary)
+        << std::string(kLogFileBound - readFile(path_).size() - 2, 's');
+    log_printf("third");
+    EXPECT_EQ(readFile(kept).substr(0, 7), "second\n");
+    EXPECT_EQ(readFile(path_), "third\n");
+    std::vector<std::string> names;
+    DIR* dir = opendir(folder_.c_str());
+    ASSERT_NE(dir, nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        if (std::string(entry->d_name) != "." && std::string(entry->d_name) != "..") {
+            names.emplace_back(entry->d_name);
+        }
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"dev.log", "dev.log.1"}));
 }
 
 // A path set by one thread reaches a logging thread whole: no file under a mixed name appears.

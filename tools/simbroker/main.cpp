@@ -1,35 +1,8 @@
-// hvmb-simbroker: the simulated broker on loopback.
-//
-//   hvmb-simbroker [--host ADDR] [--quote-port N] [--trade-port N] [--seed N] [--faults SPEC] [--log FILE]
-//                  [--trade-encoding plain|des|zlib|gzip|des+zlib|des+gzip] [--pass-phrase TEXT]
-//                  [--clock HH:MM[:SS]] [--web-port N] [--help]
-//
-// --faults is a comma list of trade faults with their probability per request:
-//   noreply=P  the request is never answered      close=P    the connection is closed instead
-//   split=P    the reply comes in three writes    pair=P     the reply waits and goes out with the next
-//   session=P  "F|423|SESSION无效|"                garbage=P  bytes that are no reply
-//   badzlib=P  a reply sent compressed whose zlib stream is damaged after its header
-//   hugelength=P  a header announcing 99999999999999 bytes     randombody=P  a framed reply of random bytes
-//   hugeoffer=P   a key offer (the reply to 98) of 4 MB
-//   delay=Nms  every reply waits N milliseconds
-//   closeon=F  every request of FuncID F closes the connection instead of an answer
-//   noreplyon=F  every request of FuncID F is never answered (both may be given more than once)
-// and of quote faults, prefixed "quote-":
-//   quote-silence=P   the request is never answered    quote-close=P     the connection is closed instead
-//   quote-split=P     the reply comes in writes of 5, 11 and the rest bytes
-//   quote-trailing=P  stray bytes follow the reply      quote-badzlib=P   a compressed body damaged likewise
-//   quote-flood=P     the reply's header announces a 65535-byte body, then bytes follow without end
-//                     until the client closes the connection (nothing else is served meanwhile)
-//   quote-delay=Nms   every quote reply waits N milliseconds
-// The quote side serves a market that is a function of --seed and the local clock (commands 4200, 4210,
-// 4211, 4212, 4603, 4604, 4617, 4622, 4630; others get the listener's default reply). --clock sets the
-// market's time of day at start (today's date), from which it runs on; without it the market follows
-// the local clock. The trade side dates its orders and transfers on the same clock.
-// --web-port serves the demo broker's web pages (information centre, authentication-password pages,
-// service entries) on that port; without it there is no web site.
-// It prints "trade ADDR PORT", "web ADDR PORT" (with --web-port) and "quote ADDR PORT" once it accepts
-// connections, and serves until SIGINT or SIGTERM.
+// hvmb-simbroker: the simulated broker on loopback, a quote and a trade server (and the demo
+// broker's web pages) for the demo and the tests. What each switch and fault does is kHelp below,
+// the text that `hvmb-simbroker --help` prints.
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -53,18 +26,74 @@ constexpr std::uint16_t kDemoTradePort = 17101;
 constexpr const char* kDemoPassPhrase = "QKRW#$4562#39";
 
 constexpr const char* kUsage =
-    "usage: hvmb-simbroker [--host ADDR] [--quote-port N] [--trade-port N] "
-    "[--seed N] [--faults SPEC] [--log FILE] [--trade-encoding plain|des|zlib|gzip|des+zlib|des+gzip] "
-    "[--pass-phrase TEXT] [--clock HH:MM[:SS]] [--web-port N] [--help]\n"
-    "faults: noreply=P close=P split=P pair=P session=P garbage=P badzlib=P hugelength=P randombody=P "
-    "hugeoffer=P delay=Nms closeon=FUNCID noreplyon=FUNCID\n"
-    "        quote-silence=P quote-close=P quote-split=P quote-trailing=P quote-badzlib=P "
-    "quote-flood=P quote-delay=Nms\n"
-    "        (quote-flood: a reply announced 65535 bytes long, then bytes without end until the client "
-    "closes)\n";
+    "usage: hvmb-simbroker [--host ADDR] [--quote-port N] [--trade-port N] [--seed N] [--faults SPEC] "
+    "[--log FILE] [--trade-encoding plain|des|zlib|gzip|des+zlib|des+gzip] [--pass-phrase TEXT] "
+    "[--clock HH:MM[:SS]] [--web-port N] [--help]\n";
+
+constexpr const char* kHelp =
+    "The simulated broker on loopback: a quote server and a trade server speaking the client's\n"
+    "protocols, serving a market and a back office that are a function of the seed and the clock.\n"
+    "Once it accepts connections it prints \"trade ADDR PORT\", \"web ADDR PORT\" (with --web-port) and\n"
+    "\"quote ADDR PORT\", one line each, then serves until SIGINT or SIGTERM (Ctrl+C).\n"
+    "\n"
+    "  --host ADDR          the address of every listener (default 127.0.0.1; ::1 for IPv6)\n"
+    "  --quote-port N       the quote server's port (default 17001, the demo broker's first quote\n"
+    "                       site); 0 picks a free port\n"
+    "  --trade-port N       the trade server's port (default 17101, the demo broker's first trade\n"
+    "                       site); 0 picks a free port\n"
+    "  --seed N             the market's and the back office's seed (default 1)\n"
+    "  --faults SPEC        faults to inject, a comma list of KIND=VALUE (default none; below)\n"
+    "  --log FILE           one JSON line per request received (side, command or request number,\n"
+    "                       decoded fields); default none\n"
+    "  --trade-encoding E   how trade replies are sent: plain, des (default), zlib, gzip, des+zlib or\n"
+    "                       des+gzip\n"
+    "  --pass-phrase TEXT   the key of the trade bodies before a session (default the demo broker's,\n"
+    "                       its TradeKey PassPhrase in vIdari.xml)\n"
+    "  --clock HH:MM[:SS]   the market's time of day at start, today's date, running on from there;\n"
+    "                       without it the market follows the local clock (closed at night and at\n"
+    "                       weekends). The trade side dates its orders and transfers on the same clock\n"
+    "  --web-port N         also serve the demo broker's web pages (information centre,\n"
+    "                       authentication-password pages, service entries) on port N; the demo\n"
+    "                       broker's links point at 17300. Without it there is no web site\n"
+    "  --help               this text\n"
+    "\n"
+    "The quote side answers commands 4200, 4210, 4211, 4212, 4603, 4604, 4617, 4622 and 4630 from its\n"
+    "market; other commands get the listener's default reply.\n"
+    "\n"
+    "Faults: P is a probability per request from 0 to 1, Nms a delay in milliseconds.\n"
+    "Trade side:\n"
+    "  noreply=P      the request is never answered\n"
+    "  close=P        the connection is closed instead of an answer\n"
+    "  split=P        the reply comes in three writes\n"
+    "  pair=P         the reply waits and goes out with the next one, in one write\n"
+    "  session=P      the reply is \"F|423|SESSION无效|\" (the session has become invalid)\n"
+    "  garbage=P      bytes that are no reply\n"
+    "  badzlib=P      a reply sent compressed whose zlib stream is damaged after its header\n"
+    "  hugelength=P   a header announcing a body of 99999999999999 bytes\n"
+    "  randombody=P   a well-framed reply whose body is random bytes\n"
+    "  hugeoffer=P    a key offer (the reply to 98) of 4 MB\n"
+    "  delay=Nms      every reply waits N milliseconds\n"
+    "  closeon=F      every request of FuncID F closes the connection instead of an answer\n"
+    "  noreplyon=F    every request of FuncID F is never answered (both may be given more than once)\n"
+    "Quote side:\n"
+    "  quote-silence=P    the request is never answered\n"
+    "  quote-close=P      the connection is closed instead of an answer\n"
+    "  quote-split=P      the reply comes in writes of 5, 11 and the rest bytes\n"
+    "  quote-trailing=P   stray bytes follow the reply\n"
+    "  quote-badzlib=P    a compressed body whose zlib stream is damaged after its header\n"
+    "  quote-flood=P      the reply's header announces a 65535-byte body, then bytes follow without\n"
+    "                     end until the client closes the connection (nothing else is served meanwhile)\n"
+    "  quote-delay=Nms    every quote reply waits N milliseconds\n"
+    "\n"
+    "The demo, as ./run starts it (the client's bundle names these ports):\n"
+    "  hvmb-simbroker --clock 10:00 --web-port 17300\n"
+    "For example with faults and a request log:\n"
+    "  hvmb-simbroker --clock 10:00 --web-port 17300 --faults split=0.2,noreply=0.05 --log "
+    "/tmp/requests.log\n";
 
 int usage(const char* error) {
-    std::fprintf(stderr, "hvmb-simbroker: %s\n%s", error, kUsage);
+    std::fprintf(stderr, "hvmb-simbroker: %s\n%s(hvmb-simbroker --help explains each switch)\n", error,
+                 kUsage);
     return 2;
 }
 
@@ -93,6 +122,8 @@ int main(int argc, char** argv) {
         const std::string option = argv[i];
         if (option == "--help" || option == "-h") {
             std::fputs(kUsage, stdout);
+            std::fputs("\n", stdout);
+            std::fputs(kHelp, stdout);
             return 0;
         }
         if (i + 1 >= argc) {
@@ -108,7 +139,11 @@ int main(int argc, char** argv) {
             if (!parsePort(value, trade.port))
                 return usage("bad --trade-port");
         } else if (option == "--seed") {
-            trade.seed = std::strtoull(value.c_str(), nullptr, 10);
+            char* end = nullptr;
+            errno = 0;
+            trade.seed = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || value[0] == '-' || *end != '\0' || errno == ERANGE)
+                return usage("bad --seed (a number from 0)");
         } else if (option == "--faults") {
             std::string error;
             std::string tradeFaults;

@@ -14,14 +14,22 @@ extern char** environ;
 // The program on free ports (trade and quote), with the extra arguments; ended by SIGTERM.
 class BrokerProcess {
 public:
-    explicit BrokerProcess(std::vector<std::string> args) {
+    // With `captureErrors` its standard error is kept for errors(), otherwise it is the test's.
+    explicit BrokerProcess(std::vector<std::string> args, bool captureErrors = false) {
         int out[2];
         if (pipe(out) != 0)
+            return;
+        int err[2] = {-1, -1};
+        if (captureErrors && pipe(err) != 0)
             return;
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
         posix_spawn_file_actions_addclose(&actions, out[0]);
+        if (captureErrors) {
+            posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+            posix_spawn_file_actions_addclose(&actions, err[0]);
+        }
         args.insert(args.begin(), {SIMBROKER_PROGRAM, "--trade-port", "0", "--quote-port", "0"});
         std::vector<char*> argv;
         for (std::string& a : args)
@@ -32,6 +40,10 @@ public:
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         out_ = out[0];
+        if (captureErrors) {
+            close(err[1]);
+            err_ = err[0];
+        }
     }
     ~BrokerProcess() {
         if (pid_ > 0) {
@@ -40,6 +52,8 @@ public:
         }
         if (out_ >= 0)
             close(out_);
+        if (err_ >= 0)
+            close(err_);
     }
     // The next line the program prints; empty at its end.
     std::string line() {
@@ -49,6 +63,10 @@ public:
             text += c;
         return text;
     }
+    // The rest of what it writes to standard output, and everything it wrote to standard error,
+    // once it has ended.
+    std::string output() { return readToEnd(out_); }
+    std::string errors() { return readToEnd(err_); }
     // The exit status once the program has ended by itself.
     int exitStatus() {
         int status = 0;
@@ -58,6 +76,16 @@ public:
     }
 
 private:
+    static std::string readToEnd(int fd) {
+        std::string text;
+        char buffer[4096];
+        ssize_t n = 0;
+        while (fd >= 0 && (n = read(fd, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        return text;
+    }
+
     pid_t pid_ = 0;
     int out_ = -1;
+    int err_ = -1;
 };

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/tools/simbroker/BrokerProcess.h"
+
+namespace {
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// --help explains every switch of its usage line, one entry each, and names the defaults a user
+// starting the demo by hand needs.
+TEST(SimBrokerCommandLine, HelpExplainsEverySwitch) {
+    BrokerProcess help({"--help"});
+    const std::string text = help.output();
+    const std::vector<std::string> lines = linesOf(text);
+    EXPECT_EQ(help.exitStatus(), 0);
+    ASSERT_FALSE(lines.empty());
+    ASSERT_EQ(lines[0].rfind("usage: hvmb-simbroker ", 0), 0u);
+    const std::regex usageSwitch(R"(\[(--[a-z-]+))");
+    std::set<std::string> switches;
+    for (std::sregex_iterator it(lines[0].begin(), lines[0].end(), usageSwitch), end; it != end; ++it)
+        switches.insert((*it)[1]);
+    EXPECT_GE(switches.size(), 11u);
+    for (const std::string& name : switches) {
+        bool explained = false;
+        for (const std::string& line : lines)
+            explained = explained || (line.rfind("  " + name + " ", 0) == 0 && line.size() > 24);
+        EXPECT_TRUE(explained) << name;
+    }
+    for (const char* fact :
+         {"(default 127.0.0.1; ::1 for IPv6)", "(default 17001, the demo broker's first quote",
+          "(default 17101, the demo broker's first trade", "(default 1)", "Without it there is no web site",
+          "without it the market follows the local clock", "hvmb-simbroker --clock 10:00 --web-port 17300"}) {
+        EXPECT_NE(text.find(fact), std::string::npos) << fact;
+    }
+}
+
+// Every fault the help explains is one the program takes, with the value the help shows.
+TEST(SimBrokerCommandLine, EveryFaultInTheHelpIsTaken) {
+    BrokerProcess help({"--help"});
+    const std::vector<std::string> lines = linesOf(help.output());
+    const std::regex faultLine(R"(^  ([a-z-]+)=(P|Nms|F) +\S.*)");
+    std::vector<std::string> faults;
+    for (const std::string& line : lines) {
+        std::smatch m;
+        if (std::regex_match(line, m, faultLine))
+            faults.push_back(m[1].str() + "=" + (m[2] == "P" ? "0" : m[2] == "Nms" ? "0ms" : "900"));
+    }
+    EXPECT_EQ(faults.size(), 20u);
+    for (const std::string& fault : faults) {
+        BrokerProcess broker({"--faults", fault});
+        EXPECT_EQ(broker.line().rfind("trade 127.0.0.1 ", 0), 0u) << fault;
+    }
+}
+
+// A switch it does not know or a value it cannot take ends it with status 2, the reason and the
+// usage on standard error, before it listens.
+TEST(SimBrokerCommandLine, BadInputEndsWithTheReasonAndStatusTwo) {
+    const struct {
+        std::vector<std::string> args;
+        const char* reason;
+    } cases[] = {
+        {{"--bogus", "1"}, "unknown option --bogus"},
+        {{"--log"}, "missing value after --log"},
+        {{"--quote-port", "70000"}, "bad --quote-port"},
+        {{"--trade-port", "12ab"}, "bad --trade-port"},
+        {{"--web-port", "-1"}, "bad --web-port"},
+        {{"--seed", "x1"}, "bad --seed (a number from 0)"},
+        {{"--seed", "-3"}, "bad --seed (a number from 0)"},
+        {{"--clock", "25:00"}, "bad --clock (HH:MM or HH:MM:SS)"},
+        {{"--trade-encoding", "rot13"}, "bad --trade-encoding"},
+        {{"--faults", "split=2"}, "fault 'split=2' needs a probability from 0 to 1"},
+        {{"--faults", "quote-delay=2s"}, "quote-delay takes milliseconds ('quote-delay=200ms')"},
+    };
+    for (const auto& c : cases) {
+        BrokerProcess broker(c.args, true);
+        EXPECT_EQ(broker.output(), "") << c.reason;
+        EXPECT_EQ(broker.exitStatus(), 2) << c.reason;
+        const std::vector<std::string> errors = linesOf(broker.errors());
+        ASSERT_GE(errors.size(), 2u) << c.reason;
+        EXPECT_EQ(errors[0], std::string("hvmb-simbroker: ") + c.reason);
+        EXPECT_EQ(errors[1].rfind("usage: hvmb-simbroker ", 0), 0u);
+    }
+}
+
+}  // namespace
