@@ -20,10 +20,6 @@ int wholeNumber(const std::string& text) {
     return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
 }
 
-std::string textOf(const OptionalText& text) {
-    return text.value_or("");
-}
-
 }  // namespace
 
 EUSysConfig::EUSysConfig(const ui::Rect& frame, EGetData& hub) : View(frame), hub_(hub) {
