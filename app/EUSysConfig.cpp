@@ -327,6 +327,15 @@ void EUSysConfig::cancelButtonClick() {
     }
 }
 
+void EUSysConfig::keyDown(const ui::KeyEvent& event) {
+    // On the press, not the release: an Esc that closed a server list is not also the sheet's.
+    if (event.keyCode == ui::key::Escape) {
+        cancelButtonClick();
+    } else {
+        View::keyDown(event);
+    }
+}
+
 void EUSysConfig::saveRefreshPara() {
     ClientInfo& client = *hub_.clientinfos();
     HqParamInfo params = client.hqParams().value_or(HqParamInfo());
