@@ -19,10 +19,6 @@ const std::vector<T>& listOrEmpty(const OptionalList<T>& list) {
     return list ? *list : none;
 }
 
-std::string textOf(const OptionalText& text) {
-    return text.value_or("");
-}
-
 // A configured version text as a number: its leading digits, 0 without any.
 int versionNumber(const OptionalText& text) {
     return static_cast<int>(std::strtol(textOf(text).c_str(), nullptr, 10));

@@ -20,10 +20,6 @@ int wholeNumber(const std::string& text) {
     return static_cast<int>(std::strtol(text.c_str(), nullptr, 10));
 }
 
-std::string textOf(const OptionalText& text) {
-    return text.value_or("");
-}
-
 }  // namespace
 
 EUSysConfig::EUSysConfig(const ui::Rect& frame, EGetData& hub) : View(frame), hub_(hub) {
@@ -328,6 +324,15 @@ void EUSysConfig::noteSave(std::error_code failure) {
 void EUSysConfig::cancelButtonClick() {
     if (showDelegate != nullptr) {
         showDelegate->closeSysConfig();
+    }
+}
+
+void EUSysConfig::keyDown(const ui::KeyEvent& event) {
+    // On the press, not the release: an Esc that closed a server list is not also the sheet's.
+    if (event.keyCode == ui::key::Escape) {
+        cancelButtonClick();
+    } else {
+        View::keyDown(event);
     }
 }
 

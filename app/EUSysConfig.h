@@ -41,6 +41,8 @@ public:
     // OK and cancel.
     void doneButtonClick();
     void cancelButtonClick();
+    // Esc cancels, from any control of the sheet that does not take it itself (an open list).
+    void keyDown(const ui::KeyEvent& event) override;
 
     // The server lists, by tag.
     int numberOfItems(ui::ComboBox& box) override;

@@ -1,22 +1,15 @@
 #include "app/EUWebView.h"
 
-#include <QUrl>
-
 #include <algorithm>
 #include <memory>
 
+#include "app/WebAddress.h"
 #include "views/base/OperProcessDelegate.h"
 
 namespace {
 
 // The main view's "back to the page before".
 constexpr std::int32_t kReturnFunc = 6008;
-
-// Only web pages: a file, script or other scheme could reach what a broker's page must not.
-bool isWebAddress(const std::string& address) {
-    const QUrl url(QString::fromStdString(address), QUrl::StrictMode);
-    return url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
-}
 
 }  // namespace
 

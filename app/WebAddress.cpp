@@ -2,8 +2,6 @@
 
 #include <QUrl>
 
-#include <vector>
-
 #include "runtime/UrlBase64.h"
 
 bool isWebAddress(const std::string& address) {
@@ -15,13 +13,6 @@ bool isWebAddress(const std::string& address) {
     return scheme == "http" || scheme == "https";
 }
 
-std::string queryValue(const std::string& value) {
-    // Three bytes out for every byte in, and the terminator.
-    std::vector<char> encoded(value.size() * 3 + 1);
-    const int length = url_encode(value.c_str(), encoded.data(), static_cast<int>(encoded.size()));
-    return length < 0 ? std::string() : std::string(encoded.data(), static_cast<std::size_t>(length));
-}
-
 std::string BrokerWebPages::researchPage(const std::string& gpcode) const {
-    return researchHost + "/selvra/articlereport/xgzx.jsp?zqdm=" + queryValue(gpcode);
+    return researchHost + "/selvra/articlereport/xgzx.jsp?zqdm=" + url_encode_text(gpcode);
 }

@@ -4,11 +4,9 @@
 
 #include <string>
 
-// True for an absolute http or https address with a host.
+// True for an absolute http or https address with a host. Only web pages are opened: a file, script
+// or other scheme could reach what a broker's page must not.
 bool isWebAddress(const std::string& address);
-
-// The value percent-encoded for a query: letters and digits stay, every other byte becomes %XX.
-std::string queryValue(const std::string& value);
 
 // The broker's web pages that the menus and the main view open; the demo broker's by default.
 struct BrokerWebPages {

@@ -247,7 +247,8 @@ std::int32_t ruvMacAppDelegate::loginType() const {
 
 void ruvMacAppDelegate::dealTitleName(const std::string& name) {
     if (window_) {
-        window_->setTitle(std::string(kAppTitle) + " " + name);
+        // A page without a name of its own (the web page view) leaves the bare title.
+        window_->setTitle(name.empty() ? std::string(kAppTitle) : std::string(kAppTitle) + " " + name);
     }
 }
 

@@ -124,10 +124,16 @@ bool StockArray::write(ArchiveSync sync) {
     // The damaged file keeps its name until the list is written in its place.
     std::filesystem::path aside =
         replaceDamagedArchive(filePath(), root, kDefaultArchiveRootKey, &saveFailure_);
-    setAside_ = SetAside{aside, *damagedKept_, saveFailure_};
     if (aside.empty()) {
+        // Noted once while the file stays: a later save that fails again is the caller's to tell.
+        if (!unreplacedNoted_) {
+            setAside_ = SetAside{aside, *damagedKept_, saveFailure_};
+            unreplacedNoted_ = true;
+        }
         return false;
     }
+    setAside_ = SetAside{aside, *damagedKept_, saveFailure_};
+    unreplacedNoted_ = false;
     damagedKept_.reset();
     return true;
 }

@@ -51,7 +51,8 @@ public:
     // it was, and saveFailure() says why).
     bool saveData();
     std::error_code saveFailure() const { return saveFailure_; }
-    // The damaged file set aside since the last call, once.
+    // The damaged file set aside since the last call, once; a damaged file that could not be
+    // replaced is noted once for as long as it stays under the list's name.
     std::optional<SetAside> takeSetAside();
 
     // False for an entry whose code is "null".
@@ -101,6 +102,8 @@ private:
     // The entries read from a damaged file that still lies under the list's name: the next write
     // sets it aside.
     std::optional<std::size_t> damagedKept_;
+    // The damaged file under the list's name was noted as not replaced.
+    bool unreplacedNoted_ = false;
     std::error_code saveFailure_;
     std::vector<std::string> stockCodeArray_;
     // The main list's entries, for telling a repeat without walking the list.

@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cmath>
 
 #include "platform/RunLoop.h"
 
@@ -27,10 +26,6 @@ constexpr int kReadChunksPerEvent = 16;
 // Without a queued read, bytes are still taken up to this much, so that a close or reset of the peer
 // is seen at once; beyond it the peer waits until the owner reads.
 constexpr std::size_t kUnrequestedLimit = 1024 * 1024;
-
-int toMilliseconds(double seconds) {
-    return static_cast<int>(std::clamp(std::ceil(seconds * 1000.0), 0.0, 2.0e9));
-}
 
 std::string numericHost(const sockaddr* addr) {
     char text[INET6_ADDRSTRLEN] = {};

@@ -9,16 +9,12 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
 int toMilliseconds(double seconds) {
     if (!(seconds > 0)) {
         return 0;
     }
     return static_cast<int>(std::min(std::ceil(seconds * 1000.0), 2.0e9));
 }
-
-}  // namespace
 
 bool postToMain(std::function<void()> fn) {
     QCoreApplication* app = QCoreApplication::instance();

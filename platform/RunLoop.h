@@ -12,6 +12,10 @@
 
 class QTimer;
 
+// A delay in seconds as a Qt timer's milliseconds: rounded up, 0 for a delay that is not above 0
+// (not-a-number included), at most 2e9 (a timer takes an int).
+int toMilliseconds(double seconds);
+
 // Runs fn on the main loop soon. Safe from any thread; false when there is no application object.
 bool postToMain(std::function<void()> fn);
 

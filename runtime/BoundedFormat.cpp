@@ -52,3 +52,18 @@ int ruv_nscatprintf(char* buffer, int size, const char* format, ...) {
     va_end(args);
     return n;
 }
+
+std::string format_number(const char* format, double value) {
+    char buffer[64];
+    const int n = std::snprintf(buffer, sizeof buffer, format, value);
+    if (n < 0) {
+        return {};
+    }
+    if (static_cast<std::size_t>(n) < sizeof buffer) {
+        return std::string(buffer, static_cast<std::size_t>(n));
+    }
+    std::string text(static_cast<std::size_t>(n) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, value);
+    text.resize(static_cast<std::size_t>(n));
+    return text;
+}

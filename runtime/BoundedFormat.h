@@ -3,6 +3,7 @@
 // leaves a terminated text.
 
 #include <cstdarg>
+#include <string>
 
 // Formats into buffer[0, size). A size below 1 gives 0 and leaves the buffer alone. The result is
 // the length of the full output as vsnprintf reports it, except that an output of exactly `size`
@@ -17,3 +18,7 @@ int ruv_vnsprintf(char* buffer, int size, const char* format, va_list args)
 int ruv_nscatprintf(char* buffer, int size, const char* format, ...) __attribute__((format(printf, 3, 4)));
 int ruv_vnscatprintf(char* buffer, int size, const char* format, va_list args)
     __attribute__((format(printf, 3, 0)));
+
+// One number through a printf pattern that takes exactly one double ("%.2f万"), the whole output
+// however long; the empty text on a formatting error.
+std::string format_number(const char* format, double value);

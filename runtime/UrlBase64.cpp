@@ -104,6 +104,14 @@ int url_encode(const char* source, char* output, int n) {
     return written;
 }
 
+std::string url_encode_text(const std::string& text) {
+    // Three bytes out for every byte in, and the terminator.
+    std::string encoded(text.size() * 3 + 1, '\0');
+    encoded.resize(
+        static_cast<std::size_t>(url_encode(text.c_str(), encoded.data(), static_cast<int>(encoded.size()))));
+    return encoded;
+}
+
 int url_decode(const char* source, char* output, int n) {
     if (n < 0) {
         return -1;

@@ -4,9 +4,13 @@
 // out of room returns -1 at once and leaves what it wrote so far, without a terminator. Malformed
 // input is never an error.
 
+#include <string>
+
 // Keeps ASCII letters and digits; every other byte becomes "%XX" in upper-case hex ("-", "_",
 // ".", "~" and the blank too). Returns the encoded length, or -1.
 int url_encode(const char* source, char* output, int n);
+// url_encode of the text (up to a NUL byte) into a string of its own, which is always long enough.
+std::string url_encode_text(const std::string& text);
 // "%" and two hex digits (either case) become one byte; everything else, an incomplete escape and
 // "+" included, is copied. Returns the number of bytes written before the terminator, or -1.
 int url_decode(const char* source, char* output, int n);

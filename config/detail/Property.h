@@ -16,6 +16,10 @@ class ArchiveEncoder;
 class ArchiveDecoder;
 
 using OptionalText = std::optional<std::string>;
+// The text, or the empty text where it is absent.
+inline std::string textOf(const OptionalText& text) {
+    return text.value_or("");
+}
 template <class T>
 using OptionalList = std::optional<std::vector<T>>;
 

@@ -218,7 +218,7 @@ TEST_F(MainViewTest, WebPageAndBackReturnToThePageBefore) {
     EXPECT_EQ(log.take(), Calls{"web showWeb https://broker.example/news?id=1"});
     EXPECT_EQ(shownPages(), std::vector<QWidget*>{&view().webView()->view()});
     EXPECT_EQ(view().getHQCurrFunc(), 6007);
-    EXPECT_EQ(driver.app().window()->title(), "鹭桥证券网上交易 ");
+    EXPECT_EQ(driver.app().window()->title(), "鹭桥证券网上交易");
     // A second web page keeps the way back; the research page's code is percent-encoded.
     view().getHQProcess("60&00=1", -1, 6009, -1, -1);
     EXPECT_EQ(log.take(),
@@ -587,6 +587,15 @@ TEST_F(MainViewTest, ADamagedSelfSelectedFileThatCannotBeWrittenIsLeftWhereItWas
     const std::string untouched =
         "自选股文件" + file.string() +
         "已损坏，其中可读出的3只股票未能保存(磁盘空间不足)，仅在本次运行中保留；原文件未作改动。";
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{untouched});
+
+    // An add that cannot be saved either leaves its own word to the page, without the notice again.
+    keyed_archive_detail::failWritesWith = ENOSPC;
+    EXPECT_FALSE(view().addStock("000002", 0));
+    AppDriver::settle();
+    keyed_archive_detail::failWritesWith = 0;
+    EXPECT_EQ(view().zxgSaveFailure(), "自选股未能保存(磁盘空间不足)");
+    EXPECT_EQ(view().getCurrStock(), "160000000000011600036");
     EXPECT_EQ(alertTexts(), std::vector<std::string>{untouched});
 
     ASSERT_TRUE(view().addStock("000002", 0));

@@ -97,6 +97,40 @@ TEST_F(SettingsSheetTest, OpensOverTheLoginWindowFilledFromTheSettings) {
     EXPECT_TRUE(sheetShown());
 }
 
+// Esc closes the sheet as 取消 does, wherever the focus is in it; Return in a field only leaves it.
+TEST_F(SettingsSheetTest, EscClosesItFromEveryControl) {
+    launch();
+    struct Case {
+        const char* name;
+        QWidget* (*control)(EUSysConfig&);
+        int key;
+        bool closes;
+    };
+    const Case cases[] = {
+        {"the sheet", [](EUSysConfig& s) -> QWidget* { return &s; }, ui::key::Escape, true},
+        {"interval field", [](EUSysConfig& s) -> QWidget* { return s.refreshCountText; }, ui::key::Escape,
+         true},
+        {"server list", [](EUSysConfig& s) -> QWidget* { return s.hqSiteComboBox; }, ui::key::Escape, true},
+        {"check box", [](EUSysConfig& s) -> QWidget* { return s.autoRefresh; }, ui::key::Escape, true},
+        {"Return in the interval field", [](EUSysConfig& s) -> QWidget* { return s.refreshCountText; },
+         ui::key::Return, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EUSysConfig& sheet = open();
+        ASSERT_TRUE(sheetShown());
+        QWidget* control = c.control(sheet);
+        control->setFocus();
+        AppDriver::pressKey(control, c.key);
+        EXPECT_EQ(sheetShown(), !c.closes);
+        if (!c.closes) {
+            sheet.cancelButtonClick();
+            AppDriver::settle();
+        }
+    }
+    EXPECT_TRUE(driver.alerts().shown().empty());
+}
+
 // The sheet belongs to the window it opens over and is titled as the menu item; the note on where
 // the proxy password is kept fits its field above the buttons, however long the folder's path.
 TEST_F(SettingsSheetTest, IsTitledAsItsMenuItemAndItsNoteFitsAboveTheButtons) {

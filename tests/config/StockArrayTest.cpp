@@ -350,6 +350,13 @@ TEST(StockArrayTest, ADamagedListThatCannotBeWrittenStaysWhereItIs) {
         EXPECT_TRUE(note->file.empty());
         EXPECT_EQ(note->kept, 400u);
         EXPECT_EQ(note->failure, std::error_code(c.error, std::generic_category()));
+        // Failing again, a save or a read notes nothing more: the failure has been told.
+        c.block(disk);
+        EXPECT_FALSE(list.saveData());
+        list.readData();
+        c.unblock(disk);
+        EXPECT_FALSE(list.takeSetAside());
+        EXPECT_EQ(list.stockCodeArray(), readable);
         EXPECT_EQ(nextStart.stockCodeArray(), readable);
         EXPECT_FALSE(saved);
         EXPECT_EQ(fileText(list.filePath()), damaged);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -48,6 +49,25 @@ TEST(RunLoop, DelayedCallsRunInOrderOfDueTimeThenOfCalling) {
 }
 
 // Calls are made in the order of their due times, so that no delay of the machine can reorder them.
+TEST(RunLoop, DelaysBecomeWholeMillisecondsForTimers) {
+    const struct {
+        double seconds;
+        int milliseconds;
+    } cases[] = {
+        {0.0, 0},
+        {-1.0, 0},
+        {std::numeric_limits<double>::quiet_NaN(), 0},
+        {0.0001, 1},
+        {0.25, 250},
+        {1.2345, 1235},
+        {1e12, 2000000000},
+        {std::numeric_limits<double>::infinity(), 2000000000},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(toMilliseconds(c.seconds), c.milliseconds) << c.seconds;
+    }
+}
+
 TEST(RunLoop, CancelledCallsNeverRun) {
     MainLoopTarget target;
     std::vector<std::string> ran;

@@ -33,6 +33,23 @@ TEST(BoundedFormat, FormatResultTable) {
     }
 }
 
+TEST(BoundedFormat, FormatNumberGivesTheWholeOutput) {
+    const struct {
+        const char* format;
+        double value;
+        std::string text;
+    } cases[] = {
+        {"%.2f万", 3.14159, "3.14万"},
+        {"%.2f%%", 0.5, "0.50%"},
+        {"%.0f", -0.4, "-0"},
+        {"%.3f", 12.0, "12.000"},
+        {"%.70f", 1.0, "1." + std::string(70, '0')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(format_number(c.format, c.value), c.text) << c.format;
+    }
+}
+
 TEST(BoundedFormat, SizeBelowOneWritesNothing) {
     char buffer[4] = {'X', 'X', 'X', '\0'};
     EXPECT_EQ(ruv_nsprintf(buffer, 0, "%s", "abc"), 0);

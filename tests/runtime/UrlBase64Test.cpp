@@ -62,6 +62,7 @@ TEST(UrlEncode, Table) {
         char out[64];
         EXPECT_EQ(url_encode(c.in, out, sizeof out), c.result) << c.in;
         EXPECT_STREQ(out, c.out) << c.in;
+        EXPECT_EQ(url_encode_text(c.in), c.out) << c.in;
     }
 }
 

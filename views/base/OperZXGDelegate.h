@@ -5,6 +5,12 @@
 #include <cstdint>
 #include <string>
 
+// How the pages' alerts about the list name a stock: "name(code)", or the code alone for a code the
+// market gave no name.
+inline std::string zxgStockName(const std::string& gpname, const std::string& gpcode) {
+    return gpname.empty() ? gpcode : gpname + "(" + gpcode + ")";
+}
+
 class OperZXGDelegate {
 public:
     virtual ~OperZXGDelegate() = default;

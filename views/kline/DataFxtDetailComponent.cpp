@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "runtime/BoundedFormat.h"
 #include "views/kline/KLineDrawing.h"
 #include "views/kline/KLinePeriod.h"
 
@@ -16,12 +17,6 @@ constexpr const char* kUnknownChange = "-";
 
 const std::array<const char*, kDetailRowCount> kTitles{
     "时间", "开盘价", "最高价", "最低价", "收盘价", "成交量", "成交额", "涨跌", "振幅", "换手率", "流通股"};
-
-std::string format(const char* fmt, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
-}
 
 ui::Color background() {
     return ui::Color::calibrated(49 / 255.0, 49 / 255.0, 49 / 255.0);
@@ -79,10 +74,10 @@ std::array<DetailRow, kDetailRowCount> detailRows(const Analyse_Unit& bar, float
 
     // Whole lots for a stock; an index counts in its own unit.
     const double v = info.zsflag != 0 ? bar.volumn : static_cast<double>(bar.volumn / 100);
-    rows[5].value = v > 100000 ? format("%.1f万", v / 10000) : format("%.0f", v);
+    rows[5].value = v > 100000 ? format_number("%.1f万", v / 10000) : format_number("%.0f", v);
     rows[5].color = ui::Color::yellow();
-    rows[6].value = bar.amount >= 10000000 ? format("%.2f亿", bar.amount / 100000000.0)
-                                           : format("%.0f万", bar.amount / 10000.0);
+    rows[6].value = bar.amount >= 10000000 ? format_number("%.2f亿", bar.amount / 100000000.0)
+                                           : format_number("%.0f万", bar.amount / 10000.0);
 
     const double change = static_cast<double>(bar.closep) - previousClose;
     const double range = static_cast<double>(bar.highp) - bar.lowp;
@@ -101,16 +96,17 @@ std::array<DetailRow, kDetailRowCount> detailRows(const Analyse_Unit& bar, float
         return rows;
     }
     const double capital = info.ActiveCapital;  // in 10,000 shares
-    rows[9].value = capital > 0 ? format("%.2f%%", bar.volumn * 100.0 / (capital * 10000)) : kNoValueText;
+    rows[9].value =
+        capital > 0 ? format_number("%.2f%%", bar.volumn * 100.0 / (capital * 10000)) : kNoValueText;
     // Each unit from its lower bound on, so that 100,000 reads 10.0亿 and 1,000,000 100亿.
     if (capital >= 1000000) {
-        rows[10].value = format("%.0f亿", capital / 10000);
+        rows[10].value = format_number("%.0f亿", capital / 10000);
     } else if (capital >= 100000) {
-        rows[10].value = format("%.1f亿", capital / 10000);
+        rows[10].value = format_number("%.1f亿", capital / 10000);
     } else if (capital > 10000) {
-        rows[10].value = format("%.2f亿", capital / 10000);
+        rows[10].value = format_number("%.2f亿", capital / 10000);
     } else if (capital > 0) {
-        rows[10].value = format("%.0f万", capital);
+        rows[10].value = format_number("%.0f万", capital);
     } else {
         rows[10].value = kNoValueText;
     }

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <cstdio>
 
+#include "runtime/BoundedFormat.h"
 #include "views/base/AxisLabels.h"
 #include "views/kline/KLinePeriod.h"
 
@@ -15,9 +15,7 @@ using Kind = KLineShape::Kind;
 
 // A value that rounds to zero reads as zero, without a minus sign ("0.00", not "-0.00").
 std::string format(const char* fmt, double v) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    std::string text(buf);
+    std::string text = format_number(fmt, v);
     const std::size_t zeros = text.find_first_not_of("0.", 1);
     const std::size_t end = zeros == std::string::npos ? text.size() : zeros;
     if (text.size() > 1 && text[0] == '-' && end > 1 &&

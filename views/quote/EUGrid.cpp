@@ -83,10 +83,6 @@ int columnNumber(const std::string& identifier) {
 // A refused deletion names the stock as not listed.
 constexpr const char* kNotListed = "不在自选股中";
 
-std::string withCode(const std::string& name, const std::string& code) {
-    return name + "(" + code + ")";
-}
-
 }  // namespace
 
 EUGrid::EUGrid(const ui::Rect& frame, EGetData& hub) : EUBase(frame, hub), viewRect_(frame) {
@@ -735,12 +731,12 @@ void EUGrid::addZixuan() {
     }
     const SinHqInfo row = *info;
     if (zxg->addStock(row.gpcode, row.setcode)) {
-        ui::runAlert(ui::Alert::notice(withCode(row.gpname, row.gpcode) + "已成功加入自选股"));
+        ui::runAlert(ui::Alert::notice(zxgStockName(row.gpname, row.gpcode) + "已成功加入自选股"));
         reloadTables();
     } else if (const std::string failure = zxg->zxgSaveFailure(); !failure.empty()) {
-        ui::runAlert(ui::Alert::notice(withCode(row.gpname, row.gpcode) + "未能加入自选股：" + failure));
+        ui::runAlert(ui::Alert::notice(zxgStockName(row.gpname, row.gpcode) + "未能加入自选股：" + failure));
     } else {
-        ui::runAlert(ui::Alert::notice(withCode(row.gpname, row.gpcode) + "已存在自选股中"));
+        ui::runAlert(ui::Alert::notice(zxgStockName(row.gpname, row.gpcode) + "已存在自选股中"));
     }
 }
 
@@ -751,7 +747,7 @@ void EUGrid::delZixuan() {
     }
     std::string message;
     if (isStockNumber(info->gpcode)) {
-        message = "是否删除自选股" + withCode(info->gpname, info->gpcode);
+        message = "是否删除自选股" + zxgStockName(info->gpname, info->gpcode);
     } else {
         const std::string entry = entryAtRow(selectIndex_);
         message = "是否删除自选股" + (entry.empty() ? std::string() : entry.substr(1));
@@ -769,7 +765,7 @@ void EUGrid::handleResult(int answer) {
     std::string message;
     std::string shownStock;
     if (isStockNumber(info->gpcode)) {
-        const std::string shown = withCode(info->gpname, info->gpcode);
+        const std::string shown = zxgStockName(info->gpname, info->gpcode);
         deleted = zxg->deleteStock(info->gpcode, info->setcode);
         message = deleted ? "自选股" + shown + "已成功删除" : shown + kNotListed;
         shownStock = shown;

@@ -557,7 +557,7 @@ void EUZst::addZixuan(bool redrawAlways) {
     if (zxg == nullptr || gpcode().empty()) {
         return;
     }
-    const std::string stock = currInfo_.gpname + "(" + currInfo_.gpcode + ")";
+    const std::string stock = zxgStockName(currInfo_.gpname, currInfo_.gpcode);
     if (zxg->addStock(gpcode(), setcode())) {
         const int answer = ui::runAlert(ui::Alert::notice(stock + "已成功加入自选股"));
         if (redrawAlways || answer == ui::AlertDefault) {

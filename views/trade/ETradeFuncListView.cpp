@@ -1,7 +1,5 @@
 #include "views/trade/ETradeFuncListView.h"
 
-#include <QString>
-
 #include <algorithm>
 
 #include "platform/ui/Window.h"
@@ -20,16 +18,30 @@ const Node* nodeOf(ui::OutlineItem item) {
     return static_cast<const Node*>(item);
 }
 
-void addNodes(Node& root, const std::vector<TradeFuncItem>& items, bool withChildren) {
+// The list's nesting is the tree's: an item with children is a group one level above them.
+void addNodes(Node& parent, const std::vector<TradeFuncItem>& items, std::int32_t level, bool withChildren) {
     for (const TradeFuncItem& item : items) {
-        auto node = std::make_unique<Node>(item.name, 1, !item.children.empty(), item.image);
+        auto node = std::make_unique<Node>(item.name, level, !item.children.empty(), item.image);
         if (withChildren) {
-            for (const TradeFuncItem& child : item.children) {
-                node->children.push_back(std::make_unique<Node>(child.name, 2, false, child.image));
-            }
+            addNodes(*node, item.children, level + 1, true);
         }
-        root.children.push_back(std::move(node));
+        parent.children.push_back(std::move(node));
     }
+}
+
+// The first node named `name` below `parent`, with the groups that hold it (outermost first).
+const Node* findNode(const Node& parent, std::string_view name, std::vector<const Node*>& groups) {
+    for (const auto& child : parent.children) {
+        if (child->name == name) {
+            return child.get();
+        }
+        groups.push_back(child.get());
+        if (const Node* found = findNode(*child, name, groups)) {
+            return found;
+        }
+        groups.pop_back();
+    }
+    return nullptr;
 }
 
 bool isCreditAccount(const EGetData& hub) {
@@ -52,14 +64,14 @@ ETradeFuncListView::ETradeFuncListView(const ui::Rect& frame, EGetData& hub, con
     addSubview(segment_);
 
     funcInfoArray_ = credit ? info.xy : info.gp;
-    addNodes(rootNode_, funcInfoArray_, true);
+    addNodes(rootNode_, funcInfoArray_, 1, true);
     // A service needs a name to be shown; its children are never shown.
     for (const TradeFuncItem& item : info.service) {
         if (!item.name.empty()) {
             serviceInfoArray_.push_back(item);
         }
     }
-    addNodes(serviceNode_, serviceInfoArray_, false);
+    addNodes(serviceNode_, serviceInfoArray_, 1, false);
 
     funcList_ = new ui::OutlineView({0, 0, w, h - 100});
     funcList_->setHeaderVisible(false);
@@ -138,16 +150,15 @@ void ETradeFuncListView::willDisplayCell(ui::OutlineView& outline, ui::OutlineCe
     if (!node.image.empty()) {
         cell.image = ui::Image::named(node.image);
     }
-    if (node.level == 1) {
-        if (node.name == "查询" || node.name == "银证业务") {
-            cell.title = (outline.isItemExpanded(item) ? "－ " : "＋ ") + node.name;
-        } else {
-            cell.title = "    " + node.name;
-        }
+    // Every group shows whether it is open; a row stands three blanks further in for each group it
+    // lies in. Blanks a name carries for the name table are not shown: the depth alone indents.
+    const std::size_t nameStart = std::min(node.name.find_first_not_of(' '), node.name.size());
+    const std::string name = node.name.substr(nameStart);
+    const std::string indent(3 * static_cast<std::size_t>(std::max(node.level - 1, 0)), ' ');
+    if (node.isGroup) {
+        cell.title = indent + (outline.isItemExpanded(item) ? "－ " : "＋ ") + name;
     } else {
-        // Four-character names are indented further, so that the short names line up.
-        const bool fourCharacters = QString::fromStdString(node.name).size() == 4;
-        cell.title = (fourCharacters ? "       " : "   ") + node.name;
+        cell.title = indent + "    " + name;
     }
 }
 
@@ -175,7 +186,7 @@ bool ETradeFuncListView::shouldSelectItem(ui::OutlineView&, ui::OutlineItem item
         return true;
     }
     clickFlag_ = true;
-    if (node.level == 1 && node.isGroup) {
+    if (node.isGroup) {
         toggle(node);
     }
     open(node);
@@ -215,7 +226,7 @@ void ETradeFuncListView::singleClick() {
         window->makeFirstResponder(superview());
     }
     const Node* node = selectedNode();
-    if (node != nullptr && node->level == 1 && node->isGroup) {
+    if (node != nullptr && node->isGroup) {
         toggle(*node);
     }
 }
@@ -251,23 +262,15 @@ void ETradeFuncListView::dealSelect(std::int32_t typeID, std::int32_t pareOne) {
     }
     // By name, not by row: the rows move with the resource and with the groups' expansion.
     for (std::string_view name : tradeFunctionNames(typeID, pareOne)) {
-        for (const auto& top : rootNode_.children) {
-            const Node* found = top->name == name ? top.get() : nullptr;
-            if (found == nullptr) {
-                for (const auto& child : top->children) {
-                    if (child->name == name) {
-                        found = child.get();
-                        break;
-                    }
-                }
-                if (found != nullptr && !funcList_->isItemExpanded(top.get())) {
-                    funcList_->expandItem(top.get());
+        std::vector<const Node*> groups;
+        if (const Node* found = findNode(rootNode_, name, groups)) {
+            for (const Node* group : groups) {
+                if (!funcList_->isItemExpanded(group)) {
+                    funcList_->expandItem(group);
                 }
             }
-            if (found != nullptr) {
-                funcList_->selectRow(funcList_->rowForItem(found));
-                return;
-            }
+            funcList_->selectRow(funcList_->rowForItem(found));
+            return;
         }
     }
     funcList_->clearSelection();

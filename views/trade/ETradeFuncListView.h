@@ -1,6 +1,7 @@
 #pragma once
-// The function tree: the left column of the trade panel, a one-segment header over a two-level
-// outline of the account's trade functions read from the bundle resource "tradeFuncInfo". A click
+// The function tree: the left column of the trade panel, a one-segment header over an outline of
+// the account's trade functions read from the bundle resource "tradeFuncInfo", nested as the
+// resource nests them (a group is an item with children, marked ＋/－ and opened by a click). A click
 // opens the function its name stands for (or a broker service page); a function opened elsewhere
 // is selected here by name without being opened again.
 
@@ -26,7 +27,7 @@ public:
 
     void setFrame(const ui::Rect& frame) override;
     // Selects the node of a function opened elsewhere: the first node named for (typeID, pareOne),
-    // its group expanded; none when the tree has no such node. Opens nothing.
+    // the groups above it expanded; none when the tree has no such node. Opens nothing.
     void dealSelect(std::int32_t typeID, std::int32_t pareOne);
 
     ui::OutlineView& funcList() const { return *funcList_; }

@@ -18,6 +18,6 @@ public:
     // The node had children in the resource.
     bool isGroup = false;
     std::string image;
-    // 1 at the top level, 2 for a child.
+    // 1 at the top level, one more in each group below it.
     std::int32_t level = 0;
 };

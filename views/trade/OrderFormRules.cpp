@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
+
+#include "runtime/BoundedFormat.h"
 
 namespace orderform {
 
@@ -28,12 +29,6 @@ std::optional<std::int64_t> wholeNumber(const std::string& text) {
         return std::nullopt;
     }
     return std::strtoll(text.c_str(), nullptr, 10);
-}
-
-std::string format(const char* pattern, double number) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, pattern, number);
-    return buffer;
 }
 
 }  // namespace
@@ -329,7 +324,7 @@ std::string cutDecimals(const std::string& price, int decimals) {
 std::string steppedPrice(const std::string& price, int direction, int decimals) {
     const double tick = decimals == 2 ? 0.01 : 0.001;
     const double next = std::max(0.0, value(price) + (direction > 0 ? tick : -tick));
-    return format(decimals == 2 ? "%.2f" : "%.3f", next);
+    return format_number(decimals == 2 ? "%.2f" : "%.3f", next);
 }
 
 std::string steppedQuantity(const std::string& quantity, int direction, int unit,
@@ -345,7 +340,7 @@ std::string steppedQuantity(const std::string& quantity, int direction, int unit
 }
 
 std::string steppedAmount(const std::string& amount, int direction) {
-    return format("%.2f", std::max(0.0, value(amount) + (direction > 0 ? 0.01 : -0.01)));
+    return format_number("%.2f", std::max(0.0, value(amount) + (direction > 0 ? 0.01 : -0.01)));
 }
 
 }  // namespace orderform

@@ -83,11 +83,6 @@ std::string serviceAddress(std::string_view name, const std::string& brokerAddre
     if (!serviceTakesAccount(name) || brokerAddress.empty()) {
         return brokerAddress;
     }
-    // Every byte may become three.
-    std::vector<char> encoded(account.size() * 3 + 1, '\0');
-    const int length = url_encode(account.c_str(), encoded.data(), static_cast<int>(encoded.size()));
-    const std::string khh =
-        length < 0 ? std::string() : std::string(encoded.data(), static_cast<std::size_t>(length));
     const char joiner = brokerAddress.find('?') == std::string::npos ? '?' : '&';
-    return brokerAddress + joiner + "khh=" + khh;
+    return brokerAddress + joiner + "khh=" + url_encode_text(account);
 }

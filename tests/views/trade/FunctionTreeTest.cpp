@@ -12,51 +12,66 @@
 
 namespace {
 
-const Node* find(const Node& root, const std::string& name) {
-    for (const auto& top : root.children) {
-        if (top->name == name) {
-            return top.get();
+// The first node named `name` at any depth below `parent`.
+const Node* find(const Node& parent, const std::string& name) {
+    for (const auto& child : parent.children) {
+        if (child->name == name) {
+            return child.get();
         }
-        for (const auto& child : top->children) {
-            if (child->name == name) {
-                return child.get();
-            }
+        if (const Node* found = find(*child, name)) {
+            return found;
         }
     }
     return nullptr;
 }
 
+// The model index of `node` at any depth below `parent` (whose index is `at`).
+QModelIndex indexOf(ui::OutlineView& outline, const Node& parent, const QModelIndex& at, const Node& node) {
+    for (std::size_t i = 0; i < parent.children.size(); ++i) {
+        const QModelIndex index = outline.model()->index(static_cast<int>(i), 0, at);
+        if (parent.children[i].get() == &node) {
+            return index;
+        }
+        if (const QModelIndex below = indexOf(outline, *parent.children[i], index, node); below.isValid()) {
+            return below;
+        }
+    }
+    return {};
+}
+
 // The user's click on the node's row, which must be shown.
 void click(ETradeFuncListView& tree, const Node& node) {
     ui::OutlineView& outline = tree.funcList();
-    QModelIndex index;
-    const Node& root = tree.rootNode();
-    for (std::size_t i = 0; i < root.children.size() && !index.isValid(); ++i) {
-        const QModelIndex top = outline.model()->index(static_cast<int>(i), 0, {});
-        if (root.children[i].get() == &node) {
-            index = top;
-        }
-        for (std::size_t j = 0; j < root.children[i]->children.size(); ++j) {
-            if (root.children[i]->children[j].get() == &node) {
-                index = outline.model()->index(static_cast<int>(j), 0, top);
-            }
-        }
-    }
+    const QModelIndex index = indexOf(outline, tree.rootNode(), {}, node);
     ASSERT_TRUE(index.isValid()) << node.name;
     outline.scrollTo(index);
     QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, outline.visualRect(index).center());
 }
 
-void setAllGroups(ETradeFuncListView& tree, bool expanded) {
-    for (const auto& top : tree.rootNode().children) {
-        if (top->isGroup) {
+void setGroups(ETradeFuncListView& tree, const Node& parent, bool expanded) {
+    for (const auto& child : parent.children) {
+        if (child->isGroup) {
             if (expanded) {
-                tree.funcList().expandItem(top.get());
+                tree.funcList().expandItem(child.get());
             } else {
-                tree.funcList().collapseItem(top.get());
+                tree.funcList().collapseItem(child.get());
             }
+            setGroups(tree, *child, expanded);
         }
     }
+}
+
+void setAllGroups(ETradeFuncListView& tree, bool expanded) {
+    setGroups(tree, tree.rootNode(), expanded);
+}
+
+// The titles of the rows on show, from the top.
+std::vector<std::string> shownTitles(ETradeFuncListView& tree) {
+    std::vector<std::string> titles;
+    for (int row = 0; row < tree.funcList().numberOfRows(); ++row) {
+        titles.push_back(tree.funcList().cellForItem(tree.funcList().itemAtRow(row)).title);
+    }
+    return titles;
 }
 
 std::string title(ETradeFuncListView& tree, const std::string& name) {
@@ -137,6 +152,72 @@ TEST(FunctionTree, StockAccountRowsAndClicksFollowTheNameTable) {
     host.tradeCalls.clear();
     click(tree, *find(tree.rootNode(), "修改密码"));
     EXPECT_TRUE(host.tradeCalls.empty());
+}
+
+// Every group of the list is marked and opens by a click, at any depth; a row stands further in for
+// each group it lies in, whatever its name's length and whatever blanks the name carries for the
+// name table.
+TEST(FunctionTree, MarksAndIndentsFollowTheListsGroups) {
+    const std::optional<TradeFuncInfo> info = TradeFuncInfo::parse(R"(<plist><dict><key>gp</key><array>
+        <dict><key>Name</key><string>买入</string></dict>
+        <dict><key>Name</key><string>服务</string><key>Children</key><array>
+          <dict><key>Name</key><string>我的投资顾问</string></dict>
+          <dict><key>Name</key><string>    信用资产查询</string></dict>
+          <dict><key>Name</key><string>更多</string><key>Children</key><array>
+            <dict><key>Name</key><string>当日委托</string></dict>
+          </array></dict>
+          <dict><key>Name</key><string>资金股份</string></dict>
+        </array></dict>
+        <dict><key>Name</key><string>空组</string><key>Children</key><array/></dict>
+      </array></dict></plist>)");
+    ASSERT_TRUE(info);
+    TradePanelHost host;
+    ETradeFuncListView tree({0, 0, 200, 285}, *host.hub, *info);
+    tree.setOperProcessDelegate(&host);
+    using Titles = std::vector<std::string>;
+    EXPECT_EQ(shownTitles(tree), (Titles{"    买入", "＋ 服务", "    空组"}));
+
+    click(tree, *find(tree.rootNode(), "服务"));
+    EXPECT_EQ(shownTitles(tree), (Titles{"    买入", "－ 服务", "       我的投资顾问", "       信用资产查询",
+                                         "   ＋ 更多", "       资金股份", "    空组"}));
+    click(tree, *find(tree.rootNode(), "更多"));
+    const Titles open = {"    买入",
+                         "－ 服务",
+                         "       我的投资顾问",
+                         "       信用资产查询",
+                         "   － 更多",
+                         "          当日委托",
+                         "       资金股份",
+                         "    空组"};
+    EXPECT_EQ(shownTitles(tree), open);
+    EXPECT_TRUE(host.tradeCalls.empty());
+    click(tree, *find(tree.rootNode(), "当日委托"));
+    EXPECT_EQ(host.tradeCalls, (std::vector<TradeCall>{{"", 6104, 12, 1}}));
+
+    // Opened elsewhere, a function inside a group inside a group opens both.
+    setAllGroups(tree, false);
+    tree.dealSelect(6104, 12);
+    EXPECT_EQ(shownTitles(tree), open);
+    ASSERT_NE(tree.selectedNode(), nullptr);
+    EXPECT_EQ(tree.selectedNode()->name, "当日委托");
+}
+
+// The demo list's service group is a group like the others: marked, and its six services indented
+// under it.
+TEST(FunctionTree, TheDemoServiceGroupIsMarkedAndItsRowsIndented) {
+    TradePanelHost host;
+    ASSERT_TRUE(host.login("880012", "123456"));
+    ETradeFuncListView& tree = host.showPanel().funcList();
+    using Titles = std::vector<std::string>;
+    EXPECT_EQ(shownTitles(tree), (Titles{"    买入", "    卖出", "    撤单", "＋ 查询", "＋ 银证业务",
+                                         "    股东查询", "    修改密码", "＋ 网上服务"}));
+    click(tree, *find(tree.rootNode(), "网上服务"));
+    const Titles titles = shownTitles(tree);
+    ASSERT_EQ(titles.size(), 14u);
+    EXPECT_EQ(Titles(titles.begin() + 7, titles.end()),
+              (Titles{"－ 网上服务", "       晴川理财", "       专家在线", "       我的投资顾问",
+                      "       短信汀兰宝", "       鸥信宝", "       软件操作向导"}));
+    EXPECT_TRUE(host.quoteCalls.empty());
 }
 
 TEST(FunctionTree, CreditAccountTreeAndItsFunctions) {

@@ -154,9 +154,12 @@ TEST_F(StockPage, AStockWithoutDataIsNamedAndSaysSo) {
         EXPECT_EQ(page->noDataLabel().stringValue(), "暂无数据");
         const ui::Rect shown = ui::widgetFrame(page->noDataLabel());
         EXPECT_LT(shown.x + shown.width, kPageFrame.width - EUZst::kRightWidth + 1);
+        // A code without a name is named by the code alone.
         page->rightMenu(5);
         ASSERT_FALSE(alerts.shown().empty());
-        EXPECT_EQ(alerts.shown().back().message, "(" + missing.code + ")已成功加入自选股");
+        EXPECT_EQ(alerts.shown().back().message, missing.code + "已成功加入自选股");
+        page->rightMenu(5);
+        EXPECT_EQ(alerts.shown().back().message, missing.code + "已存在自选股中");
 
         open(after);
         EXPECT_EQ(mainView.titles.back(), after.name);
