@@ -63,10 +63,12 @@ function(hvmb_place_bundle target)
   add_dependencies(${target} ${copy})
 endfunction()
 
-# hvmb_tests(<name> [DEPS ...] [MAIN <file>]): one GoogleTest program from the *.cpp of a tests/ folder.
-# Without MAIN the program links gtest_main.
+# hvmb_tests(<name> [DEPS ...] [MAIN <file>] [SHARDS n] [ENVIRONMENT var=value ...]): one GoogleTest
+# program from the *.cpp of a tests/ folder. Without MAIN the program links gtest_main. SHARDS splits
+# a long program into n CTest entries (GoogleTest's own sharding), so that no entry nears the time-out
+# on a slow machine and the entries run side by side.
 function(hvmb_tests name)
-  cmake_parse_arguments(ARG "" "MAIN" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MAIN;SHARDS" "DEPS;ENVIRONMENT" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(${name} ${sources})
   hvmb_place_bundle(${name})
@@ -77,9 +79,21 @@ function(hvmb_tests name)
   endif()
   target_compile_definitions(${name} PRIVATE
     HVMB_SOURCE_DIR="${PROJECT_SOURCE_DIR}" HVMB_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
-  # One CTest entry per program: a process per test case costs more than the tests under ASan.
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  # One CTest entry per program (or per shard): a process per test case costs more than the tests
+  # under ASan.
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${name} PROPERTIES TIMEOUT 900 ENVIRONMENT "${ARG_ENVIRONMENT}")
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    math(EXPR number "${index} + 1")
+    set(shard ${name}_${number}of${ARG_SHARDS})
+    add_test(NAME ${shard} COMMAND ${name} --gtest_brief=1)
+    set_tests_properties(${shard} PROPERTIES TIMEOUT 900
+      ENVIRONMENT "${ARG_ENVIRONMENT};GTEST_TOTAL_SHARDS=${ARG_SHARDS};GTEST_SHARD_INDEX=${index}")
+  endforeach()
 endfunction()
 
 if(HVMB_FUZZ)
