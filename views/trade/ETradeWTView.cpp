@@ -550,7 +550,8 @@ void ETradeWTView::cleanscreen() {
 
 void ETradeWTView::showName(const std::string& text, bool failure) {
     // Cut short, "证券代码不存在" would read "证券代码不": a longer text takes a smaller size.
-    const double size = ui::fittingFontSize(text, gpnameLabel_->width(), kNameFontSize, kSmallestNameFontSize);
+    const double size =
+        ui::fittingFontSize(text, gpnameLabel_->width(), kNameFontSize, kSmallestNameFontSize);
     gpnameLabel_->setFontSize(size > 0 ? size : kSmallestNameFontSize);
     gpnameLabel_->setStringValue(text);
     gpnameLabel_->setTextColor(failure ? ui::Color::red() : ui::Color::black());
@@ -1328,6 +1329,12 @@ void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) 
     tradepage::keepSession(hub_, answer);
     if (answer.failure == TradeReplyFailure::Held) {
         // Locked between the confirmation and the send: nothing went out, as if it was cancelled.
+        m_bbusy_ = false;
+        return;
+    }
+    // Refused before it left (or for its session): the user hears that it was not sent, whatever
+    // becomes of the session meanwhile; the form stays as it was for a new try.
+    if (tradepage::tellNotSent(hub_, answer, index == kRepaymentRequest ? "还款" : "委托")) {
         m_bbusy_ = false;
         return;
     }
