@@ -720,8 +720,13 @@ void EUMainView::showConnTips() {
         euBottom_->showTips();
     }
     const EComm* comm = hub_.g_pEComm();
-    if (comm != nullptr && !comm->connFlag && (currFunc_ == kStockPage || currFunc_ == kFxtInfo) && euZst_) {
+    if (comm == nullptr || comm->connFlag) {
+        return;
+    }
+    if ((currFunc_ == kStockPage || currFunc_ == kFxtInfo) && euZst_) {
         euZst_->showConnectionLost();
+    } else if (currFunc_ == kQuoteList && euGrid_) {
+        euGrid_->showConnectionLost();
     }
 }
 
