@@ -32,19 +32,31 @@ double yuan(const std::string& text) {
     return unit == "亿" ? v * 1e8 : unit == "万" ? v * 1e4 : v;
 }
 
-TEST(IndexList, ShowsNoShareCapitalAndTurnoversInTheirShareOrder) {
-    AppDriver driver;
-    driver.launch();
-    ASSERT_TRUE(openQuotesAlone(driver));
-    EUMainView& view = *driver.app().myWindowsController()->euMainView();
-    view.OnScreenSizeChange(1600, 900);
-    auto& grid = dynamic_cast<EUGrid&>(view.euGrid()->view());
-    grid.domainMenu(kAllIndices);
-    ASSERT_TRUE(runMainLoopUntil([&] { return grid.waitingQuoteRequests() == 0; }, 120));
-    AppDriver::settle();
+// The main window's quote list, and a list it opens once the answer is in.
+class IndexList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        driver.launch();
+        ASSERT_TRUE(openQuotesAlone(driver));
+    }
+    void opened() {
+        ASSERT_TRUE(runMainLoopUntil([&] { return grid().waitingQuoteRequests() == 0; }, 120));
+        AppDriver::settle();
+    }
 
-    EuTableView& fixed = grid.fixTableView();
-    EuTableView& table = grid.tableView();
+    EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
+    EUGrid& grid() { return dynamic_cast<EUGrid&>(view().euGrid()->view()); }
+
+    AppDriver driver;
+};
+
+TEST_F(IndexList, ShowsNoShareCapitalAndTurnoversInTheirShareOrder) {
+    view().OnScreenSizeChange(1600, 900);
+    grid().domainMenu(kAllIndices);
+    opened();
+
+    EuTableView& fixed = grid().fixTableView();
+    EuTableView& table = grid().tableView();
     const auto cell = [](EuTableView& t, int column, int row) {
         return t.cellAttributes(t.columnWithIdentifier(std::to_string(column)), row).text;
     };
@@ -77,14 +89,9 @@ TEST(IndexList, ShowsNoShareCapitalAndTurnoversInTheirShareOrder) {
 
 // → in 所有指数 moves its figures; the A股 tab, and 自选股 by F6 after the window was made larger,
 // open with 涨幅, 现价 and 涨跌 where they start.
-TEST(IndexList, EveryListOpensAtItsFirstFigures) {
-    AppDriver driver;
-    driver.launch();
-    ASSERT_TRUE(openQuotesAlone(driver));
-    EUMainView& view = *driver.app().myWindowsController()->euMainView();
-    view.OnScreenSizeChange(1000, 700);
-    auto& grid = dynamic_cast<EUGrid&>(view.euGrid()->view());
-    EuTableView& table = grid.tableView();
+TEST_F(IndexList, EveryListOpensAtItsFirstFigures) {
+    view().OnScreenSizeChange(1000, 700);
+    EuTableView& table = grid().tableView();
     const auto firstFiguresShown = [&] {
         const int change = table.columnWithIdentifier("3");
         return table.columnViewportPosition(change) == 0 &&
@@ -92,28 +99,24 @@ TEST(IndexList, EveryListOpensAtItsFirstFigures) {
                        table.columnWidth(table.columnWithIdentifier("5")) <=
                    table.viewport()->width();
     };
-    const auto opened = [&] {
-        ASSERT_TRUE(runMainLoopUntil([&] { return grid.waitingQuoteRequests() == 0; }, 120));
-        AppDriver::settle();
-    };
     struct Case {
         const char* name;
         std::function<void()> open;
         double width;
     };
     const Case cases[] = {
-        {"A股 tab", [&] { AppDriver::click(grid.domainButton(6)); }, 1000},
-        {"F6 after a larger window", [&] { pressKey(view, ui::key::F6, "\xef\x9c\x85"); }, 1300},
+        {"A股 tab", [&] { AppDriver::click(grid().domainButton(6)); }, 1000},
+        {"F6 after a larger window", [&] { pressKey(view(), ui::key::F6, "\xef\x9c\x85"); }, 1300},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        grid.domainMenu(kAllIndices);
+        grid().domainMenu(kAllIndices);
         opened();
         for (int press = 0; press < 4; ++press) {
-            pressKey(view, ui::key::RightArrow, "\xef\x9c\x83");
+            pressKey(view(), ui::key::RightArrow, "\xef\x9c\x83");
         }
         ASSERT_FALSE(firstFiguresShown());
-        view.OnScreenSizeChange(c.width, 700);
+        view().OnScreenSizeChange(c.width, 700);
         c.open();
         opened();
         EXPECT_TRUE(firstFiguresShown());
