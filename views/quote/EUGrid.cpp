@@ -263,6 +263,8 @@ void EUGrid::refreshTheData() {
     if (gridInfo_.grid_domain == kZxgDomain) {
         OperZXGDelegate* zxg = operZXGDelegate();
         if (zxg == nullptr || zxg->GetZxgNum2() == 0) {
+            // Nothing to ask for: an empty list is all there is, connection or not.
+            noConnection_->setHidden(true);
             return;
         }
         const std::string codes = zxg->getCurrStock2(gridInfo_.startxh, gridInfo_.wantnum);
