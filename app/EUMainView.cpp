@@ -743,6 +743,8 @@ void EUMainView::showConnTips() {
         euZst_->showConnectionLost();
     } else if (currFunc_ == kF10 && euF10_) {
         euF10_->showConnectionLost();
+    } else if (currFunc_ == kQuoteList && euGrid_) {
+        euGrid_->showConnectionLost();
     }
 }
 

@@ -71,6 +71,7 @@ public:
     std::optional<StockInfo> preInGridArray(const std::string& gpcode, std::int32_t setcode) override {
         return stockOf(page_.preInGridArray(gpcode, setcode));
     }
+    void showConnectionLost() override { page_.showConnectionLost(); }
 
 private:
     EUGrid page_;

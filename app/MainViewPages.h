@@ -55,6 +55,8 @@ public:
     virtual bool isInGridArray(const std::string& gpcode, std::int32_t setcode) = 0;
     virtual std::optional<StockInfo> nextInGridArray(const std::string& gpcode, std::int32_t setcode) = 0;
     virtual std::optional<StockInfo> preInGridArray(const std::string& gpcode, std::int32_t setcode) = 0;
+    // The quote connection is down: rows held are marked as not current, an empty page says so.
+    virtual void showConnectionLost() {}
 };
 
 // The single-stock page (functions 6001 and 6002).

@@ -80,7 +80,18 @@ void DataHqComponent::setFrame(const ui::Rect& frame) {
     ui::setWidgetFrame(*this, frame);
 }
 
+void DataHqComponent::setCurrent(bool current) {
+    if (current_ == current) {
+        return;
+    }
+    current_ = current;
+    setNeedsDisplay();
+    myTableView_->reloadData();
+    myTableViewforZS_->reloadData();
+}
+
 void DataHqComponent::showBase(const SinHqInfo& info) {
+    current_ = true;
     currInfo_ = info.deepCopy();
     const bool index = currInfo_.zsflag != 0;
     myTableViewforZS_->setHidden(!index);
@@ -260,6 +271,9 @@ void DataHqComponent::willDisplayCell(ui::TableView& table, ui::CellAttributes& 
             if (showFlag_) {
                 indexValue(row, cell.textColor);
             }
+            if (!current_) {
+                cell.textColor = grey();
+            }
         }
         return;
     }
@@ -276,6 +290,9 @@ void DataHqComponent::willDisplayCell(ui::TableView& table, ui::CellAttributes& 
     } else if (column == "vol") {
         cell.alignment = ui::Alignment::Right;
         cell.textColor = ui::Color::yellow();
+    }
+    if (!current_ && column != "name") {
+        cell.textColor = grey();
     }
 }
 
@@ -316,8 +333,8 @@ void DataHqComponent::drawFigures(ui::Canvas& canvas, double) {
         safe_draw::drawText(canvas, text, {x, y, 45, 21}, {13, white(), ui::Alignment::Left});
     };
     const auto value = [&](const std::string& text, double x, double y, const ui::Color& color) {
-        safe_draw::drawWholeText(canvas, text, {x, y, 45, 21}, {13, color, ui::Alignment::Right},
-                                 kSmallestValueSize);
+        safe_draw::drawWholeText(canvas, text, {x, y, 45, 21},
+                                 {13, current_ ? color : grey(), ui::Alignment::Right}, kSmallestValueSize);
     };
     if (s.zsflag != 0) {
         const auto count = [](const LevelTexts& v) {

@@ -35,6 +35,10 @@ public:
     void showTable();
     bool showFlag() const { return showFlag_; }
     void setShowFlag(bool shown) { showFlag_ = shown; }
+    // False for figures kept after the quote connection went down: they are drawn in grey until the
+    // next snapshot.
+    bool isCurrent() const { return current_; }
+    void setCurrent(bool current);
     const SinHqInfo& currInfo() const { return currInfo_; }
     std::int32_t selectIndex() const { return selectIndex_; }
 
@@ -79,6 +83,7 @@ private:
     std::vector<std::string> zsTitleArray_;
     std::function<const std::vector<SinHqInfo>*()> indexQuotes_;
     bool showFlag_ = false;
+    bool current_ = true;
     SinHqInfo currInfo_;
     std::int32_t selectIndex_ = -1;
     std::shared_ptr<ui::Menu> hqMenu_;

@@ -65,9 +65,17 @@ void DataTickComponent::draw(ui::Canvas& canvas, const ui::Rect& dirty) {
     canvas.setAntialias(true);
 }
 
+void DataTickComponent::setCurrent(bool current) {
+    if (current_ != current) {
+        current_ = current;
+        myTableView_->reloadData();
+    }
+}
+
 void DataTickComponent::showTable(std::vector<TickInfo> ticks) {
     m_tickData_ = std::move(ticks);
     showFlag_ = true;
+    current_ = true;
     myTableView_->reloadData();
 }
 
@@ -88,7 +96,7 @@ const TickInfo* DataTickComponent::tickAt(int row) const {
 }
 
 int DataTickComponent::numberOfRows(ui::TableView&) {
-    return static_cast<int>(shownTicks());
+    return showFlag_ ? static_cast<int>(shownTicks()) : 0;
 }
 
 std::string DataTickComponent::indexVolumeText(std::int32_t nowVol) {
@@ -140,5 +148,8 @@ void DataTickComponent::willDisplayCell(ui::TableView& table, ui::CellAttributes
     } else if (column == "flag" && !zsFlag_) {
         const std::string flag = objectValue(table, column, row);
         cell.textColor = flag == "S" ? green() : flag == "B" ? red() : white();
+    }
+    if (!current_) {
+        cell.textColor = grey();
     }
 }

@@ -34,6 +34,10 @@ public:
     std::int32_t showNum() const { return showNum_; }
     bool showFlag() const { return showFlag_; }
     void setShowFlag(bool shown) { showFlag_ = shown; }
+    // False for ticks kept after the quote connection went down: they are drawn in grey until the
+    // next ticks come.
+    bool isCurrent() const { return current_; }
+    void setCurrent(bool current);
     bool zsFlag() const { return zsFlag_; }
     void setZsFlag(bool index) { zsFlag_ = index; }
     std::int32_t dataPre() const { return dataPre_; }
@@ -52,6 +56,7 @@ private:
     std::vector<TickInfo> m_tickData_;
     bool zsFlag_ = false;
     bool showFlag_ = false;
+    bool current_ = true;
     std::int32_t dataPre_ = 2;
     float closep_ = 0;
     std::int32_t showNum_ = 0;

@@ -150,6 +150,13 @@ void EUGrid::buildButtonBar() {
     sortButton_->selectItemAtIndex(popUpItemOf(gridInfo_.grid_domain));
     addSubview(sortButton_);
 
+    noConnection_ = new ui::Label({}, kNoConnectionText);
+    noConnection_->setFontSize(14);
+    noConnection_->setTextColor(ui::Color::yellow());
+    noConnection_->setAlignment(ui::Alignment::Center);
+    noConnection_->setHidden(true);
+    addSubview(noConnection_);
+
     const struct {
         ui::Button*& button;
         std::int32_t domain;
@@ -174,6 +181,24 @@ void EUGrid::layoutParts() {
     const double partHeight = std::max(0.0, h - kButtonBarHeight);
     ui::setWidgetFrame(*fixScrollView_, {2, kButtonBarHeight, 209, partHeight});
     ui::setWidgetFrame(*scrollView_, {209, kButtonBarHeight, std::max(0.0, w - 211), partHeight});
+    placeNoConnection();
+}
+
+void EUGrid::placeNoConnection() {
+    const double w = viewRect_.width, h = viewRect_.height;
+    constexpr double kButtonsEnd = 350;
+    // Beside the buttons under rows that stay; across the middle of a page that has none.
+    const ui::Rect frame =
+        gridArray_.empty() ? ui::Rect{0, std::max(0.0, h / 2 - 12), w, 24}
+                           : ui::Rect{kButtonsEnd, 0, std::max(0.0, w - kButtonsEnd - 2), kButtonBarHeight};
+    ui::setWidgetFrame(*noConnection_, frame);
+    noConnection_->raise();
+}
+
+void EUGrid::showConnectionLost() {
+    rowsCurrent_ = gridArray_.empty();
+    noConnection_->setHidden(false);
+    reloadTables();
 }
 
 void EUGrid::setFrame(const ui::Rect& frame) {
@@ -199,6 +224,8 @@ void EUGrid::getTheData(std::int32_t domain, std::int32_t coltype) {
         gridInfo_.startxh = 0;
         totalNum_ = 0;
         selectIndex_ = 0;
+        // Another list opens at its first figures, wherever the one before was moved to.
+        tableView_->horizontalScrollBar()->setValue(0);
     }
     if (coltype >= 0) {
         gridInfo_.coltype = coltype;
@@ -232,6 +259,8 @@ void EUGrid::refreshTheData() {
     if (gridInfo_.grid_domain == kZxgDomain) {
         OperZXGDelegate* zxg = operZXGDelegate();
         if (zxg == nullptr || zxg->GetZxgNum2() == 0) {
+            // Nothing to ask for: an empty list is all there is, connection or not.
+            noConnection_->setHidden(true);
             return;
         }
         const std::string codes = zxg->getCurrStock2(gridInfo_.startxh, gridInfo_.wantnum);
@@ -251,8 +280,13 @@ void EUGrid::refreshTheData() {
 
 void EUGrid::OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>& answer) {
     if (!answer.ok()) {
+        if (answer.failure == QuoteFailure::TimedOut || answer.failure == QuoteFailure::NotConnected) {
+            showConnectionLost();
+        }
         return;
     }
+    rowsCurrent_ = true;
+    noConnection_->setHidden(true);
     clearAllButton();
     if (ui::Button* lit = domainButton(gridInfo_.grid_domain)) {
         lit->setState(1);
@@ -283,6 +317,10 @@ void EUGrid::OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>&
 
 void EUGrid::reloadTables() {
     lastCell_ = {};
+    if (gridArray_.empty()) {
+        rowsCurrent_ = true;
+    }
+    placeNoConnection();
     tableView_->reloadData();
     fixTableView_->reloadData();
     setNeedsDisplay();
@@ -417,6 +455,9 @@ void EUGrid::willDisplayCell(ui::TableView& table, ui::CellAttributes& cell, con
     if (lastCell_.cell.textColor) {
         cell.textColor = *lastCell_.cell.textColor;
     }
+    if (!rowsCurrent_) {
+        cell.textColor = ui::Color::gray();
+    }
 }
 
 // Sorting.
@@ -497,8 +538,7 @@ void EUGrid::showNextPage() {
         if (selectIndex_ + gridInfo_.startxh >= count) {
             selectIndex_ = 0;
         }
-        startGeneration();
-        zxg->refreshZxgData();
+        showOtherZxgPage(*zxg);
         return;
     }
     gridInfo_.startxh = gridInfo_.startxh + want < totalNum_ ? gridInfo_.startxh + want : 0;
@@ -523,12 +563,19 @@ void EUGrid::showPrePage() {
     }
     if (gridInfo_.grid_domain == kZxgDomain) {
         if (OperZXGDelegate* zxg = operZXGDelegate()) {
-            startGeneration();
-            zxg->refreshZxgData();
+            showOtherZxgPage(*zxg);
         }
         return;
     }
     getTheData(-1, -1);
+}
+
+void EUGrid::showOtherZxgPage(OperZXGDelegate& zxg) {
+    // The rows held are another page's: none stands under the new page's numbers meanwhile.
+    gridArray_.clear();
+    reloadTables();
+    startGeneration();
+    zxg.refreshZxgData();
 }
 
 void EUGrid::OnMouseWheel(std::uint8_t flag) {
@@ -777,6 +824,15 @@ void EUGrid::handleResult(int answer) {
     }
     if (const std::string failure = zxg->zxgSaveFailure(); !deleted && !failure.empty()) {
         message = "自选股" + shownStock + "未能删除：" + failure;
+    }
+    if (deleted) {
+        // Gone from the page before the notice is read; the rest of the page is asked for after it.
+        gridArray_.erase(gridArray_.begin() + selectIndex_);
+        if (selectIndex_ >= static_cast<std::int32_t>(gridArray_.size())) {
+            selectIndex_ = gridArray_.empty() ? -1 : static_cast<std::int32_t>(gridArray_.size()) - 1;
+        }
+        startGeneration();
+        reloadTables();
     }
     ui::runAlert(ui::Alert::notice(message));
     if (deleted) {

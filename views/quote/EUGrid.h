@@ -62,8 +62,15 @@ public:
     // time, so that the columns past the right edge can be read.
     void dealKeyBoardEvent(const ui::KeyEvent& event) override;
 
-    // A page's answer, 4604 or 4603 (4618 is taken as 4603); a failed one changes nothing.
+    // A page's answer, 4604 or 4603 (4618 is taken as 4603); a failed one changes nothing, except
+    // that a lost connection is told as showConnectionLost tells it.
     void OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>& answer);
+    // The quote connection is down: the rows held stay, marked as not current (grey, and the words
+    // in the button bar) until an answer replaces them; a page without rows says it in its middle.
+    void showConnectionLost();
+    static constexpr const char* kNoConnectionText = "未连接到行情主站";
+    bool rowsCurrent() const { return rowsCurrent_; }
+    const ui::Label& noConnectionLabel() const { return *noConnection_; }
 
     // Interaction.
     // Moves the mark to a column (-1: none) with the current order.
@@ -127,6 +134,8 @@ private:
     void buildTables();
     void buildButtonBar();
     void reloadTables();
+    // The words of a lost connection where the page's rows leave room for them.
+    void placeNoConnection();
     // The selected row as held, or none.
     const SinHqInfo* selectedRow() const;
     void selectRow(std::int32_t row);
@@ -149,6 +158,8 @@ private:
     // A copy of the row naming the stock it stands for.
     SinHqInfo rowWithItsStock(std::size_t row) const;
     void startGeneration() { ++generation_; }
+    // Paging in the self-selected list: the main view asks for the page (and restarts its refresh).
+    void showOtherZxgPage(OperZXGDelegate& zxg);
     // The mark on the column the rows are sorted by, however the sort was chosen; none while the
     // rows are not sorted.
     void showSortMark();
@@ -172,6 +183,8 @@ private:
     ui::Button* CYButton_ = nullptr;
     ui::Button* ZXGButton_ = nullptr;
     ui::PopUpButton* sortButton_ = nullptr;
+    ui::Label* noConnection_ = nullptr;
+    bool rowsCurrent_ = true;
     std::array<std::shared_ptr<SortMarkHeaderCell>, kQuoteListColumnCount> headerCells_;
     // One menu for each part, so that an item acts on the row right-clicked in the part it was
     // opened from.

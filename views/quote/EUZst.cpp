@@ -34,6 +34,13 @@ ui::Rect noDataFrame(double width, double height) {
     return {0, std::max(0.0, height / 2 - 12), std::max(0.0, width - EUZst::kRightWidth), 24};
 }
 
+// Over the first row of the tick list, just under the quote panel.
+ui::Rect notCurrentFrame(double width, double height) {
+    constexpr double kHeight = 22;
+    return {std::max(0.0, width - EUZst::kRightWidth), std::max(0.0, height - EUZst::kPanelHeight - kHeight),
+            EUZst::kRightWidth, kHeight};
+}
+
 }  // namespace
 
 EUZst::EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock) : EUBase(frame, hub), clock_(clock) {
@@ -75,6 +82,13 @@ EUZst::EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock) : EUBase(fra
     noData_->setAlignment(ui::Alignment::Center);
     noData_->setHidden(true);
     addSubview(noData_);
+    notCurrent_ = new ui::Label(notCurrentFrame(W, H), kNoConnectionText);
+    notCurrent_->setFontSize(13);
+    notCurrent_->setTextColor(ui::Color::yellow());
+    notCurrent_->setBackgroundColor(ui::Color::black());
+    notCurrent_->setAlignment(ui::Alignment::Center);
+    notCurrent_->setHidden(true);
+    addSubview(notCurrent_);
 
     menu_ = ui::Menu::create();
     const std::pair<const char*, int> items[] = {{"返回\t\tESC", 0}, {"切换\t\tF5", 1},
@@ -112,6 +126,7 @@ void EUZst::setFrame(const ui::Rect& frame) {
     const std::int32_t ticksBefore = tick_->showNum();
     tick_->setFrame({W - kRightWidth, 0, kRightWidth, std::max(0.0, H - kPanelHeight)});
     ui::setWidgetFrame(*noData_, noDataFrame(W, H));
+    ui::setWidgetFrame(*notCurrent_, notCurrentFrame(W, H));
     fxt_->setTickCount(tick_->showNum());
     for (EUBase* chartView : {static_cast<EUBase*>(zst_), static_cast<EUBase*>(fxt_)}) {
         chartView->setOffset_X(static_cast<float>(frame.x));
@@ -136,18 +151,14 @@ void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload
     hideCrosses();
     ++loadSerial_;
     loadWaiting_ = true;
-    if (reload && showFlag_ == 1) {
+    // Nothing of the stock shown before stays under the new one's title while its answer is awaited.
+    const bool otherStock = code != gpcode() || setcode != this->setcode();
+    if ((reload || otherStock) && showFlag_ == 1) {
         zst_->setDataFlag(false);
         zst_->redraw();
     }
-    const bool otherStock = code != gpcode() || setcode != this->setcode();
-    if (code != gpcode()) {
-        hq_->setShowFlag(false);
-        hq_->setNeedsDisplay();
-        hq_->myTableView().reloadData();
-        hq_->myTableViewforZS().reloadData();
-        tick_->setShowFlag(false);
-        tick_->myTableView().reloadData();
+    if (otherStock) {
+        clearFigures();
         noData_->setHidden(true);
     }
     setGpcode(code);
@@ -216,6 +227,10 @@ void EUZst::onStockPage(RequestIndex index, std::uint64_t serial, const std::str
         takeFailedLoad(answer.failure);
         return;
     }
+    if (!answer.ok() && isConnectionFailure(answer.failure)) {
+        markNotCurrent();
+        return;
+    }
     if (!answer.ok() || !isPageStock(answer.records, code, market)) {
         return;
     }
@@ -260,8 +275,44 @@ void EUZst::showNoData(const char* why) {
     noData_->setHidden(false);
 }
 
+void EUZst::clearFigures() {
+    hq_->setShowFlag(false);
+    hq_->setCurrent(true);
+    hq_->setNeedsDisplay();
+    hq_->myTableView().reloadData();
+    hq_->myTableViewforZS().reloadData();
+    tick_->setShowFlag(false);
+    tick_->setCurrent(true);
+    tick_->myTableView().reloadData();
+    notCurrent_->setHidden(true);
+}
+
+void EUZst::markNotCurrent() {
+    const bool panel = hq_->showFlag(), ticks = tick_->showFlag() && !tick_->m_tickData().empty();
+    hq_->setCurrent(!panel);
+    tick_->setCurrent(!ticks);
+    notCurrent_->setHidden(!panel && !ticks);
+    // The chart's lines stay under the words; a chart already saying why it is empty keeps its words.
+    if (noData_->isHidden()) {
+        showNoData(kNoConnectionText);
+    }
+}
+
+void EUZst::updateNotCurrent() {
+    if (hq_->isCurrent() && tick_->isCurrent()) {
+        notCurrent_->setHidden(true);
+    }
+    if (!noData_->isHidden() && noData_->stringValue() == kNoConnectionText) {
+        noData_->setHidden(true);
+    }
+}
+
 void EUZst::takeLoad(const CombDataResult& reply) {
     loadWaiting_ = false;
+    // What the panel and the ticks held is either replaced or no longer shown.
+    hq_->setCurrent(true);
+    tick_->setCurrent(true);
+    notCurrent_->setHidden(true);
     if (reply.GGHQ && reply.GGHQ->closeP > 0.01f) {
         noData_->setHidden(true);
     } else {
@@ -284,7 +335,12 @@ void EUZst::takeLoad(const CombDataResult& reply) {
                 zst_->showMinute(*reply.ZST, info);
             }
             showTicks(info, reply);
+        } else {
+            clearFigures();
         }
+    }
+    if (!reply.GGHQ) {
+        clearFigures();
     }
     sendInfoTitles();
 }
@@ -309,6 +365,7 @@ void EUZst::takeFailedLoad(QuoteFailure failure) {
     takeEmptyLoad();
     if (isConnectionFailure(failure)) {
         showNoData(kNoConnectionText);
+        markNotCurrent();
     }
 }
 
@@ -340,6 +397,7 @@ void EUZst::takeRefresh(const CombDataResult& reply) {
     } else {
         hq_->showBase(info);
         showTicks(info, reply);
+        updateNotCurrent();
     }
     // The K-line's newest bar follows the snapshot in its feed, which reloads the chart itself when
     // it must.
@@ -414,11 +472,7 @@ void EUZst::clearScreenInInit() {
     zst_->redraw();
     fxt_->model().resetForReload();
     fxt_->redraw();
-    hq_->setShowFlag(false);
-    hq_->setNeedsDisplay();
-    hq_->myTableView().reloadData();
-    tick_->setShowFlag(false);
-    tick_->myTableView().reloadData();
+    clearFigures();
 }
 
 void EUZst::showConnectionLost() {
@@ -426,6 +480,7 @@ void EUZst::showConnectionLost() {
         takeEmptyLoad();
         showNoData(kNoConnectionText);
     }
+    markNotCurrent();
 }
 
 void EUZst::getRefreshData() {

@@ -52,7 +52,8 @@ public:
     void setFxtInfo(std::int32_t periodIndex, std::int32_t zbIndex);
     void clearScreenInInit();
     // The quote connection went down: while a load is on its way, the page names the stock asked for
-    // and says why it is empty (the reply, should it still come, replaces both).
+    // and says why it is empty (the reply, should it still come, replaces both); figures it holds
+    // are marked as not current until the next reply replaces them.
     void showConnectionLost();
     void getRefreshData();
     bool reloadFlag() const { return reloadFlag_; }
@@ -76,6 +77,8 @@ public:
     DataHqComponent& hq() { return *hq_; }
     DataTickComponent& tick() { return *tick_; }
     const ui::Label& noDataLabel() const { return *noData_; }
+    // Over the top of the tick list while the panel's or the ticks' figures are not current.
+    const ui::Label& notCurrentLabel() const { return *notCurrent_; }
     const std::shared_ptr<ui::Menu>& pageMenu() const { return menu_; }
     // The industry names by the snapshot's industry code (1 the first).
     static const std::vector<std::string>& industryNames();
@@ -105,6 +108,12 @@ private:
     // connection says so; the next refresh loads it again.
     void takeFailedLoad(QuoteFailure failure);
     void showNoData(const char* why);
+    // The panel and the ticks show nothing (another stock, or one without data).
+    void clearFigures();
+    // The figures on show stay, marked as not current: the connection that brought them is gone.
+    void markNotCurrent();
+    // The mark goes from the parts a reply has made current again.
+    void updateNotCurrent();
     void takeRefresh(const CombDataResult& reply);
     void showTicks(const SinHqInfo& info, const CombDataResult& reply);
     void sendInfoTitles();
@@ -128,5 +137,6 @@ private:
     DataHqComponent* hq_ = nullptr;
     DataTickComponent* tick_ = nullptr;
     ui::Label* noData_ = nullptr;
+    ui::Label* notCurrent_ = nullptr;
     std::shared_ptr<ui::Menu> menu_;
 };

@@ -15,10 +15,15 @@ QuoteListCell tradedPrice(const SinHqInfo& info, float value) {
     return {std::string(kNoValue), grey()};
 }
 
+// A figure an index does not have (levels, ratios, earnings): one mark across the row, uncoloured.
+QuoteListCell notApplicable() {
+    return {std::string(kNotApplicable), grey()};
+}
+
 // Bid 1 or ask 1: an index has no levels to show.
 QuoteListCell firstLevelPrice(const SinHqInfo& info, const LevelTexts& levels) {
     if (levels.empty() || info.zsflag) {
-        return {std::string(kNotApplicable), grey()};
+        return notApplicable();
     }
     const float price = firstLevel(levels);
     if (price > 0.001) {
@@ -60,11 +65,19 @@ QuoteListCell cellOfKnownStock(const SinHqInfo& info, int column, const QuoteLis
             return {priceText(info.closeP, info.dataPre), white()};
         case 9:  // 总量
             return {volumeText(info.volume), olive()};
-        case 10:  // 量比: coloured by the ratio even where it shows the dash
-            return {index || info.liangbi < 0.01 ? std::string(kNoValue) : fixedText(info.liangbi, 1),
-                    info.liangbi < 1 ? green() : red()};
+        case 10:  // 量比
+            if (index) {
+                return notApplicable();
+            }
+            if (info.liangbi < 0.01) {
+                return {std::string(kNoValue), grey()};
+            }
+            return {fixedText(info.liangbi, 1), info.liangbi < 1 ? green() : red()};
         case 11:  // 换手
-            if (index || info.ActiveCapital <= 0) {
+            if (index) {
+                return notApplicable();
+            }
+            if (info.ActiveCapital <= 0) {
                 return {std::string(kNoValue), grey()};
             }
             return {fixedText(info.exchange, 2) + "%", white()};
@@ -92,7 +105,7 @@ QuoteListCell cellOfKnownStock(const SinHqInfo& info, int column, const QuoteLis
             return {capitalText(info.J_zsz), white()};
         case 20:  // 市盈(动)
             if (index) {
-                return {std::string(kNoValue), grey()};
+                return notApplicable();
             }
             return {info.J_syl <= 0 ? std::string(kNotApplicable) : fixedText(info.J_syl, 1), white()};
         case 21:  // 内盘

@@ -208,8 +208,8 @@ TEST(QuoteListCells, IndexRowsHaveNoLevelsRatiosOrEarnings) {
     const std::vector<Case> cases = {
         {"index", shenzhenIndex, 2, "深证成指", white()}, {"index", shenzhenIndex, 4, "10.20", red()},
         {"index", shenzhenIndex, 6, "-", grey()},         {"index", shenzhenIndex, 7, "-", grey()},
-        {"index", shenzhenIndex, 10, kDash, red()},       {"index", shenzhenIndex, 11, kDash, grey()},
-        {"index", shenzhenIndex, 20, kDash, grey()},
+        {"index", shenzhenIndex, 10, "-", grey()},        {"index", shenzhenIndex, 11, "-", grey()},
+        {"index", shenzhenIndex, 20, "-", grey()},
     };
     expectCells(cases, {});
     SinHqInfo index = risingStock();
@@ -219,8 +219,7 @@ TEST(QuoteListCells, IndexRowsHaveNoLevelsRatiosOrEarnings) {
 
 TEST(QuoteListCells, RatiosTurnoverAndEarningsWithoutAValue) {
     const std::vector<Case> cases = {
-        // The volume ratio keeps its colour where it shows the dash.
-        {"ratio below 0.01", [](SinHqInfo& s) { s.liangbi = 0.005f; }, 10, kDash, green()},
+        {"ratio below 0.01", [](SinHqInfo& s) { s.liangbi = 0.005f; }, 10, kDash, grey()},
         {"ratio below 1", [](SinHqInfo& s) { s.liangbi = 0.8f; }, 10, "0.8", green()},
         {"ratio of 1", [](SinHqInfo& s) { s.liangbi = 1; }, 10, "1.0", red()},
         {"no tradable capital", [](SinHqInfo& s) { s.ActiveCapital = 0; }, 11, kDash, grey()},
