@@ -121,6 +121,9 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
     };
     std::vector<TradeAnswer> answers;
     const auto record = [&](const TradeAnswer& a) { answers.push_back(a); };
+    // The order names the current fund account's own Shenzhen code, as the order form chooses it
+    // (the first listed is 880013's, which the broker refuses for 880012).
+    hub.tradeInput().gddm = "0100000001";
     {
         TradePageLink page(hub.tradeComm(), hub.tradeBuilder(), hub.tradeInput());
         page.send(9, order, record);
