@@ -138,7 +138,7 @@ TEST_F(StockPageWithoutDataTest, ASelfSelectedCodeWithoutDataOpensAsItself) {
     EXPECT_EQ(title(), kTitle + "399999");
 
     zst().pageMenu()->itemWithTag(5)->trigger();
-    EXPECT_EQ(driver.alertTexts(), std::vector<std::string>{"(399999)已存在自选股中"});
+    EXPECT_EQ(driver.alertTexts(), std::vector<std::string>{"399999已存在自选股中"});
     EXPECT_EQ(listOnDisk(), entries);
 }
 
