@@ -302,12 +302,6 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
                 gpSetcode = row->setcode();
             }
             EUBase& page = euZst_->view();
-            // A stock the page already shows is left as it is, chart and all (the order form names
-            // the code typed into it).
-            if (paraTwo == 1 && currFunc_ == kStockPage && !code.empty() && page.gpcode() == code &&
-                page.setcode() == gpSetcode) {
-                return;
-            }
             if (currFunc_ != kStockPage) {
                 // The stock of the page shown before the switch.
                 if (code.empty()) {
