@@ -94,13 +94,7 @@ void EUBottom::showAfterInitTips() {
 }
 
 void EUBottom::setTips(const std::string& text) {
-    quoteTips_ = text;
-    tipField->setStringValue(tradeTips_.empty() ? quoteTips_ : tradeTips_);
-}
-
-void EUBottom::setTradeTips(const std::string& text) {
-    tradeTips_ = text;
-    tipField->setStringValue(tradeTips_.empty() ? quoteTips_ : tradeTips_);
+    tipField->setStringValue(text);
 }
 
 std::string EUBottom::valueText(const SinHqInfo& hq) {

@@ -290,10 +290,7 @@ void ETradeBodyView::getRefreshTradeData() {
     if (currFunc_ != kOrderForm || locked()) {
         return;
     }
-    // The repeat asks nothing while the session is away: the user's own request brings it back, and
-    // the page asks again once it is.
-    const ETradeComm* comm = hub_.g_TradeComm();
-    if (wtView() != nullptr && (comm == nullptr || !comm->sessionAway())) {
+    if (wtView() != nullptr) {
         wtView()->refreshHqData();
     }
     quoteRepeat_.schedule(kQuoteRepeatSeconds, [this] { getRefreshTradeData(); });
