@@ -93,9 +93,7 @@ protected:
             [&] {
                 driver.clock().advance(0);
                 AppDriver::settle();
-                return !body().bankLinksInFlight() && body().waitingTradeRequests() == 0 &&
-                       grid().waitingTradeRequests() == 0 && grid().IsCanQueryOther() &&
-                       cancelPage().waitingTradeRequests() == 0 && cancelPage().IsCanQueryOther();
+                return tradePagesIdle(panel());
             },
             120));
     }

@@ -3,6 +3,8 @@
 #include <QTest>
 
 #include "views/trade/ETradeMainView.h"
+#include "views/trade/ETradeUserInfoView.h"
+#include "views/trade/ETradeWTCancelView.h"
 
 bool clickTradeNode(ETradeMainView& panel, const std::string& group, const std::string& name) {
     ui::OutlineView& outline = panel.funcList().funcList();
@@ -26,4 +28,13 @@ bool clickTradeNode(ETradeMainView& panel, const std::string& group, const std::
     outline.scrollTo(index);
     QTest::mouseClick(outline.viewport(), Qt::LeftButton, {}, outline.visualRect(index).center());
     return true;
+}
+
+bool tradePagesIdle(ETradeMainView& panel) {
+    ETradeBodyView& body = panel.bodyView();
+    auto& grid = dynamic_cast<ETradeUserInfoView&>(*body.userInfo());
+    auto& cancelPage = dynamic_cast<ETradeWTCancelView&>(*body.wtCancel());
+    return !body.bankLinksInFlight() && body.waitingTradeRequests() == 0 &&
+           grid.waitingTradeRequests() == 0 && grid.IsCanQueryOther() &&
+           cancelPage.waitingTradeRequests() == 0 && cancelPage.IsCanQueryOther();
 }
