@@ -29,6 +29,10 @@ QuotePageLink::QuotePageLink(EComm& comm) : comm_(comm), registration_(comm.arec
 
 QuotePageLink::~QuotePageLink() = default;
 
+bool QuotePageLink::connected() const {
+    return comm_.connFlag;
+}
+
 std::int16_t QuotePageLink::nextRequestIndex() {
     // 1..32767, skipping indices still waiting (a reply names its request by this index).
     do {

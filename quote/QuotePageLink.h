@@ -70,6 +70,10 @@ public:
     QuotePageLink(const QuotePageLink&) = delete;
     QuotePageLink& operator=(const QuotePageLink&) = delete;
 
+    // False while the connection is down (or still being made): a request sent now waits for a
+    // reconnection or its time-out.
+    bool connected() const;
+
     // Each call sends one request; its reply runs once, possibly before the call returns (a request
     // that cannot go out fails at once). The reply may ask again or destroy the link.
 

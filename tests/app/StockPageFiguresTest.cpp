@@ -290,8 +290,7 @@ TEST_F(StockPageFigures, AListAskedForWithoutAConnectionSaysSo) {
         }
         key(c.fromStockPage ? ui::key::Escape : ui::key::PageDown);
         ASSERT_EQ(view().getHQCurrFunc(), EUMainView::kQuoteList);
-        // As the connection tells the main view a moment after its attempt was refused.
-        view().showConnTips();
+        // At once: the attempt the request starts may take seconds to be refused or time out.
         EXPECT_TRUE(grid().gridArray().empty());
         EXPECT_FALSE(grid().noConnectionLabel().isHidden());
         EXPECT_EQ(grid().noConnectionLabel().stringValue(), kNoConnection);

@@ -269,6 +269,7 @@ void EUGrid::refreshTheData() {
                 OnReceiveQuotes(4603, answer);
             }
         });
+        sayIfNotConnected(*link, generation);
         return;
     }
     link->requestQuotePage(gridInfo_, [this, generation](QuoteAnswer<QuoteRows> answer) {
@@ -276,6 +277,15 @@ void EUGrid::refreshTheData() {
             OnReceiveQuotes(4604, answer);
         }
     });
+    sayIfNotConnected(*link, generation);
+}
+
+void EUGrid::sayIfNotConnected(const QuotePageLink& link, std::uint64_t generation) {
+    // The request waits for a reconnection or its time-out, seconds away: until its answer the
+    // page says why it has no rows instead of showing bare headers.
+    if (generation == generation_ && !link.connected()) {
+        showConnectionLost();
+    }
 }
 
 void EUGrid::OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>& answer) {

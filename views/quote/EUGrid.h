@@ -136,6 +136,7 @@ private:
     void reloadTables();
     // The words of a lost connection where the page's rows leave room for them.
     void placeNoConnection();
+    void sayIfNotConnected(const QuotePageLink& link, std::uint64_t generation);
     // The selected row as held, or none.
     const SinHqInfo* selectedRow() const;
     void selectRow(std::int32_t row);
