@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/EUBottom.h"
 #include "app/EULogin.h"
 #include "app/EUMainView.h"
 #include "app/LoginWindowController.h"
@@ -26,6 +29,7 @@
 #include "views/trade/ETradeBodyView.h"
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradeUserInfoView.h"
+#include "views/trade/ETradeWTView.h"
 
 namespace {
 
@@ -181,6 +185,46 @@ protected:
         return *panel;
     }
 
+    // The broker goes down under the session, the relogin on the main site fails at once and
+    // "连接确认" offers the backup; the user answers 否.
+    void stopTheBrokerAndDecline(std::uint16_t backup) {
+        ETradeComm& comm = driver.hub().tradeComm();
+        driver.tradeBroker().stop();
+        ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+        driver.clock().advance(0.5);
+        ASSERT_TRUE(turnUntil([&] { return openAlert(offerOf(2, backup)); }))
+            << testing::PrintToString(open());
+        answerTheDialog(ui::AlertAlternate);
+        ASSERT_TRUE(turnUntil([&] { return !comm.breloginflag.load(); }));
+    }
+    // Time passes on the app's clock in half seconds; each connection attempt it starts meanwhile
+    // (a quiet try) ends before the clock moves on.
+    void letTimePass(double seconds, const std::function<bool()>& until = {}) {
+        for (double t = 0; t < seconds && !(until && until()); t += 0.5) {
+            driver.clock().advance(0.5);
+            // The panel goes with a refused relogin.
+            ASSERT_TRUE(turnUntil([&] {
+                return view().tradeView() == nullptr || !panel().reconObject().session().isLoggingIn();
+            }));
+            AppDriver::settle();
+        }
+    }
+    int questions() { return shownCount("连接交易服务器失败,是否连接下一个交易服务器"); }
+    std::string statusLine() {
+        auto* bar = dynamic_cast<EUBottom*>(&view().euBottom()->view());
+        return bar != nullptr ? bar->tips() : std::string();
+    }
+    // The order form on 600000, its stock looked up: its quote is asked again every 10 s.
+    ETradeWTView& orderFormOn600000() {
+        view().getTradeProcess("", -1, 6101, 0, -1, "");
+        auto* form = dynamic_cast<ETradeWTView*>(panel().bodyView().wtView());
+        EXPECT_NE(form, nullptr);
+        form->maxbuysellLabel().setStringValue("");
+        QTest::keyClicks(&form->gpcodeText(), "600000");
+        EXPECT_TRUE(turnUntil([&] { return !form->maxbuysellLabel().stringValue().empty(); }));
+        return *form;
+    }
+
     std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
     AppDriver driver;
 };
@@ -276,7 +320,7 @@ TEST_F(SessionAlertsTest, TheBrokerDownEachRefusedSiteFailsAtOnceAndTheNextRelog
 }
 
 // One garbled answer after the login resets the link; the relogin's key offer is garbled too. The
-// site works: it is tried again quietly, and the one alert is the refused query's.
+// site works: it is tried again quietly, and the one alert is the refused query's, which stays.
 TEST_F(SessionAlertsTest, AGarbledAnswerDuringTheReloginTriesTheSiteAgainQuietly) {
     RefusingPort backup;
     logIn({driver.tradeBroker().port(), backup.port()});
@@ -312,6 +356,8 @@ TEST_F(SessionAlertsTest, AGarbledAnswerDuringTheReloginTriesTheSiteAgainQuietly
     }
     EXPECT_EQ(offers, 2);
     EXPECT_EQ(driver.alertTexts(), std::vector<std::string>{"错误信息:-104,应答包处理失败"});
+    // It tells of an answer, not of the link: the relogin's end leaves it up until it is answered.
+    EXPECT_EQ(open(), std::vector<std::string>{"错误信息:-104,应答包处理失败"});
 }
 
 // One 刷新 of the funds page while the relogin waits: the positions and the funds it asks for are both
@@ -414,6 +460,108 @@ TEST_F(SessionAlertsTest, TheAlertsOfAReconnectionCloseWhateverTheConnectionDial
             EXPECT_TRUE(focus == view().currView() || view().currView()->isAncestorOf(focus));
             AppDriver::pressKey(focus, ui::key::F2);
             EXPECT_TRUE(driver.app().loginWin() != nullptr && driver.app().loginWin()->isVisible());
+        }
+    }
+}
+
+// 否 to "连接确认" with the broker down and the order form open: two minutes pass (the form's quote
+// repeat, the heartbeat, the quiet tries with their growing pauses) and nothing asks again; the
+// status line counts down to the next try. The user's 刷新 asks again, and so does an order, which
+// is told as not sent.
+TEST_F(SessionAlertsTest, AfterNoNothingAsksAgainByItselfOnlyARequestOfTheUserDoes) {
+    RefusingPort backup;
+    logIn({driver.tradeBroker().port(), backup.port()});
+    ETradeWTView& form = orderFormOn600000();
+    ETradeComm& comm = driver.hub().tradeComm();
+    stopTheBrokerAndDecline(backup.port());
+    ASSERT_EQ(questions(), 1);
+    EXPECT_EQ(statusLine(), "交易连接已断开,5秒后重新连接");
+
+    int tries = 0;
+    bool trying = false;
+    for (int i = 0; i < 4 * 60; ++i) {
+        letTimePass(0.5);
+        const bool now =
+            statusLine() == NSReconnObject::kQuietTryText || panel().reconObject().quietSecondsLeft() == 0;
+        tries += now && !trying ? 1 : 0;
+        trying = now;
+    }
+    EXPECT_EQ(questions(), 1) << testing::PrintToString(driver.alertTexts());
+    // Tries after 5, 10, 20, 40 and 60 s (at most one a minute from then on).
+    EXPECT_GE(tries, 4);
+    EXPECT_LE(tries, 6);
+    EXPECT_TRUE(statusLine().starts_with("交易连接已断开,")) << statusLine();
+    EXPECT_TRUE(comm.bneedreloginflag);
+    EXPECT_TRUE(driver.hub().tradeLoginFlag());
+
+    // 刷新: the user asks the server, and hears of the failed site again.
+    AppDriver::click(panel().refreshButton);
+    driver.clock().advance(ETradeMainView::kRefreshDelaySeconds);
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil([&] { return questions() == 2; })) << testing::PrintToString(driver.alertTexts());
+    answerTheDialog(ui::AlertAlternate);
+    ASSERT_TRUE(turnUntil([&] { return !comm.breloginflag.load(); }));
+    letTimePass(30);
+    EXPECT_EQ(questions(), 2);
+
+    // An order: confirmed, it cannot go; the user is told so, and asked again.
+    form.gpnumText().setStringValue("100");
+    driver.alerts().answerNext(ui::AlertDefault);
+    form.doneButton().performClick();
+    ASSERT_TRUE(turnUntil([&] { return shownCount("交易连接已断开,委托未发送!") == 1; }))
+        << testing::PrintToString(driver.alertTexts());
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil([&] { return questions() == 3; })) << testing::PrintToString(driver.alertTexts());
+}
+
+// After 否 the quiet tries go on until the broker is back: the session comes back and says so, or
+// the broker refuses the relogin and the login window opens saying why. Either way nothing asked
+// in between.
+TEST_F(SessionAlertsTest, TheQuietTriesEndWithTheSessionBackOrTheLoginWindowSayingWhy) {
+    const struct {
+        const char* name;
+        bool refused;
+    } rows[] = {{"the session back", false}, {"the relogin refused", true}};
+    bool first = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!first) {
+            driver.launch();
+            ASSERT_TRUE(openQuotesAlone(driver));
+        }
+        first = false;
+        RefusingPort backup;
+        logIn({driver.tradeBroker().port(), backup.port()});
+        stopTheBrokerAndDecline(backup.port());
+        letTimePass(12);
+        ASSERT_TRUE(driver.restartTradeBroker());
+        if (row.refused) {
+            driver.tradeBroker().setResponder([this](const TradeRequestRecord& r) {
+                return r.reqIndex == 1 ? std::string("F|1003|重登录凭证无效|")
+                                       : driver.backOffice().answer(r);
+            });
+        }
+        const auto over = [&] {
+            return row.refused ? driver.app().loginWin()->isVisible()
+                               : driver.hub().tradeLoginFlag() && !driver.hub().tradeComm().sessionAway();
+        };
+        letTimePass(90, over);
+        ASSERT_TRUE(over());
+        AppDriver::settle();
+        EXPECT_EQ(questions(), 1) << testing::PrintToString(driver.alertTexts());
+        EXPECT_FALSE(statusLine().starts_with("交易连接已断开")) << statusLine();
+        if (row.refused) {
+            EXPECT_FALSE(driver.hub().tradeLoginFlag());
+            EULogin& login = *driver.app().loginWindowsController()->mainView();
+            EXPECT_EQ(login.showTips->stringValue(), "交易断线重连后登录失败:重登录凭证无效");
+            driver.backOffice().attach(driver.tradeBroker());
+            driver.app().closeLogin();
+            AppDriver::settle();
+        } else {
+            EXPECT_EQ(shownCount("交易断线重连成功,请继续操作！"), 1)
+                << testing::PrintToString(driver.alertTexts());
         }
     }
 }
