@@ -59,6 +59,8 @@ bool NSReconnObject::AsyncReconnect() {
         // The client's own request (the heartbeat, a queue step) leaves the tries to the pauses;
         // the user's asks again, from the site that last worked.
         if (!eGetData.tradeComm().btipreloginflag) {
+            // Nothing carries what waits now: it fails, rather than wait for a try.
+            eGetData.tradeComm().clearAllRequest();
             return false;
         }
         stopQuiet();
@@ -259,6 +261,9 @@ void NSReconnObject::goQuiet() {
     }
     quiet_ = true;
     quietPause_ = kFirstQuietPause;
+    // What waits for the session would wait for a try that may never succeed: each view hears now
+    // that its request did not go, and the user asks again.
+    comm.clearAllRequest();
     waitQuietly();
 }
 

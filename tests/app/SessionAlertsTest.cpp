@@ -566,4 +566,58 @@ TEST_F(SessionAlertsTest, TheQuietTriesEndWithTheSessionBackOrTheLoginWindowSayi
     }
 }
 
+// A request the server refuses for its session leaves an order queued behind it to wait for the
+// relogin. That relogin's question is answered 否: the order fails then, and the user hears once that
+// it was not sent; when a quiet try brings the session back, it does not go out by itself.
+TEST_F(SessionAlertsTest, AnOrderQueuedForTheReloginFailsWhenTheQuestionIsAnsweredNo) {
+    RefusingPort backup;
+    logIn({driver.tradeBroker().port(), backup.port()});
+    ETradeWTView& form = orderFormOn600000();
+    ETradeComm& comm = driver.hub().tradeComm();
+    simbroker::TradeListener& broker = driver.tradeBroker();
+    // The form's next quote request is held at the broker, then refused for its session.
+    std::atomic<bool> armed{true};
+    std::atomic<bool> held{false};
+    broker.setRequestObserver([&broker, &armed, &held, gate = gate](const TradeRequestRecord&) {
+        if (armed.exchange(false)) {
+            held = true;
+            gate->pass();
+            broker.injectFault(simbroker::TradeFault::SessionInvalid);
+        }
+    });
+    driver.clock().advance(ETradeBodyView::kQuoteRepeatSeconds);
+    ASSERT_TRUE(turnUntil([&] { return held.load(); }));
+    // The order, confirmed, waits behind it.
+    form.gpnumText().setStringValue("100");
+    driver.alerts().answerNext(ui::AlertDefault);
+    form.doneButton().performClick();
+    ASSERT_TRUE(turnUntil([&] { return comm.queuedRequests() == 2; }));
+    const std::size_t mark = broker.requests().size();
+    gate->release();
+    // The refusal starts the relogin; the broker goes down before it tries, and 否 is the answer.
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+    broker.setRequestObserver({});
+    broker.stop();
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil([&] { return openAlert(offerOf(2, backup.port())); }))
+        << testing::PrintToString(open());
+    answerTheDialog(ui::AlertAlternate);
+    ASSERT_TRUE(turnUntil([&] { return shownCount("交易连接已断开,委托未发送!") == 1; }))
+        << testing::PrintToString(driver.alertTexts());
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+    EXPECT_EQ(statusLine(), "交易连接已断开,5秒后重新连接");
+
+    ASSERT_TRUE(driver.restartTradeBroker());
+    driver.backOffice().attach(broker);
+    letTimePass(12, [&] { return driver.hub().tradeLoginFlag() && !comm.sessionAway(); });
+    ASSERT_TRUE(driver.hub().tradeLoginFlag() && !comm.sessionAway());
+    ASSERT_TRUE(turnUntil([&] { return !comm.isRequestInFlight() && comm.queuedRequests() == 0; }));
+    const auto requests = broker.requests();
+    for (std::size_t i = mark; i < requests.size(); ++i) {
+        EXPECT_NE(requests[i].reqIndex, 9) << "the order went out by itself";
+    }
+    EXPECT_EQ(shownCount("交易连接已断开,委托未发送!"), 1);
+    EXPECT_EQ(questions(), 1) << testing::PrintToString(driver.alertTexts());
+}
+
 }  // namespace
