@@ -43,7 +43,9 @@ protected:
     ~SessionAlertsTest() override { gate->open(); }
 
     void SetUp() override {
-        driver.launch();
+        AppDriver::Options options;
+        options.transport = &transport;
+        driver.launch(options);
         ASSERT_TRUE(openQuotesAlone(driver));
     }
 
@@ -209,6 +211,13 @@ protected:
             AppDriver::settle();
         }
     }
+    std::size_t reloginsSeen() {
+        std::size_t n = 0;
+        for (const TradeRequestRecord& r : driver.tradeBroker().requests()) {
+            n += r.reqIndex == 1 ? 1 : 0;
+        }
+        return n;
+    }
     int questions() { return shownCount("连接交易服务器失败,是否连接下一个交易服务器"); }
     std::string statusLine() {
         auto* bar = dynamic_cast<EUBottom*>(&view().euBottom()->view());
@@ -226,6 +235,8 @@ protected:
     }
 
     std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
+    // The connection's clock, which a test moves on past a request's time-out.
+    ShiftedTransport transport;
     AppDriver driver;
 };
 
@@ -618,6 +629,39 @@ TEST_F(SessionAlertsTest, AnOrderQueuedForTheReloginFailsWhenTheQuestionIsAnswer
     }
     EXPECT_EQ(shownCount("交易连接已断开,委托未发送!"), 1);
     EXPECT_EQ(questions(), 1) << testing::PrintToString(driver.alertTexts());
+}
+
+// The broker comes back after a drop but never answers the relogin (request 1): the site
+// connected, so the question offers the next site because this one did not answer, not because it
+// could not be reached.
+TEST_F(SessionAlertsTest, ASiteThatNeverAnswersTheReloginIsSaidNotToHaveAnswered) {
+    RefusingPort backup;
+    logIn({driver.tradeBroker().port(), backup.port()});
+    ETradeComm& comm = driver.hub().tradeComm();
+    simbroker::TradeListener& broker = driver.tradeBroker();
+    ASSERT_TRUE(driver.restartTradeBroker());
+    broker.setRequestObserver([&broker](const TradeRequestRecord& r) {
+        if (r.reqIndex == 1) {
+            broker.injectFault(simbroker::TradeFault::NoReply);
+        }
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+    driver.clock().advance(0.5);  // the controller's first attempt
+    const std::string question =
+        "交易服务器未应答,是否连接下一个交易服务器:演示交易主站2(127.0.0.1:" + std::to_string(backup.port()) +
+        ")?";
+    // Each relogin request waits until the connection's watchdog finds its time-out past; the first
+    // is tried again on the same site, the second ends the site.
+    for (int timeouts = 0; timeouts < 2; ++timeouts) {
+        const std::size_t asked = reloginsSeen();
+        ASSERT_TRUE(turnUntil([&] { return reloginsSeen() > asked; }));
+        transport.shift += comm.njobtimeout + 2;
+        comm.watchdogTick();
+    }
+    ASSERT_TRUE(turnUntil([&] { return openAlert(question); }))
+        << testing::PrintToString(driver.alertTexts());
+    EXPECT_EQ(questions(), 0) << "said to have failed to connect";
+    broker.setRequestObserver({});
 }
 
 }  // namespace
