@@ -664,4 +664,36 @@ TEST_F(SessionAlertsTest, ASiteThatNeverAnswersTheReloginIsSaidNotToHaveAnswered
     broker.setRequestObserver({});
 }
 
+// The server refuses a confirmed order for its session: the user hears that it was not accepted,
+// once, and the relogin that follows does not send it again.
+TEST_F(SessionAlertsTest, AnOrderRefusedForItsSessionIsToldAsNotAcceptedAndNotSentAgain) {
+    logIn(1);
+    ETradeWTView& form = orderFormOn600000();
+    ETradeComm& comm = driver.hub().tradeComm();
+    simbroker::TradeListener& broker = driver.tradeBroker();
+    broker.setRequestObserver([&broker](const TradeRequestRecord& r) {
+        if (r.reqIndex == 9) {
+            broker.injectFault(simbroker::TradeFault::SessionInvalid);
+        }
+    });
+    form.gpnumText().setStringValue("100");
+    driver.alerts().answerNext(ui::AlertDefault);
+    form.doneButton().performClick();
+    ASSERT_TRUE(turnUntil([&] { return shownCount("交易会话已失效,委托未被受理!") == 1; }))
+        << testing::PrintToString(driver.alertTexts());
+    broker.setRequestObserver({});
+    // The relogin brings the session back.
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil(
+        [&] { return !comm.sessionAway() && !comm.isRequestInFlight() && comm.queuedRequests() == 0; }));
+    int orders = 0;
+    for (const TradeRequestRecord& r : broker.requests()) {
+        orders += r.reqIndex == 9 ? 1 : 0;
+    }
+    EXPECT_EQ(orders, 1);
+    EXPECT_TRUE(seen(1)) << "no relogin";
+    EXPECT_EQ(shownCount("交易会话已失效,委托未被受理!"), 1);
+}
+
 }  // namespace
