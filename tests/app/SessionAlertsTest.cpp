@@ -28,6 +28,7 @@
 #include "trade/NSReconnObject.h"
 #include "views/trade/ETradeBodyView.h"
 #include "views/trade/ETradeMainView.h"
+#include "views/trade/ETradePasswordView.h"
 #include "views/trade/ETradeUserInfoView.h"
 #include "views/trade/ETradeWTView.h"
 
@@ -694,6 +695,30 @@ TEST_F(SessionAlertsTest, AnOrderRefusedForItsSessionIsToldAsNotAcceptedAndNotSe
     EXPECT_EQ(orders, 1);
     EXPECT_TRUE(seen(1)) << "no relogin";
     EXPECT_EQ(shownCount("交易会话已失效,委托未被受理!"), 1);
+}
+
+// After 否 the user changes the password: it cannot go, and the user is told so once; asking the
+// server, the change brings the question back.
+TEST_F(SessionAlertsTest, APasswordChangeAfterNoIsToldAsNotSent) {
+    RefusingPort backup;
+    logIn({driver.tradeBroker().port(), backup.port()});
+    view().getTradeProcess("", -1, 6107, -1, -1, "");
+    AppDriver::settle();
+    auto* page = dynamic_cast<ETradePasswordView*>(panel().bodyView().passwordView());
+    ASSERT_NE(page, nullptr);
+    ETradeComm& comm = driver.hub().tradeComm();
+    stopTheBrokerAndDecline(backup.port());
+    page->oldPasswordText().setStringValue("123456");
+    page->newPasswordText().setStringValue("654321");
+    page->newPasswordConfirmText().setStringValue("654321");
+    page->doneButtonClick();
+    ASSERT_TRUE(turnUntil([&] { return shownCount("交易连接已断开,修改密码未发送!") == 1; }))
+        << testing::PrintToString(driver.alertTexts());
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil([&] { return questions() == 2; })) << testing::PrintToString(driver.alertTexts());
+    EXPECT_FALSE(page->busy());
+    EXPECT_EQ(shownCount("交易连接已断开,修改密码未发送!"), 1);
 }
 
 }  // namespace
