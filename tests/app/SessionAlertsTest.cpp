@@ -43,7 +43,9 @@ protected:
     // The broker's thread may wait at the gate: let it go before the broker stops.
     ~SessionAlertsTest() override { gate->open(); }
 
-    void SetUp() override {
+    void SetUp() override { launch(); }
+    // The app with its quotes, not logged in to trading.
+    void launch() {
         AppDriver::Options options;
         options.transport = &transport;
         driver.launch(options);
@@ -665,36 +667,67 @@ TEST_F(SessionAlertsTest, ASiteThatNeverAnswersTheReloginIsSaidNotToHaveAnswered
     broker.setRequestObserver({});
 }
 
-// The server refuses a confirmed order for its session: the user hears that it was not accepted,
-// once, and the relogin that follows does not send it again.
-TEST_F(SessionAlertsTest, AnOrderRefusedForItsSessionIsToldAsNotAcceptedAndNotSentAgain) {
-    logIn(1);
-    ETradeWTView& form = orderFormOn600000();
-    ETradeComm& comm = driver.hub().tradeComm();
-    simbroker::TradeListener& broker = driver.tradeBroker();
-    broker.setRequestObserver([&broker](const TradeRequestRecord& r) {
-        if (r.reqIndex == 9) {
-            broker.injectFault(simbroker::TradeFault::SessionInvalid);
+// A confirmed order that cannot go out (the network down), or that the server refuses for its
+// session: the user hears why, once, and once the connection is back nothing sends it again.
+TEST_F(SessionAlertsTest, AConfirmedOrderThatIsNotTakenIsToldWhyOnceAndNotSentAgain) {
+    enum class Cause { Offline, SessionRefused };
+    const struct {
+        const char* name;
+        Cause cause;
+        const char* told;
+        int reached;  // the orders that reach the broker
+    } rows[] = {
+        {"the network down", Cause::Offline, "网络已断开,委托未发送!", 0},
+        {"refused for its session", Cause::SessionRefused, "交易会话已失效,委托未被受理!", 1},
+    };
+    bool first = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!first) {
+            launch();
         }
-    });
-    form.gpnumText().setStringValue("100");
-    driver.alerts().answerNext(ui::AlertDefault);
-    form.doneButton().performClick();
-    ASSERT_TRUE(turnUntil([&] { return shownCount("交易会话已失效,委托未被受理!") == 1; }))
-        << testing::PrintToString(driver.alertTexts());
-    broker.setRequestObserver({});
-    // The relogin brings the session back.
-    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
-    driver.clock().advance(0.5);
-    ASSERT_TRUE(turnUntil(
-        [&] { return !comm.sessionAway() && !comm.isRequestInFlight() && comm.queuedRequests() == 0; }));
-    int orders = 0;
-    for (const TradeRequestRecord& r : broker.requests()) {
-        orders += r.reqIndex == 9 ? 1 : 0;
+        first = false;
+        logIn(1);
+        ETradeWTView& form = orderFormOn600000();
+        ETradeComm& comm = driver.hub().tradeComm();
+        simbroker::TradeListener& broker = driver.tradeBroker();
+        const std::size_t mark = broker.requests().size();
+        if (row.cause == Cause::Offline) {
+            driver.setHostReachable(false);
+            ASSERT_TRUE(turnUntil([&] { return driver.hub().netStat() == 0; }));
+        } else {
+            broker.setRequestObserver([&broker](const TradeRequestRecord& r) {
+                if (r.reqIndex == 9) {
+                    broker.injectFault(simbroker::TradeFault::SessionInvalid);
+                }
+            });
+        }
+        form.gpnumText().setStringValue("100");
+        driver.alerts().answerNext(ui::AlertDefault);
+        form.doneButton().performClick();
+        ASSERT_TRUE(turnUntil([&] { return shownCount(row.told) == 1; }))
+            << testing::PrintToString(driver.alertTexts());
+        broker.setRequestObserver({});
+        if (row.cause == Cause::Offline) {
+            driver.setHostReachable(true);
+            ASSERT_TRUE(turnUntil([&] { return driver.hub().netStat() != 0; }));
+        } else {
+            // The refusal starts the relogin, which brings the session back.
+            ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+            driver.clock().advance(0.5);
+        }
+        ASSERT_TRUE(turnUntil([&] {
+            return driver.hub().tradeLoginFlag() && !comm.sessionAway() && !comm.isRequestInFlight() &&
+                   comm.queuedRequests() == 0;
+        }));
+        int orders = 0;
+        const auto requests = broker.requests();
+        for (std::size_t i = mark; i < requests.size(); ++i) {
+            orders += requests[i].reqIndex == 9 ? 1 : 0;
+        }
+        EXPECT_EQ(orders, row.reached);
+        EXPECT_EQ(shownCount(row.told), 1);
     }
-    EXPECT_EQ(orders, 1);
-    EXPECT_TRUE(seen(1)) << "no relogin";
-    EXPECT_EQ(shownCount("交易会话已失效,委托未被受理!"), 1);
 }
 
 // After 否 the user changes the password: it cannot go, and the user is told so once; asking the
