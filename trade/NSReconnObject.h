@@ -11,7 +11,9 @@
 // grows with each failed try, and the status line counts down to the next try. Such a try asks no
 // question; it ends in the session back (said so), the login window (a refusal with "F"), or the
 // next pause. Only a request of the user (a page, 刷新, an order) brings the question back; the
-// client's own (the heartbeat, a queue step) leave the tries to the controller.
+// client's own (the heartbeat, a queue step) leave the tries to the controller. What still waits in
+// the connection's queue when the tries begin fails then, each view told once: nothing waits for a
+// try, and nothing goes out by itself after one.
 
 #include <cstdint>
 #include <functional>
