@@ -94,7 +94,13 @@ void EUBottom::showAfterInitTips() {
 }
 
 void EUBottom::setTips(const std::string& text) {
-    tipField->setStringValue(text);
+    quoteTips_ = text;
+    tipField->setStringValue(tradeTips_.empty() ? quoteTips_ : tradeTips_);
+}
+
+void EUBottom::setTradeTips(const std::string& text) {
+    tradeTips_ = text;
+    tipField->setStringValue(tradeTips_.empty() ? quoteTips_ : tradeTips_);
 }
 
 std::string EUBottom::valueText(const SinHqInfo& hq) {

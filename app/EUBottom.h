@@ -4,6 +4,8 @@
 // server's initialisation count-down, reconnecting). A click on the tips while disconnected
 // reconnects; a double click on an index opens its minute chart.
 //
+// While the trade link is being brought back on its own, the tip line tells of that instead.
+//
 // The main view owns it, asks for the index quotes (getDpData) and tells it of connection events;
 // the count-down is counted by the main view once a second.
 
@@ -37,6 +39,10 @@ public:
     void showRefreshTips();
     void showAfterInitTips();
     void setTips(const std::string& text);
+    // The trade link's state while it is being brought back on its own: shown in place of the quote
+    // tips until the empty text ends it.
+    void setTradeTips(const std::string& text);
+    // The tip line as shown.
     std::string tips() const { return tipField->stringValue(); }
 
     std::int32_t theRepeatCount() const { return theRepeatCount_; }
@@ -61,4 +67,6 @@ private:
     bool initFlag_ = false;
     bool connFlag_ = false;
     std::int32_t theRepeatCount_ = 0;
+    std::string quoteTips_;
+    std::string tradeTips_;
 };

@@ -640,6 +640,8 @@ void EUMainView::logout() {
         unlockButtonClick();
     }
     hub_.logoutTrade();
+    // No trade link left to tell of.
+    showTradeLinkTips("");
     dealTradeViewShow();
     if (showDelegate_) {
         showDelegate_->dealTradeMenu();
@@ -690,6 +692,12 @@ void EUMainView::changeUser(const std::string& reason) {
     closeButtonClick();
     if (showDelegate_) {
         showDelegate_->showLoginWithNote(reason);
+    }
+}
+
+void EUMainView::showTradeLinkTips(const std::string& text) {
+    if (euBottom_) {
+        euBottom_->setTradeTips(text);
     }
 }
 

@@ -100,6 +100,7 @@ public:
     // SystemMenuDelegate.
     void showSystemFunc(int func) override;
     void changeUser(const std::string& reason) override;
+    void showTradeLinkTips(const std::string& text) override;
     void changeSortRefreshTimer() override {}
     void lockScreen() override;
     void afterReconnRefresh() override;

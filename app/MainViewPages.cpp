@@ -45,6 +45,7 @@ public:
     void setTheRepeatCount(std::int32_t seconds) override { page_.setTheRepeatCount(seconds); }
     void showRefreshTips() override { page_.showRefreshTips(); }
     void showAfterInitTips() override { page_.showAfterInitTips(); }
+    void setTradeTips(const std::string& text) override { page_.setTradeTips(text); }
 
 private:
     EUBottom page_;

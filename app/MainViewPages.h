@@ -108,6 +108,8 @@ public:
     virtual void setTheRepeatCount(std::int32_t /*seconds*/) {}
     virtual void showRefreshTips() {}
     virtual void showAfterInitTips() {}
+    // The trade link's state while it is brought back on its own; the empty text ends it.
+    virtual void setTradeTips(const std::string& /*text*/) {}
 };
 
 // The docked trade panel, built at a trade login and released at the logout. It is signed up with

@@ -184,17 +184,33 @@ int EGetData::showAlert(const std::string& text) {
 }
 
 void EGetData::showTradeAlert(const std::string& text) {
-    loop_.post([this, text, group = sessionAlerts_] {
-        if (group == sessionAlerts_) {
-            openSessionAlert("提示", text, {"确定"}, {});
+    const bool link = closesWithTheRelogin(text);
+    loop_.post([this, text, link, group = link ? sessionAlerts_ : tradePageAlerts_] {
+        if (group == (link ? sessionAlerts_ : tradePageAlerts_)) {
+            openSessionAlert("提示", text, {"确定"}, {}, group);
         }
     });
 }
 
+bool EGetData::closesWithTheRelogin(std::string_view text) {
+    // The connection's refusals while the session is away (a lost answer, the reconnection under
+    // way, offline, not logged in) and its own alerts are over once the relogin concludes; what a
+    // reply or the server said (an answer that could not be read, a refusal) is not.
+    constexpr std::string_view kFailure = "错误信息:";
+    if (!text.starts_with(kFailure)) {
+        return true;
+    }
+    const auto comma = text.find(',', kFailure.size());
+    const std::string_view number =
+        text.substr(kFailure.size(), comma == std::string_view::npos ? 0 : comma - kFailure.size());
+    return number == "-100" || number == "-101" || number == "-102" || number == "-103";
+}
+
 void EGetData::openSessionAlert(const std::string& title, const std::string& text,
-                                const std::vector<std::string>& buttons, std::function<void(int)> answer) {
+                                const std::vector<std::string>& buttons, std::function<void(int)> answer,
+                                int group) {
     if (sessionAlertHandler) {
-        sessionAlertHandler(title, text, buttons, sessionAlerts_, std::move(answer));
+        sessionAlertHandler(title, text, buttons, group != 0 ? group : sessionAlerts_, std::move(answer));
         return;
     }
     if (buttons.size() > 1) {
@@ -356,14 +372,16 @@ TradeReplies& EGetData::tradeReplies() {
     // event loop must not run: the alert waits for the run loop, and its answer is handed back then
     // (until it is, a paged query's refusal alert counts as still up).
     tradeReplies_.showAlert = [this](const std::string& text) {
-        loop_.post([this, text, group = sessionAlerts_] {
+        const bool link = closesWithTheRelogin(text);
+        loop_.post([this, text, link, group = link ? sessionAlerts_ : tradePageAlerts_] {
             // However it ends (answered, closed with its session, or not shown at all), the next
             // refusal may be told again.
-            if (group != sessionAlerts_) {
+            if (group != (link ? sessionAlerts_ : tradePageAlerts_)) {
                 tradeReplies_.handleResult(1);
                 return;
             }
-            openSessionAlert("提示", text, {"确定"}, [this](int) { tradeReplies_.handleResult(1); });
+            openSessionAlert(
+                "提示", text, {"确定"}, [this](int) { tradeReplies_.handleResult(1); }, group);
         });
         return 0;
     };

@@ -253,7 +253,8 @@ public:
         choiceAlertHandler;
     // Session alerts: what the trade connection, the key exchange, the reconnection and the query
     // replies tell of the trade session is shown without waiting for the answer, so that the session
-    // goes on under it, and closes once that session has ended or its relogin has concluded; one
+    // goes on under it, and closes once that session has ended; what tells of the link being away
+    // (the connection's refusals and alerts) closes already when its relogin has concluded. One
     // raised for a session that has ended meanwhile is not shown. The handler opens the alert in the
     // group it is given and hands `answer` the index of the button chosen, or kAlertClosed; the
     // close handler closes a group's open alerts. The application sets both; without them
@@ -352,9 +353,13 @@ private:
     };
 
     int showAlert(const std::string& text);
-    // An alert about the session, in the current group (Session alerts).
+    // An alert about the session, in the group given, else in the current group of the alerts that
+    // close with the relogin (Session alerts).
     void openSessionAlert(const std::string& title, const std::string& text,
-                          const std::vector<std::string>& buttons, std::function<void(int)> answer);
+                          const std::vector<std::string>& buttons, std::function<void(int)> answer,
+                          int group = 0);
+    // Whether an alert of the trade side closes when the relogin concludes, or only with the session.
+    static bool closesWithTheRelogin(std::string_view text);
     // Sets the login state, telling the watchers when it changed.
     void changeLoginState(bool loggedIn);
     void replaceClientState(const std::function<void()>& change);

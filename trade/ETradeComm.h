@@ -79,6 +79,9 @@ public:
     TradeLinkWatcher* linkWatcher = nullptr;
     // The last connect() showed its own alert.
     bool connectAlerted() const { return connectAlerted_; }
+    // The session is away: being brought back, or a relogin is owed. A request would be refused, and
+    // one of the client's own (a timer's) would start a reconnection nobody asked for.
+    bool sessionAway() const { return breloginflag || bneedreloginflag; }
     std::string m_macsstr;
 
     // Read-only views for the status sheet and tests.

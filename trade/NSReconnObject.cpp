@@ -1,5 +1,7 @@
 #include "trade/NSReconnObject.h"
 
+#include <algorithm>
+
 #include "trade/ETradeComm.h"
 #include "trade/ParseRecv.h"
 
@@ -29,13 +31,21 @@ void NSReconnObject::post(std::function<void()> fn) {
     after(0, std::move(fn));
 }
 
-void NSReconnObject::after(double seconds, std::function<void()> fn) {
+TradeTimers::TimerId NSReconnObject::after(double seconds, std::function<void()> fn) {
     auto id = std::make_shared<TradeTimers::TimerId>(0);
     *id = timers_.performAfterDelay(seconds, [this, fn = std::move(fn), id] {
         pending_.erase(*id);
         fn();
     });
     pending_.insert(*id);
+    return *id;
+}
+
+void NSReconnObject::cancel(TradeTimers::TimerId& id) {
+    if (id != 0 && pending_.erase(id) != 0) {
+        timers_.invalidate(id);
+    }
+    id = 0;
 }
 
 bool NSReconnObject::AsyncReconnect() {
@@ -44,6 +54,16 @@ bool NSReconnObject::AsyncReconnect() {
     }
     if (eGetData.netStat() == 0) {
         return false;
+    }
+    if (quiet_ && !quietAttempt_) {
+        // The client's own request (the heartbeat, a queue step) leaves the tries to the pauses;
+        // the user's asks again, from the site that last worked.
+        if (!eGetData.tradeComm().btipreloginflag) {
+            // Nothing carries what waits now: it fails, rather than wait for a try.
+            eGetData.tradeComm().clearAllRequest();
+            return false;
+        }
+        stopQuiet();
     }
     m_nfirstindex = -1;
     m_ncurindex = -1;
@@ -74,6 +94,10 @@ void NSReconnObject::doasyncReconn() {
     ETradeComm& comm = eGetData.tradeComm();
     const auto count = static_cast<std::int32_t>(eGetData.tradeSites().size());
     if (eGetData.netStat() == 0 || count == 0) {
+        if (quietAttempt_) {
+            quietTryFailed();
+            return;
+        }
         comm.relogin3();
         eGetData.closeSessionAlerts();
         return;
@@ -103,7 +127,14 @@ void NSReconnObject::reloginEnded(const TradeLoginOutcome& outcome) {
     if (!m_breconning) {
         return;
     }
-    unreadable_ = outcome.failure == TradeLoginFailure::Unreadable;
+    // A site that connected and then fell silent, at the key exchange or the relogin, did answer
+    // the connection; one whose answer could not be read answered too.
+    const bool silent = outcome.failure == TradeLoginFailure::TimedOut ||
+                        (outcome.failure == TradeLoginFailure::KeyExchange && outcome.sign == "T" &&
+                         outcome.number == "-100");
+    failure_ = outcome.failure == TradeLoginFailure::Unreadable ? SiteFailure::Unreadable
+               : silent                                         ? SiteFailure::NoAnswer
+                                                                : SiteFailure::NotConnected;
     ETradeComm& comm = eGetData.tradeComm();
     switch (outcome.failure) {
         case TradeLoginFailure::NoConnection:
@@ -141,12 +172,15 @@ void NSReconnObject::reloginEnded(const TradeLoginOutcome& outcome) {
         // Cleared too, so that a later loss of the connection can start a new reconnection.
         comm.breloginflag = false;
         refusal_ = outcome.text;
+        stopQuiet();
         endWithoutSession();
         later(0, &NSReconnObject::autochangeuser);
         return;
     }
     comm.breloginflag = false;
     stopReconn();
+    // Back, or refused otherwise (the hub has said so): the tries are over either way.
+    stopQuiet();
     if (outcome.ok()) {
         comm.sendnextreq();  // what waited for the session goes out now
         // What the page on show asked while the session was away was refused: it asks again.
@@ -159,6 +193,10 @@ void NSReconnObject::reloginEnded(const TradeLoginOutcome& outcome) {
 }
 
 void NSReconnObject::doAfterReconnFailed() {
+    if (quietAttempt_) {
+        quietTryFailed();
+        return;
+    }
     const auto sites = eGetData.tradeSites();
     const auto count = static_cast<std::int32_t>(sites.size());
     const bool online = eGetData.netStat() != 0;
@@ -166,9 +204,11 @@ void NSReconnObject::doAfterReconnFailed() {
     if (online && count > 1 && next != m_nfirstindex) {
         const auto& site = sites[static_cast<std::size_t>(next)];
         // A site that answered has not failed to connect: the question says what went wrong.
-        const std::string text = std::string(unreadable_ ? "交易服务器的应答无法识别" : "连接交易服务器失败") +
-                                 ",是否连接下一个交易服务器:" + site.sname + "(" + site.ip + ":" +
-                                 std::to_string(site.nport) + ")?";
+        const char* why = failure_ == SiteFailure::Unreadable ? "交易服务器的应答无法识别"
+                          : failure_ == SiteFailure::NoAnswer ? "交易服务器未应答"
+                                                              : "连接交易服务器失败";
+        const std::string text = std::string(why) + ",是否连接下一个交易服务器:" + site.sname + "(" +
+                                 site.ip + ":" + std::to_string(site.nport) + ")?";
         // Shown from the run loop once this step is over: a modal alert runs a nested event loop,
         // which must not run inside the reply or socket handling that failed the site.
         post([this, text] {
@@ -187,6 +227,7 @@ void NSReconnObject::doAfterReconnFailed() {
     if (online) {
         eGetData.showTradeAlert(kGaveUpText);
     }
+    goQuiet();
 }
 
 void NSReconnObject::handleResult(int result, int /*tag*/) {
@@ -208,7 +249,84 @@ void NSReconnObject::handleResult(int result, int /*tag*/) {
         default:
             eGetData.tradeComm().relogin3();
             eGetData.closeSessionAlerts();
+            goQuiet();
             break;
+    }
+}
+
+void NSReconnObject::goQuiet() {
+    ETradeComm& comm = eGetData.tradeComm();
+    if (!comm.tradeLoginFlag || comm.m_blogout) {
+        return;
+    }
+    quiet_ = true;
+    quietPause_ = kFirstQuietPause;
+    // What waits for the session would wait for a try that may never succeed: each view hears now
+    // that its request did not go, and the user asks again.
+    comm.clearAllRequest();
+    waitQuietly();
+}
+
+void NSReconnObject::waitQuietly() {
+    cancel(quietTimer_);
+    quietLeft_ = quietPause_;
+    showTips(kQuietWaitText + std::to_string(quietLeft_) + kQuietWaitUnit);
+    quietTimer_ = after(1, [this] { quietTick(); });
+}
+
+void NSReconnObject::quietTick() {
+    quietTimer_ = 0;
+    if (--quietLeft_ > 0) {
+        showTips(kQuietWaitText + std::to_string(quietLeft_) + kQuietWaitUnit);
+        quietTimer_ = after(1, [this] { quietTick(); });
+        return;
+    }
+    quietTry();
+}
+
+void NSReconnObject::quietTry() {
+    ETradeComm& comm = eGetData.tradeComm();
+    if (!quiet_ || m_breconning || comm.breloginflag) {
+        return;
+    }
+    if (!comm.tradeLoginFlag || comm.m_blogout) {
+        stopQuiet();
+        return;
+    }
+    quietAttempt_ = true;
+    showTips(kQuietTryText);
+    // The session back is said, as after a request of the user.
+    comm.btipreloginflag = true;
+    if (!comm.reconnect() && quietAttempt_) {
+        // Offline, or the panel locked: the next try after the next pause.
+        quietTryFailed();
+    }
+}
+
+void NSReconnObject::quietTryFailed() {
+    quietAttempt_ = false;
+    ETradeComm& comm = eGetData.tradeComm();
+    comm.btipreloginflag = false;
+    // Nothing is closed: what stands (why the reconnection gave up, say) stays until answered.
+    comm.relogin3();
+    quietPause_ = std::min(quietPause_ * 2, kLongestQuietPause);
+    waitQuietly();
+}
+
+void NSReconnObject::stopQuiet() {
+    cancel(quietTimer_);
+    const bool wasQuiet = quiet_;
+    quiet_ = false;
+    quietAttempt_ = false;
+    quietLeft_ = 0;
+    if (wasQuiet) {
+        showTips("");
+    }
+}
+
+void NSReconnObject::showTips(const std::string& text) {
+    if (systemDelegate != nullptr) {
+        systemDelegate->showTradeLinkTips(text);
     }
 }
 

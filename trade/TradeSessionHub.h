@@ -27,6 +27,9 @@ public:
     virtual void showSystemFunc(int func) = 0;
     // The server refused the relogin: as 1, with the login window saying why.
     virtual void changeUser(const std::string& /*reason*/) { showSystemFunc(1); }
+    // The state of the trade link while the reconnection tries on its own, for the status line; the
+    // empty text once that is over.
+    virtual void showTradeLinkTips(const std::string& /*text*/) {}
 };
 
 // The application delegate: leaves trading.

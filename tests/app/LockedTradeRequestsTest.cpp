@@ -11,15 +11,20 @@
 #include <QTest>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "app/EUMainView.h"
+#include "app/LoginWindowController.h"
 #include "app/MyWindowController.h"
+#include "config/ClientInfo.h"
 #include "platform/RunLoop.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/app/NetFixtures.h"
 #include "views/trade/ETradeBankView.h"
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradePasswordView.h"
@@ -632,6 +637,197 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
         route(6102, 11);
         for (int index : requestsUpTo(before, 11 + 1004)) {
             EXPECT_EQ(c.forbidden.count(index), 0u) << index;
+        }
+    }
+}
+
+// A confirmation left open while the broker goes down and "连接确认" is answered 否; what follows
+// before it is answered: nothing more (the broker still down), the broker back refusing the relogin,
+// or the broker back and the session with it. The confirmed request goes out only where the session
+// is there to take it; everywhere else the user is told that it was not sent, over whatever comes
+// next, and nothing goes out later by itself.
+TEST_F(LockedTradeRequests, AConfirmationAnsweredWhileTheConnectionIsDownIsToldAsNotSent) {
+    RefusingPort backup;
+    driver.hub().setNjylockspan(30);
+    ETradeComm& comm = driver.hub().tradeComm();
+    const auto turnUntil = [&](const std::function<bool()>& done) {
+        return runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return done();
+            },
+            120);
+    };
+    const auto openDialog = [&] {
+        const auto alerts = driver.alerts().openAlerts();
+        for (std::size_t i = 0; i < alerts.size(); ++i) {
+            if (alerts[i].title == NSReconnObject::kChoiceTitle) {
+                return std::optional<std::size_t>(i);
+            }
+        }
+        return std::optional<std::size_t>();
+    };
+    // A reconnection starts, fails at the main site, and its question is answered 否.
+    const auto declineTheNextSite = [&] {
+        ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+        driver.clock().advance(0.5);
+        ASSERT_TRUE(turnUntil([&] { return openDialog().has_value(); }));
+        driver.alerts().answerOpen(*openDialog(), ui::AlertAlternate);
+        ASSERT_TRUE(turnUntil([&] { return !comm.breloginflag.load(); }));
+    };
+    // The broker's trade side stops under the session.
+    const auto brokerDownAndNo = [&] {
+        driver.tradeBroker().stop();
+        declineTheNextSite();
+    };
+    // The app's clock runs on until the session is back (the controller's quiet tries).
+    const auto untilTheSessionIsBack = [&] {
+        for (int i = 0; i < 240 && !(driver.hub().tradeLoginFlag() && !comm.sessionAway()); ++i) {
+            driver.clock().advance(0.5);
+            ASSERT_TRUE(turnUntil([&] { return !panel().reconObject().session().isLoggingIn(); }));
+        }
+        ASSERT_TRUE(driver.hub().tradeLoginFlag() && !comm.sessionAway());
+    };
+    enum class Then { StillDown, ReloginRefused, SessionBack };
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // the page shown and filled in
+        std::function<void()> press;    // the button that asks for the confirmation
+        const char* confirmation;       // its title
+        std::set<int> requests;         // the requests the confirmation asks for
+        const char* notSent;            // what the user is told when it cannot go
+    };
+    const Case cases[] = {
+        {"order",
+         [&] { showOrder(); },
+         [&] { form->doneButton().performClick(); },
+         "交易确认",
+         {9},
+         "交易连接已断开,委托未发送!"},
+        {"cancel",
+         [&] { showCancelWithARow(); },
+         [&] { cancelPage()->myWtCancel(); },
+         "撤单确认",
+         {8, 95},
+         "交易连接已断开,撤单未发送!"},
+        {"bank transfer",
+         [&] { showBankTransfer(); },
+         [&] { bank->doneButton().performClick(); },
+         "转帐提示",
+         {14},
+         "交易连接已断开,转帐未发送!"},
+    };
+    const struct {
+        const char* name;
+        Then then;
+    } orders[] = {
+        {"the broker still down", Then::StillDown},
+        {"the broker back, the relogin refused", Then::ReloginRefused},
+        {"the broker back, and the session", Then::SessionBack},
+    };
+    int waited = 0;
+    for (const Case& c : cases) {
+        for (const auto& o : orders) {
+            SCOPED_TRACE(std::string(c.name) + " / " + o.name);
+            ClientInfo& client = *driver.hub().clientinfos();
+            std::vector<TradeSite> sites(2);
+            for (std::size_t i = 0; i < sites.size(); ++i) {
+                sites[i].setSname("站点" + std::to_string(i + 1));
+                sites[i].setIp(std::string("127.0.0.1"));
+                sites[i].setNport(i == 0 ? driver.tradeBroker().port() : backup.port());
+            }
+            client.localjysites().setTradesites(sites);
+            client.localjysites().setNlastindex(0);
+            c.prepare();
+            driver.alerts().clear();
+            driver.alerts().keepOpen(true);
+            const std::size_t before = driver.tradeBroker().requests().size();
+            waited = 0;
+            driver.alerts().whileWaiting([&](const ui::Alert& a) {
+                if (waited > 0 || a.title != c.confirmation) {
+                    return;
+                }
+                ++waited;
+                brokerDownAndNo();
+                if (o.then != Then::StillDown) {
+                    ASSERT_TRUE(driver.restartTradeBroker());
+                }
+                if (o.then == Then::ReloginRefused) {
+                    driver.tradeBroker().setResponder([this](const simbroker::TradeRequestRecord& r) {
+                        return r.reqIndex == 1 ? std::string("F|1003|重登录凭证无效|")
+                                               : driver.backOffice().answer(r);
+                    });
+                }
+                if (o.then == Then::SessionBack) {
+                    untilTheSessionIsBack();
+                }
+            });
+            driver.alerts().answerNext(ui::AlertDefault);
+            c.press();
+            step();
+            driver.alerts().whileWaiting({});
+            ASSERT_EQ(waited, 1);
+            const auto told = [&] {
+                int n = 0;
+                for (const ui::Alert& a : driver.alerts().shown()) {
+                    n += a.message == c.notSent ? 1 : 0;
+                }
+                return n;
+            };
+            const auto notSentOpen = [&] {
+                for (const ui::Alert& a : driver.alerts().openAlerts()) {
+                    if (a.message == c.notSent) {
+                        return true;
+                    }
+                }
+                return false;
+            };
+            switch (o.then) {
+                case Then::StillDown:
+                    ASSERT_TRUE(turnUntil([&] { return told() == 1; }))
+                        << testing::PrintToString(driver.alertTexts());
+                    // The user's request asks again; 否 once more, and the broker comes back.
+                    declineTheNextSite();
+                    ASSERT_TRUE(driver.restartTradeBroker());
+                    untilTheSessionIsBack();
+                    break;
+                case Then::ReloginRefused: {
+                    ASSERT_TRUE(turnUntil([&] { return told() == 1; }))
+                        << testing::PrintToString(driver.alertTexts());
+                    // The user's request brings the relogin, which the broker refuses.
+                    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+                    driver.clock().advance(0.5);
+                    ASSERT_TRUE(turnUntil([&] { return driver.app().loginWin()->isVisible(); }));
+                    AppDriver::settle();
+                    EXPECT_EQ(driver.app().loginWindowsController()->mainView()->showTips->stringValue(),
+                              "交易断线重连后登录失败:重登录凭证无效");
+                    // It still says so over the login window.
+                    EXPECT_TRUE(notSentOpen());
+                    driver.backOffice().attach(driver.tradeBroker());
+                    driver.app().closeLogin();
+                    driver.alerts().keepOpen(false);
+                    AppDriver::settle();
+                    ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+                    break;
+                }
+                case Then::SessionBack:
+                    break;
+            }
+            EXPECT_EQ(told(), o.then == Then::SessionBack ? 0 : 1)
+                << testing::PrintToString(driver.alertTexts());
+            // Once the connection has nothing left to send (a newer request would overtake one still
+            // queued), a query of the day's fills goes out last: the confirmed request went before it
+            // only where the session was back to take it, once.
+            driver.alerts().keepOpen(false);
+            ASSERT_TRUE(turnUntil([&] { return !comm.isRequestInFlight() && comm.queuedRequests() == 0; }));
+            route(6102, 11);
+            int went = 0;
+            std::vector<int> seen = requestsUpTo(before, 11 + 1004);
+            for (int index : seen) {
+                went += c.requests.count(index) != 0 ? 1 : 0;
+            }
+            EXPECT_EQ(went, o.then == Then::SessionBack ? 1 : 0)
+                << testing::PrintToString(seen) << testing::PrintToString(driver.alertTexts());
         }
     }
 }

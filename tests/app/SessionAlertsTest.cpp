@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
+
 #include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/EUBottom.h"
 #include "app/EULogin.h"
 #include "app/EUMainView.h"
 #include "app/LoginWindowController.h"
@@ -25,7 +28,9 @@
 #include "trade/NSReconnObject.h"
 #include "views/trade/ETradeBodyView.h"
 #include "views/trade/ETradeMainView.h"
+#include "views/trade/ETradePasswordView.h"
 #include "views/trade/ETradeUserInfoView.h"
+#include "views/trade/ETradeWTView.h"
 
 namespace {
 
@@ -38,8 +43,12 @@ protected:
     // The broker's thread may wait at the gate: let it go before the broker stops.
     ~SessionAlertsTest() override { gate->open(); }
 
-    void SetUp() override {
-        driver.launch();
+    void SetUp() override { launch(); }
+    // The app with its quotes, not logged in to trading.
+    void launch() {
+        AppDriver::Options options;
+        options.transport = &transport;
+        driver.launch(options);
         ASSERT_TRUE(openQuotesAlone(driver));
     }
 
@@ -181,7 +190,56 @@ protected:
         return *panel;
     }
 
+    // The broker goes down under the session, the relogin on the main site fails at once and
+    // "连接确认" offers the backup; the user answers 否.
+    void stopTheBrokerAndDecline(std::uint16_t backup) {
+        ETradeComm& comm = driver.hub().tradeComm();
+        driver.tradeBroker().stop();
+        ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+        driver.clock().advance(0.5);
+        ASSERT_TRUE(turnUntil([&] { return openAlert(offerOf(2, backup)); }))
+            << testing::PrintToString(open());
+        answerTheDialog(ui::AlertAlternate);
+        ASSERT_TRUE(turnUntil([&] { return !comm.breloginflag.load(); }));
+    }
+    // Time passes on the app's clock in half seconds; each connection attempt it starts meanwhile
+    // (a quiet try) ends before the clock moves on.
+    void letTimePass(double seconds, const std::function<bool()>& until = {}) {
+        for (double t = 0; t < seconds && !(until && until()); t += 0.5) {
+            driver.clock().advance(0.5);
+            // The panel goes with a refused relogin.
+            ASSERT_TRUE(turnUntil([&] {
+                return view().tradeView() == nullptr || !panel().reconObject().session().isLoggingIn();
+            }));
+            AppDriver::settle();
+        }
+    }
+    std::size_t reloginsSeen() {
+        std::size_t n = 0;
+        for (const TradeRequestRecord& r : driver.tradeBroker().requests()) {
+            n += r.reqIndex == 1 ? 1 : 0;
+        }
+        return n;
+    }
+    int questions() { return shownCount("连接交易服务器失败,是否连接下一个交易服务器"); }
+    std::string statusLine() {
+        auto* bar = dynamic_cast<EUBottom*>(&view().euBottom()->view());
+        return bar != nullptr ? bar->tips() : std::string();
+    }
+    // The order form on 600000, its stock looked up: its quote is asked again every 10 s.
+    ETradeWTView& orderFormOn600000() {
+        view().getTradeProcess("", -1, 6101, 0, -1, "");
+        auto* form = dynamic_cast<ETradeWTView*>(panel().bodyView().wtView());
+        EXPECT_NE(form, nullptr);
+        form->maxbuysellLabel().setStringValue("");
+        QTest::keyClicks(&form->gpcodeText(), "600000");
+        EXPECT_TRUE(turnUntil([&] { return !form->maxbuysellLabel().stringValue().empty(); }));
+        return *form;
+    }
+
     std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
+    // The connection's clock, which a test moves on past a request's time-out.
+    ShiftedTransport transport;
     AppDriver driver;
 };
 
@@ -276,7 +334,7 @@ TEST_F(SessionAlertsTest, TheBrokerDownEachRefusedSiteFailsAtOnceAndTheNextRelog
 }
 
 // One garbled answer after the login resets the link; the relogin's key offer is garbled too. The
-// site works: it is tried again quietly, and the one alert is the refused query's.
+// site works: it is tried again quietly, and the one alert is the refused query's, which stays.
 TEST_F(SessionAlertsTest, AGarbledAnswerDuringTheReloginTriesTheSiteAgainQuietly) {
     RefusingPort backup;
     logIn({driver.tradeBroker().port(), backup.port()});
@@ -312,6 +370,8 @@ TEST_F(SessionAlertsTest, AGarbledAnswerDuringTheReloginTriesTheSiteAgainQuietly
     }
     EXPECT_EQ(offers, 2);
     EXPECT_EQ(driver.alertTexts(), std::vector<std::string>{"错误信息:-104,应答包处理失败"});
+    // It tells of an answer, not of the link: the relogin's end leaves it up until it is answered.
+    EXPECT_EQ(open(), std::vector<std::string>{"错误信息:-104,应答包处理失败"});
 }
 
 // One 刷新 of the funds page while the relogin waits: the positions and the funds it asks for are both
@@ -416,6 +476,282 @@ TEST_F(SessionAlertsTest, TheAlertsOfAReconnectionCloseWhateverTheConnectionDial
             EXPECT_TRUE(driver.app().loginWin() != nullptr && driver.app().loginWin()->isVisible());
         }
     }
+}
+
+// 否 to "连接确认" with the broker down and the order form open: two minutes pass (the form's quote
+// repeat, the heartbeat, the quiet tries with their growing pauses) and nothing asks again; the
+// status line counts down to the next try. The user's 刷新 asks again, and so does an order, which
+// is told as not sent.
+TEST_F(SessionAlertsTest, AfterNoNothingAsksAgainByItselfOnlyARequestOfTheUserDoes) {
+    RefusingPort backup;
+    logIn({driver.tradeBroker().port(), backup.port()});
+    ETradeWTView& form = orderFormOn600000();
+    ETradeComm& comm = driver.hub().tradeComm();
+    stopTheBrokerAndDecline(backup.port());
+    ASSERT_EQ(questions(), 1);
+    EXPECT_EQ(statusLine(), "交易连接已断开,5秒后重新连接");
+
+    int tries = 0;
+    bool trying = false;
+    for (int i = 0; i < 4 * 60; ++i) {
+        letTimePass(0.5);
+        const bool now =
+            statusLine() == NSReconnObject::kQuietTryText || panel().reconObject().quietSecondsLeft() == 0;
+        tries += now && !trying ? 1 : 0;
+        trying = now;
+    }
+    EXPECT_EQ(questions(), 1) << testing::PrintToString(driver.alertTexts());
+    // Tries after 5, 10, 20, 40 and 60 s (at most one a minute from then on).
+    EXPECT_GE(tries, 4);
+    EXPECT_LE(tries, 6);
+    EXPECT_TRUE(statusLine().starts_with("交易连接已断开,")) << statusLine();
+    EXPECT_TRUE(comm.bneedreloginflag);
+    EXPECT_TRUE(driver.hub().tradeLoginFlag());
+
+    // 刷新: the user asks the server, and hears of the failed site again.
+    AppDriver::click(panel().refreshButton);
+    driver.clock().advance(ETradeMainView::kRefreshDelaySeconds);
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil([&] { return questions() == 2; })) << testing::PrintToString(driver.alertTexts());
+    answerTheDialog(ui::AlertAlternate);
+    ASSERT_TRUE(turnUntil([&] { return !comm.breloginflag.load(); }));
+    letTimePass(30);
+    EXPECT_EQ(questions(), 2);
+
+    // An order: confirmed, it cannot go; the user is told so, and asked again.
+    form.gpnumText().setStringValue("100");
+    driver.alerts().answerNext(ui::AlertDefault);
+    form.doneButton().performClick();
+    ASSERT_TRUE(turnUntil([&] { return shownCount("交易连接已断开,委托未发送!") == 1; }))
+        << testing::PrintToString(driver.alertTexts());
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil([&] { return questions() == 3; })) << testing::PrintToString(driver.alertTexts());
+}
+
+// After 否 the quiet tries go on until the broker is back: the session comes back and says so, or
+// the broker refuses the relogin and the login window opens saying why. Either way nothing asked
+// in between.
+TEST_F(SessionAlertsTest, TheQuietTriesEndWithTheSessionBackOrTheLoginWindowSayingWhy) {
+    const struct {
+        const char* name;
+        bool refused;
+    } rows[] = {{"the session back", false}, {"the relogin refused", true}};
+    bool first = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!first) {
+            driver.launch();
+            ASSERT_TRUE(openQuotesAlone(driver));
+        }
+        first = false;
+        RefusingPort backup;
+        logIn({driver.tradeBroker().port(), backup.port()});
+        stopTheBrokerAndDecline(backup.port());
+        letTimePass(12);
+        ASSERT_TRUE(driver.restartTradeBroker());
+        if (row.refused) {
+            driver.tradeBroker().setResponder([this](const TradeRequestRecord& r) {
+                return r.reqIndex == 1 ? std::string("F|1003|重登录凭证无效|")
+                                       : driver.backOffice().answer(r);
+            });
+        }
+        const auto over = [&] {
+            return row.refused ? driver.app().loginWin()->isVisible()
+                               : driver.hub().tradeLoginFlag() && !driver.hub().tradeComm().sessionAway();
+        };
+        letTimePass(90, over);
+        ASSERT_TRUE(over());
+        AppDriver::settle();
+        EXPECT_EQ(questions(), 1) << testing::PrintToString(driver.alertTexts());
+        EXPECT_FALSE(statusLine().starts_with("交易连接已断开")) << statusLine();
+        if (row.refused) {
+            EXPECT_FALSE(driver.hub().tradeLoginFlag());
+            EULogin& login = *driver.app().loginWindowsController()->mainView();
+            EXPECT_EQ(login.showTips->stringValue(), "交易断线重连后登录失败:重登录凭证无效");
+            driver.backOffice().attach(driver.tradeBroker());
+            driver.app().closeLogin();
+            AppDriver::settle();
+        } else {
+            EXPECT_EQ(shownCount("交易断线重连成功,请继续操作！"), 1)
+                << testing::PrintToString(driver.alertTexts());
+        }
+    }
+}
+
+// A request the server refuses for its session leaves an order queued behind it to wait for the
+// relogin. That relogin's question is answered 否: the order fails then, and the user hears once that
+// it was not sent; when a quiet try brings the session back, it does not go out by itself.
+TEST_F(SessionAlertsTest, AnOrderQueuedForTheReloginFailsWhenTheQuestionIsAnsweredNo) {
+    RefusingPort backup;
+    logIn({driver.tradeBroker().port(), backup.port()});
+    ETradeWTView& form = orderFormOn600000();
+    ETradeComm& comm = driver.hub().tradeComm();
+    simbroker::TradeListener& broker = driver.tradeBroker();
+    // The form's next quote request is held at the broker, then refused for its session.
+    std::atomic<bool> armed{true};
+    std::atomic<bool> held{false};
+    broker.setRequestObserver([&broker, &armed, &held, gate = gate](const TradeRequestRecord&) {
+        if (armed.exchange(false)) {
+            held = true;
+            gate->pass();
+            broker.injectFault(simbroker::TradeFault::SessionInvalid);
+        }
+    });
+    driver.clock().advance(ETradeBodyView::kQuoteRepeatSeconds);
+    ASSERT_TRUE(turnUntil([&] { return held.load(); }));
+    // The order, confirmed, waits behind it.
+    form.gpnumText().setStringValue("100");
+    driver.alerts().answerNext(ui::AlertDefault);
+    form.doneButton().performClick();
+    ASSERT_TRUE(turnUntil([&] { return comm.queuedRequests() == 2; }));
+    const std::size_t mark = broker.requests().size();
+    gate->release();
+    // The refusal starts the relogin; the broker goes down before it tries, and 否 is the answer.
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+    broker.setRequestObserver({});
+    broker.stop();
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil([&] { return openAlert(offerOf(2, backup.port())); }))
+        << testing::PrintToString(open());
+    answerTheDialog(ui::AlertAlternate);
+    ASSERT_TRUE(turnUntil([&] { return shownCount("交易连接已断开,委托未发送!") == 1; }))
+        << testing::PrintToString(driver.alertTexts());
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+    EXPECT_EQ(statusLine(), "交易连接已断开,5秒后重新连接");
+
+    ASSERT_TRUE(driver.restartTradeBroker());
+    driver.backOffice().attach(broker);
+    letTimePass(12, [&] { return driver.hub().tradeLoginFlag() && !comm.sessionAway(); });
+    ASSERT_TRUE(driver.hub().tradeLoginFlag() && !comm.sessionAway());
+    ASSERT_TRUE(turnUntil([&] { return !comm.isRequestInFlight() && comm.queuedRequests() == 0; }));
+    const auto requests = broker.requests();
+    for (std::size_t i = mark; i < requests.size(); ++i) {
+        EXPECT_NE(requests[i].reqIndex, 9) << "the order went out by itself";
+    }
+    EXPECT_EQ(shownCount("交易连接已断开,委托未发送!"), 1);
+    EXPECT_EQ(questions(), 1) << testing::PrintToString(driver.alertTexts());
+}
+
+// The broker comes back after a drop but never answers the relogin (request 1): the site
+// connected, so the question offers the next site because this one did not answer, not because it
+// could not be reached.
+TEST_F(SessionAlertsTest, ASiteThatNeverAnswersTheReloginIsSaidNotToHaveAnswered) {
+    RefusingPort backup;
+    logIn({driver.tradeBroker().port(), backup.port()});
+    ETradeComm& comm = driver.hub().tradeComm();
+    simbroker::TradeListener& broker = driver.tradeBroker();
+    ASSERT_TRUE(driver.restartTradeBroker());
+    broker.setRequestObserver([&broker](const TradeRequestRecord& r) {
+        if (r.reqIndex == 1) {
+            broker.injectFault(simbroker::TradeFault::NoReply);
+        }
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+    driver.clock().advance(0.5);  // the controller's first attempt
+    const std::string question =
+        "交易服务器未应答,是否连接下一个交易服务器:演示交易主站2(127.0.0.1:" + std::to_string(backup.port()) +
+        ")?";
+    // Each relogin request waits until the connection's watchdog finds its time-out past; the first
+    // is tried again on the same site, the second ends the site.
+    for (int timeouts = 0; timeouts < 2; ++timeouts) {
+        const std::size_t asked = reloginsSeen();
+        ASSERT_TRUE(turnUntil([&] { return reloginsSeen() > asked; }));
+        transport.shift += comm.njobtimeout + 2;
+        comm.watchdogTick();
+    }
+    ASSERT_TRUE(turnUntil([&] { return openAlert(question); }))
+        << testing::PrintToString(driver.alertTexts());
+    EXPECT_EQ(questions(), 0) << "said to have failed to connect";
+    broker.setRequestObserver({});
+}
+
+// A confirmed order that cannot go out (the network down), or that the server refuses for its
+// session: the user hears why, once, and once the connection is back nothing sends it again.
+TEST_F(SessionAlertsTest, AConfirmedOrderThatIsNotTakenIsToldWhyOnceAndNotSentAgain) {
+    enum class Cause { Offline, SessionRefused };
+    const struct {
+        const char* name;
+        Cause cause;
+        const char* told;
+        int reached;  // the orders that reach the broker
+    } rows[] = {
+        {"the network down", Cause::Offline, "网络已断开,委托未发送!", 0},
+        {"refused for its session", Cause::SessionRefused, "交易会话已失效,委托未被受理!", 1},
+    };
+    bool first = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!first) {
+            launch();
+        }
+        first = false;
+        logIn(1);
+        ETradeWTView& form = orderFormOn600000();
+        ETradeComm& comm = driver.hub().tradeComm();
+        simbroker::TradeListener& broker = driver.tradeBroker();
+        const std::size_t mark = broker.requests().size();
+        if (row.cause == Cause::Offline) {
+            driver.setHostReachable(false);
+            ASSERT_TRUE(turnUntil([&] { return driver.hub().netStat() == 0; }));
+        } else {
+            broker.setRequestObserver([&broker](const TradeRequestRecord& r) {
+                if (r.reqIndex == 9) {
+                    broker.injectFault(simbroker::TradeFault::SessionInvalid);
+                }
+            });
+        }
+        form.gpnumText().setStringValue("100");
+        driver.alerts().answerNext(ui::AlertDefault);
+        form.doneButton().performClick();
+        ASSERT_TRUE(turnUntil([&] { return shownCount(row.told) == 1; }))
+            << testing::PrintToString(driver.alertTexts());
+        broker.setRequestObserver({});
+        if (row.cause == Cause::Offline) {
+            driver.setHostReachable(true);
+            ASSERT_TRUE(turnUntil([&] { return driver.hub().netStat() != 0; }));
+        } else {
+            // The refusal starts the relogin, which brings the session back.
+            ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+            driver.clock().advance(0.5);
+        }
+        ASSERT_TRUE(turnUntil([&] {
+            return driver.hub().tradeLoginFlag() && !comm.sessionAway() && !comm.isRequestInFlight() &&
+                   comm.queuedRequests() == 0;
+        }));
+        int orders = 0;
+        const auto requests = broker.requests();
+        for (std::size_t i = mark; i < requests.size(); ++i) {
+            orders += requests[i].reqIndex == 9 ? 1 : 0;
+        }
+        EXPECT_EQ(orders, row.reached);
+        EXPECT_EQ(shownCount(row.told), 1);
+    }
+}
+
+// After 否 the user changes the password: it cannot go, and the user is told so once; asking the
+// server, the change brings the question back.
+TEST_F(SessionAlertsTest, APasswordChangeAfterNoIsToldAsNotSent) {
+    RefusingPort backup;
+    logIn({driver.tradeBroker().port(), backup.port()});
+    view().getTradeProcess("", -1, 6107, -1, -1, "");
+    AppDriver::settle();
+    auto* page = dynamic_cast<ETradePasswordView*>(panel().bodyView().passwordView());
+    ASSERT_NE(page, nullptr);
+    ETradeComm& comm = driver.hub().tradeComm();
+    stopTheBrokerAndDecline(backup.port());
+    page->oldPasswordText().setStringValue("123456");
+    page->newPasswordText().setStringValue("654321");
+    page->newPasswordConfirmText().setStringValue("654321");
+    page->doneButtonClick();
+    ASSERT_TRUE(turnUntil([&] { return shownCount("交易连接已断开,修改密码未发送!") == 1; }))
+        << testing::PrintToString(driver.alertTexts());
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil([&] { return questions() == 2; })) << testing::PrintToString(driver.alertTexts());
+    EXPECT_FALSE(page->busy());
+    EXPECT_EQ(shownCount("交易连接已断开,修改密码未发送!"), 1);
 }
 
 }  // namespace

@@ -50,7 +50,8 @@ namespace {
 using simbroker::TradeFault;
 using Clock = std::chrono::steady_clock;
 
-// The back office's demo customer, its Shenzhen shareholder account and a Shenzhen code.
+// The back office's demo customer, the Shenzhen shareholder account of its fund account 880012 (the
+// current one after the login) and a Shenzhen code.
 constexpr const char* kLogin = "880012";
 constexpr const char* kPassword = "123456";
 constexpr const char* kShareholder = "0100000001";
@@ -194,6 +195,7 @@ struct Outstanding {
     int finals = 0;
     bool success = false;
     std::string contract;
+    std::string refusal;  // the broker's words when it refused
 };
 
 struct Figures {
@@ -226,6 +228,8 @@ public:
                                         reply.psErrorSign + reply.psErrorNum + " " + reply.psErrorData);
         }
         o.success = answer.answered() && reply.bsucflag;
+        if (answer.answered() && !reply.bsucflag)
+            o.refusal = reply.psErrorNum + "," + reply.psErrorData;
         switch (answer.failure) {
             case TradeReplyFailure::None:
                 ++figures_.replies;  // the broker's answer, its own refusal or notice included
@@ -311,6 +315,7 @@ protected:
     }
 
     ETradeComm& comm() const { return hub->tradeComm(); }
+    std::size_t acceptedOrders() const { return acceptedCount_; }
 
     // What the user types into the login window: the account and password, and the trade sites.
     void fillLoginWindow() {
@@ -417,6 +422,9 @@ protected:
             if (!broker.settleOrder(std::to_string(quantity), problem))
                 figures.problems.push_back(problem);
             reqIndex = 9;
+            // As the order form does: the chosen account's shareholder code goes with the order, not
+            // the first one the login listed (that of the other fund account, which the broker refuses).
+            hub->tradeInput().gddm = kShareholder;
             build = [quantity](TradeRequestBuilder& b, std::int16_t objIndex, std::uint64_t session) {
                 return b.sendTradeWTData(9, objIndex, session, kCode, kOrderPrice, quantity, 0, false, 0);
             };
@@ -700,8 +708,13 @@ TEST_F(TradeSoak, EveryRequestAnsweredOnceAndNoOrderLostUnderFaults) {
     std::mt19937_64 rng(seed ^ 0x5eed);
     const auto start = Clock::now();
 
-    // Key exchange and login come first, without faults.
+    // Key exchange, login and one order come first, without faults: the broker must take that order.
     ASSERT_TRUE(login());
+    send("order", nextIndex(false));
+    ASSERT_TRUE(settle()) << "hang at the first order: " << state();
+    ASSERT_TRUE(view.open.begin()->second.success)
+        << "the first order, without faults, was refused: " << view.open.begin()->second.refusal;
+    closeRound();
     broker.faultsOn = true;
 
     const SoakHeap heap = runSoak(
@@ -725,6 +738,8 @@ TEST_F(TradeSoak, EveryRequestAnsweredOnceAndNoOrderLostUnderFaults) {
     for (const auto& problem : figures.problems)
         ADD_FAILURE() << problem;
     EXPECT_GT(figures.replies, figures.requests / 3) << "the broker answered too little to prove anything";
+    // At least the first order: otherwise the check that no accepted order is lost checks nothing.
+    EXPECT_GT(acceptedOrders(), 0u) << "the broker accepted no order";
 }
 
 }  // namespace

@@ -37,7 +37,9 @@ public:
         ReconnSystemDelegate::changeUser(reason);
     }
     void logoutTrade() override { ++logouts; }
+    void showTradeLinkTips(const std::string& text) override { tips.push_back(text); }
     std::vector<int> funcs;
+    std::vector<std::string> tips;
     std::vector<std::string> reasons;
     int logouts = 0;
 };
@@ -52,8 +54,10 @@ protected:
         hub.sites = {{"甲", "10.0.0.1", 7708}, {"乙", "10.0.0.2", 7709}, {"丙", "10.0.0.3", 7710}};
     }
 
-    // The connection lost: the connection asks the controller, whose first attempt comes 0.5 s later.
+    // The connection lost, found by a request of the user (which asks again also after an earlier
+    // 否): the connection asks the controller, whose first attempt comes 0.5 s later.
     void lose() {
+        comm.btipreloginflag = true;
         comm.reconnect();
         timers.advance(0.5);
     }
@@ -227,7 +231,8 @@ TEST_F(Reconnection, ThreeSitesAreCycledOnceFromTheCurrentOne) {
     answerExchange(false);  // quiet in relogin mode
     timers.advance(0);
     ASSERT_EQ(hub.choices.size(), 2u);
-    EXPECT_EQ(hub.choices[1].text, "连接交易服务器失败,是否连接下一个交易服务器:甲(10.0.0.1:7708)?");
+    // 丙 took the connection, and its key exchange timed out: it did not answer.
+    EXPECT_EQ(hub.choices[1].text, "交易服务器未应答,是否连接下一个交易服务器:甲(10.0.0.1:7708)?");
     hub.pendingAnswer(NSReconnObject::kAnswerYes);
     timers.advance(0);
     EXPECT_EQ(lastConnect(), "10.0.0.1 7708");
@@ -267,7 +272,53 @@ TEST_F(Reconnection, FirstTimeOutIsRetriedWithoutANewExchange) {
     answerRelogin(reply("T", "-100"));  // the second leads to the dialog
     timers.advance(0);
     ASSERT_EQ(hub.choices.size(), 1u);
-    EXPECT_NE(hub.choices[0].text.find("乙(10.0.0.2:7709)"), std::string::npos);
+    // The site took the connection and then never answered: it is not said to have failed to connect.
+    EXPECT_EQ(hub.choices[0].text, "交易服务器未应答,是否连接下一个交易服务器:乙(10.0.0.2:7709)?");
+}
+
+// After 否 the controller asks nothing by itself: a loss the client finds on its own (the heartbeat)
+// starts nothing; the site that last worked is tried quietly after pauses of 5, 10, 20 s..., with the
+// status line counting down; the try that succeeds ends it, and the status line is cleared.
+TEST_F(Reconnection, AfterNoTheSiteIsTriedQuietlyWithGrowingPauses) {
+    transport.refused["10.0.0.1"] = true;
+    lose();
+    ASSERT_EQ(hub.choices.size(), 1u);
+    hub.pendingAnswer(NSReconnObject::kAnswerNo);
+    timers.advance(0);
+    EXPECT_TRUE(recon.isTryingQuietly());
+    ASSERT_FALSE(owners.tips.empty());
+    EXPECT_EQ(owners.tips.back(), "交易连接已断开,5秒后重新连接");
+    std::size_t connects = transport.log.connects.size();
+    comm.AsyncSendData({}, 0, 0);  // the heartbeat
+    transport.runPending();
+    EXPECT_FALSE(recon.IsReconning());
+    EXPECT_TRUE(comm.bneedreloginflag);
+    double since = 0;  // since the count-down began
+    for (const double pause : {5.0, 10.0, 20.0}) {
+        SCOPED_TRACE(pause);
+        timers.advance(pause - 0.1 - since);
+        EXPECT_EQ(transport.log.connects.size(), connects);
+        EXPECT_EQ(owners.tips.back(), "交易连接已断开,1秒后重新连接");
+        timers.advance(0.7);
+        ASSERT_EQ(transport.log.connects.size(), ++connects);
+        EXPECT_EQ(lastConnect(), "10.0.0.1 7708");
+        EXPECT_EQ(owners.tips.back(),
+                  "交易连接已断开," + std::to_string(static_cast<int>(pause) * 2) + "秒后重新连接");
+        since = 0.1;  // the try failed half a second after it began
+    }
+    EXPECT_EQ(hub.choices.size(), 1u);
+    EXPECT_TRUE(hub.alerts.empty());
+    transport.refused.clear();
+    timers.advance(40.5);
+    ASSERT_EQ(transport.log.connects.size(), ++connects);
+    EXPECT_EQ(owners.tips.back(), NSReconnObject::kQuietTryText);
+    answerExchange(true);
+    answerRelogin(success());
+    EXPECT_FALSE(recon.isTryingQuietly());
+    EXPECT_FALSE(recon.IsReconning());
+    EXPECT_EQ(owners.tips.back(), "");
+    EXPECT_EQ(hub.reloginReplies, std::vector<bool>{true});
+    EXPECT_EQ(hub.choices.size(), 1u);
 }
 
 // A site that answers what cannot be read (the connection resets its link) still works: it is tried
@@ -302,7 +353,8 @@ TEST_F(Reconnection, AnUnreadableAnswerIsTriedOnceMoreOnTheSameSite) {
         }
         ASSERT_EQ(hub.choices.size(), 1u);
         // The site answered twice: it is not said to have failed to connect.
-        EXPECT_EQ(hub.choices[0].text, "交易服务器的应答无法识别,是否连接下一个交易服务器:乙(10.0.0.2:7709)?");
+        EXPECT_EQ(hub.choices[0].text,
+                  "交易服务器的应答无法识别,是否连接下一个交易服务器:乙(10.0.0.2:7709)?");
         EXPECT_TRUE(hub.alerts.empty());
         EXPECT_TRUE(hub.reloginReplies.empty());  // no verdict on the relogin reached the hub
         hub.pendingAnswer(NSReconnObject::kAnswerNo);

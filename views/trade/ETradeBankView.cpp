@@ -779,6 +779,12 @@ void ETradeBankView::onReply(std::int16_t reqIndex, const TradeAnswer& answer) {
                        AfterReply::Clean);
         return;
     }
+    // A move refused before it left (or for its session) is said not to have gone, also where the
+    // connection marked its refusal not to be shown.
+    if (reqIndex != kBalanceRequest && tradepage::tellNotSent(hub_, answer, what)) {
+        stopanimate();
+        return;
+    }
     if (!reply.btipflag) {
         // The connection's own reconnect and offline answers: not shown.
         stopanimate();

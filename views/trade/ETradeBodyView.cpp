@@ -290,7 +290,10 @@ void ETradeBodyView::getRefreshTradeData() {
     if (currFunc_ != kOrderForm || locked()) {
         return;
     }
-    if (wtView() != nullptr) {
+    // The repeat asks nothing while the session is away: the user's own request brings it back, and
+    // the page asks again once it is.
+    const ETradeComm* comm = hub_.g_TradeComm();
+    if (wtView() != nullptr && (comm == nullptr || !comm->sessionAway())) {
         wtView()->refreshHqData();
     }
     quoteRepeat_.schedule(kQuoteRepeatSeconds, [this] { getRefreshTradeData(); });

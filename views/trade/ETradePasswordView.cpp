@@ -230,6 +230,11 @@ void ETradePasswordView::onChangeReply(const TradeAnswer& answer) {
         showReplyAlert(kUnknownResultText, kRefusedTag);
         return;
     }
+    // Refused before it left (or for its session): the user hears that the change was not sent.
+    if (tradepage::tellNotSent(hub_, answer, "修改密码")) {
+        stopanimate();
+        return;
+    }
     if (!reply.btipflag) {
         // The connection's own reconnect and offline answers are not shown; the page is usable again.
         stopanimate();

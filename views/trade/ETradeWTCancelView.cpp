@@ -411,6 +411,7 @@ void ETradeWTCancelView::DoWtCancel() {
     m_nfail_ = 0;
     m_nunknown_ = 0;
     m_errinfo_.clear();
+    notSent_.clear();
     if (targets_.empty() || !link_) {
         m_ncdflag_ = 0;
         stopanimate();
@@ -431,6 +432,9 @@ void ETradeWTCancelView::onCancel(const TradeAnswer& answer) {
     const ParseRecv& reply = answer.reply;
     if (resultUnknown(answer)) {
         ++m_nunknown_;
+    } else if (const auto refused = tradepage::notSentText(hub_, answer, "撤单")) {
+        ++m_nfail_;
+        notSent_ = *refused;
     } else if (answer.answered() && reply.bsucflag) {
         ++m_nsuc_;
     } else {
@@ -454,6 +458,18 @@ void ETradeWTCancelView::finishCancel() {
     nextTarget_ = 0;
     std::optional<std::string> text;
     bool relist = m_nsuc_ > 0;
+    if (!notSent_.empty() && m_nfail_ == m_ntotal_) {
+        // None went out.
+        tradepage::sayNotSent(notSent_);
+        m_errinfo_.clear();
+        notSent_.clear();
+        stopanimate();
+        return;
+    }
+    if (!notSent_.empty() && m_errinfo_.empty()) {
+        m_errinfo_ = notSent_;
+    }
+    notSent_.clear();
     if (m_nunknown_ > 0) {
         // Whether the server carried it out is not known: the list says.
         text = std::string(kUnknownResult);

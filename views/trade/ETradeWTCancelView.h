@@ -137,6 +137,8 @@ private:
     // A cancel whose answer never came: its result is not known.
     std::int32_t m_nunknown_ = 0;
     std::string m_errinfo_;
+    // Why the cancels that did not go out were refused, told as not sent; empty when all went.
+    std::string notSent_;
     std::int32_t m_gpcodeindex_ = -1;
     std::int32_t m_wtbhindex_ = -1;
     std::int32_t m_nzhlbindex_ = -1;

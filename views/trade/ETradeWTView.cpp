@@ -1357,6 +1357,12 @@ void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) 
         m_bbusy_ = false;
         return;
     }
+    // Refused before it left (or for its session): the user hears that it was not sent, whatever
+    // becomes of the session meanwhile; the form stays as it was for a new try.
+    if (tradepage::tellNotSent(hub_, answer, index == kRepaymentRequest ? "还款" : "委托")) {
+        m_bbusy_ = false;
+        return;
+    }
     OrderResult result;
     const ParseRecv& reply = answer.reply;
     if (answer.answered() && reply.bsucflag) {

@@ -54,6 +54,41 @@ inline int confirm(EGetData& hub, const ui::Alert& question, const std::string& 
     return hub.IsJyLocking() ? ui::AlertAlternate : answer;
 }
 
+// What the user is told of a confirmed request (`what`: 委托, 撤单, 转帐, ...) that did not go out:
+// the connection refused it (trading left, offline, the session away) or the server refused it for
+// its session; none for an answer of the server's own, nor for one whose outcome is not known.
+inline std::optional<std::string> notSentText(EGetData& hub, const TradeAnswer& answer,
+                                              const std::string& what) {
+    switch (answer.failure) {
+        case TradeReplyFailure::NotLoggedIn:
+            return "交易已退出," + what + "未发送!";
+        case TradeReplyFailure::NotConnected:
+            return (hub.tradeLoginFlag() ? "网络已断开," : "交易已退出,") + what + "未发送!";
+        case TradeReplyFailure::Reconnecting:
+            return "交易连接已断开," + what + "未发送!";
+        case TradeReplyFailure::SessionInvalid:
+            return "交易会话已失效," + what + "未被受理!";
+        default:
+            return std::nullopt;
+    }
+}
+
+// Tells that text. The alert belongs to no session: what was not sent stays so after the session
+// has ended, and the user reads it over whatever comes next (the question of the reconnection, the
+// login window). Nothing waits for it.
+inline void sayNotSent(const std::string& text) {
+    ui::openAlert(ui::Alert::notice(text));
+}
+
+// Tells it when the answer says so (true then).
+inline bool tellNotSent(EGetData& hub, const TradeAnswer& answer, const std::string& what) {
+    const auto text = notSentText(hub, answer, what);
+    if (text) {
+        sayNotSent(*text);
+    }
+    return text.has_value();
+}
+
 inline void stampTradeActivity(EGetData& hub) {
     if (const auto& state = hub.clientinfos()) {
         state->jyhasoper();
