@@ -25,6 +25,8 @@
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
 #include "tests/app/TradeTree.h"
+#include "views/quote/DataHqComponent.h"
+#include "views/quote/EUZst.h"
 #include "views/trade/ETradeFuncBarView.h"
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradeUserInfoView.h"
@@ -234,6 +236,36 @@ TEST_F(AccountAfterAccount, ANewSessionOpensItsOwnPositionsWhateverTheLastAccoun
         menu(7101);
         ASSERT_FALSE(driver.hub().tradeLoginFlag());
     }
+}
+
+// The quote panel's quick-trade menu (闪电买入 and the others) goes with the account logged in at
+// the right click, not with the one logged in when the stock page was first built: the margin
+// account, which has its own order kinds, is offered none; the stock account after it is.
+TEST_F(AccountAfterAccount, TheQuotePanelOffersQuickTradeToTheAccountLoggedInNow) {
+    const auto panelOffers = [this] {
+        return dynamic_cast<EUZst&>(view().euZst()->view()).hq().offersQuickTrade();
+    };
+    logIn("990001", "654321");
+    view().getHQProcess("600000", 1, EUMainView::kStockPage, 1, -1);
+    ASSERT_TRUE(AppDriver::waitUntil(
+        [&] { return view().euZst() && dynamic_cast<EUZst&>(view().euZst()->view()).hq().showFlag(); }));
+    struct Step {
+        const char* account;
+        const char* password;
+        bool offered;
+    };
+    for (const Step& step :
+         {Step{"990001", "654321", false}, Step{"880012", "123456", true}, Step{"990001", "654321", false}}) {
+        SCOPED_TRACE(step.account);
+        if (!driver.hub().tradeLoginFlag()) {
+            logIn(step.account, step.password);
+        }
+        EXPECT_EQ(panelOffers(), step.offered);
+        switchUser.run();
+        ASSERT_FALSE(driver.hub().tradeLoginFlag());
+    }
+    // Logged out, the menu is there; each item then says that trading is not logged in.
+    EXPECT_TRUE(panelOffers());
 }
 
 }  // namespace

@@ -61,18 +61,23 @@ DataHqComponent::DataHqComponent(const ui::Rect& frame, EGetData& hub, AppClock&
     // Read at every drawing: the status bar replaces the list with each of its replies.
     indexQuotes_ = [&hub] { return &hub.indexQuotes(); };
 
-    const auto& client = hub.clientinfos();
-    if (!client || !client->m_bxyjyflag()) {
-        hqMenu_ = ui::Menu::create();
-        const std::pair<const char*, int> items[] = {{"闪电买入\t21", 0},
-                                                     {"闪电卖出\t23", 1},
-                                                     {"普通买入\t221", 2},
-                                                     {"普通卖出\t223", 3},
-                                                     {"撤单查询\t22", 4}};
-        for (const auto& [title, tag] : items) {
-            hqMenu_->addItem(title, tag, [this](ui::MenuItem& item) { rightMenu(item.tag()); });
-        }
+    hqMenu_ = ui::Menu::create();
+    const std::pair<const char*, int> items[] = {{"闪电买入\t21", 0},
+                                                 {"闪电卖出\t23", 1},
+                                                 {"普通买入\t221", 2},
+                                                 {"普通卖出\t223", 3},
+                                                 {"撤单查询\t22", 4}};
+    for (const auto& [title, tag] : items) {
+        hqMenu_->addItem(title, tag, [this](ui::MenuItem& item) { rightMenu(item.tag()); });
     }
+}
+
+bool DataHqComponent::offersQuickTrade() const {
+    // The session in force decides, not the one the page was built under: an ordinary account
+    // after a credit one has the menu, a credit account after an ordinary one has none.
+    const EGetData* hub = eGetData();
+    const auto& client = hub != nullptr ? hub->clientinfos() : nullptr;
+    return !client || !client->m_bxyjyflag();
 }
 
 void DataHqComponent::setFrame(const ui::Rect& frame) {
@@ -396,7 +401,7 @@ void DataHqComponent::singleClick(int row) {
 }
 
 void DataHqComponent::getClick(const ui::MouseEvent& event) {
-    if (hqMenu_) {
+    if (offersQuickTrade()) {
         hqMenu_->popUpContextMenu(event, myTableView_);
     }
 }

@@ -61,6 +61,8 @@ public:
     void getClick(const ui::MouseEvent& event) override;
     void rightMenu(int tag);
     const std::shared_ptr<ui::Menu>& hqMenu() const { return hqMenu_; }
+    // Whether a right click offers the quick-trade menu: not to a credit account.
+    bool offersQuickTrade() const;
 
     // The level price of a row of the bid and ask table as its text; empty when missing or not above 0.01.
     std::string levelPriceText(int row) const;
