@@ -2,7 +2,7 @@
 // titled with: from the moment another stock or section is chosen, whether its answer is empty, slow,
 // never comes because the quote server is stopped, or is overtaken by a newer choice, the page shows
 // its own title with an empty, "暂无数据" or "未连接到行情主站" page and never the text left; once the
-// server is back, the refresh loop asks again by itself. The window title names the stock asked for
+// server is back, the page asks again by itself. The window title names the stock asked for
 // from the moment it is asked for, on every quote page.
 
 #include <gtest/gtest.h>
@@ -215,10 +215,18 @@ TEST_F(F10OwnStockTest, APageShowsOnlyTheStockAndSectionItIsTitledWith) {
                 ASSERT_TRUE(AppDriver::waitUntil([&] { return !f10().textView().string().empty(); }));
                 expectOwnPage(EUF10::kNoConnection);
                 ASSERT_TRUE(driver.restartQuoteBroker());
-                // The refused attempt ends at the connection's time-out; the refresh loop's next run
-                // asks again, if the reconnection after the time-out has not.
-                endAttemptsInFlight();
-                driver.clock().advance(driver.hub().refreshInterval());
+                // The page asks again by itself: each refused connect ends at the watchdog's next
+                // check, and the reconnection that follows reaches the server. No time-out can pass
+                // meanwhile.
+                {
+                    const std::int32_t timeout = comm().njobtimeout;
+                    comm().njobtimeout = 3600;
+                    ASSERT_TRUE(AppDriver::waitUntil([&] {
+                        comm().watchdogTick();
+                        return comm().connFlag.load();
+                    }));
+                    comm().njobtimeout = timeout;
+                }
                 break;
             case Server::Dropped: {
                 // The server closes the connection instead of answering; the request stays awaited
