@@ -302,6 +302,11 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
                 gpSetcode = row->setcode();
             }
             EUBase& page = euZst_->view();
+            if (pareOne == kMinuteChartUnlessShown) {
+                const bool shown = currFunc_ == kStockPage && !code.empty() && page.gpcode() == code &&
+                                   page.setcode() == gpSetcode;
+                pareOne = shown ? -1 : 1;
+            }
             if (currFunc_ != kStockPage) {
                 // The stock of the page shown before the switch.
                 if (code.empty()) {

@@ -16,6 +16,8 @@ public:
     virtual void onSocketConnect(const std::string& host, std::uint16_t port) = 0;
     virtual void onSocketRead(std::span<const std::uint8_t> data) = 0;
     virtual void onSocketDisconnect() = 0;
+    // The peer refused the connect (a reset, not silence); onSocketDisconnect follows.
+    virtual void onSocketConnectRefused() {}
 };
 
 class NetSocket {

@@ -31,6 +31,11 @@ public:
         reading_ = false;
         delegate_.onSocketRead(data);
     }
+    void onSocketWillDisconnectWithError(AsyncTcpSocket&, SocketError error) override {
+        if (error == SocketError::ConnectRefused) {
+            delegate_.onSocketConnectRefused();
+        }
+    }
     void onSocketDidDisconnect(AsyncTcpSocket&) override {
         reading_ = false;
         delegate_.onSocketDisconnect();

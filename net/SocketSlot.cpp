@@ -24,6 +24,12 @@ void SocketSlot::Link::onSocketDisconnect() {
     }
 }
 
+void SocketSlot::Link::onSocketConnectRefused() {
+    if (current()) {
+        slot.owner_.onSocketConnectRefused();
+    }
+}
+
 SocketSlot::SocketSlot(NetTransport& transport, NetSocketDelegate& owner)
     : transport_(transport), owner_(owner) {}
 

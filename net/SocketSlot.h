@@ -37,6 +37,7 @@ private:
         void onSocketConnect(const std::string& host, std::uint16_t port) override;
         void onSocketRead(std::span<const std::uint8_t> data) override;
         void onSocketDisconnect() override;
+        void onSocketConnectRefused() override;
         bool current() const;
         SocketSlot& slot;
         std::uint64_t generation;

@@ -390,6 +390,12 @@ void EComm::onSocketDisconnect() {
     }
 }
 
+void EComm::onSocketConnectRefused() {
+    if (bconnflag) {
+        m_refusedseq = m_sendseq.load();
+    }
+}
+
 void EComm::deliver(std::int32_t window, int funcId, int reqIndex, const HqResultData& result) {
     areceiver.OnReceive(window, funcId, reqIndex, result);
 }
@@ -432,7 +438,10 @@ void EComm::watchdogTick() {
     if (btimeoutposted || (!brecvingflag && !bconnflag && !btunnelwait)) {
         return;
     }
-    if (transport_.now() - m_sendtime <= njobtimeout && netOk()) {
+    // A refused attempt ends at this check; ending it on the spot would let the reconnection that
+    // follows a failed attempt run back to back through refusing sites.
+    const bool refused = m_refusedseq == m_sendseq;
+    if (!refused && transport_.now() - m_sendtime <= njobtimeout && netOk()) {
         return;
     }
     // The watchdog only reports; the connection's state changes on the main loop. The event names

@@ -105,6 +105,7 @@ private:
     void onSocketConnect(const std::string& host, std::uint16_t port) override;
     void onSocketRead(std::span<const std::uint8_t> data) override;
     void onSocketDisconnect() override;
+    void onSocketConnectRefused() override;
 
     bool netOk() const;
     bool proxyInUse() const;
@@ -138,6 +139,9 @@ private:
     // Counts writes of requests, connect attempts and CONNECTs: what a time-out event refers to.
     std::atomic<std::uint64_t> m_sendseq{0};
     std::atomic<std::size_t> m_straybytes{0};
+    // The attempt (by m_sendseq) whose connect the peer refused: the watchdog ends it at its next
+    // check instead of after the time-out, which stays for a peer that is silent.
+    std::atomic<std::uint64_t> m_refusedseq{~std::uint64_t{0}};
     // A time-out is on its way to the main loop.
     std::atomic<bool> btimeoutposted{false};
     std::atomic<std::int16_t> m_nobjIndex{0};

@@ -2,7 +2,7 @@
 // titled with: from the moment another stock or section is chosen, whether its answer is empty, slow,
 // never comes because the quote server is stopped, or is overtaken by a newer choice, the page shows
 // its own title with an empty, "暂无数据" or "未连接到行情主站" page and never the text left; once the
-// server is back, the refresh loop asks again by itself. The window title names the stock asked for
+// server is back, the page asks again by itself. The window title names the stock asked for
 // from the moment it is asked for, on every quote page.
 
 #include <gtest/gtest.h>
@@ -153,10 +153,8 @@ TEST_F(F10OwnStockTest, APageShowsOnlyTheStockAndSectionItIsTitledWith) {
         {"a section while the server is stopped", Change::Section, Server::Stopped},
         {"a stock whose request the server drops", Change::Stock, Server::Dropped},
         {"a section whose request the server drops", Change::Section, Server::Dropped},
-        // The two rows of an answer overtaken by a later choice ({"a stock chosen over a slower one",
-        // Change::Stock, Server::Overtaken} and the same for a section) are left out until the gate
-        // holds the later answer as surely as the earlier one: in one run of three the later answer
-        // came before the check and the row failed on a page that was right.
+        {"a stock chosen over a slower one", Change::Stock, Server::Overtaken},
+        {"a section chosen over a slower one", Change::Section, Server::Overtaken},
     };
     simbroker::QuoteListener& broker = driver.quoteBroker();
     const std::string from = "600001";
@@ -203,6 +201,7 @@ TEST_F(F10OwnStockTest, APageShowsOnlyTheStockAndSectionItIsTitledWith) {
             case Server::Slow:
                 slow->store(true);
                 choose(code, section);
+                ASSERT_TRUE(AppDriver::waitUntil([&] { return gate->waiting() == 1; }));
                 AppDriver::settle();
                 expectOwnPage("");
                 slow->store(false);
@@ -216,10 +215,18 @@ TEST_F(F10OwnStockTest, APageShowsOnlyTheStockAndSectionItIsTitledWith) {
                 ASSERT_TRUE(AppDriver::waitUntil([&] { return !f10().textView().string().empty(); }));
                 expectOwnPage(EUF10::kNoConnection);
                 ASSERT_TRUE(driver.restartQuoteBroker());
-                // The refused attempt ends at the connection's time-out; the refresh loop's next run
-                // asks again, if the reconnection after the time-out has not.
-                endAttemptsInFlight();
-                driver.clock().advance(driver.hub().refreshInterval());
+                // The page asks again by itself: each refused connect ends at the watchdog's next
+                // check, and the reconnection that follows reaches the server. No time-out can pass
+                // meanwhile.
+                {
+                    const std::int32_t timeout = comm().njobtimeout;
+                    comm().njobtimeout = 3600;
+                    ASSERT_TRUE(AppDriver::waitUntil([&] {
+                        comm().watchdogTick();
+                        return comm().connFlag.load();
+                    }));
+                    comm().njobtimeout = timeout;
+                }
                 break;
             case Server::Dropped: {
                 // The server closes the connection instead of answering; the request stays awaited
@@ -240,12 +247,17 @@ TEST_F(F10OwnStockTest, APageShowsOnlyTheStockAndSectionItIsTitledWith) {
                 slow->store(true);
                 const std::uint16_t command = stock ? 4211 : 4212;
                 const std::size_t asked = requestsOf(command);
+                // Each answer is let go only while it is the one held at the gate.
+                const auto held = [&](std::size_t n) {
+                    return AppDriver::waitUntil(
+                        [&] { return requestsOf(command) == asked + n && gate->waiting() == 1; });
+                };
                 choose(stock ? "600004" : code, section - 1);
-                ASSERT_TRUE(AppDriver::waitUntil([&] { return requestsOf(command) == asked + 1; }));
+                ASSERT_TRUE(held(1));
                 choose(code, section);
                 // The earlier answer comes while the later request waits behind it.
                 gate->release();
-                ASSERT_TRUE(AppDriver::waitUntil([&] { return requestsOf(command) == asked + 2; }));
+                ASSERT_TRUE(held(2));
                 AppDriver::settle();
                 expectOwnPage("");
                 slow->store(false);
@@ -302,6 +314,7 @@ TEST_F(F10OwnStockTest, TheWindowTitleNamesTheStockAskedForAtOnce) {
         ASSERT_NE(code, "600000");
         EXPECT_EQ(title(), kTitle + nameOf(code, setcode));
 
+        ASSERT_TRUE(AppDriver::waitUntil([&] { return gate->waiting() == 1; }));
         slow->store(false);
         gate->release();
         ASSERT_TRUE(AppDriver::waitUntil([&] { return answered(c.func, code); }));

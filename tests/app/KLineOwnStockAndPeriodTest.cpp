@@ -1,7 +1,8 @@
 // The K-line of the stock page shows only the stock and period it is titled with. From the moment the
 // stock, the period or both change until their answer, the chart is empty under its new title (no
 // bars, no legend figures, no axis figures) whether the answer is slow, brings nothing or cannot come
-// because the quote server has stopped; then it shows the answer.
+// because the quote server has stopped; then it shows the answer, once the server is back without
+// anything done.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,9 @@
 #include "views/quote/EUZst.h"
 
 namespace {
+
+// A connection's time-out that no test waits out.
+constexpr std::int32_t kNoTimeOut = 3600;
 
 enum class Change { Stock, Period, Both };
 enum class Answer { NoData, Slow, Stopped };
@@ -216,6 +220,18 @@ TEST_P(KLineOwnStockAndPeriod, ShowsNothingOfThePreviousStockOrPeriodUntilItsAns
             expectEmptyUnder(name, period);
             EXPECT_FALSE(zst().noDataLabel().isHidden());
             EXPECT_EQ(zst().noDataLabel().stringValue(), "未连接到行情主站");
+            // The server back, the chart asks again by itself: each refused connect ends at the
+            // watchdog's next check, and the reconnection that follows reaches the server. No
+            // time-out can pass meanwhile.
+            comm().njobtimeout = kNoTimeOut;
+            ASSERT_TRUE(driver.restartQuoteBroker());
+            ASSERT_TRUE(AppDriver::waitUntil([&] {
+                comm().watchdogTick();
+                return chart().model().showsBars() && chart().waitingQuoteRequests() == 0 &&
+                       zst().waitingQuoteRequests() == 0;
+            }));
+            AppDriver::settle();
+            expectShown(code, name, period);
             break;
         }
     }

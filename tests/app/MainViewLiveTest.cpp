@@ -295,18 +295,21 @@ TEST_F(MainViewLiveTest, TradeFunctionsRouteToThePanel) {
 // A code typed into the order form opens its stock's minute chart. With the K-line shown, the
 // minute chart behind it still holds the stock it showed before: the typed stock's chart follows its
 // reply at once (no refresh is due on the app clock), the other stock's never stands under the typed
-// stock's title, and an order sent through its confirmation leaves the chart alone.
+// stock's title, and an order sent through its confirmation leaves the chart alone. The K-line's own
+// stock typed keeps its K-line.
 TEST_F(MainViewLiveTest, ACodeTypedInTheOrderFormShowsThatStocksMinuteChart) {
     logIn();
     struct Case {
         std::string minute;  // the stock of the minute chart before the K-line
         std::string kline;   // the stock opened with the wizard on the K-line
         std::string typed;   // the code typed into the order form
+        std::int32_t chart;  // the chart then shown
     };
     const Case cases[] = {
-        {"600000", "600001", "600001"},
-        {"600001", "600000", "600000"},
-        {"600000", "600001", "600000"},
+        {"600000", "600001", "600004", 1},
+        {"600001", "600000", "600004", 1},
+        {"600000", "600001", "600000", 1},
+        {"600000", "600001", "600001", 2},
     };
     std::map<std::string, std::string> names;
     // The names the minute chart draws.
@@ -326,13 +329,19 @@ TEST_F(MainViewLiveTest, ACodeTypedInTheOrderFormShowsThatStocksMinuteChart) {
         return runMainLoopUntil(
             [&] { return zst().zst().currInfo().gpcode == code && !zst().zst().m_MinuteData().empty(); }, 60);
     };
-    for (const char* code : {"600000", "600001"}) {
+    const auto chartOf = [&](const Case& c) {
+        if (c.chart == 1) {
+            return minuteChartOf(c.typed);
+        }
+        return runMainLoopUntil([&] { return zst().fxt().model().showsBars(); }, 60);
+    };
+    for (const char* code : {"600000", "600001", "600004"}) {
         view().getHQProcess(code, 1, EUMainView::kStockPage, 1, -1);
         ASSERT_TRUE(minuteChartOf(code));
         names[code] = zst().zst().currInfo().gpname;
         ASSERT_FALSE(names[code].empty());
     }
-    ASSERT_NE(names["600000"], names["600001"]);
+    ASSERT_EQ((std::set<std::string>{names["600000"], names["600001"], names["600004"]}).size(), 3u);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minute + " " + c.kline + " " + c.typed);
@@ -351,16 +360,17 @@ TEST_F(MainViewLiveTest, ACodeTypedInTheOrderFormShowsThatStocksMinuteChart) {
         ASSERT_NE(form, nullptr);
         form->cleanscreen();
         AppDriver::type(&form->gpcodeText(), c.typed);
-        EXPECT_EQ(zst().showFlag(), 1);
+        EXPECT_EQ(zst().showFlag(), c.chart);
         EXPECT_EQ(zst().gpcode(), c.typed);
         // Until the reply the chart is blank.
-        for (const std::string& drawn : drawnNames()) {
+        for (const std::string& drawn : c.chart == 1 ? drawnNames() : std::set<std::string>{}) {
             EXPECT_EQ(drawn, c.typed);
         }
-        ASSERT_TRUE(minuteChartOf(c.typed));
+        ASSERT_TRUE(chartOf(c));
         AppDriver::settle();
-        EXPECT_EQ(drawnNames(), std::set<std::string>{c.typed});
-        EXPECT_FALSE(zst().zst().m_MinuteData().empty());
+        if (c.chart == 1) {
+            EXPECT_EQ(drawnNames(), std::set<std::string>{c.typed});
+        }
         EXPECT_EQ(driver.app().window()->title(), "鹭桥证券网上交易 " + names[c.typed]);
 
         // The order through its confirmation.
@@ -383,9 +393,14 @@ TEST_F(MainViewLiveTest, ACodeTypedInTheOrderFormShowsThatStocksMinuteChart) {
             },
             60));
         AppDriver::settle();
-        EXPECT_EQ(zst().showFlag(), 1);
-        EXPECT_EQ(zst().zst().currInfo().gpcode, c.typed);
-        EXPECT_EQ(drawnNames(), std::set<std::string>{c.typed});
+        EXPECT_EQ(zst().showFlag(), c.chart);
+        EXPECT_EQ(zst().gpcode(), c.typed);
+        if (c.chart == 1) {
+            EXPECT_EQ(zst().zst().currInfo().gpcode, c.typed);
+            EXPECT_EQ(drawnNames(), std::set<std::string>{c.typed});
+        } else {
+            EXPECT_TRUE(zst().fxt().model().showsBars());
+        }
     }
 }
 

@@ -208,6 +208,34 @@ TEST_F(MainViewTest, StockPageReloadRules) {
     EXPECT_EQ(log.take(), (Calls{"zst setSwitchInfo 1", "zst getHqData 600001 1 reload"}));
     view().getHQProcess("600001", 1, 6001, 1, 1);
     EXPECT_EQ(log.take(), (Calls{"zst setSwitchInfo 1"}));
+    // The order form's code: the stock on show keeps its chart, either chart; another stock, or the
+    // same code in the other market (an index's), opens on the minute chart.
+    const struct {
+        std::int32_t chart;
+        const char* shown;
+        std::int32_t shownMarket;
+        const char* typed;
+        std::int32_t typedMarket;
+        Calls calls;
+    } typed[] = {
+        {2, "600001", 1, "600001", 1, {}},
+        {1, "600001", 1, "600001", 1, {}},
+        {2, "600001", 1, "600002", 1, {"zst setSwitchInfo 1", "zst getHqData 600002 1 reload"}},
+        {2, "000001", 1, "000001", 0, {"zst setSwitchInfo 1", "zst getHqData 000001 0 reload"}},
+    };
+    for (const auto& t : typed) {
+        SCOPED_TRACE(std::string(t.typed) + " over " + t.shown + " on chart " + std::to_string(t.chart));
+        view().getHQProcess(t.shown, t.shownMarket, 6001, t.chart, -1);
+        log.take();
+        view().getHQProcess(t.typed, t.typedMarket, 6001, EUMainView::kMinuteChartUnlessShown, 1);
+        EXPECT_EQ(log.take(), t.calls);
+    }
+    // From another page the stock's minute chart opens, whatever the stock page held.
+    view().getHQProcess("600001", 1, 6001, 2, -1);
+    view().getHQProcess("", -1, 6006, -1, -1);
+    log.take();
+    view().getHQProcess("600001", 1, 6001, EUMainView::kMinuteChartUnlessShown, 1);
+    EXPECT_EQ(log.take(), (Calls{"zst setSwitchInfo 1", "zst getHqData 600001 1 reload"}));
 }
 
 TEST_F(MainViewTest, WebPageAndBackReturnToThePageBefore) {

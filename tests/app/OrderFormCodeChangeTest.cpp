@@ -28,6 +28,7 @@
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/tools/simbroker/RequestFields.h"
 #include "trade/ETradeComm.h"
+#include "views/quote/EUZst.h"
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradeWTView.h"
 #include "views/trade/FastTradeWTWindowController.h"
@@ -300,6 +301,20 @@ TEST_F(OrderFormCodeChange, TheOldCodesFiguresGoAtOnceAndOnlyTheNewCodesAnswersF
             driver.app().fastWTWindowsController()->closeFastWT();
         }
     }
+}
+
+// The code of the stock the page shows, typed into the form, leaves the page as it is: its K-line
+// stays, and nothing is asked again for it.
+TEST_F(OrderFormCodeChange, TheShownStocksOwnCodeLeavesItsKLineOnShow) {
+    start("880012", "123456");
+    EUZst& page = dynamic_cast<EUZst&>(view().euZst()->view());
+    view().getHQProcess("600000", 1, EUMainView::kStockPage, 2, -1);
+    ASSERT_TRUE(AppDriver::waitUntil([&] { return page.fxt().model().showsBars(); }));
+    openWith600000(Window::Panel, 0);
+    EXPECT_EQ(view().getHQCurrFunc(), EUMainView::kStockPage);
+    EXPECT_EQ(page.showFlag(), 2);
+    EXPECT_EQ(page.gpcode(), "600000");
+    EXPECT_TRUE(AppDriver::waitUntil([&] { return page.fxt().model().showsBars(); }));
 }
 
 TEST_F(OrderFormCodeChange, ALookupThatFailsLeavesTheFormEmpty) {

@@ -10,10 +10,18 @@ public:
     // Called by the broker's responder: waits for a permit, or passes once the gate is open.
     void pass() {
         std::unique_lock lock(mutex_);
+        ++waiting_;
         changed_.wait(lock, [&] { return open_ || permits_ > 0; });
+        --waiting_;
         if (!open_) {
             --permits_;
         }
+    }
+    // How many answers wait at the gate now: a test that releases only while one waits knows which
+    // answer it lets go, and leaves no permit for a later one.
+    int waiting() const {
+        std::lock_guard lock(mutex_);
+        return waiting_;
     }
     // Lets one answer go.
     void release() {
@@ -29,8 +37,9 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     int permits_ = 0;
+    int waiting_ = 0;
     bool open_ = false;
 };

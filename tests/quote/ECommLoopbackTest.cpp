@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "platform/RunLoop.h"
+#include "tests/app/NetFixtures.h"
 #include "tests/platform/LoopbackServer.h"
 #include "tests/platform/MainLoopDrain.h"
 #include "tests/platform/TinyProxy.h"
@@ -133,6 +134,46 @@ TEST(QuoteLoopback, SilenceAndClosedConnectionsTimeOutAndTheNextRequestReconnect
         ASSERT_NE(good, nullptr);
         EXPECT_EQ(good->result.resultStat, 1);
         EXPECT_EQ(broker.listener.connectionsAccepted(), accepted + 1);
+    }
+}
+
+// A refused connect fails its request at the watchdog's next check; a peer that takes the request
+// and says nothing is still awaited until the time-out, which here never comes.
+TEST(QuoteLoopback, ARefusedConnectFailsAtOnceAndASilentPeerIsAwaited) {
+    RefusingPort refusing;
+    Broker silent;
+    ASSERT_TRUE(silent.started) << silent.error;
+    silent.listener.injectFault(simbroker::QuoteFault::Silence);
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused" : "silent");
+        PlatformNetTransport transport;
+        FakeQuoteHub hub;
+        hub.sites = {{"127.0.0.1", refused ? refusing.port() : silent.listener.port()}};
+        EComm comm(transport, false);
+        comm.mygetDataDelegate = &hub;
+        comm.njobtimeout = 3600;
+        RecordingQuoteView view;
+        const auto window = static_cast<std::int16_t>(comm.areceiver.SetWinobjs(&view));
+        comm.AsyncSendData(kHostBaseData, window, 5);
+        if (refused) {
+            ASSERT_TRUE(runMainLoopUntil(
+                [&] {
+                    comm.watchdogTick();
+                    return !view.got.empty();
+                },
+                120));
+            EXPECT_EQ(view.got.back().funcId, 5);
+            EXPECT_EQ(view.got.back().result.resultStat, 0);
+            EXPECT_FALSE(comm.bconnflag);
+            continue;
+        }
+        ASSERT_TRUE(runMainLoopUntil([&] { return !silent.listener.requests().empty(); }, 120));
+        for (int i = 0; i < 3; ++i) {
+            comm.watchdogTick();
+            ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
+        }
+        EXPECT_TRUE(view.got.empty());
+        EXPECT_TRUE(comm.isRequestInFlight());
     }
 }
 

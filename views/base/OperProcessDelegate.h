@@ -17,6 +17,11 @@ public:
     virtual std::int32_t getHQCurrFunc() = 0;
     // The current function of the trade panel's body.
     virtual std::int32_t getTradeCurrFunc() = 0;
+    // getHQProcess's first parameter for the single-stock page: its minute chart, unless the page on
+    // show already shows the stock, whose chart then stays (1 asks for the minute chart, 2 for the
+    // K-line chart, others keep the chart).
+    static constexpr std::int32_t kMinuteChartUnlessShown = 3;
+
     // Shows quote page typeID for the stock, or acts on the page shown.
     virtual void getHQProcess(const std::string& gpcode, std::int32_t gpSetcode, std::int32_t typeID,
                               std::int32_t pareOne, std::int32_t paraTwo) = 0;

@@ -875,7 +875,8 @@ void ETradeWTView::QueryGpInfo() {
     lastzqdm_ = code;
     lookup_ = Lookup::Pending;
     if (operProcessDelegate() != nullptr) {
-        operProcessDelegate()->getHQProcess(code, -1, 6001, 1, 1);
+        // The stock page already on show for the code keeps its chart.
+        operProcessDelegate()->getHQProcess(code, -1, 6001, OperProcessDelegate::kMinuteChartUnlessShown, 1);
     }
     if (!link_ || laterIfWaiting(kLookupRequest, [this] { QueryGpInfo(); })) {
         return;
