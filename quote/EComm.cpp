@@ -15,6 +15,9 @@ namespace {
 
 constexpr int kConnectTimeoutSeconds = 6;
 constexpr double kConnTipsDelaySeconds = 3.0;
+// A refused attempt ends this long after it began at the soonest: through an outage in which every
+// site refuses, the reconnection (and the saving of the site it moves on to) goes at this pace.
+constexpr std::int64_t kRefusedAttemptSeconds = 3;
 // Minutes of the server's day when the server may still be initialising (08:31 to 08:59).
 constexpr int kPreOpenFirstMinute = 511;
 constexpr int kPreOpenLastMinute = 539;
@@ -438,9 +441,10 @@ void EComm::watchdogTick() {
     if (btimeoutposted || (!brecvingflag && !bconnflag && !btunnelwait)) {
         return;
     }
-    // A refused attempt ends at this check; ending it on the spot would let the reconnection that
-    // follows a failed attempt run back to back through refusing sites.
-    const bool refused = m_refusedseq == m_sendseq;
+    // A refused attempt ends at a check a few seconds on; ending it on the spot would let the
+    // reconnection that follows a failed attempt run back to back through refusing sites.
+    const bool refused =
+        m_refusedseq == m_sendseq && transport_.now() - m_sendtime >= kRefusedAttemptSeconds;
     if (!refused && transport_.now() - m_sendtime <= njobtimeout && netOk()) {
         return;
     }
