@@ -352,12 +352,13 @@ TEST_F(QuoteStartupTest, SecondClickAfterTheStartUpDoesNothing) {
     launch(false);
     clickQuotesAlone();
     ASSERT_TRUE(waitForMainWindow());
-    // The main window's pages ask for their first data.
+    // The main window's pages ask for their first data meanwhile, each in its own time: only the
+    // start-up's own requests are counted.
     AppDriver::settle();
-    const std::size_t seen = driver.quoteBroker().requests().size();
+    const std::size_t seen = startupRequests().size();
     panel().initHQPara();
     AppDriver::settle();
-    EXPECT_EQ(driver.quoteBroker().requests().size(), seen);
+    EXPECT_EQ(startupRequests().size(), seen);
 }
 
 // The broker's version against the configured one; the alert's "确定" goes on to the main window or
