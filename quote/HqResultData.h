@@ -14,6 +14,11 @@ enum class QuoteFailure : std::uint8_t {
     Replaced,      // a newer request took its place in the queue before it was written
 };
 
+// A failure that says the quote server could not be reached or did not answer.
+inline bool isConnectionFailure(QuoteFailure failure) {
+    return failure == QuoteFailure::TimedOut || failure == QuoteFailure::NotConnected;
+}
+
 class HqResultData {
 public:
     // The 16-byte reply header as received followed by the plain (inflated) body; empty on a failure.

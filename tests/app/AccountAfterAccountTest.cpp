@@ -75,14 +75,7 @@ protected:
     ETradeUserInfoView& grid() { return dynamic_cast<ETradeUserInfoView&>(*body().userInfo()); }
     ETradeWTCancelView& cancelPage() { return dynamic_cast<ETradeWTCancelView&>(*body().wtCancel()); }
     ETradeWTView& form() { return dynamic_cast<ETradeWTView&>(*body().wtView()); }
-    std::vector<std::string> headers() {
-        myTableView2& table = grid().tableView();
-        std::vector<std::string> titles;
-        for (int i = 0; i < table.numberOfColumns(); ++i) {
-            titles.push_back(table.model()->headerData(i, Qt::Horizontal).toString().toStdString());
-        }
-        return titles;
-    }
+    std::vector<std::string> headers() { return columnTitles(grid().tableView()); }
     std::string moneyLine() { return grid().barView().rmbInfoLabel().stringValue(); }
 
     void logIn(const std::string& account, const std::string& password) {
@@ -90,15 +83,7 @@ protected:
         settleTrade();
     }
     // Runs the pages' zero-delay steps and the replies on their way.
-    void settleTrade() {
-        ASSERT_TRUE(runMainLoopUntil(
-            [&] {
-                driver.clock().advance(0);
-                AppDriver::settle();
-                return tradePagesIdle(panel());
-            },
-            120));
-    }
+    void settleTrade() { ASSERT_TRUE(settleTradePages(driver, panel())); }
     // The user's click on a row of the tree; a group shut is opened first.
     void clickNode(const std::string& group, const std::string& name) {
         if (!name.empty()) {

@@ -87,24 +87,10 @@ protected:
     std::string count() { return count(grid()); }
     std::string line() { return grid().barView().rmbInfoLabel().stringValue(); }
     std::vector<std::string> headers() { return headers(grid().tableView()); }
-    static std::vector<std::string> headers(myTableView2& table) {
-        std::vector<std::string> titles;
-        for (int i = 0; i < table.numberOfColumns(); ++i) {
-            titles.push_back(table.model()->headerData(i, Qt::Horizontal).toString().toStdString());
-        }
-        return titles;
-    }
+    static std::vector<std::string> headers(myTableView2& table) { return columnTitles(table); }
 
     // Runs the pages' zero-delay steps and the replies on their way.
-    void settleTrade() {
-        ASSERT_TRUE(runMainLoopUntil(
-            [&] {
-                driver.clock().advance(0);
-                AppDriver::settle();
-                return tradePagesIdle(panel());
-            },
-            120));
-    }
+    void settleTrade() { ASSERT_TRUE(settleTradePages(driver, panel())); }
     // The user's click on the tree, and the page's zero-delay steps after it (not its replies).
     void clickNode(const std::string& group, const std::string& name) {
         ASSERT_TRUE(clickTradeNode(panel(), group, name)) << group << " " << name;

@@ -2,6 +2,9 @@
 
 #include <QTest>
 
+#include "platform/RunLoop.h"
+#include "tests/app/AppDriver.h"
+
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradeUserInfoView.h"
 #include "views/trade/ETradeWTCancelView.h"
@@ -37,4 +40,22 @@ bool tradePagesIdle(ETradeMainView& panel) {
     return !body.bankLinksInFlight() && body.waitingTradeRequests() == 0 &&
            grid.waitingTradeRequests() == 0 && grid.IsCanQueryOther() &&
            cancelPage.waitingTradeRequests() == 0 && cancelPage.IsCanQueryOther();
+}
+
+bool settleTradePages(AppDriver& driver, ETradeMainView& panel) {
+    return runMainLoopUntil(
+        [&] {
+            driver.clock().advance(0);
+            AppDriver::settle();
+            return tradePagesIdle(panel);
+        },
+        120);
+}
+
+std::vector<std::string> columnTitles(myTableView2& table) {
+    std::vector<std::string> titles;
+    for (int i = 0; i < table.numberOfColumns(); ++i) {
+        titles.push_back(table.model()->headerData(i, Qt::Horizontal).toString().toStdString());
+    }
+    return titles;
 }

@@ -64,10 +64,11 @@ void KLineFeed::send(FxtRequestIndex index, std::function<void(QuoteAnswer<CombD
 
 void KLineFeed::loadStock(const std::string& gpcode, std::int32_t setcode) {
     const KLineModel& model = chart_.model();
-    std::string name = model.currInfo().gpcode == gpcode && model.currInfo().setcode == setcode
-                           ? model.currInfo().gpname
-                           : searchStockName(hub_.quoteHost(), gpcode, setcode);
-    chart_.setTitleName(name.empty() ? gpcode : name);
+    const bool shown = model.currInfo().gpcode == gpcode && model.currInfo().setcode == setcode;
+    const std::string name = shown && !model.currInfo().gpname.empty()
+                                 ? model.currInfo().gpname
+                                 : stockTitleName(hub_.quoteHost(), gpcode, setcode);
+    chart_.setTitleName(name);
     gpcode_ = gpcode;
     setcode_ = setcode;
     chart_.setGpcode(gpcode);

@@ -154,7 +154,7 @@ void EUF10::showText(const std::string& text) {
 
 void EUF10::takeFailure(QuoteFailure failure) {
     askOwed_ = true;
-    if (failure == QuoteFailure::TimedOut || failure == QuoteFailure::NotConnected) {
+    if (isConnectionFailure(failure)) {
         showText(kNoConnection);
     }
 }

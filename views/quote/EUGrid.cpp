@@ -290,7 +290,7 @@ void EUGrid::sayIfNotConnected(const QuotePageLink& link, std::uint64_t generati
 
 void EUGrid::OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>& answer) {
     if (!answer.ok()) {
-        if (answer.failure == QuoteFailure::TimedOut || answer.failure == QuoteFailure::NotConnected) {
+        if (isConnectionFailure(answer.failure)) {
             showConnectionLost();
         }
         return;

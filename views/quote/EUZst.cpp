@@ -24,11 +24,6 @@ const std::vector<std::string>& EUZst::industryNames() {
 
 namespace {
 
-// A failure that says the quote server could not be reached or did not answer.
-bool isConnectionFailure(QuoteFailure failure) {
-    return failure == QuoteFailure::TimedOut || failure == QuoteFailure::NotConnected;
-}
-
 // Across the middle of the chart.
 ui::Rect noDataFrame(double width, double height) {
     return {0, std::max(0.0, height / 2 - 12), std::max(0.0, width - EUZst::kRightWidth), 24};
