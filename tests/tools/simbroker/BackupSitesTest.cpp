@@ -1,9 +1,6 @@
 // The program's backup sites: how many quote and trade sites it serves by its switches, one back
 // office behind every trade site, one market behind every quote site.
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -113,30 +110,21 @@ TEST(SimBrokerBackupSites, EveryQuoteSiteServesTheOneMarket) {
     }
 }
 
-// A port free on the loopback now, for the demo's own.
-bool portFree(std::uint16_t port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    close(fd);
-    return free;
-}
-
 // On the demo's first sites the demo's backups stand by unasked, as the demo's bundle lists them.
 TEST(SimBrokerBackupSites, TheDemoPortsBringTheDemosBackups) {
-    for (const std::uint16_t port : {17001, 17002, 17003, 17101, 17102, 17103}) {
-        if (!portFree(port))
-            GTEST_SKIP() << "the demo's port " << port << " is taken here (a demo running?)";
-    }
     for (const bool dark : {false, true}) {
         std::vector<std::string> args = {"--trade-port", "17101", "--quote-port", "17001"};
         if (dark)
             args.push_back("--no-backups");
-        BrokerProcess broker(args);
+        BrokerProcess broker(args, true);
         const Sites sites = readSites(broker);
+        if (sites.trade.empty()) {
+            // Another program has one of the demo's ports (a demo running here).
+            const std::string errors = broker.errors();
+            ASSERT_EQ(broker.exitStatus(), 1) << errors;
+            ASSERT_NE(errors.find("cannot listen on 127.0.0.1:"), std::string::npos) << errors;
+            GTEST_SKIP() << errors;
+        }
         EXPECT_EQ(sites.trade, (dark ? std::vector<std::uint16_t>{17101}
                                      : std::vector<std::uint16_t>{17101, 17102, 17103}));
         EXPECT_EQ(sites.quote, (dark ? std::vector<std::uint16_t>{17001}
