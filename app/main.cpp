@@ -1,5 +1,5 @@
-// hvmb: the securities client. Takes no command-line options: it shows the login window of the
-// broker in the bundle's resources and connects only when the user chooses.
+// hvmb: the securities client. Takes no command-line options but --help and --version: it shows the
+// login window of the broker in the bundle's resources and connects only when the user chooses.
 
 #include <QApplication>
 
@@ -28,6 +28,52 @@ struct HeldMessage {
 };
 std::vector<HeldMessage>* g_held = nullptr;
 std::string g_program;
+
+constexpr const char* kUsage =
+    "usage: hvmb [--help | --version]\n"
+    "\n"
+    "The securities client: it opens the login window of the broker its bundle describes\n"
+    "(resources/ beside the program, or share/hvmb/ beside its bin/ where it is installed) and\n"
+    "connects only when you choose. It takes no other options of its own; Qt's (-platform NAME, ...)\n"
+    "go to Qt.\n"
+    "\n"
+    "  --help      this text\n"
+    "  --version   the program's version\n"
+    "\n"
+    "A picture of the main window without a display comes from the source tree's ./run:\n"
+    "  ./run --screenshot FILE.png [WIDTH HEIGHT]\n"
+    "WIDTH and HEIGHT size the window's content below its menu bar (1280 x 760 unless given; less\n"
+    "than 640 x 480 is refused); the picture is the whole window's, menu bar included.\n"
+    "\n"
+    "Environment:\n"
+    "  DISPLAY, WAYLAND_DISPLAY  the display the windows open on; without either (and without\n"
+    "                            QT_QPA_PLATFORM) hvmb says so and ends with status 1;\n"
+    "                            xvfb-run -a hvmb runs it under a virtual X server\n"
+    "  QT_QPA_PLATFORM           Qt's platform plugin (xcb, wayland; offscreen draws nowhere)\n"
+    "  XDG_DATA_HOME             settings and the cache go to $XDG_DATA_HOME/hvmb_macosx\n"
+    "                            (~/.local/share/hvmb_macosx when unset)\n"
+    "  XDG_STATE_HOME            the log goes to $XDG_STATE_HOME/hvmb/RuviVEDA.log\n"
+    "                            (~/.local/state/hvmb/ when unset)\n"
+    "  HVMB_TEST_SOCKET          for end-to-end tests only: a command socket at this path, in a\n"
+    "                            folder only you can enter, through which a test drives the program\n";
+
+// --help and --version are answered before anything else, so that they need neither a display nor
+// a bundle. True when one was answered.
+bool answerInformationOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return true;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("hvmb %s\n", HVMB_VERSION);
+            return true;
+        }
+    }
+    return false;
+}
 
 bool environmentSet(const char* name) {
     const char* value = std::getenv(name);
@@ -81,6 +127,9 @@ bool platformNamedOnCommandLine(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (answerInformationOption(argc, argv)) {
+        return EXIT_SUCCESS;
+    }
     // Without its bundle the program knows no broker: say where it looked, before any window.
     const BundleSearch bundle = findBundleResources(programFolder());
     if (bundle.folder.empty()) {

@@ -123,5 +123,8 @@ struct FaultValue {
 };
 bool parseFaultValue(const std::string& item, const std::string& prefix, const std::string& kind,
                      const std::string& value, FaultValue& out, std::string& error);
+// The error for a kind that neither side knows: one --faults list carries both sides' faults, so
+// it names them all.
+std::string unknownFault(const std::string& kind);
 
 }  // namespace simbroker

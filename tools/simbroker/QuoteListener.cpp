@@ -93,9 +93,7 @@ bool QuoteFaultList::parse(const std::string& text, QuoteFaultList& out, std::st
                        : kind == "flood"    ? &parsed.flood
                                             : nullptr;
         if (slot == nullptr) {
-            error = "unknown fault '" + item +
-                    "' (quote-silence, quote-close, quote-split, quote-trailing, quote-badzlib, quote-flood, "
-                    "quote-delay)";
+            error = unknownFault("quote-" + kind);
             return false;
         }
         *slot = parsedValue.probability;

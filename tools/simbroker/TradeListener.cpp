@@ -75,9 +75,7 @@ bool TradeFaultList::parse(const std::string& text, TradeFaultList& out, std::st
                        : kind == "hugeoffer"  ? &parsed.hugeOffer
                                               : nullptr;
         if (slot == nullptr) {
-            error = "unknown fault '" + kind +
-                    "' (noreply, close, split, pair, session, garbage, badzlib, hugelength, randombody, "
-                    "hugeoffer, delay, closeon, noreplyon)";
+            error = unknownFault(kind);
             return false;
         }
         *slot = parsedValue.probability;

@@ -1,6 +1,7 @@
 #pragma once
 // The simulated broker's program run as a child process on free ports, its lines read as it prints them.
 
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -63,6 +64,15 @@ public:
             text += c;
         return text;
     }
+    // What it has written to standard output and the test has not read yet, without waiting for more.
+    std::string pending() {
+        std::string text;
+        char buffer[4096];
+        ssize_t n = 0;
+        while (poll(out_) && (n = read(out_, buffer, sizeof buffer)) > 0)
+            text.append(buffer, static_cast<std::size_t>(n));
+        return text;
+    }
     // The rest of what it writes to standard output, and everything it wrote to standard error,
     // once it has ended.
     std::string output() { return readToEnd(out_); }
@@ -76,6 +86,10 @@ public:
     }
 
 private:
+    static bool poll(int fd) {
+        pollfd ready{fd, POLLIN, 0};
+        return fd >= 0 && ::poll(&ready, 1, 0) == 1 && (ready.revents & POLLIN) != 0;
+    }
     static std::string readToEnd(int fd) {
         std::string text;
         char buffer[4096];

@@ -1,7 +1,4 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,13 +6,13 @@
 
 #include <chrono>
 #include <csignal>
-#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/tools/simbroker/BrokerProcess.h"
+#include "tests/tools/simbroker/SiteClients.h"
 #include "tools/simbroker/SimMarket.h"
 
 namespace {
@@ -65,33 +62,6 @@ TEST(SimBrokerClock, StartsAtTheGivenTimeOfDayAndRunsOn) {
     reads(20261215, 4630);
 }
 
-// Sends the host base-data request (4200) to a quote port and answers the date and time it carries.
-SimClock askServerClock(std::uint16_t port) {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    SimClock clock;
-    if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-        // Header: info, window index, request index, priority, packet and raw length; then 4200.
-        const std::uint8_t request[] = {0, 1, 0, 1, 0, 0, 2, 0, 2, 0, 0x68, 0x10};
-        std::vector<std::uint8_t> reply;
-        if (write(fd, request, sizeof request) == sizeof request) {
-            std::uint8_t buffer[512];
-            ssize_t n = 0;
-            while (reply.size() < 16 + 13 && (n = read(fd, buffer, sizeof buffer)) > 0)
-                reply.insert(reply.end(), buffer, buffer + n);
-        }
-        if (reply.size() >= 16 + 13 && reply[4] == 0) {
-            std::memcpy(&clock.date, &reply[16 + 5], 4);
-            std::memcpy(&clock.time, &reply[16 + 9], 4);
-        }
-    }
-    close(fd);
-    return clock;
-}
-
 // The market clock of a program started with the arguments.
 SimClock marketClockOf(std::vector<std::string> args) {
     BrokerProcess broker(std::move(args));
@@ -101,7 +71,7 @@ SimClock marketClockOf(std::vector<std::string> args) {
         ADD_FAILURE() << tradeLine << " / " << quoteLine;
         return {};
     }
-    return askServerClock(static_cast<std::uint16_t>(std::stoi(quoteLine.substr(16))));
+    return sites::askServerClock(static_cast<std::uint16_t>(std::stoi(quoteLine.substr(16))));
 }
 
 TEST(SimBrokerClock, TheProgramsMarketStartsAtTheClockOptionOrFollowsTheLocalClock) {

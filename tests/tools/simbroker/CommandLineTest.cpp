@@ -41,7 +41,9 @@ TEST(SimBrokerCommandLine, HelpExplainsEverySwitch) {
     for (const char* fact :
          {"(default 127.0.0.1; ::1 for IPv6)", "(default 17001, the demo broker's first quote",
           "(default 17101, the demo broker's first trade", "(default 1)", "Without it there is no web site",
-          "without it the market follows the local clock", "hvmb-simbroker --clock 10:00 --web-port 17300"}) {
+          "without it the market follows the local clock", "hvmb-simbroker --clock 10:00 --web-port 17300",
+          "(default 17102,17103, the demo broker's backup trade",
+          "when the trade port is 17101; otherwise"}) {
         EXPECT_NE(text.find(fact), std::string::npos) << fact;
     }
 }
@@ -64,6 +66,30 @@ TEST(SimBrokerCommandLine, EveryFaultInTheHelpIsTaken) {
     }
 }
 
+// A fault it does not know, of either side, is answered with the name of every fault the help
+// explains, the other side's too, as one --faults list carries both.
+TEST(SimBrokerCommandLine, AnUnknownFaultIsAnsweredWithEveryFaultsName) {
+    BrokerProcess help({"--help"});
+    const std::regex faultLine(R"(^  ([a-z-]+)=(P|Nms|F) +\S.*)");
+    std::vector<std::string> names;
+    for (const std::string& line : linesOf(help.output())) {
+        std::smatch m;
+        if (std::regex_match(line, m, faultLine))
+            names.push_back(m[1]);
+    }
+    ASSERT_EQ(names.size(), 20u);
+    for (const char* unknown : {"drop", "quote-drop"}) {
+        BrokerProcess broker({"--faults", std::string("split=0.1,") + unknown + "=0.1"}, true);
+        EXPECT_EQ(broker.exitStatus(), 2) << unknown;
+        const std::string error = linesOf(broker.errors()).at(0);
+        EXPECT_EQ(error.rfind(std::string("hvmb-simbroker: unknown fault '") + unknown + "' (", 0), 0u)
+            << error;
+        for (const std::string& name : names)
+            EXPECT_TRUE(std::regex_search(error, std::regex("[(:,] " + name + "[,;)]")))
+                << unknown << ": " << name;
+    }
+}
+
 // A switch it does not know or a value it cannot take ends it with status 2, the reason and the
 // usage on standard error, before it listens.
 TEST(SimBrokerCommandLine, BadInputEndsWithTheReasonAndStatusTwo) {
@@ -72,10 +98,15 @@ TEST(SimBrokerCommandLine, BadInputEndsWithTheReasonAndStatusTwo) {
         const char* reason;
     } cases[] = {
         {{"--bogus", "1"}, "unknown option --bogus"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"--web-port", "0", "--bogus"}, "unknown option --bogus"},
         {{"--log"}, "missing value after --log"},
         {{"--quote-port", "70000"}, "bad --quote-port"},
         {{"--trade-port", "12ab"}, "bad --trade-port"},
         {{"--web-port", "-1"}, "bad --web-port"},
+        {{"--backup-trade-ports", "17102,"}, "bad --backup-trade-ports (ports separated by commas)"},
+        {{"--backup-quote-ports", "70000"}, "bad --backup-quote-ports (ports separated by commas)"},
+        {{"--backup-quote-ports"}, "missing value after --backup-quote-ports"},
         {{"--seed", "x1"}, "bad --seed (a number from 0)"},
         {{"--seed", "-3"}, "bad --seed (a number from 0)"},
         {{"--clock", "25:00"}, "bad --clock (HH:MM or HH:MM:SS)"},

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# hvmb --help and --version print and end with status 0 before anything else: with no display, with
+# a display named that cannot be opened, and from a folder without a bundle. The help names the
+# screenshot's command with its sizes and every environment variable the program reads.
+#   information_options.sh HVMB
+set -uo pipefail
+hvmb=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+fail() {
+  echo "information_options: $1" >&2
+  status=1
+}
+
+# A display number with no server: the first free one from 4242 on.
+free=4242
+while [[ -e /tmp/.X11-unix/X$free || -e /tmp/.X$free-lock ]]; do
+  free=$((free + 1))
+done
+# A copy of the program with no bundle beside it.
+mkdir "$work/bare"
+cp "$hvmb" "$work/bare/hvmb"
+
+run() {  # PROGRAM SETTINGS... -- ARGUMENTS...: its output in $work/out and $work/err, its status
+  local program=$1
+  shift
+  local settings=()
+  while [[ $1 != -- ]]; do
+    settings+=("$1")
+    shift
+  done
+  shift
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "${settings[@]}" XDG_DATA_HOME="$work/data" \
+    XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work" timeout 120 "$program" "$@" >"$work/out" 2>"$work/err"
+}
+
+help_names=(
+  'usage: hvmb [--help | --version]'
+  './run --screenshot FILE.png [WIDTH HEIGHT]'
+  '1280 x 760 unless given'
+  '640 x 480 is refused'
+  DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_DATA_HOME XDG_STATE_HOME HVMB_TEST_SOCKET
+)
+while IFS='|' read -r description program settings; do
+  for arguments in --help -h '--version' '--help --version' '-platform offscreen --help'; do
+    # shellcheck disable=SC2086  # the settings and arguments are words
+    run "$program" $settings -- $arguments
+    code=$?
+    what="$description, hvmb $arguments"
+    [[ $code -eq 0 ]] || fail "$what: exit $code, expected 0; stderr: $(cat "$work/err")"
+    [[ ! -s $work/err ]] || fail "$what: wrote to stderr: $(cat "$work/err")"
+    if [[ $arguments == *--help* || $arguments == -h ]]; then
+      [[ $(head -1 "$work/out") == 'usage: hvmb [--help | --version]' ]] || fail "$what: no usage line first"
+      for name in "${help_names[@]}"; do
+        grep -qF -- "$name" "$work/out" || fail "$what: the help does not name $name"
+      done
+    else
+      [[ $(cat "$work/out") =~ ^hvmb\ [0-9]+\.[0-9]+ ]] || fail "$what: printed '$(cat "$work/out")'"
+    fi
+  done
+done <<CASES
+no display named|$hvmb|
+an X display without a server|$hvmb|DISPLAY=:$free
+no bundle beside the program|$work/bare/hvmb|
+CASES
+exit $status
