@@ -183,6 +183,7 @@ int ETradeComm::connect(bool alertFlag, bool lastFlag) {
     m_bconokflag = false;
     reached_ = false;
     connectAlerted_ = false;
+    refused_ = false;
     isHttpProxyConn = false;
     {
         std::lock_guard lock(recvdatalock);
@@ -274,6 +275,11 @@ void ETradeComm::onSocketDisconnect() {
     if (linkWatcher != nullptr) {
         linkWatcher->linkDown(reached_);
     }
+}
+
+void ETradeComm::onSocketConnectRefused() {
+    // Through a proxy the refusal is the proxy's, which says nothing of the site.
+    refused_ = !proxyConfigured();
 }
 
 void ETradeComm::onSocketRead(std::span<const std::uint8_t> data) {
