@@ -52,6 +52,13 @@ protected:
         ASSERT_TRUE(openQuotesAlone(driver));
     }
 
+    // The app again for the next row of a table, with a gate of its own.
+    void launchAgain() {
+        gate->open();
+        gate = std::make_shared<ReplyGate>();
+        launch();
+    }
+
     // Logged in with the demo account on the listed sites (each the broker's listener).
     void logIn(std::size_t sites) { logIn(std::vector<std::uint16_t>(sites, driver.tradeBroker().port())); }
     // Logged in on the first of the sites at these ports.
@@ -437,10 +444,7 @@ TEST_F(SessionAlertsTest, TheAlertsOfAReconnectionCloseWhateverTheConnectionDial
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         if (!first) {
-            gate->open();
-            gate = std::make_shared<ReplyGate>();
-            driver.launch();
-            ASSERT_TRUE(openQuotesAlone(driver));
+            launchAgain();
         }
         first = false;
         logIn(2);
@@ -554,10 +558,9 @@ TEST_F(SessionAlertsTest, RefreshWhileTheSessionIsAwayOpensOneWindowWithNoStaleC
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         if (!first) {
-            gate->open();
-            gate = std::make_shared<ReplyGate>();
+            // The last row stopped the broker.
             ASSERT_TRUE(driver.restartTradeBroker());
-            launch();
+            launchAgain();
         }
         first = false;
         RefusingPort backup;
