@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <optional>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "app/EULogin.h"
 #include "app/EULoginBranchRule.h"
@@ -28,6 +30,10 @@ const char* const kShareholdersTimeOutText = "获取股东代码超时!";
 const char* const kStocksOnlyText = "本系统只支持普通股票交易!";
 const char* const kAllSitesFailedText = "连接交易服务器失败,请检查网络环境!";
 const char* const kConnectingText = "正在连接交易主站:";
+// A site that refused the connection: its host answered, so the user's network is not to blame.
+const char* const kSiteRefusedText = "交易主站拒绝连接:";
+const char* const kTryLaterText = ",请稍后重试!";
+const char* const kEverySiteTriedText = ",已尝试全部交易主站,请稍后重试!";
 
 // The brokers with rules of their own for the account and the branch.
 constexpr std::int16_t kBrokerWithLongAccounts = 27;
@@ -49,6 +55,15 @@ constexpr int kLoginRequests = 4;
 
 std::string percentText(int answered) {
     return std::to_string(answered * 100 / kLoginRequests) + "％";
+}
+
+// The listed trade site at an index as the bundle names it, with its address; empty when none is.
+std::string siteText(const std::vector<TradeSiteChoice>& sites, std::int32_t at) {
+    if (at < 0 || static_cast<std::size_t>(at) >= sites.size()) {
+        return {};
+    }
+    const TradeSiteChoice& site = sites[static_cast<std::size_t>(at)];
+    return site.sname + "(" + site.ip + ":" + std::to_string(site.nport) + ")";
 }
 
 }  // namespace
@@ -270,12 +285,9 @@ void EULogin::showTradeProgress(TradeSession::Step step) {
     switch (step) {
         case TradeSession::Step::Connect: {
             // The site being tried, until it answers the connection.
-            const std::vector<TradeSiteChoice> sites = hub_.tradeSites();
-            const std::int32_t at = hub_.tradeSiteIndex();
-            if (at >= 0 && static_cast<std::size_t>(at) < sites.size()) {
-                const TradeSiteChoice& site = sites[static_cast<std::size_t>(at)];
-                showTips->setStringValue(std::string(kConnectingText) + site.sname + "(" + site.ip + ":" +
-                                         std::to_string(site.nport) + ")......");
+            const std::string site = siteText(hub_.tradeSites(), hub_.tradeSiteIndex());
+            if (!site.empty()) {
+                showTips->setStringValue(kConnectingText + site + "......");
             }
             break;
         }
@@ -429,6 +441,10 @@ void EULogin::newCheckCode() {
 
 void EULogin::failTradeLogin(const TradeLoginOutcome& outcome, TradeSession::Step step) {
     const auto count = static_cast<std::int32_t>(tradeSiteCount());
+    // The site that refused the connection, named as the status line named it while trying.
+    const std::string refusedBy = outcome.failure == TradeLoginFailure::NoConnection && outcome.refused
+                                      ? siteText(hub_.tradeSites(), hub_.tradeSiteIndex())
+                                      : std::string();
     const bool connectionFault = outcome.failure == TradeLoginFailure::NoConnection ||
                                  outcome.failure == TradeLoginFailure::ConnectionLost ||
                                  outcome.failure == TradeLoginFailure::TimedOut;
@@ -466,7 +482,10 @@ void EULogin::failTradeLogin(const TradeLoginOutcome& outcome, TradeSession::Ste
         // The password went with the attempt: the next one starts there, not on a button.
         focus(password_Text);
         if (!outcome.told && bshowFlag) {
-            alert.emplace(outcome.text.empty() ? RuvT2EEEx::kFailedText : outcome.text, kTagNothing);
+            alert.emplace(!refusedBy.empty()     ? kSiteRefusedText + refusedBy + kTryLaterText
+                          : outcome.text.empty() ? RuvT2EEEx::kFailedText
+                                                 : outcome.text,
+                          kTagNothing);
         }
     } else if (outcome.failure == TradeLoginFailure::TimedOut) {
         const bool login = step == TradeSession::Step::Login;
@@ -501,7 +520,9 @@ void EULogin::failTradeLogin(const TradeLoginOutcome& outcome, TradeSession::Ste
     }
     // The end of a round over every site is what the user needs to hear then.
     if (allSitesFailed && bshowFlag && !outcome.told) {
-        alert.emplace(kAllSitesFailedText, kTagNothing);
+        alert.emplace(refusedBy.empty() ? std::string(kAllSitesFailedText)
+                                        : kSiteRefusedText + refusedBy + kEverySiteTriedText,
+                      kTagNothing);
     }
     if (alert) {
         showLoginAlert(alert->first, alert->second);

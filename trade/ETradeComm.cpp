@@ -1,6 +1,5 @@
 #include "trade/ETradeComm.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -183,6 +182,7 @@ int ETradeComm::connect(bool alertFlag, bool lastFlag) {
     m_bconokflag = false;
     reached_ = false;
     connectAlerted_ = false;
+    refused_ = false;
     isHttpProxyConn = false;
     {
         std::lock_guard lock(recvdatalock);
@@ -274,6 +274,11 @@ void ETradeComm::onSocketDisconnect() {
     if (linkWatcher != nullptr) {
         linkWatcher->linkDown(reached_);
     }
+}
+
+void ETradeComm::onSocketConnectRefused() {
+    // Through a proxy the refusal is the proxy's, which says nothing of the site.
+    refused_ = !proxyConfigured();
 }
 
 void ETradeComm::onSocketRead(std::span<const std::uint8_t> data) {
@@ -576,10 +581,9 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
     if (r != 0) {
         std::string text;
         if (brecvingflag) {
-            // The watchdog's own limit; past it (its next tick is due) nothing is left to wait.
-            const std::int64_t left = timeoutLimit(m_nreqIndex) - (transport_.now() - m_sendtime);
-            text = "正在等待交易服务器登录应答,请稍候重试!\r\r状态码: " + status + "\r" +
-                   std::to_string(std::max<std::int64_t>(left, 0)) + "秒后登录超时";
+            // No count of the seconds left: the alert that shows this cannot count down, stays up
+            // as long as the user leaves it, and the relogin may wait for more than one answer.
+            text = "正在等待交易服务器登录应答,请稍候重试!\r\r状态码: " + status;
         } else {
             text = "正在断线重连,请稍候重试!状态码: " + status;
         }

@@ -59,6 +59,7 @@ public:
     void onSocketConnect(const std::string& host, std::uint16_t port) override;
     void onSocketRead(std::span<const std::uint8_t> data) override;
     void onSocketDisconnect() override;
+    void onSocketConnectRefused() override;
 
     // State read and set by the login, the hub and the reconnection controller.
     std::atomic<bool> tradeLoginFlag{false};
@@ -79,6 +80,9 @@ public:
     TradeLinkWatcher* linkWatcher = nullptr;
     // The last connect() showed its own alert.
     bool connectAlerted() const { return connectAlerted_; }
+    // The site of the last connect() refused it (a direct connection, not through a proxy): the
+    // site's host was reached and nothing takes connections on its port.
+    bool connectRefused() const { return refused_; }
     // The session is away: being brought back, or a relogin is owed. A request would be refused, and
     // one of the client's own (a timer's) would start a reconnection nobody asked for.
     bool sessionAway() const { return breloginflag || bneedreloginflag; }
@@ -135,9 +139,10 @@ private:
     std::atomic<std::int64_t> m_nlastrecvtime{0};
     bool isHttpProxyConn = false;
     std::uint64_t parsedReplies_ = 0;
-    // The socket of the last connect() has connected; that connect() alerted.
+    // The socket of the last connect() has connected; that connect() alerted; its site refused it.
     bool reached_ = false;
     bool connectAlerted_ = false;
+    bool refused_ = false;
 
     // Tasks posted to the run loop check this token, so none runs after the connection is gone.
     std::shared_ptr<char> alive_ = std::make_shared<char>();

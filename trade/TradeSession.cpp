@@ -57,9 +57,11 @@ void TradeSession::linkDown(bool reached) {
     }
     if (reached) {
         complete(TradeLoginFailure::ConnectionLost, kLinkLostText);
-    } else {
-        complete(TradeLoginFailure::NoConnection, kConnectFailedText);
+        return;
     }
+    TradeLoginOutcome outcome{TradeLoginFailure::NoConnection, kConnectFailedText};
+    outcome.refused = hub_.tradeComm().connectRefused();
+    finish(std::move(outcome));
 }
 
 void TradeSession::login(Completion done, double timeoutSeconds) {

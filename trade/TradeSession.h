@@ -45,6 +45,9 @@ struct TradeLoginOutcome {
     std::string sign;
     // The user has been told already: by the key exchange's alert, or the connection's own.
     bool told = false;
+    // NoConnection: the site refused the connection (its host answered, nothing listens there),
+    // which says nothing against the user's network.
+    bool refused = false;
 };
 
 class TradeSession : public AsyncRecvTarget, public SSLDelegate, public TradeLinkWatcher {
@@ -53,7 +56,7 @@ public:
     static constexpr double kDefaultTimeoutSeconds = 60;
     // The text of a login whose request could not be built (a value its body cannot carry).
     static constexpr const char* kUnbuildableText = "登录信息含有无法发送的字符,请检查后重试!";
-    // The texts of a login whose site refused the connection, or dropped it.
+    // The texts of a login whose site could not be connected to, or dropped it.
     static constexpr const char* kConnectFailedText = "连接交易服务器失败,请检查网络环境!";
     static constexpr const char* kLinkLostText = "连接交易中心超时或网络已断开";
 

@@ -52,6 +52,13 @@ protected:
         ASSERT_TRUE(openQuotesAlone(driver));
     }
 
+    // The app again for the next row of a table, with a gate of its own.
+    void launchAgain() {
+        gate->open();
+        gate = std::make_shared<ReplyGate>();
+        launch();
+    }
+
     // Logged in with the demo account on the listed sites (each the broker's listener).
     void logIn(std::size_t sites) { logIn(std::vector<std::uint16_t>(sites, driver.tradeBroker().port())); }
     // Logged in on the first of the sites at these ports.
@@ -437,10 +444,7 @@ TEST_F(SessionAlertsTest, TheAlertsOfAReconnectionCloseWhateverTheConnectionDial
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         if (!first) {
-            gate->open();
-            gate = std::make_shared<ReplyGate>();
-            driver.launch();
-            ASSERT_TRUE(openQuotesAlone(driver));
+            launchAgain();
         }
         first = false;
         logIn(2);
@@ -528,6 +532,97 @@ TEST_F(SessionAlertsTest, AfterNoNothingAsksAgainByItselfOnlyARequestOfTheUserDo
     ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
     driver.clock().advance(0.5);
     ASSERT_TRUE(turnUntil([&] { return questions() == 3; })) << testing::PrintToString(driver.alertTexts());
+}
+
+// 刷新 while the session is away after 否, on the positions page (which asks for the positions, then
+// for the funds) and on the order form (whose stock's quote comes again, and with it the quantity
+// it asks the server for): one press, one window. During the count-down the press asks the question
+// again and nothing else; during a quiet try that waits for the site's answer it says that it
+// waits, and no count of seconds that a window left open could not keep true.
+TEST_F(SessionAlertsTest, RefreshWhileTheSessionIsAwayOpensOneWindowWithNoStaleCount) {
+    enum class Page { Positions, OrderForm };
+    const struct {
+        const char* name;
+        Page page;
+        bool quietTry;
+        const char* window;
+    } rows[] = {
+        {"the positions, during the count-down", Page::Positions, false,
+         "连接交易服务器失败,是否连接下一个交易服务器"},
+        {"the order form, during the count-down", Page::OrderForm, false,
+         "连接交易服务器失败,是否连接下一个交易服务器"},
+        {"the positions, during a quiet try", Page::Positions, true, kWaitingForRelogin},
+        {"the order form, during a quiet try", Page::OrderForm, true, kWaitingForRelogin},
+    };
+    bool first = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!first) {
+            // The last row stopped the broker.
+            ASSERT_TRUE(driver.restartTradeBroker());
+            launchAgain();
+        }
+        first = false;
+        RefusingPort backup;
+        logIn({driver.tradeBroker().port(), backup.port()});
+        if (row.page == Page::Positions) {
+            AppDriver::click(panel().chicangButton);
+            AppDriver::settle();
+        } else {
+            orderFormOn600000();
+        }
+        ETradeComm& comm = driver.hub().tradeComm();
+        stopTheBrokerAndDecline(backup.port());
+        ASSERT_EQ(statusLine(), "交易连接已断开,5秒后重新连接");
+        if (row.quietTry) {
+            // The broker is back, and holds its answer to the quiet try's key offer.
+            ASSERT_TRUE(driver.restartTradeBroker());
+            driver.tradeBroker().clearRequests();
+            driver.tradeBroker().setRequestObserver([gate = gate](const TradeRequestRecord& r) {
+                if (r.reqIndex == 98) {
+                    gate->pass();
+                }
+            });
+            for (int i = 0; i < 40 && !seen(98); ++i) {
+                driver.clock().advance(0.5);
+                ASSERT_TRUE(
+                    turnUntil([&] { return seen(98) || !panel().reconObject().session().isLoggingIn(); }));
+            }
+            ASSERT_TRUE(seen(98));
+            ASSERT_EQ(statusLine(), NSReconnObject::kQuietTryText);
+        }
+        const std::size_t before = driver.alerts().shown().size();
+        AppDriver::click(panel().refreshButton);
+        driver.clock().advance(ETradeMainView::kRefreshDelaySeconds);
+        if (row.quietTry) {
+            ASSERT_TRUE(turnUntil([&] { return shownCount(row.window) == 1; }))
+                << testing::PrintToString(driver.alertTexts());
+        } else {
+            ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+            driver.clock().advance(0.5);
+            ASSERT_TRUE(turnUntil([&] { return questions() == 2; }))
+                << testing::PrintToString(driver.alertTexts());
+        }
+        // Whatever else the press brings comes meanwhile.
+        for (int i = 0; i < 4; ++i) {
+            driver.clock().advance(0);
+            AppDriver::settle();
+        }
+        const auto shown = driver.alerts().shown();
+        std::vector<std::string> opened;
+        for (std::size_t i = before; i < shown.size(); ++i) {
+            opened.push_back(shown[i].message);
+        }
+        ASSERT_EQ(opened.size(), 1u) << testing::PrintToString(opened);
+        EXPECT_TRUE(opened[0].starts_with(row.window)) << opened[0];
+        EXPECT_EQ(opened[0].find("秒后"), std::string::npos) << opened[0];
+        if (!row.quietTry) {
+            answerTheDialog(ui::AlertAlternate);
+            ASSERT_TRUE(turnUntil([&] { return !comm.breloginflag.load(); }));
+        }
+        driver.tradeBroker().setRequestObserver({});
+        gate->open();
+    }
 }
 
 // After 否 the quiet tries go on until the broker is back: the session comes back and says so, or

@@ -74,6 +74,13 @@ TradeSite siteAt(std::uint16_t port) {
     return site;
 }
 
+// What the login window says when the listed site at this port refused the connection, on its own
+// or as the last site of a round.
+std::string refusedBy(std::uint16_t port, bool lastOfRound = false) {
+    return "交易主站拒绝连接:演示交易主站(127.0.0.1:" + std::to_string(port) + ")" +
+           (lastOfRound ? ",已尝试全部交易主站,请稍后重试!" : ",请稍后重试!");
+}
+
 // A port on which nothing listens.
 std::uint16_t deadPort() {
     simbroker::TradeListener listener;
@@ -771,7 +778,8 @@ TEST_F(TradeLoginTest, AKeyExchangeTimedOutTwiceShowsOneAlert) {
 }
 
 // However the key exchange's first request fails, the user hears it once, in words that say what
-// happened (an answer that cannot be read is no time-out): whether the failure (an answer that is
+// happened (an answer that cannot be read is no time-out, a refused connection names the site that
+// refused it): whether the failure (an answer that is
 // none, or the connection's own time-out of the request on the transport's clock) or the login's
 // time-out on the app clock comes first, the other passing after it adds no alert, leaves no control
 // disabled and no request waiting.
@@ -780,10 +788,10 @@ TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFi
     const struct {
         const char* name;
         Peer peer;
-        const char* alert;
+        const char* alert;  // none: the refusal, naming the site
     } rows[] = {
         {"no answer", Peer::Silent, RuvT2EEEx::kFailedText},
-        {"a refused connection", Peer::Refusing, TradeSession::kConnectFailedText},
+        {"a refused connection", Peer::Refusing, nullptr},
         {"the connection closed instead of an answer", Peer::Closing, RuvT2EEEx::kFailedText},
         {"the connection closed halfway through the answer", Peer::Cutting, RuvT2EEEx::kFailedText},
         {"bytes that are no reply", Peer::Garbage, RuvT2EEEx::kUnreadableText},
@@ -864,7 +872,7 @@ TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFi
         for (const auto& alert : driver.alerts().shown()) {
             shown.push_back(alert.message);
         }
-        EXPECT_EQ(shown, std::vector<std::string>{row.alert});
+        EXPECT_EQ(shown, std::vector<std::string>{row.alert != nullptr ? row.alert : refusedBy(port)});
         EXPECT_FALSE(panel().tradeSession().isLoggingIn());
         EXPECT_TRUE(panel().doneButton->isEnabled());
         EXPECT_TRUE(panel().hqButton->isEnabled());
@@ -912,9 +920,9 @@ TEST_F(TradeLoginTest, ASilentShareholderQueryTimesOutWithItsAlert) {
     ASSERT_TRUE(waitForMainWindow()) << tips();
 }
 
-// A trade site where nothing listens: the attempt ends at once with one alert, the next attempt
-// takes the second site; when every site has failed in turn, the user hears it (in the same words
-// as a refused connection: BackupSitesThatDoNotAnswer... tells the two apart).
+// A trade site where nothing listens: the attempt ends at once with one alert naming the site that
+// refused, the next attempt takes the second site; when every site has failed in turn, the user
+// hears that too.
 TEST_F(TradeLoginTest, ADeadSiteMovesOnToTheNextAndAFullRoundIsTold) {
     const std::uint16_t dead = deadPort();
     auto failOnce = [&] {
@@ -946,24 +954,25 @@ TEST_F(TradeLoginTest, ADeadSiteMovesOnToTheNextAndAFullRoundIsTold) {
     };
     driver.alerts().clear();
     failOnce();
-    EXPECT_EQ(told(), std::vector<std::string>{"连接交易服务器失败,请检查网络环境!"});
+    EXPECT_EQ(told(), std::vector<std::string>{refusedBy(dead)});
     failOnce();
-    EXPECT_EQ(told(), std::vector<std::string>{"连接交易服务器失败,请检查网络环境!"});
+    EXPECT_EQ(told(), std::vector<std::string>{refusedBy(dead, true)});
 }
 
 // After a key exchange that timed out, the attempts go on to the backup sites. Whatever a backup
 // site does (refuses the connection, takes it and never answers, closes it instead of answering),
 // the attempt ends with exactly one alert that says why, while the status line has named the site
 // being tried; a refused or closed connection ends the attempt at once, without any clock moving;
-// the check code is new after each attempt. The last backup site ends the round, which is told.
+// the check code is new after each attempt. The last backup site ends the round, which is told. A
+// site that refused is named, and the user's network is not blamed for it.
 TEST_F(TradeLoginTest, BackupSitesThatDoNotAnswerEndEachAttemptWithOneAlertThatSaysWhy) {
     enum class Backup { Refusing, Silent, Closing };
     const struct {
         const char* name;
         Backup backup;
-        const char* alert;
+        const char* alert;  // none: the refusal, naming the site
     } rows[] = {
-        {"a refused connection", Backup::Refusing, "连接交易服务器失败,请检查网络环境!"},
+        {"a refused connection", Backup::Refusing, nullptr},
         {"no answer", Backup::Silent, "连接交易中心超时或网络已断开"},
         {"the connection closed instead of an answer", Backup::Closing, "连接交易中心超时或网络已断开"},
     };
@@ -1043,8 +1052,11 @@ TEST_F(TradeLoginTest, BackupSitesThatDoNotAnswerEndEachAttemptWithOneAlertThatS
             EXPECT_EQ(said.front(),
                       "正在连接交易主站:演示交易主站(127.0.0.1:" + std::to_string(backup) + ")......");
             // The last site ends the round.
-            EXPECT_EQ(alerts(),
-                      std::vector<std::string>{site == 2 ? "连接交易服务器失败,请检查网络环境!" : row.alert});
+            const bool last = site == 2;
+            const std::string alert = row.alert == nullptr ? refusedBy(backup, last)
+                                      : last ? "连接交易服务器失败,请检查网络环境!"
+                                             : row.alert;
+            EXPECT_EQ(alerts(), std::vector<std::string>{alert});
             EXPECT_NE(shownCode(), codeBefore);
             EXPECT_EQ(panel().yz_Text->stringValue(), "");
             EXPECT_TRUE(panel().doneButton->isEnabled());

@@ -523,27 +523,18 @@ TEST_F(TradeLink, RefusalDuringReconnectCarriesTheStatusCode) {
     EXPECT_EQ(written(), (std::vector<int>{98}));  // 99 dropped: 98 is in flight
 }
 
-TEST_F(TradeLink, RefusalWhileALoginIsInFlightTellsTheSecondsLeft) {
-    connectAndLogIn();
-    comm.breloginflag = true;
-    comm.relogin();
-    transport.clock += 2;
-    send(winA, 5);
-    ASSERT_EQ(viewA.got.size(), 1u);
-    EXPECT_EQ(viewA.got[0].text,
-              "正在等待交易服务器登录应答,请稍候重试!\r\r状态码: 1_1110_5_02\r4秒后登录超时");
-}
-
-// The seconds left are the watchdog's (6 for the relogin, the job time-out for a key exchange step),
-// and none once its time is up.
-TEST_F(TradeLink, TheSecondsLeftOfARequestInFlightNeverGoBelowNothing) {
+// A send refused while the relogin waits for an answer says so, with the status code and no count
+// of seconds: the alert that shows it cannot count down, and stays up as long as the user leaves it.
+// Whatever is in flight (the relogin, the relogin's key offer) and however long it has waited (the
+// watchdog's time-out not yet reached, reached, long past), the text is the same.
+TEST_F(TradeLink, RefusalWhileALoginIsInFlightSaysItWaitsWithNoCountOfSeconds) {
     const struct {
         int inFlight;  // 1 the relogin, 98 the relogin's key offer
         int elapsed;
-        const char* left;
+        const char* status;
     } rows[] = {
-        {1, 6, "\r0秒后登录超时"},   {1, 7, "\r0秒后登录超时"},   {1, 31, "\r0秒后登录超时"},
-        {98, 5, "\r20秒后登录超时"}, {98, 31, "\r0秒后登录超时"},
+        {1, 2, "1_1110_5_02"},  {1, 6, "1_1110_5_06"},    {1, 31, "1_1110_5_031"},
+        {98, 5, "1_1110_5_05"}, {98, 31, "1_1110_5_031"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(testing::Message() << row.inFlight << " after " << row.elapsed);
@@ -557,8 +548,10 @@ TEST_F(TradeLink, TheSecondsLeftOfARequestInFlightNeverGoBelowNothing) {
         }
         transport.clock += row.elapsed;
         send(winA, 5);
-        ASSERT_FALSE(viewA.got.empty());
-        EXPECT_TRUE(viewA.got.back().text.ends_with(row.left)) << viewA.got.back().text;
+        ASSERT_EQ(viewA.got.size(), 1u);
+        EXPECT_EQ(viewA.got[0].text,
+                  std::string("正在等待交易服务器登录应答,请稍候重试!\r\r状态码: ") + row.status);
+        EXPECT_TRUE(viewA.got[0].tip);
         comm.logout();
         comm.m_blogout = false;
     }

@@ -35,6 +35,16 @@ public:
         ++log_.disconnects;
         delegate_.onSocketDisconnect();
     }
+    // How a connect ends, as the platform tells it: the site answers, refuses (a reset), or the
+    // connect fails otherwise (no answer in time, no route).
+    void connected(const std::string& address, std::uint16_t port) {
+        delegate_.onSocketConnect(address, port);
+    }
+    void refuse() {
+        delegate_.onSocketConnectRefused();
+        delegate_.onSocketDisconnect();
+    }
+    void fail() { delegate_.onSocketDisconnect(); }
 
 private:
     NetSocketDelegate& delegate_;
@@ -45,8 +55,10 @@ private:
 class FakeTransport : public NetTransport {
 public:
     std::unique_ptr<NetSocket> createSocket(NetSocketDelegate& delegate) override {
-        return std::make_unique<FakeSocket>(delegate, log,
-                                            [this](const std::string& a) { return !refused.count(a); });
+        auto socket = std::make_unique<FakeSocket>(
+            delegate, log, [this](const std::string& a) { return !refused.count(a); });
+        lastSocket = socket.get();
+        return socket;
     }
     std::string getProperIPWithAddress(const std::string& host, std::uint16_t) override {
         const auto it = resolved.find(host);
@@ -73,6 +85,8 @@ public:
     }
 
     FakeSocket::Log log;
+    // The socket created last (the connection drops its sockets from the run loop).
+    FakeSocket* lastSocket = nullptr;
     std::map<std::string, std::string> resolved;
     std::map<std::string, bool> refused;
     std::deque<std::function<void()>> posted;

@@ -231,6 +231,59 @@ TEST_F(SessionLogin, WithoutATradeSiteNoConnectionAndNothingSent) {
     EXPECT_EQ(outcomes.size(), 1u);
 }
 
+// A connect that ends before the login does ends it at once, without waiting for a time-out. Only a
+// direct connection that the site refused is told as refused: its host answered, so the user's
+// network did not fail (through a proxy, the refusal is the proxy's).
+TEST_F(SessionLogin, AConnectThatEndsEndsTheLoginAtOnceAndARefusalIsToldApart) {
+    enum class End { Refused, Failed, Dropped };
+    const struct {
+        const char* name;
+        bool proxy;
+        End end;
+        TradeLoginFailure failure;
+        const char* text;
+        bool refused;
+    } rows[] = {
+        {"refused by the site", false, End::Refused, TradeLoginFailure::NoConnection,
+         TradeSession::kConnectFailedText, true},
+        {"failed otherwise (no answer in time, no route)", false, End::Failed,
+         TradeLoginFailure::NoConnection, TradeSession::kConnectFailedText, false},
+        {"refused by the proxy", true, End::Refused, TradeLoginFailure::NoConnection,
+         TradeSession::kConnectFailedText, false},
+        {"dropped once connected", false, End::Dropped, TradeLoginFailure::ConnectionLost,
+         TradeSession::kLinkLostText, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        outcomes.clear();
+        hub.proxy = row.proxy;
+        start();
+        ASSERT_TRUE(outcomes.empty());
+        ASSERT_NE(transport.lastSocket, nullptr);
+        FakeSocket& socket = *transport.lastSocket;
+        switch (row.end) {
+            case End::Refused:
+                socket.refuse();
+                break;
+            case End::Failed:
+                socket.fail();
+                break;
+            case End::Dropped:
+                socket.connected("10.0.0.1", 7708);
+                socket.fail();
+                break;
+        }
+        ASSERT_EQ(outcomes.size(), 1u);
+        EXPECT_EQ(outcomes[0].failure, row.failure);
+        EXPECT_EQ(outcomes[0].text, row.text);
+        EXPECT_EQ(outcomes[0].refused, row.refused);
+        EXPECT_FALSE(session.isLoggingIn());
+        timers.advance(1000);
+        EXPECT_EQ(outcomes.size(), 1u);
+        transport.runPending();
+    }
+}
+
 TEST_F(SessionLogin, KeepsTheShareholderAccountsOfTheLoginUntilTheNextLoginStarts) {
     EXPECT_TRUE(session.shareholders().empty());
     start();
