@@ -49,6 +49,7 @@ public:
                                   kOrderForCurrentStock = 6106, kTradePanelToggle = 6108;
     static constexpr const char* kNotLoggedInText = "交易系统尚未登录!不能使用此功能";
     static constexpr const char* kRefusedText = "该品种不能进行此操作";
+    static constexpr const char* kCreditRefusedText = "信用账户不能使用此功能";
     static constexpr double kStatusBarHeight = 20;
     static constexpr double kTradePanelHeight = 285;
 

@@ -466,6 +466,11 @@ std::string EGetData::GetZjzh() {
     return clientinfos_ ? clientinfos_->GetZjzh() : std::string();
 }
 
+std::string EGetData::fundAccountOf(std::string_view gddm) {
+    const GdmxInfo* account = clientinfos_ ? clientinfos_->gdinfos().GetGddm(gddm) : nullptr;
+    return account ? account->zjzh().value_or("") : std::string();
+}
+
 bool EGetData::creditAccount() {
     return clientinfos_ && clientinfos_->m_bxyjyflag();
 }

@@ -148,6 +148,7 @@ public:
     // What the trade request bodies take from the hub.
     std::string macText() override;
     std::string GetZjzh() override;
+    std::string fundAccountOf(std::string_view gddm) override;
     bool creditAccount() override;
     std::int32_t tradeType() override { return tradeType_; }
     void setTradeType(std::int32_t type) { tradeType_ = type; }

@@ -165,9 +165,14 @@ void TradePageLink::sendSessionQuery(std::int16_t reqIndex, Answer answer) {
         std::move(answer));
 }
 
-void TradePageLink::sendHoldings(Answer answer) {
+void TradePageLink::sendHoldings(const std::string& gddm, Answer answer) {
     constexpr std::int16_t kHoldings = 6;
-    sendSessionQuery(kHoldings, std::move(answer));
+    send(
+        kHoldings,
+        [gddm](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
+            return builder.sendHoldingsData(window, session, gddm);
+        },
+        std::move(answer));
 }
 
 void TradePageLink::sendOrder(std::int16_t reqIndex, const std::string& code, const std::string& price,

@@ -81,8 +81,9 @@ public:
     // The maximum quantity (5) or the collateral maximum (112); the funds go as the server's text.
     void sendMaximum(std::int16_t reqIndex, const std::string& code, const std::string& price,
                      std::int32_t gpNum, std::int32_t bsFlag, const std::string& funds, Answer answer);
-    // The holdings (6), for the quantity a sell may take.
-    void sendHoldings(Answer answer);
+    // The holdings (6) of the fund account that shareholder code `gddm` belongs to, for the quantity
+    // a sell may take.
+    void sendHoldings(const std::string& gddm, Answer answer);
     // A stock order (9), a collateral transfer (111) or a cash repayment (114).
     void sendOrder(std::int16_t reqIndex, const std::string& code, const std::string& price,
                    std::int32_t quantity, std::int32_t bsFlag, bool bond, std::int32_t orderType,

@@ -87,7 +87,12 @@ void TradeRequestBuilder::creditAccountUnit(Body& body) {
     body.literal("F5260=0&F5251=1&F5251=XYJY&");
 }
 
-void TradeRequestBuilder::commonFields(Body& body, unsigned parts) {
+std::string TradeRequestBuilder::fundAccountFor(std::string_view gddm) {
+    std::string owner = gddm.empty() ? std::string() : env_.fundAccountOf(gddm);
+    return owner.empty() ? env_.GetZjzh() : owner;
+}
+
+void TradeRequestBuilder::commonFields(Body& body, unsigned parts, std::string_view gddm) {
     body.literal("FUNCTYPE=0&");
     body.field("BranchID", inputSave_.branchId);
     body.field("MAC", env_.macText());
@@ -99,7 +104,7 @@ void TradeRequestBuilder::commonFields(Body& body, unsigned parts) {
         body.field("F125", inputSave_.accoutType);
     }
     if (parts & kFundAccount) {
-        body.field("F121", env_.GetZjzh());
+        body.field("F121", fundAccountFor(gddm));
     }
 }
 
@@ -147,11 +152,12 @@ TradeBuild TradeRequestBuilder::sendTradeQueryData(std::int16_t reqIndex, std::i
     switch (reqIndex) {
         case 0:
         case 2:
-        case 6:
             commonFields(body, kAll);
-            body.field("FuncID", reqIndex == 0 ? 0 : reqIndex == 2 ? 1122 : 1114);
+            body.field("FuncID", reqIndex == 0 ? 0 : 1122);
             body.literal("F110=0&");
             break;
+        case 6:
+            return sendHoldingsData(objIndex, session, {});
         case 1: {
             commonFields(body, kAll);
             body.field("F123", inputSave_.accout);
@@ -181,6 +187,16 @@ TradeBuild TradeRequestBuilder::sendTradeQueryData(std::int16_t reqIndex, std::i
             return TradeBuild::NotServed;
     }
     return finish(body, reqIndex, objIndex, session);
+}
+
+TradeBuild TradeRequestBuilder::sendHoldingsData(std::int16_t objIndex, std::uint64_t session,
+                                                 std::string_view gddm) {
+    constexpr std::int16_t kHoldings = 6;
+    Body body;
+    commonFields(body, kAll, gddm);
+    body.field("FuncID", 1114);
+    body.literal("F110=0&");
+    return finish(body, kHoldings, objIndex, session);
 }
 
 TradeBuild TradeRequestBuilder::sendTradeWTData(std::int16_t reqIndex, std::int16_t objIndex,
@@ -235,7 +251,7 @@ TradeBuild TradeRequestBuilder::sendTradeWTData(std::int16_t reqIndex, std::int1
             body.literal("F110=0&");
             break;
         case 51: {
-            commonFields(body, kAll);
+            commonFields(body, kAll, inputSave_.gddm);
             body.field("FuncID", 1124);
             body.field("F140", gpCode);
             body.field("F130", bsFlag);
@@ -276,7 +292,7 @@ TradeBuild TradeRequestBuilder::sendTradeMaxData(std::int16_t reqIndex, std::int
     Body body;
     switch (reqIndex) {
         case 5: {
-            commonFields(body, kAll);
+            commonFields(body, kAll, inputSave_.gddm);
             body.field("FuncID", 110);
             body.field("F140", gpCode);
             body.field("F130", bsFlag);
@@ -295,7 +311,7 @@ TradeBuild TradeRequestBuilder::sendTradeMaxData(std::int16_t reqIndex, std::int
             break;
         }
         case 112:
-            commonFields(body, kAll);
+            commonFields(body, kAll, inputSave_.gddm);
             body.field("FuncID", 110);
             body.field("F140", gpCode);
             body.field("F130", 74);
@@ -319,7 +335,7 @@ TradeBuild TradeRequestBuilder::sendTradeWTData(std::int16_t reqIndex, std::int1
     Body body;
     switch (reqIndex) {
         case 9: {
-            commonFields(body, kAll);
+            commonFields(body, kAll, inputSave_.gddm);
             body.field("FuncID", 202);
             body.field("F123", inputSave_.gddm);
             body.field("F1302", 39);
@@ -341,7 +357,7 @@ TradeBuild TradeRequestBuilder::sendTradeWTData(std::int16_t reqIndex, std::int1
             break;
         }
         case 111:
-            commonFields(body, kAll);
+            commonFields(body, kAll, inputSave_.gddm);
             body.field("FuncID", 202);
             body.field("F1302", 39);
             body.literal("F110=7&F130=74&");
@@ -353,7 +369,7 @@ TradeBuild TradeRequestBuilder::sendTradeWTData(std::int16_t reqIndex, std::int1
             body.field("F123", inputSave_.gddm);
             break;
         case 114:
-            commonFields(body, kAll);
+            commonFields(body, kAll, inputSave_.gddm);
             body.field("FuncID", 202);
             body.field("F1302", 39);
             body.literal("F110=7&F130=75&");
@@ -375,7 +391,7 @@ TradeBuild TradeRequestBuilder::sendTradeWTData(std::int16_t reqIndex, std::int1
                                                 std::string_view zhlbs, std::string_view gddms,
                                                 std::string_view mmbzs) {
     Body body;
-    commonFields(body, kPassword | kFundAccount);
+    commonFields(body, kPassword | kFundAccount, gddms);
     body.field("FuncID", 200);
     body.field("F123", gddms);
     body.field("F130", mmbzs);

@@ -32,6 +32,9 @@ public:
     virtual std::string macText() = 0;
     // The current fund account.
     virtual std::string GetZjzh() = 0;
+    // The fund account a shareholder code of the login belongs to; empty when the login's list does
+    // not name one.
+    virtual std::string fundAccountOf(std::string_view /*gddm*/) { return {}; }
     // The credit-account flag of the client state.
     virtual bool creditAccount() = 0;
     // The trade function kind chosen in the trade panel.
@@ -70,6 +73,8 @@ public:
     // Session requests: 0 heartbeat, 1 login, 2 shareholders, 3 bank information, 6 holdings, 98 key
     // offer.
     TradeBuild sendTradeQueryData(std::int16_t reqIndex, std::int16_t objIndex, std::uint64_t session);
+    // The holdings (6) of the fund account that shareholder code `gddm` belongs to.
+    TradeBuild sendHoldingsData(std::int16_t objIndex, std::uint64_t session, std::string_view gddm);
     // Request 99, the client key message.
     TradeBuild sendTradeWTData(std::int16_t reqIndex, std::int16_t objIndex, std::uint64_t session,
                                std::string_view yzm);
@@ -144,7 +149,10 @@ private:
     // The parts of the common fields after the branch, MAC and login account.
     static constexpr unsigned kPassword = 1, kType = 2, kFundAccount = 4;
     static constexpr unsigned kAll = kPassword | kType | kFundAccount;
-    void commonFields(Body& body, unsigned parts);
+    // A request made with a shareholder code goes with the fund account the code belongs to, so
+    // that the server books it where the code is held.
+    void commonFields(Body& body, unsigned parts, std::string_view gddm = {});
+    std::string fundAccountFor(std::string_view gddm);
     void queryCommonFields(Body& body);
     void password(Body& body, std::string_view key);
     // The credit account's unit: the login account and the fixed credit-system fields.

@@ -18,6 +18,7 @@
 #include "app/EUMainView.h"
 #include "app/FuncMenus.h"
 #include "app/MyWindowController.h"
+#include "app/ruvMacAppDelegate.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Events.h"
 #include "platform/ui/Menu.h"
@@ -32,6 +33,7 @@
 #include "views/trade/ETradeUserInfoView.h"
 #include "views/trade/ETradeWTCancelView.h"
 #include "views/trade/ETradeWTView.h"
+#include "views/trade/FastTradeWTWindowController.h"
 #include "views/trade/LockScreen.h"
 
 namespace {
@@ -225,10 +227,42 @@ TEST_F(AccountAfterAccount, ANewSessionOpensItsOwnPositionsWhateverTheLastAccoun
 
 // The quote panel's quick-trade menu (闪电买入 and the others) goes with the account logged in at
 // the right click, not with the one logged in when the stock page was first built: the margin
-// account, which has its own order kinds, is offered none; the stock account after it is.
-TEST_F(AccountAfterAccount, TheQuotePanelOffersQuickTradeToTheAccountLoggedInNow) {
+// account, which has its own order kinds, is offered none; the stock account after it is. The
+// wizard's 21 and 23 give the same answer: the quick-order window for the stock account, a refusal
+// for the margin account.
+TEST_F(AccountAfterAccount, TheQuotePanelAndTheWizardOfferQuickTradeToTheAccountLoggedInNow) {
     const auto panelOffers = [this] {
         return dynamic_cast<EUZst&>(view().euZst()->view()).hq().offersQuickTrade();
+    };
+    const auto typeInWizard = [this](const std::string& text) {
+        for (const char c : text) {
+            ui::KeyEvent event;
+            event.keyCode = ui::key::Digit1;
+            event.characters = std::string(1, c);
+            view().getKeyBoardEvent(event);
+        }
+        ui::KeyEvent enter;
+        enter.keyCode = ui::key::Return;
+        enter.characters = "\r";
+        view().getKeyBoardEvent(enter);
+        AppDriver::settle();
+    };
+    const auto wizardOpens = [&](const std::string& command, const char* title) {
+        SCOPED_TRACE(command);
+        driver.alerts().clear();
+        typeInWizard(command);
+        FastTradeWTWindowController* quick = driver.app().fastWTWindowsController();
+        const bool opened = quick != nullptr && quick->window().inModalSession();
+        if (opened) {
+            EXPECT_EQ(quick->window().title(), title);
+            EXPECT_TRUE(driver.alertTexts().empty());
+            AppDriver::pressKey(quick->window().contentView(), ui::key::Escape);
+            EXPECT_FALSE(quick->window().inModalSession());
+        } else {
+            EXPECT_EQ(driver.alertTexts(), std::vector<std::string>{EUMainView::kCreditRefusedText});
+            EXPECT_FALSE(view().fastWTShowFlag());
+        }
+        return opened;
     };
     logIn("990001", "654321");
     view().getHQProcess("600000", 1, EUMainView::kStockPage, 1, -1);
@@ -246,6 +280,8 @@ TEST_F(AccountAfterAccount, TheQuotePanelOffersQuickTradeToTheAccountLoggedInNow
             logIn(step.account, step.password);
         }
         EXPECT_EQ(panelOffers(), step.offered);
+        EXPECT_EQ(wizardOpens("21", FastTradeWTWindowController::kBuyTitle), step.offered);
+        EXPECT_EQ(wizardOpens("23", FastTradeWTWindowController::kSellTitle), step.offered);
         switchUser.run();
         ASSERT_FALSE(driver.hub().tradeLoginFlag());
     }

@@ -1,13 +1,16 @@
 // The order form against the simulated broker: the shareholder code it starts with is the current
 // fund account's own for the code's market (880012 has fund accounts 880012 and 880013, each with a
-// Shenzhen code), and what the customer chooses stays his; the side of a kind (captions, colours,
-// button) is the same before and after the code is known; and a short sale shows the maximum the
-// broker lends, or nothing.
+// Shenzhen code), and what the customer chooses stays his; every code it offers trades under the
+// fund account the code belongs to, from the maximum to the cancel; the side of a kind (captions,
+// colours, button) is the same before and after the code is known; and a short sale shows the
+// maximum the broker lends, or nothing.
 
 #include <gtest/gtest.h>
 
 #include <QPalette>
 
+#include <cmath>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,14 +25,18 @@
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/tools/simbroker/RequestFields.h"
 #include "views/trade/ETradeMainView.h"
+#include "views/trade/ETradeWTCancelView.h"
 #include "views/trade/ETradeWTView.h"
 
 namespace {
 
 using simbroker::TradeRequestRecord;
 
+constexpr int kStockInfo = 51;
 constexpr int kMaximum = 5;
+constexpr int kHoldings = 6;
 constexpr int kOrder = 9;
+constexpr int kCancel = ETradeWTCancelView::kSingleCancel;
 
 class OrderFormSidesAndAccounts : public ::testing::Test {
 protected:
@@ -42,6 +49,18 @@ protected:
     EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
     ETradeMainView& panel() { return dynamic_cast<ETradeMainView&>(view().tradeView()->view()); }
 
+    // The customer picks the account whose code is `gddm` in the form's shareholder box.
+    void choose(ETradeWTView& form, const std::string& gddm) {
+        const auto& list = *driver.hub().clientinfos()->gdinfos().gddms();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (list[i].gddm() == gddm) {
+                form.gddmCombobox().setCurrentIndex(static_cast<int>(i));
+                Q_EMIT form.gddmCombobox().activated(static_cast<int>(i));
+                return;
+            }
+        }
+        ADD_FAILURE() << gddm << " is not offered";
+    }
     ETradeWTView& open(std::int32_t kind) {
         view().getTradeProcess("", -1, 6101, kind, -1, "");
         AppDriver::settle();
@@ -81,40 +100,29 @@ protected:
 
 TEST_F(OrderFormSidesAndAccounts, TheShareholderCodeIsTheCurrentFundAccountsOwnForTheCodesMarket) {
     start("880012", "123456");
-    const char* const kRefused = "委托失败,证券系统返回的原因:\r股东代码不属于该资金账号";
     const struct {
         const char* what;
-        std::int16_t fundAccount;  // 0: 880012, 1: 880013
+        std::int16_t fundAccount;  // in use: 0 880012, 1 880013
         const char* code;
         const char* chosen;  // by the customer in the box, before the code
         const char* gddm;    // on the maximum query and the order
-        bool refused;
+        const char* owner;   // the fund account of that code, which the order goes with
     } cases[] = {
-        {"880012's own Shenzhen code, not the first listed", 0, "000001", nullptr, "0100000001", false},
-        {"880012's Shanghai code", 0, "600000", nullptr, "A100000001", false},
-        {"880013's own Shenzhen code", 1, "000001", nullptr, "0100000002", false},
-        // 880013 has no Shanghai code: the market's main account as before, which the broker refuses.
-        {"no code of 880013 in Shanghai", 1, "600000", nullptr, "A100000001", true},
-        // The customer's choice stays his, and the broker's refusal tells him.
-        {"880013's code chosen for 880012", 0, "000001", "0100000002", "0100000002", true},
+        {"880012's own Shenzhen code, not the first listed", 0, "000001", nullptr, "0100000001", "880012"},
+        {"880012's Shanghai code", 0, "600000", nullptr, "A100000001", "880012"},
+        {"880013's own Shenzhen code", 1, "000001", nullptr, "0100000002", "880013"},
+        // 880013 has no Shanghai code: the market's main account, which is 880012's.
+        {"no code of 880013 in Shanghai", 1, "600000", nullptr, "A100000001", "880012"},
+        // The customer's choice stays his.
+        {"880013's code chosen for 880012", 0, "000001", "0100000002", "0100000002", "880013"},
     };
-    const std::vector<std::string> fundAccounts = {"880012", "880013"};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ClientInfo& client = *driver.hub().clientinfos();
         client.setM_nrealIndex(c.fundAccount);
         ETradeWTView& form = open(0);
         if (c.chosen != nullptr) {
-            const auto& list = *client.gdinfos().gddms();
-            int index = -1;
-            for (std::size_t i = 0; i < list.size(); ++i) {
-                if (list[i].gddm() == c.chosen) {
-                    index = static_cast<int>(i);
-                }
-            }
-            ASSERT_GE(index, 0);
-            form.gddmCombobox().setCurrentIndex(index);
-            Q_EMIT form.gddmCombobox().activated(index);
+            choose(form, c.chosen);
         }
         const std::size_t from = driver.tradeBroker().requests().size();
         typeCode(form, c.code);
@@ -133,15 +141,137 @@ TEST_F(OrderFormSidesAndAccounts, TheShareholderCodeIsTheCurrentFundAccountsOwnF
         ASSERT_TRUE(runUntil(form, [&] { return driver.alertTexts().size() >= 2; }));
         const auto orders = requestsSince(from, kOrder);
         ASSERT_EQ(orders.size(), 1u);
-        EXPECT_EQ(simbroker::lastField(orders[0], "F121"),
-                  fundAccounts[static_cast<std::size_t>(c.fundAccount)]);
+        EXPECT_EQ(simbroker::lastField(orders[0], "F121"), c.owner);
         EXPECT_EQ(simbroker::lastField(orders[0], "F123"), c.gddm);
         const std::string result = driver.alertTexts()[1];
-        if (c.refused) {
-            EXPECT_EQ(result, kRefused);
+        EXPECT_EQ(result.find("委托失败"), std::string::npos) << result;
+    }
+}
+
+// Each shareholder code the box offers buys, sells and cancels under the fund account it belongs
+// to, whichever fund account is in use: the stock information (its funds), the maximum or the
+// holdings, the order and its cancel from 撤单 all name that fund account, and the broker takes them.
+// The code chosen stays for the next form of the code, with its fund account.
+TEST_F(OrderFormSidesAndAccounts, EveryOfferedShareholderCodeTradesUnderItsOwnFundAccount) {
+    // 880012 holds 000001 under its own code too: each code has something to sell.
+    driver.backOffice().addPositions("880012", {{"880012", "0100000001", "000001", "077011", 300, 300, 0}});
+    start("880012", "123456");
+    ASSERT_EQ(driver.hub().GetZjzh(), "880012");
+    const double market = driver.backOffice().price("000001");
+    ASSERT_GT(market, 1.0);
+    char below[32], above[32];
+    // Prices within the day's limits at which neither side fills: the orders wait to be cancelled.
+    std::snprintf(below, sizeof below, "%.2f", std::floor(market * 95.0) / 100.0);
+    std::snprintf(above, sizeof above, "%.2f", std::ceil(market * 105.0) / 100.0);
+    const struct {
+        const char* what;
+        std::int32_t kind;  // 0 buy, 1 sell
+        const char* gddm;
+        const char* owner;
+        const char* mostToSell;  // the holdings' answer; none for a buy
+    } cases[] = {
+        {"buy with 880012's code", 0, "0100000001", "880012", nullptr},
+        {"sell with 880012's code", 1, "0100000001", "880012", "300"},
+        {"buy with 880013's code", 0, "0100000002", "880013", nullptr},
+        {"sell with 880013's code", 1, "0100000002", "880013", "500"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ETradeWTView& form = open(c.kind);
+        typeCode(form, "000001");
+        ASSERT_TRUE(runUntil(form, [&] { return !form.maxbuysellLabel().stringValue().empty(); }));
+        // Chosen once the code's figures are known: they are asked again for the code chosen.
+        choose(form, c.gddm);
+        ASSERT_TRUE(runUntil(form, [&] { return !form.maxbuysellLabel().stringValue().empty(); }));
+        ASSERT_NE(form.account(), nullptr);
+        EXPECT_EQ(form.account()->gddm(), c.gddm);
+        // The code's figures as last asked: after the choice, or before it where the form had
+        // started with the code chosen.
+        const auto info = requestsSince(0, kStockInfo);
+        ASSERT_FALSE(info.empty());
+        EXPECT_EQ(simbroker::lastField(info.back(), "F121"), c.owner);
+        EXPECT_EQ(simbroker::lastField(info.back(), "F123"), c.gddm);
+        if (c.mostToSell != nullptr) {
+            const auto holdings = requestsSince(0, kHoldings);
+            ASSERT_FALSE(holdings.empty());
+            EXPECT_EQ(simbroker::lastField(holdings.back(), "F121"), c.owner);
+            EXPECT_EQ(form.maxbuysellLabel().stringValue(), c.mostToSell);
         } else {
-            EXPECT_EQ(result.find("委托失败"), std::string::npos) << result;
+            const auto maxima = requestsSince(0, kMaximum);
+            ASSERT_FALSE(maxima.empty());
+            EXPECT_EQ(simbroker::lastField(maxima.back(), "F121"), c.owner);
+            EXPECT_EQ(simbroker::lastField(maxima.back(), "F123"), c.gddm);
+            EXPECT_NE(form.maxbuysellLabel().stringValue(), "0");
         }
+
+        driver.alerts().clear();
+        const std::size_t beforeOrder = driver.tradeBroker().requests().size();
+        form.gppriceText().setStringValue(c.kind == 0 ? below : above);
+        form.gpnumText().setStringValue("100");
+        form.doneButton().performClick();
+        ASSERT_TRUE(runUntil(form, [&] { return driver.alertTexts().size() >= 2; }));
+        const auto orders = requestsSince(beforeOrder, kOrder);
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(simbroker::lastField(orders[0], "F121"), c.owner);
+        EXPECT_EQ(simbroker::lastField(orders[0], "F123"), c.gddm);
+        ASSERT_EQ(driver.alertTexts()[1].find("委托失败"), std::string::npos) << driver.alertTexts()[1];
+        const simbroker::SimOrder placed = driver.backOffice().account("880012").orders.back();
+        ASSERT_EQ(placed.gddm, c.gddm);
+        ASSERT_EQ(placed.filled, 0);
+
+        // The order on 撤单, cancelled from there.
+        view().getTradeProcess("", -1, 6104, 7, -1, "");
+        AppDriver::settle();
+        auto& cancel = dynamic_cast<ETradeWTCancelView&>(*panel().bodyView().wtCancel());
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                AppDriver::settle();
+                return cancel.IsCanQueryOther() && cancel.waitingTradeRequests() == 0;
+            },
+            120));
+        int row = -1;
+        for (std::size_t r = 0; r < cancel.rowCount(); ++r) {
+            if (cancel.cell(r, static_cast<std::size_t>(cancel.orderNumberIndex())) == placed.number) {
+                row = static_cast<int>(r);
+            }
+        }
+        ASSERT_GE(row, 0) << "order " << placed.number << " is not on 撤单";
+        cancel.tableView().selectRow(row);
+        driver.alerts().clear();
+        const std::size_t beforeCancel = driver.tradeBroker().requests().size();
+        cancel.myWtCancel();
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                AppDriver::settle();
+                return driver.alertTexts().size() >= 2 && cancel.waitingTradeRequests() == 0;
+            },
+            120));
+        const auto cancels = requestsSince(beforeCancel, kCancel);
+        ASSERT_EQ(cancels.size(), 1u);
+        EXPECT_EQ(simbroker::lastField(cancels[0], "F121"), c.owner);
+        EXPECT_EQ(simbroker::lastField(cancels[0], "F123"), c.gddm);
+        EXPECT_EQ(driver.alertTexts()[1], "撤单已提交!");
+        for (const auto& o : driver.backOffice().account("880012").orders) {
+            if (o.number == placed.number) {
+                EXPECT_TRUE(o.cancelled);
+            }
+        }
+    }
+
+    // The next form of the code keeps the code last chosen, and its fund account.
+    ETradeWTView& next = open(0);
+    const std::size_t from = driver.tradeBroker().requests().size();
+    typeCode(next, "000001");
+    ASSERT_TRUE(runUntil(next, [&] { return !next.maxbuysellLabel().stringValue().empty(); }));
+    ASSERT_NE(next.account(), nullptr);
+    EXPECT_EQ(next.account()->gddm(), "0100000002");
+    for (const int reqIndex : {kStockInfo, kMaximum}) {
+        const auto sent = requestsSince(from, reqIndex);
+        ASSERT_FALSE(sent.empty()) << reqIndex;
+        EXPECT_EQ(simbroker::lastField(sent.back(), "F121"), "880013") << reqIndex;
+        EXPECT_EQ(simbroker::lastField(sent.back(), "F123"), "0100000002") << reqIndex;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
     std::string firstShareholderSeat() override { return seat; }
     std::string GetMachinInfo() override { return "5;10.0.0.2;host"; }
     std::optional<TradeVersionTexts> tradeVersions() override { return versions; }
+    std::string fundAccountOf(std::string_view gddm) override {
+        const auto it = owners.find(std::string(gddm));
+        return it == owners.end() ? std::string() : it->second;
+    }
     bool HZFX() override { return hzfx; }
     void AsyncSendData(std::vector<std::uint8_t> bytes, std::int16_t objIndex,
                        std::int16_t reqIndex) override {
@@ -41,6 +46,7 @@ public:
     bool credit = false;
     std::int32_t kind = 0;
     std::string seat = "S001";
+    std::map<std::string, std::string> owners;  // shareholder code -> fund account
     std::optional<TradeVersionTexts> versions = TradeVersionTexts{"3.1", "7", "", ""};
     bool hzfx = false;
     std::vector<SentRequest> sent;
@@ -486,6 +492,58 @@ TEST_F(Builders, UnservedIndexesSendNothing) {
     EXPECT_EQ(builder.startSendCHB(true), TradeBuild::Sent);
     EXPECT_EQ(env.sent.back().objIndex, 0);
     EXPECT_EQ(env.sent.back().bytes[9], 4242 & 0xFF);
+}
+
+// A request made with a shareholder code names the fund account the login's list gives the code;
+// a code the list does not name, and a request without a code, the fund account in use.
+TEST_F(Builders, ARequestWithAShareholderCodeGoesWithTheCodesFundAccount) {
+    env.owners = {{"0100000002", "66002"}, {"0100000009", ""}};
+    // Whose code a request names: the trade input's (the order form's choice), one of its own (the
+    // cancel's row, the holdings' account), or none.
+    enum class Code { Input, Own0100000002, None };
+    const struct {
+        const char* name;
+        std::function<TradeBuild(TradeRequestBuilder&)> build;
+        Code code;
+    } requests[] = {
+        {"stock information", [](auto& b) { return b.sendTradeWTData(51, 5, 77, "000001", "", 0, 0); },
+         Code::Input},
+        {"maximum", [](auto& b) { return b.sendTradeMaxData(5, 5, 77, "000001", "9.00", 0, 0, "100.000"); },
+         Code::Input},
+        {"collateral maximum",
+         [](auto& b) { return b.sendTradeMaxData(112, 5, 77, "000001", "9.00", 1, 74, "0"); }, Code::Input},
+        {"order", [](auto& b) { return b.sendTradeWTData(9, 5, 77, "000001", "9.00", 100, 1, false, 0); },
+         Code::Input},
+        {"collateral transfer",
+         [](auto& b) { return b.sendTradeWTData(111, 5, 77, "000001", "0", 100, 74, false, 1); },
+         Code::Input},
+        {"cash repayment",
+         [](auto& b) { return b.sendTradeWTData(114, 5, 77, "", "50.00", 0, 75, false, 0); }, Code::Input},
+        {"cancel",
+         [](auto& b) { return b.sendTradeWTData(8, 5, 77, "000001", "100017", "0", "0", "0100000002", "1"); },
+         Code::Own0100000002},
+        {"holdings", [](auto& b) { return b.sendHoldingsData(5, 77, "0100000002"); }, Code::Own0100000002},
+        {"heartbeat", [](auto& b) { return b.sendTradeQueryData(0, 0, 77); }, Code::None},
+    };
+    // The trade input's code: another fund account's, one the list names without a fund account,
+    // one the list lacks.
+    const struct {
+        const char* gddm;
+        const char* fundAccount;
+    } inputs[] = {{"0100000002", "66002"}, {"0100000009", "66001"}, {"A100", "66001"}};
+    for (const auto& in : inputs) {
+        input.gddm = in.gddm;
+        for (const auto& r : requests) {
+            SCOPED_TRACE(std::string(r.name) + ", trade input " + in.gddm);
+            ASSERT_EQ(r.build(builder), TradeBuild::Sent) << builder.lastError();
+            const std::string expected = r.code == Code::Input           ? in.fundAccount
+                                         : r.code == Code::Own0100000002 ? "66002"
+                                                                         : "66001";
+            const std::string body = lastBody();
+            EXPECT_NE(body.find("&F121=" + expected + "&"), std::string::npos) << body;
+            EXPECT_EQ(body.find("F121=", body.find("F121=") + 1), std::string::npos) << body;
+        }
+    }
 }
 
 TEST_F(Builders, ValuesTheBodyCannotCarryAreRefusedBeforeSending) {

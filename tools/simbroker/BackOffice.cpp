@@ -223,13 +223,14 @@ std::string accountTypeOf(const SimAccount& account, const SimOrder& order) {
 // The orders of the day as the cancel page lists them: time, number, account, code, name,
 // direction, price, quantity, filled, status, and the hidden market, account type and side that a
 // cancel names. Collateral transfers only for the transfer list; open ones only for the cancel list.
+// An empty fund account lists the orders of every fund account of the customer.
 void orderRows(const SimAccount& account, const std::string& zjzh, bool openOnly, bool transfers, Table& t) {
     t.columns = {{150, "委托时间"}, {146, "合同编号"}, {123, "股东代码"}, {140, "证券代码"},
                  {141, "证券名称"}, {5503, "操作"},    {145, "委托价格"}, {144, "委托数量"},
                  {152, "成交数量"}, {147, "状态说明"}, {100, "市场"},     {125, "账号类别"},
                  {130, "买卖标志"}};
     for (const auto& o : account.orders) {
-        if (o.zjzh != zjzh || (openOnly && !orderOpen(o)) || o.code.empty() ||
+        if ((!zjzh.empty() && o.zjzh != zjzh) || (openOnly && !orderOpen(o)) || o.code.empty() ||
             (o.bsFlag == 74) != transfers) {
             continue;
         }
@@ -1005,6 +1006,9 @@ std::string BackOffice::passwordChange(SimAccount& account, const TradeRequestRe
 std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& request, std::int32_t function) {
     const std::string zjzh =
         get(request, "F121").empty() ? account.fundAccounts.front() : get(request, "F121");
+    // The positions, orders and fills of the day list every fund account of the customer, as a
+    // shareholder code of any of them may trade from one login; each row names its shareholder
+    // code (the positions their fund account too). The money is the fund account's own.
     Table t;
     switch (function) {
         case 1122:
@@ -1028,7 +1032,7 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
                          {173, "席位代码"}, {200, "股份余额"}, {201, "可卖数量"}, {202, "成本价"},
                          {204, "浮动盈亏"}, {205, "最新市值"}, {213, "类别"}};
             for (const auto& p : account.positions) {
-                if (p.zjzh != zjzh || p.quantity == 0)
+                if (p.quantity == 0)
                     continue;
                 const double value = price(p.code) * static_cast<double>(p.quantity);
                 t.rows.push_back({p.zjzh, p.gddm, p.code, p.name, p.xwdm, std::to_string(p.quantity),
@@ -1058,7 +1062,7 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
         }
         case 506:
         case 508:
-            orderList(account, zjzh, function == 506, t);
+            orderList(account, "", function == 506, t);
             break;
         case 510:
             t.columns = {{146, "合同序号"}, {140, "证券代码"}, {130, "买卖标志"},
@@ -1066,7 +1070,7 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
                          {153, "成交价格"}, {123, "股东代码"}, {147, "状态"}};
             for (const auto& o : account.orders) {
                 const bool open = !o.cancelled && o.filled < o.quantity;
-                if (o.zjzh != zjzh || (function == 506 && !open) || (function == 510 && o.filled == 0))
+                if (o.filled == 0)
                     continue;
                 t.rows.push_back({o.number, o.code, std::to_string(o.bsFlag), money(o.price),
                                   std::to_string(o.quantity), std::to_string(o.filled), money(o.fillPrice),

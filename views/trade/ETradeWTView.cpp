@@ -606,7 +606,17 @@ void ETradeWTView::chooseAccount(int index) {
     ngdIndex_ = index;
     const GdmxInfo& chosen = (*list)[static_cast<std::size_t>(index)];
     chosenGddm_ = chosen.gddm();
+    const bool changed = !m_gdmx_ || m_gdmx_->gddm() != chosen.gddm();
     takeAccount(chosen);
+    if (changed && lookedUp(gpcodeText_->stringValue())) {
+        // The code's funds and maximum were those of the last account's fund account: what is on
+        // its way for it no longer stands, and the chain from the stock information asks again.
+        ++figures_;
+        maxbuysellLabel_->setStringValue("");
+        maximum_.reset();
+        lastmaxzqdm_.clear();
+        sendStockInfo();
+    }
 }
 
 void ETradeWTView::choosePriceType(int index) {
@@ -963,8 +973,9 @@ void ETradeWTView::OnGpMaxBuySell() {
         if (laterIfWaiting(kHoldingsRequest, [this] { OnGpMaxBuySell(); })) {
             return;
         }
-        link_->sendHoldings(
-            [this, code, asked](const TradeAnswer& answer) { onHoldings(code, asked, answer); });
+        link_->sendHoldings(m_gdmx_->gddm().value_or(""), [this, code, asked](const TradeAnswer& answer) {
+            onHoldings(code, asked, answer);
+        });
     }
     nlastsjwtflag_ = m_bsjwtflag_ ? 1 : 0;
     lastmaxzqdm_ = code;
@@ -1320,17 +1331,22 @@ void ETradeWTView::onHoldings(const std::string& code, std::uint64_t asked, cons
     if (baddflag_ && !timedOut(answer) && current(code, asked)) {
         const ParseRecv& reply = answer.reply;
         const TradeReplies reader(hub_.tradeInput(), hub_.queryDates());
+        const auto available = [&] {
+            return m_gdmx_ ? reader.GetKmsl(&reply, code, m_gdmx_->gddm().value_or(""),
+                                            m_gdmx_->xwdm().value_or(""), m_gdmx_->zjzh().value_or(""))
+                           : std::string("0");
+        };
+        // The code of an account that holds the stock stands in for one that holds none; an account
+        // with something to sell stays, as the customer may have chosen it over another holder.
         const std::string holder = reader.GetGfGddm(&reply, code);
         const auto& state = hub_.clientinfos();
-        if (!holder.empty() && (!m_gdmx_ || holder != m_gdmx_->gddm().value_or("")) && state) {
+        if (!holder.empty() && (!m_gdmx_ || holder != m_gdmx_->gddm().value_or("")) && state &&
+            whole(available()) <= 0) {
             if (const GdmxInfo* found = state->gdinfos().GetGddm(holder)) {
                 takeAccount(*found);
             }
         }
-        const std::string most =
-            m_gdmx_ ? reader.GetKmsl(&reply, code, m_gdmx_->gddm().value_or(""), m_gdmx_->xwdm().value_or(""),
-                                     m_gdmx_->zjzh().value_or(""))
-                    : std::string("0");
+        const std::string most = available();
         maxbuysellLabel_->setStringValue(most);
         // Only the holdings as the server gave them tell what can be sold.
         if (answer.answered() && reply.bsucflag && m_gdmx_) {

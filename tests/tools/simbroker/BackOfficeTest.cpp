@@ -298,6 +298,8 @@ TEST_F(BackOfficeLink, CreditOrderNeedsACreditAccount) {
     EXPECT_EQ(next().psErrorNum, "2005");
 }
 
+// The pages list the holdings of both fund accounts of the customer; the totals count those of the
+// fund account in use.
 TEST_F(BackOfficeLink, PositionPagesAddUpToTheBackOfficeHoldings) {
     login("880012", "123456");
     const simbroker::SimAccount account = office.account("880012");
@@ -306,9 +308,10 @@ TEST_F(BackOfficeLink, PositionPagesAddUpToTheBackOfficeHoldings) {
     for (const auto& p : account.positions) {
         if (p.zjzh == "880012") {
             expected += std::round(office.price(p.code) * static_cast<double>(p.quantity) * 100) / 100;
-            ++rows;
         }
+        ++rows;
     }
+    ASSERT_GT(rows, 300) << "two pages";
     info.setStrawzjgf(st_zjgfinfo{});
     std::string position;
     std::int32_t received = 0;
@@ -475,13 +478,14 @@ TEST(BackOffice, PagesAndRefusals) {
     request.reqIndex = 1008;
     request.fields = {{"F120", "880012"}, {"F134", "123456"}, {"F121", "880012"}, {"FuncID", "502"},
                       {"F1286", ""},      {"F1287", "1"},     {"F1288", "300"},   {"F1289", "0"}};
+    // 321 holdings of 880012 and one of 880013.
     const std::string first = office.answer(request);
     EXPECT_EQ(first.rfind("0|300|\r\n", 0), 0u);
-    EXPECT_NE(first.find("|P300|321|\r\n"), std::string::npos);
+    EXPECT_NE(first.find("|P300|322|\r\n"), std::string::npos);
     request.fields[4].second = "P300";
     const std::string second = office.answer(request);
-    EXPECT_EQ(second.rfind("0|21|\r\n", 0), 0u);
-    EXPECT_NE(second.find("|P321|321|\r\n"), std::string::npos);
+    EXPECT_EQ(second.rfind("0|22|\r\n", 0), 0u);
+    EXPECT_NE(second.find("|P322|322|\r\n"), std::string::npos);
 
     const struct {
         const char* account;
@@ -693,10 +697,13 @@ TEST(BackOfficeOrders, TheTradeSideTradesTheQuoteSidesMarket) {
     EXPECT_EQ(held.getFieldData(0, 140), "600000");
     EXPECT_EQ(held.getFieldData(0, 141), quotes[0].gpname);
     EXPECT_NEAR(std::strtod(held.getFieldData(0, 205).c_str(), nullptr), quotes[0].nowP * 1000.0, 0.01);
-    // The renminbi funds row's total assets are the balance and the holdings' market value.
+    // The renminbi funds row's total assets are the balance and the market value of the fund
+    // account's own holdings.
     double value = 0;
     for (int r = 0; r < held.nrownum; ++r) {
-        value += std::strtod(held.getFieldData(r, 205).c_str(), nullptr);
+        if (held.getFieldData(r, 121) == "880012") {
+            value += std::strtod(held.getFieldData(r, 205).c_str(), nullptr);
+        }
     }
     simbroker::TradeRequestRecord funds = positions;
     funds.fields.back() = {"FuncID", "504"};

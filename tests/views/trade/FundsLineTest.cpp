@@ -97,11 +97,14 @@ protected:
         return titles;
     }
     std::string count() { return grid->barView().pageInfoLabel().stringValue(); }
-    // The market value of the rows shown: the broker's tenth positions column, 最新市值.
+    // The market value of the rows shown of the fund account in use (the first column; the list
+    // holds the customer's other fund account too): the broker's tenth positions column, 最新市值.
     double shownMarketValue() {
         double sum = 0;
         for (std::size_t row = 0; row < grid->rowCount(); ++row) {
-            sum += std::strtod(grid->cell(row, 9).c_str(), nullptr);
+            if (grid->cell(row, 0) == "880012") {
+                sum += std::strtod(grid->cell(row, 9).c_str(), nullptr);
+            }
         }
         return sum;
     }
@@ -178,8 +181,8 @@ TEST_F(FundsLine, ALostFundBalanceLeavesTheCashUnknownAndTheHoldingsShown) {
         EXPECT_EQ(text.rfind(other.start, 0), 0u) << text;
         EXPECT_NE(text.find("  资产:--  "), std::string::npos) << text;
     }
-    ASSERT_EQ(grid->rowCount(), 321u);
-    EXPECT_EQ(count(), "共321条");
+    ASSERT_EQ(grid->rowCount(), 322u);
+    EXPECT_EQ(count(), "共322条");
     const std::string expected =
         "人民币: 余额:--  可用:--  可取:--  股票市值:" + money(shownMarketValue()) + "  资产:--  盈亏:";
     EXPECT_EQ(line().rfind(expected, 0), 0u) << line();
@@ -202,13 +205,13 @@ TEST_F(FundsLine, ARefreshAfterAFailureCountsTheRowsItShows) {
     ASSERT_TRUE(TradePanelHost::runUntil([&] { return !requestsOf(kFunds, before).empty(); }));
     host.clock->advance(0);
     ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
-    EXPECT_EQ(grid->rowCount(), 321u);
-    EXPECT_EQ(count(), "共321条");
+    EXPECT_EQ(grid->rowCount(), 322u);
+    EXPECT_EQ(count(), "共322条");
 
     gate->open();
     ASSERT_TRUE(settle(*grid));
-    EXPECT_EQ(grid->rowCount(), 321u);
-    EXPECT_EQ(count(), "共321条");
+    EXPECT_EQ(grid->rowCount(), 322u);
+    EXPECT_EQ(count(), "共322条");
     EXPECT_EQ(line().rfind("人民币: 余额:200000.00", 0), 0u) << line();
 }
 
@@ -228,7 +231,7 @@ TEST_F(FundsLine, TheAssetsTakeInTheHoldingsShown) {
         answer({}, fundsReply(c.f310, c.f205));
         route(6102, 6);
         ASSERT_TRUE(settle(*grid));
-        ASSERT_EQ(grid->rowCount(), 321u);
+        ASSERT_EQ(grid->rowCount(), 322u);
         const double rows = shownMarketValue();
         ASSERT_GT(rows, 0);
         const double value = *c.f205 != 0 ? std::strtod(c.f205, nullptr) : rows;

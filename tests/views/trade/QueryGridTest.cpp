@@ -26,10 +26,11 @@ using simbroker::SimTransfer;
 
 class QueryGrid : public GridPagesFixture {
 protected:
-    // Holdings of the login's fund account up to `total` in all (the demo account holds 321 there).
+    // Holdings of the login's fund account up to `total` in all (the demo customer holds 322: 321 in
+    // the login's fund account, one in its other).
     void holdInAll(int total) {
         std::vector<SimPosition> more;
-        for (int i = 321; i < total; ++i) {
+        for (int i = 322; i < total; ++i) {
             more.push_back({"880012", "0100000001", std::to_string(310000 + i), "077011", 100, 100, 0});
         }
         host.backOffice.addPositions("880012", more);
@@ -182,7 +183,7 @@ TEST_F(QueryGrid, AQueryShownAgainBeforeItsFirstAnswerFollowsThatAnswer) {
     route(6102, 6);  // the first positions request is still unanswered
     ASSERT_TRUE(settle(*grid));
     EXPECT_EQ(grid->tag(), 6);
-    EXPECT_EQ(grid->rowCount(), 321u);
+    EXPECT_EQ(grid->rowCount(), 322u);
     EXPECT_EQ(requestsOf(1010, before).size(), 3u);  // the first, then the whole chain of the second
     EXPECT_TRUE(host.alerts.shown().empty());
 }
