@@ -44,7 +44,6 @@ protected:
     EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
     EUF10& f10() { return dynamic_cast<EUF10&>(view().euF10()->view()); }
     QTextEdit& text() { return f10().textView(); }
-    bool showsSection(const std::string& code, int section) { return ::showsSection(f10(), code, section); }
     // Every character of the text shown without a temporary colour.
     bool uncoloured() {
         ui::Color color;
@@ -84,7 +83,7 @@ TEST_F(F10SelectionTest, NoSelectionOutlivesTheTextItWasMadeIn) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(nameOf(selecting)) + ", then " + nameOf(c.way));
             view().getHQProcess("600000", 1, EUMainView::kF10, -1, -1);
-            ASSERT_TRUE(AppDriver::waitUntil([&] { return showsSection("600000", 0); }));
+            ASSERT_TRUE(waitForSection(driver, f10(), "600000", 0));
             ASSERT_GT(text().document()->blockCount(), 5);
             select(text(), selecting);
             expectSelectionInBlue();
@@ -95,7 +94,7 @@ TEST_F(F10SelectionTest, NoSelectionOutlivesTheTextItWasMadeIn) {
             EXPECT_EQ(f10().textView().selectedRange(), (ui::TextRange{0, 0}));
             EXPECT_TRUE(uncoloured());
 
-            ASSERT_TRUE(AppDriver::waitUntil([&] { return showsSection(c.code, c.section); }));
+            ASSERT_TRUE(waitForSection(driver, f10(), c.code, c.section));
             EXPECT_TRUE(uncoloured());
             select(text(), selecting);
             expectSelectionInBlue();

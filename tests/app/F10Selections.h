@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/EUMainView.h"
+#include "tests/app/AppDriver.h"
 #include "tests/app/MainViewChecks.h"
 #include "views/quote/EUF10.h"
 
@@ -72,6 +73,18 @@ inline bool showsSection(EUF10& page, const std::string& code, int section) {
         return false;
     }
     return page.textView().string().rfind("【" + page.titleValue()[index].sTitle + "】", 0) == 0;
+}
+
+// Runs the main loop until the page shows section `section` of `code`. A request that a later one
+// of another page replaced in the connection's queue is asked again at the refresh loop's next turn,
+// which the app clock brings.
+inline bool waitForSection(AppDriver& driver, EUF10& page, const std::string& code, int section) {
+    return AppDriver::waitUntil([&] {
+        if (page.askOwed()) {
+            driver.clock().advance(1);
+        }
+        return showsSection(page, code, section);
+    });
 }
 
 // Leaves the text shown: the third section by a click on its title, the next section by Space in

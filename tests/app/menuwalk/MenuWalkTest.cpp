@@ -237,7 +237,7 @@ TEST_F(MenuWalk, SelectionsOnTheF10PageLeftForAnotherSectionOrStock) {
     openF10ByKeys(view(), code);
     ASSERT_NE(view().euF10(), nullptr);
     auto& page = dynamic_cast<EUF10&>(view().euF10()->view());
-    ASSERT_TRUE(AppDriver::waitUntil([&] { return showsSection(page, code, 0); }));
+    ASSERT_TRUE(waitForSection(driver, page, code, 0));
     for (Selecting selecting : {Selecting::Word, Selecting::Lines, Selecting::All}) {
         for (Leaving way : {Leaving::TitleClick, Leaving::SpaceKey, Leaving::Stock}) {
             SCOPED_TRACE(std::string(nameOf(selecting)) + ", then " + nameOf(way));
@@ -250,7 +250,7 @@ TEST_F(MenuWalk, SelectionsOnTheF10PageLeftForAnotherSectionOrStock) {
                 code = code == "600000" ? "600004" : "600000";
             }
             leave(view(), page, way, code);
-            ASSERT_TRUE(AppDriver::waitUntil([&] { return showsSection(page, code, section); }));
+            ASSERT_TRUE(waitForSection(driver, page, code, section));
         }
     }
 }
