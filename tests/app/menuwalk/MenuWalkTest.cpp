@@ -230,8 +230,8 @@ TEST_F(MenuWalk, EveryItemInEveryStateThroughTheMenuBar) {
 }
 
 // Text selected on the F10 page every way the user selects, then left for another section by its
-// title or by Space, or for another stock: the page colours its selection from inside Qt's text
-// code, where a fault shows only to the release build's heap checks and valgrind.
+// title or by Space, or for another stock. The selection's handlers run under Qt's text code, where
+// a fault shows only to the release build's heap checks and valgrind.
 TEST_F(MenuWalk, SelectionsOnTheF10PageLeftForAnotherSectionOrStock) {
     std::string code = "600000";
     openF10ByKeys(view(), code);
