@@ -1,6 +1,7 @@
 #include "platform/ui/TextView.h"
 
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QTextBlock>
 
 #include "platform/ui/View.h"
@@ -23,8 +24,16 @@ TextView::TextView(const Rect& frame) {
 }
 
 void TextView::setString(const std::string& text) {
+    // Qt reports the old selection's end from inside the document's own edit, where a hook that
+    // colours would drop cursors the document then goes on using. So the colours go before the
+    // text does, and no signal of the view runs while the text is replaced: the new text starts
+    // unselected and uncoloured.
     painted_.clear();
-    setPlainText(detail::toQString(text));
+    setExtraSelections({});
+    {
+        const QSignalBlocker quiet(this);
+        setPlainText(detail::toQString(text));
+    }
     lastSelection_ = selectedRange();
 }
 

@@ -28,6 +28,8 @@
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/app/F10Selections.h"
+#include "views/quote/EUF10.h"
 #include "views/trade/ETradeMainView.h"
 
 namespace {
@@ -225,6 +227,32 @@ TEST_F(MenuWalk, EveryItemInEveryStateThroughTheMenuBar) {
         expectCurrentTradeMenu();
     }
     EXPECT_GT(chosen, 200);
+}
+
+// Text selected on the F10 page every way the user selects, then left for another section by its
+// title or by Space, or for another stock. The selection's handlers run under Qt's text code, where
+// a fault shows only to the release build's heap checks and valgrind.
+TEST_F(MenuWalk, SelectionsOnTheF10PageLeftForAnotherSectionOrStock) {
+    std::string code = "600000";
+    openF10ByKeys(view(), code);
+    ASSERT_NE(view().euF10(), nullptr);
+    auto& page = dynamic_cast<EUF10&>(view().euF10()->view());
+    ASSERT_TRUE(waitForSection(driver, page, code, 0));
+    for (Selecting selecting : {Selecting::Word, Selecting::Lines, Selecting::All}) {
+        for (Leaving way : {Leaving::TitleClick, Leaving::SpaceKey, Leaving::Stock}) {
+            SCOPED_TRACE(std::string(nameOf(selecting)) + ", then " + nameOf(way));
+            select(page.textView(), selecting);
+            ASSERT_GT(page.textView().selectedRange().length, 0);
+            const int section = way == Leaving::TitleClick ? 2
+                                : way == Leaving::SpaceKey ? page.selectIndex() + 1
+                                                           : 0;
+            if (way == Leaving::Stock) {
+                code = code == "600000" ? "600004" : "600000";
+            }
+            leave(view(), page, way, code);
+            ASSERT_TRUE(waitForSection(driver, page, code, section));
+        }
+    }
 }
 
 }  // namespace

@@ -228,6 +228,16 @@ TEST(Controls, TemporaryColoursLeaveTheTextAlone) {
     ASSERT_EQ(watched.changes.size(), 2u);
     EXPECT_EQ(watched.changes[1].first, (TextRange{1, 2}));
     EXPECT_EQ(watched.changes[1].second, (TextRange{3, 1}));
+
+    // A new text ends the selection unheard: Qt reports it from inside the document's own edit,
+    // where the hook must not run. The next selection is reported from the new text's start.
+    watched.changes.clear();
+    watched.setString("uvwxyz");
+    EXPECT_TRUE(watched.changes.empty());
+    EXPECT_EQ(watched.selectedRange(), (TextRange{0, 0}));
+    watched.setSelectedRange({2, 1});
+    ASSERT_EQ(watched.changes.size(), 1u);
+    EXPECT_EQ(watched.changes[0].first, (TextRange{0, 0}));
 }
 
 TEST(Controls, ScrollViewsFitTablesAndWrapOtherDocuments) {

@@ -180,6 +180,15 @@ TEST(FormFields, TheTextViewHandsOnEveryKeyUpAndColoursItsSelection) {
     ASSERT_TRUE(text.temporaryColorAt(6, color));
     EXPECT_EQ(color, ui::Color::blue());
     EXPECT_EQ(text.string(), "公司概况 主营业务");
+
+    // A new text, shorter than the old selection's end, starts uncoloured.
+    text.setString("股东研究");
+    EXPECT_TRUE(text.extraSelections().isEmpty());
+    EXPECT_FALSE(text.temporaryColorAt(0, color));
+    text.setSelectedRange({1, 2});
+    ASSERT_TRUE(text.temporaryColorAt(2, color));
+    EXPECT_EQ(color, ui::Color::blue());
+    EXPECT_EQ(text.extraSelections().size(), 1);
 }
 
 struct Rows : ui::TableDataSource {
