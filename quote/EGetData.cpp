@@ -725,8 +725,9 @@ void EGetData::logoutTrade() {
     if (heartbeat_) {
         heartbeat_->stopCHB();
     }
+    std::vector<ETradeComm::LeftRequest> left;
     if (tradeComm_) {
-        tradeComm_->logout();
+        left = tradeComm_->logout();
     }
     clientinfos_.reset();
     if (!bexitsysflag_) {
@@ -745,6 +746,11 @@ void EGetData::logoutTrade() {
         tradeState_.notify(TradeStateChange::LoginState);
     }
     tradeState_.notify(TradeStateChange::ClientState);
+    // Last, with the session wholly gone: each page hears what became of its requests that were
+    // still waiting (a confirmed order among them), and tells its user.
+    if (tradeComm_) {
+        tradeComm_->tellLeft(left);
+    }
 }
 
 // --- The quote pages' calls ---

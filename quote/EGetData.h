@@ -201,6 +201,8 @@ public:
     // Client set-up and trade log-out.
     void InitHqInfo();
     void InitClientInfo();
+    // Ends the trade session. Last, each page's request it left unanswered gets its answer: not
+    // sent, or sent with its outcome unknown (ETradeComm::tellLeft).
     void logoutTrade() override;
 
     // The security type number of a code (market 0 Shenzhen, 1 Shanghai).

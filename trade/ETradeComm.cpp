@@ -717,17 +717,25 @@ bool ETradeComm::clearAllRequest() {
     return true;
 }
 
-void ETradeComm::logout() {
+std::vector<ETradeComm::LeftRequest> ETradeComm::logout() {
     m_blogout = true;
     tradeLoginFlag = false;
     sessionID = 0;
     breloginflag = false;
-    brecvingflag = false;
     bneedreloginflag = false;
     btipreloginflag = false;
+    std::vector<LeftRequest> left;
     {
         std::lock_guard lock(sendlock);
+        for (const auto& entry : sendqueue) {
+            // The login's own steps (the shareholder list is its last) are left to the login.
+            if (entry.nreqIndex != 0 && !IsLoginIndex(entry.nreqIndex) &&
+                entry.nreqIndex != TradeRequestIndex::kShareholders) {
+                left.push_back({entry.nobjIndex, entry.nreqIndex, entry.bsended && brecvingflag});
+            }
+        }
         sendqueue.clear();
+        brecvingflag = false;
     }
     {
         std::lock_guard lock(recvdatalock);
@@ -736,6 +744,18 @@ void ETradeComm::logout() {
     }
     resetTimeouts();
     m_nlastrecvtime = transport_.now();
+    return left;
+}
+
+void ETradeComm::tellLeft(const std::vector<LeftRequest>& left) {
+    for (const LeftRequest& request : left) {
+        if (request.sent) {
+            deliverFailure(request.window, request.reqIndex, "T", kSessionEndedNumber,
+                           "已经退出了交易系统,未收到应答", false);
+        } else {
+            deliverFailure(request.window, request.reqIndex, "R", "-102", "已经退出了交易系统", false);
+        }
+    }
 }
 
 void ETradeComm::watchdogTick() {

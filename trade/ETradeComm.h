@@ -47,7 +47,23 @@ public:
     // Drops every waiting request; each one's view gets "R" -101 instead of waiting for ever.
     bool clearAllRequest();
     static bool IsLoginIndex(int reqIndex);
-    void logout();
+    // The error number of the local failure of a request that went out before the session ended,
+    // unanswered: whether the server carried it out is not known (sign "T", not shown).
+    static constexpr const char* kSessionEndedNumber = "-106";
+    // A view's request that the session's end left without an answer.
+    struct LeftRequest {
+        std::int16_t window = 0;
+        std::int16_t reqIndex = 0;
+        bool sent = false;  // in flight: it went out
+    };
+    // Ends the session: nothing left queued or in flight, no reply read. Returns the views' requests
+    // it dropped (neither the heartbeat nor a step of the login), in their order; tellLeft tells
+    // their views.
+    std::vector<LeftRequest> logout();
+    // Answers each dropped request once: one never sent as after a logout ("R" -102), one sent as
+    // ended without an answer (kSessionEndedNumber), so that its view can tell its user what became
+    // of it. Nothing of them goes out later.
+    void tellLeft(const std::vector<LeftRequest>& left);
     // One watchdog check (the thread runs it every second).
     void watchdogTick();
     void onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex);

@@ -717,7 +717,8 @@ bool ParseRecv::IsTimeOut() const {
     if (bsucflag) {
         return false;
     }
-    return (psErrorSign == "T" && psErrorNum == "-100") ||
+    // "-106": sent, and the session ended before the answer (a local failure as the time-out is).
+    return (psErrorSign == "T" && (psErrorNum == "-100" || psErrorNum == "-106")) ||
            (psErrorSign == "R" && (psErrorNum == "-101" || psErrorNum == "-102" || psErrorNum == "-103")) ||
            (psErrorSign == "F" && psErrorNum == "423");
 }

@@ -59,7 +59,8 @@ public:
     // The visible number of the column of that field id: its cell's place in a grid row. -1 when
     // there is no such column or it is hidden, since a hidden column has no cell in a grid row.
     std::int32_t getRuvIdIndex(std::int32_t fieldId) const;
-    // A failure of the connection: time-out, reconnect, offline, not logged in or session invalid.
+    // A failure of the connection: time-out, reconnect, offline, not logged in, session invalid, or
+    // the session ended under a request in flight.
     bool IsTimeOut() const;
     // Only the time-out.
     bool IsTimeOut2() const;

@@ -14,6 +14,9 @@ TradeReplyFailure tradeReplyFailure(const ParseRecv& reply) {
     if (sign == "T" && number == "-100") {
         return TradeReplyFailure::TimedOut;
     }
+    if (sign == "T" && number == ETradeComm::kSessionEndedNumber) {
+        return TradeReplyFailure::SessionEnded;
+    }
     if (sign == "R") {
         if (number == "-101") {
             return TradeReplyFailure::Reconnecting;

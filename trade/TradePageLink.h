@@ -26,6 +26,7 @@ enum class TradeReplyFailure {
     NotLoggedIn,     // no trade login yet
     Reconnecting,    // the connection is being brought back; try again later
     TimedOut,        // sent, but no answer came in time or the connection went down
+    SessionEnded,    // sent, and the session ended (the user left trading) before its answer came
     Replaced,        // a newer page request took its place in the queue
     SessionInvalid,  // the server no longer knows the session
     Unreadable,      // the answer could not be read
@@ -37,9 +38,10 @@ struct TradeAnswer {
     ParseRecv reply;
     bool answered() const { return failure == TradeReplyFailure::None; }
     // Sent, and nothing says whether the server carried it out: the answer was lost or unreadable,
-    // whether or not the connection marked its failure for display.
+    // whether or not the connection marked its failure for display, or the session ended first.
     bool outcomeUnknown() const {
-        return failure == TradeReplyFailure::TimedOut || failure == TradeReplyFailure::Unreadable;
+        return failure == TradeReplyFailure::TimedOut || failure == TradeReplyFailure::Unreadable ||
+               failure == TradeReplyFailure::SessionEnded;
     }
 };
 

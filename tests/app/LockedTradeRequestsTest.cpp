@@ -10,13 +10,17 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "app/EUMainView.h"
+#include "app/FuncMenus.h"
 #include "app/LoginWindowController.h"
 #include "app/MyWindowController.h"
 #include "config/ClientInfo.h"
@@ -25,6 +29,9 @@
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
 #include "tests/app/NetFixtures.h"
+#include "tests/app/ReplyGate.h"
+#include "trade/ETradeComm.h"
+#include "trade/TradePageLink.h"
 #include "views/trade/ETradeBankView.h"
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradePasswordView.h"
@@ -833,3 +840,199 @@ TEST_F(LockedTradeRequests, AConfirmationAnsweredWhileTheConnectionIsDownIsToldA
 }
 
 }  // namespace
+
+// Each row: a confirmed request still waiting when the session ends (切换用户, 退出交易, the main
+// window closed). Queued behind a query whose answer the broker holds, it never went out: the user
+// is told so, once. Sent and held at the broker, it may have been carried out: the user is told that
+// its outcome is unknown and where the next login shows it. Either way nothing goes out later by
+// itself; the broker's log is the judge. Closing the window waits for the user to read it.
+TEST_F(LockedTradeRequests, ARequestWaitingWhenTheSessionEndsIsToldWhatBecameOfIt) {
+    const auto menu = [&](int tag) {
+        ui::MenuItem* item = driver.app().funcMenus()->tradeMenu()->itemWithTag(tag);
+        ASSERT_NE(item, nullptr) << tag;
+        item->trigger();
+        step();
+    };
+    const Ending switchUser{"交易 → 切换用户", [&] { menu(7102); }};
+    const Ending leaveTrading{"交易 → 退出交易 → 确定", [&] {
+                                  driver.alerts().answerNext(ui::AlertDefault);
+                                  menu(7101);
+                              }};
+    const Ending closeTheMainWindow{"the main window closed", [&] { driver.app().window()->closeWindow(); }};
+    const auto order = [&] { showOrder(); };
+    const auto pressOrder = [&] {
+        driver.alerts().answerNext(ui::AlertDefault);
+        form->doneButton().performClick();
+    };
+    const auto pressCancel = [&] {
+        driver.alerts().answerNext(ui::AlertDefault);
+        cancelPage()->myWtCancel();
+    };
+    const auto pressTransfer = [&] {
+        driver.alerts().answerNext(ui::AlertDefault);
+        bank->doneButton().performClick();
+    };
+    const auto pressCollection = [&] {
+        driver.alerts().answerNext(ui::AlertDefault);
+        bank->doneButton1().performClick();
+    };
+    const std::string orderSent = "交易已退出,委托已发出,结果未知,请重新登录后在当日委托中查询!";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // the page shown and filled in
+        std::function<void()> press;    // the button, and its confirmation answered 确定
+        std::set<int> requests;         // the requests it asks for
+        bool sent;                      // held at the broker; else queued behind a held query
+        const Ending& ending;
+        std::string told;
+        std::string password = "123456";  // the next login's
+    };
+    const Case cases[] = {
+        {"order queued", order, pressOrder, {9}, false, switchUser, "交易已退出,委托未发送!"},
+        {"order queued", order, pressOrder, {9}, false, leaveTrading, "交易已退出,委托未发送!"},
+        {"order queued", order, pressOrder, {9}, false, closeTheMainWindow, "交易已退出,委托未发送!"},
+        {"order sent", order, pressOrder, {9}, true, switchUser, orderSent},
+        {"order sent", order, pressOrder, {9}, true, leaveTrading, orderSent},
+        {"order sent", order, pressOrder, {9}, true, closeTheMainWindow, orderSent},
+        {"quick order sent", [&] { showQuickOrder(); }, pressOrder, {9}, true, leaveTrading, orderSent},
+        {"cancel queued",
+         [&] { showCancelWithARow(); },
+         pressCancel,
+         {8, 95},
+         false,
+         switchUser,
+         "交易已退出,撤单未发送!"},
+        {"cancel sent",
+         [&] { showCancelWithARow(); },
+         pressCancel,
+         {8, 95},
+         true,
+         leaveTrading,
+         "交易已退出,撤单已发出,结果未知,请重新登录后在当日委托中查询!"},
+        {"bank transfer queued",
+         [&] { showBankTransfer(); },
+         pressTransfer,
+         {14},
+         false,
+         leaveTrading,
+         "交易已退出,转帐未发送!"},
+        {"bank transfer sent",
+         [&] { showBankTransfer(); },
+         pressTransfer,
+         {14},
+         true,
+         closeTheMainWindow,
+         "交易已退出,转帐已发出,结果未知,请重新登录后在转帐查询中查询!"},
+        {"collection sent",
+         [&] { showCollection(); },
+         pressCollection,
+         {117},
+         true,
+         switchUser,
+         "交易已退出,资金归集已发出,结果未知,请重新登录后在转帐查询中查询!"},
+        // Last: the broker takes the new password once it answers.
+        {"password change sent",
+         [&] {
+             route(6107, -1);
+             ETradePasswordView* page = passwordPage();
+             ASSERT_NE(page, nullptr);
+             page->oldPasswordText().setStringValue("123456");
+             page->newPasswordText().setStringValue("654321");
+             page->newPasswordConfirmText().setStringValue("654321");
+         },
+         [&] { passwordPage()->doneButtonClick(); },
+         {13},
+         true,
+         leaveTrading,
+         ETradePasswordView::kSentAtSessionEndText,
+         "654321"},
+    };
+    const auto turnUntil = [&](const std::function<bool()>& done) {
+        return runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return done();
+            },
+            120);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " / " + c.ending.name);
+        auto gate = std::make_shared<ReplyGate>();
+        // The broker's thread waits at the gate: it goes before the broker stops.
+        const std::unique_ptr<ReplyGate, void (*)(ReplyGate*)> opened(gate.get(),
+                                                                      [](ReplyGate* g) { g->open(); });
+        c.prepare();
+        ETradeComm& comm = driver.hub().tradeComm();
+        ASSERT_TRUE(turnUntil([&] { return !comm.isRequestInFlight() && comm.queuedRequests() == 0; }));
+        driver.alerts().clear();
+        driver.alerts().keepOpen(true);
+        const std::size_t before = driver.tradeBroker().requests().size();
+        // A query of the test's own, whose answer the broker holds, or the confirmed request itself.
+        std::optional<TradePageLink> query;
+        query.emplace(comm, driver.hub().tradeBuilder(), driver.hub().tradeInput());
+        const std::int16_t queryWindow = query->windowIndex();
+        std::atomic<bool> held{false};
+        driver.tradeBroker().setRequestObserver([&, gate](const simbroker::TradeRequestRecord& r) {
+            const bool hold = c.sent ? c.requests.count(r.reqIndex) != 0 : r.window == queryWindow;
+            if (hold && !held.exchange(true)) {
+                gate->pass();
+            }
+        });
+        if (!c.sent) {
+            query->sendHoldings([](const TradeAnswer&) {});
+            ASSERT_TRUE(turnUntil([&] { return held.load(); }));
+        }
+        c.press();
+        const auto waiting = [&] {
+            for (std::int16_t index : comm.queuedRequestIndexes()) {
+                if (c.requests.count(index) != 0) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        ASSERT_TRUE(turnUntil([&] { return c.sent ? held.load() : waiting(); }));
+        const std::size_t shownBefore = driver.alerts().shown().size();
+        const auto openTold = [&] {
+            const auto open = driver.alerts().openAlerts();
+            return std::count_if(open.begin(), open.end(),
+                                 [&](const ui::Alert& a) { return a.message == c.told; });
+        };
+        const auto toldOpenBefore = openTold();
+        c.ending.run();
+        step();
+        query.reset();
+        EXPECT_FALSE(driver.hub().tradeLoginFlag());
+        // Told once what became of it, and nothing else.
+        std::vector<std::string> said;
+        const auto& shown = driver.alerts().shown();
+        for (std::size_t i = shownBefore; i < shown.size(); ++i) {
+            if (shown[i].message != FuncMenus::kLogoutQuestion) {
+                said.push_back(shown[i].message);
+            }
+        }
+        EXPECT_EQ(said, std::vector<std::string>{c.told});
+        if (&c.ending == &closeTheMainWindow) {
+            // The application ends after it: the notice waited for its answer.
+            EXPECT_EQ(openTold(), toldOpenBefore);
+        }
+        driver.alerts().keepOpen(false);
+        driver.tradeBroker().setRequestObserver({});
+        gate->open();
+
+        // Logged in again, a query of the day's fills goes out; the request went before it only if it
+        // had gone before the end, once.
+        driver.launch();
+        ASSERT_TRUE(openQuotesAlone(driver));
+        view().OnScreenSizeChange(1024.0f, 680.0f);
+        ASSERT_TRUE(logInFromMainWindow(driver, "880012", c.password));
+        driver.hub().setNjylockspan(1);
+        route(6102, 11);
+        int went = 0;
+        const std::vector<int> seen = requestsUpTo(before, 11 + 1004);
+        for (int index : seen) {
+            went += c.requests.count(index) != 0 ? 1 : 0;
+        }
+        EXPECT_EQ(went, c.sent ? 1 : 0) << testing::PrintToString(seen);
+    }
+}

@@ -437,7 +437,7 @@ TEST_F(TradeLink, LogoutClearsTheSession) {
     send(winA, 5);
     send(winA, 6);
     comm.bneedreloginflag = true;
-    comm.logout();
+    const auto left = comm.logout();
     EXPECT_TRUE(comm.m_blogout);
     EXPECT_FALSE(comm.tradeLoginFlag);
     EXPECT_EQ(comm.sessionID, 0u);
@@ -445,6 +445,14 @@ TEST_F(TradeLink, LogoutClearsTheSession) {
     EXPECT_FALSE(comm.isRequestInFlight());
     EXPECT_EQ(comm.queuedRequests(), 0u);
     EXPECT_TRUE(viewA.got.empty());
+    // Told afterwards, each once: the one in flight went out, the one queued did not.
+    comm.tellLeft(left);
+    ASSERT_EQ(viewA.got.size(), 2u);
+    EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, std::string("T") + ETradeComm::kSessionEndedNumber);
+    EXPECT_EQ(viewA.got[1].sign + viewA.got[1].number, "R-102");
+    EXPECT_FALSE(viewA.got[0].tip || viewA.got[1].tip);
+    // The queued one never went out.
+    EXPECT_EQ(written(), (std::vector<int>{5}));
 }
 
 TEST_F(TradeLink, NetworkLossTimesOutAtOnce) {

@@ -289,7 +289,7 @@ TEST(ParseRecvError, TimeOutClassification) {
     } cases[] = {
         {"T", "-100", true, true},  {"R", "-101", true, false},  {"R", "-102", true, false},
         {"R", "-103", true, false}, {"F", "423", true, false},   {"S", "-104", false, false},
-        {"F", "-1", false, false},  {"T", "-101", false, false},
+        {"F", "-1", false, false},  {"T", "-101", false, false}, {"T", "-106", true, false},
     };
     for (const auto& c : cases) {
         ParseRecv r = ParseRecv::localFailure(c.sign, c.number, "x", true);

@@ -133,6 +133,16 @@ TEST_F(PageLink, EveryWayARequestEndsGivesExactlyOneAnswerNamingIt) {
          },
          orderOf("600000"), nullptr, TradeReplyFailure::NotConnected},
         {"not logged in", 9, nullptr, orderOf("600000"), nullptr, TradeReplyFailure::NotLoggedIn},
+        {"sent, and the session ended", 9, [](PageLink& t) { t.logIn(); }, orderOf("600000"),
+         [](PageLink& t, TradePageLink&) { t.comm.tellLeft(t.comm.logout()); },
+         TradeReplyFailure::SessionEnded},
+        {"queued, and the session ended", 9,
+         [](PageLink& t) {
+             t.logIn();
+             t.comm.AsyncSendData({'x'}, 0, 0);  // the heartbeat in flight: the order waits
+         },
+         orderOf("600000"), [](PageLink& t, TradePageLink&) { t.comm.tellLeft(t.comm.logout()); },
+         TradeReplyFailure::NotConnected},
         {"reconnecting", 9,
          [](PageLink& t) {
              t.logIn();

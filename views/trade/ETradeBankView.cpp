@@ -771,6 +771,11 @@ void ETradeBankView::onReply(std::int16_t reqIndex, const TradeAnswer& answer) {
     }
     const bool collect = reqIndex == kCollectRequest;
     const std::string what = collect ? "资金归集" : "转帐";
+    if (reqIndex != kBalanceRequest &&
+        tradepage::tellSentAtSessionEnd(hub_, answer, tradepage::sentAtSessionEndText(what, "转帐查询"))) {
+        stopanimate();
+        return;
+    }
     if (reqIndex != kBalanceRequest && answer.outcomeUnknown()) {
         // The money may have moved, also when the connection dropped the request without a word:
         // said so, and the amount goes, so that the form does not offer the same move again.

@@ -386,6 +386,9 @@ void ETradeBodyView::onBankLinks(const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
     // Shown from the run loop, not from inside the reply's delivery.
     const std::string failure = "错误信息:" + reply.psErrorNum + "," + reply.psErrorData;
+    if (!answer.answered() && !hub_.tradeLoginFlag()) {
+        return;  // the session has ended, and the panel goes with it
+    }
     if (!answer.answered()) {
         bankLinksDone_.schedule(0, [this, failure] {
             tradepage::notice(hub_, failure);

@@ -224,6 +224,10 @@ void ETradePasswordView::onChangeReply(const TradeAnswer& answer) {
         return;
     }
     forgetPending();
+    if (tradepage::tellSentAtSessionEnd(hub_, answer, kSentAtSessionEndText)) {
+        stopanimate();
+        return;
+    }
     if (answer.outcomeUnknown()) {
         // The server may have taken the new password: the one held stays the old one, which the
         // customer is told may still be the valid one.

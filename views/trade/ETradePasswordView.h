@@ -29,6 +29,10 @@ public:
     static constexpr const char* kUnknownResultText =
         "交易密码更改请求已发出,但未收到应答,结果未知,原交易密码可能仍然有效,如重新登录时原交易密码无效,"
         "请使用新交易密码!";
+    // The change went out and the session ended before its answer.
+    static constexpr const char* kSentAtSessionEndText =
+        "交易已退出,修改密码已发出,结果未知,交易密码可能已经更改,如重新登录时原交易密码无效,"
+        "请使用新交易密码!";
 
     // The hub and the clock must outlive the page.
     ETradePasswordView(const ui::Rect& frame, EGetData& hub, AppClock& clock);

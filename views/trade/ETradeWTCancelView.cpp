@@ -19,11 +19,6 @@ std::string formatCount(const char* format, std::int32_t a, std::int32_t b = 0) 
     return text;
 }
 
-// A cancel that went out and got no readable answer may or may not have been carried out.
-bool resultUnknown(const TradeAnswer& answer) {
-    return answer.failure == TradeReplyFailure::TimedOut || answer.failure == TradeReplyFailure::Unreadable;
-}
-
 }  // namespace
 
 ETradeWTCancelView::ETradeWTCancelView(const ui::Rect& frame, EGetData& hub, AppClock& clock,
@@ -412,6 +407,7 @@ void ETradeWTCancelView::DoWtCancel() {
     m_nunknown_ = 0;
     m_errinfo_.clear();
     notSent_.clear();
+    sentAtSessionEnd_ = false;
     if (targets_.empty() || !link_) {
         m_ncdflag_ = 0;
         stopanimate();
@@ -430,8 +426,10 @@ void ETradeWTCancelView::sendNextCancel() {
 void ETradeWTCancelView::onCancel(const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
     const ParseRecv& reply = answer.reply;
-    if (resultUnknown(answer)) {
+    // A cancel that went out and got no readable answer may or may not have been carried out.
+    if (answer.outcomeUnknown()) {
         ++m_nunknown_;
+        sentAtSessionEnd_ = sentAtSessionEnd_ || answer.failure == TradeReplyFailure::SessionEnded;
     } else if (const auto refused = tradepage::notSentText(hub_, answer, "撤单")) {
         ++m_nfail_;
         notSent_ = *refused;
@@ -458,11 +456,14 @@ void ETradeWTCancelView::finishCancel() {
     nextTarget_ = 0;
     std::optional<std::string> text;
     bool relist = m_nsuc_ > 0;
-    if (!notSent_.empty() && m_nfail_ == m_ntotal_) {
-        // None went out.
-        tradepage::sayNotSent(notSent_);
+    if (sentAtSessionEnd_ || (!notSent_.empty() && m_nfail_ == m_ntotal_)) {
+        // None went out, or the session ended under one that did: this page goes with it, and the
+        // next login's list of the day's orders tells what became of them.
+        tradepage::sayNotSent(
+            hub_, sentAtSessionEnd_ ? tradepage::sentAtSessionEndText("撤单", "当日委托") : notSent_);
         m_errinfo_.clear();
         notSent_.clear();
+        sentAtSessionEnd_ = false;
         stopanimate();
         return;
     }
@@ -481,7 +482,10 @@ void ETradeWTCancelView::finishCancel() {
     }
     m_errinfo_.clear();
     stopanimate();
-    if (text) {
+    if (text && !hub_.tradeLoginFlag()) {
+        // The session ended under the last of several: the page goes with it.
+        tradepage::sayNotSent(hub_, *text);
+    } else if (text) {
         tellLater(*text, relist);
     } else if (relist) {
         refreshpage();

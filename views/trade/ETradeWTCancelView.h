@@ -139,6 +139,8 @@ private:
     std::string m_errinfo_;
     // Why the cancels that did not go out were refused, told as not sent; empty when all went.
     std::string notSent_;
+    // One of the cancels went out and the session ended before its answer.
+    bool sentAtSessionEnd_ = false;
     std::int32_t m_gpcodeindex_ = -1;
     std::int32_t m_wtbhindex_ = -1;
     std::int32_t m_nzhlbindex_ = -1;

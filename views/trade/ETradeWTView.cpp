@@ -1375,8 +1375,14 @@ void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) 
         return;
     }
     // Refused before it left (or for its session): the user hears that it was not sent, whatever
-    // becomes of the session meanwhile; the form stays as it was for a new try.
-    if (tradepage::tellNotSent(hub_, answer, index == kRepaymentRequest ? "还款" : "委托")) {
+    // becomes of the session meanwhile; the form stays as it was for a new try. Sent when the session
+    // ended: where the next login shows what became of it.
+    const bool repayment = index == kRepaymentRequest;
+    if (tradepage::tellNotSent(hub_, answer, repayment ? "还款" : "委托") ||
+        tradepage::tellSentAtSessionEnd(
+            hub_, answer,
+            tradepage::sentAtSessionEndText(repayment ? "还款" : "委托",
+                                            repayment ? "资金流水" : "当日委托"))) {
         m_bbusy_ = false;
         return;
     }

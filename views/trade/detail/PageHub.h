@@ -75,18 +75,39 @@ inline std::optional<std::string> notSentText(EGetData& hub, const TradeAnswer& 
 
 // Tells that text. The alert belongs to no session: what was not sent stays so after the session
 // has ended, and the user reads it over whatever comes next (the question of the reconnection, the
-// login window). Nothing waits for it.
-inline void sayNotSent(const std::string& text) {
-    ui::openAlert(ui::Alert::notice(text));
+// login window). Nothing waits for it, except when the application is ending: nothing after would
+// show it then.
+inline void sayNotSent(EGetData& hub, const std::string& text) {
+    if (hub.exitMarked()) {
+        ui::runAlert(ui::Alert::notice(text));
+    } else {
+        ui::openAlert(ui::Alert::notice(text));
+    }
 }
 
 // Tells it when the answer says so (true then).
 inline bool tellNotSent(EGetData& hub, const TradeAnswer& answer, const std::string& what) {
     const auto text = notSentText(hub, answer, what);
     if (text) {
-        sayNotSent(*text);
+        sayNotSent(hub, *text);
     }
     return text.has_value();
+}
+
+// What the user is told of a confirmed request (`what`) that went out and whose session ended before
+// its answer: the server may have carried it out, which `where` (a query of the next login) shows.
+inline std::string sentAtSessionEndText(const std::string& what, const std::string& where) {
+    return "交易已退出," + what + "已发出,结果未知,请重新登录后在" + where + "中查询!";
+}
+
+// Tells `text` as sayNotSent does when the answer is that one (true then): the page that would show
+// the answer goes with its session, and no answer will come.
+inline bool tellSentAtSessionEnd(EGetData& hub, const TradeAnswer& answer, const std::string& text) {
+    if (answer.failure != TradeReplyFailure::SessionEnded) {
+        return false;
+    }
+    sayNotSent(hub, text);
+    return true;
 }
 
 inline void stampTradeActivity(EGetData& hub) {
