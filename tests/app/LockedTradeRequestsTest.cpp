@@ -979,7 +979,7 @@ TEST_F(LockedTradeRequests, ARequestWaitingWhenTheSessionEndsIsToldWhatBecameOfI
             }
         });
         if (!c.sent) {
-            query->sendHoldings([](const TradeAnswer&) {});
+            query->sendHoldings({}, [](const TradeAnswer&) {});
             ASSERT_TRUE(turnUntil([&] { return held.load(); }));
         }
         c.press();
