@@ -524,8 +524,10 @@ void EUMainView::dealTradeViewShow() {
         }
     }
     dealResizeViewShow();
-    if ((currFunc_ == kStockPage || currFunc_ == kFxtInfo) && euZst_) {
-        // Its height has changed.
+    // The stock page's height has changed: the minute chart's page loads again for it. The K-line
+    // keeps its bars and the customer's zoom and scroll over them (a reload would bring the first
+    // zoom back); its tick list asks for the rows a taller list can show by itself.
+    if ((currFunc_ == kStockPage || currFunc_ == kFxtInfo) && euZst_ && euZst_->showFlag() != 2) {
         EUBase& page = euZst_->view();
         euZst_->getHqData(page.gpcode(), page.setcode(), false);
     }

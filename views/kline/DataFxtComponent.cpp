@@ -190,6 +190,11 @@ void DataFxtComponent::setFrame(const ui::Rect& frame) {
                           layout_.titleHeight, layout_.dateHeight);
     placeControls();
     model_.setFrame(static_cast<float>(frame.width), static_cast<float>(frame.height));
+    // The window over the bars stays; a cross-hair shown moves with its bar to the new scale.
+    if (crossShown_) {
+        placeCross(model_.cursor());
+        drawCaption();
+    }
     redraw();
 }
 
