@@ -46,6 +46,7 @@ public:
     void showRefreshTips() override { page_.showRefreshTips(); }
     void showAfterInitTips() override { page_.showAfterInitTips(); }
     void setTradeTips(const std::string& text) override { page_.setTradeTips(text); }
+    double minimumWidth() override { return EUBottom::minimumWidth(); }
 
 private:
     EUBottom page_;

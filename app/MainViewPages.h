@@ -110,6 +110,8 @@ public:
     virtual void showAfterInitTips() {}
     // The trade link's state while it is brought back on its own; the empty text ends it.
     virtual void setTradeTips(const std::string& /*text*/) {}
+    // The narrowest width at which its index line reads whole.
+    virtual double minimumWidth() { return 0; }
 };
 
 // The docked trade panel, built at a trade login and released at the logout. It is signed up with
