@@ -590,6 +590,7 @@ QSize EUMainView::minimumSizeHint() const {
     double height = kStatusBarHeight;
     if (tradeView_ && tradeView_->view().superview() == this) {
         height += kTradePanelHeight;
+        width = std::max(width, tradeView_->minimumWidth());
         // A money line stretches with the window: what it lacks for its whole text, the window lacks.
         for (const QWidget* child : tradeView_->view().findChildren<QWidget*>()) {
             const auto* line = dynamic_cast<const FundsLineView*>(child);

@@ -162,6 +162,7 @@ public:
     void showlockscreen() override { page_.showlockscreen(); }
     void unlockscreen() override { page_.unlockscreen(); }
     bool tradeRouteAllowed() override { return page_.tradeRouteAllowed(); }
+    double minimumWidth() override { return ETradeMainView::minimumWidth(); }
 
 private:
     ETradeMainView page_;

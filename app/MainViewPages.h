@@ -135,6 +135,8 @@ public:
     // Asked before any trade function is routed to the panel: false while it is locked, and then
     // the panel shows its lock view instead.
     virtual bool tradeRouteAllowed() = 0;
+    // The narrowest width at which its strip shows every button.
+    virtual double minimumWidth() { return 0; }
 };
 
 // One creation function per page kind: the page at the frame over the hub, with its hosts set.

@@ -119,10 +119,10 @@ TEST_F(MoneyLineWidth, AtTheSmallestWindowEveryFigureIsDrawnWhole) {
     }
 }
 
-// The main window cannot be made narrower than the width at which each money line it shows reads
-// whole (every caption and figure, in the smallest font): a resize to 700 stops there, and one point
-// less would cut a line.
-TEST_F(MoneyLineWidth, TheWindowKeepsEveryMoneyLineWhole) {
+// The main window cannot be made narrower than the width at which every line of the trade panel
+// reads whole: each money line it shows (every caption and figure, in the smallest font) and the
+// strip with all its buttons. A resize to 700 stops there, and one point less loses something.
+TEST_F(MoneyLineWidth, TheWindowKeepsEveryMoneyLineAndButtonWhole) {
     ETradeFuncBarView& bar = showFunds();
     AppDriver::settle();
     std::vector<FundsLineView*> lines;
@@ -132,10 +132,19 @@ TEST_F(MoneyLineWidth, TheWindowKeepsEveryMoneyLineWhole) {
         }
     }
     ASSERT_FALSE(lines.empty());
+    auto& panel = dynamic_cast<ETradeMainView&>(view().tradeView()->view());
+    const std::vector<QWidget*> rightButtons{panel.lockButton, panel.minButton, panel.changeSizeButton,
+                                             panel.closeButton};
     const auto drawnWhole = [](FundsLineView& line) {
         const std::vector<DrawnText> drawn = drawnTexts(ui::recordDrawing(line));
         return drawn.size() == 1 && drawn[0].text == line.stringValue() &&
                drawn[0].fontSize >= FundsLineView::kSmallestFontSize;
+    };
+    const auto allWhole = [&] {
+        return std::all_of(lines.begin(), lines.end(),
+                           [&](FundsLineView* line) { return drawnWhole(*line); }) &&
+               std::all_of(rightButtons.begin(), rightButtons.end(),
+                           [](QWidget* button) { return ETradeFuncBarView::placed(*button); });
     };
 
     // From wider down to 700, as a drag of the window's edge goes.
@@ -150,10 +159,10 @@ TEST_F(MoneyLineWidth, TheWindowKeepsEveryMoneyLineWhole) {
     for (FundsLineView* line : lines) {
         EXPECT_TRUE(drawnWhole(*line)) << line->stringValue();
     }
-    // The smallest width, not any larger one: a point less and the widest line loses a caption.
+    EXPECT_TRUE(allWhole());
+    // The smallest width, not any larger one.
     view().OnScreenSizeChange(static_cast<float>(smallest - 1), static_cast<float>(view().height()));
-    EXPECT_FALSE(
-        std::all_of(lines.begin(), lines.end(), [&](FundsLineView* line) { return drawnWhole(*line); }));
+    EXPECT_FALSE(allWhole());
 }
 
 }  // namespace
