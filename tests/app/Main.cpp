@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     // smallest width its lines need.
     const char* platform = std::getenv("QT_QPA_PLATFORM");
     if (platform == nullptr || std::string(platform) == "offscreen") {
-        setenv("QT_QPA_PLATFORM", "offscreen:configfile=" HVMB_TEST_DATA_DIR "/desktop-screen.json", 1);
+        setenv("QT_QPA_PLATFORM",
+               "offscreen:configfile=" HVMB_SOURCE_DIR "/tests/app/data/desktop-screen.json", 1);
     }
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
