@@ -1,5 +1,6 @@
-// The money line of 资金股份 at the main window's smallest width (1024): as drawn (the recorded
-// canvas), it fits its place and every figure in it is whole.
+// The money lines of 资金股份 as drawn (the recorded canvas): at 1024 the line fits its place with
+// every figure whole, and the main window cannot be made narrower than the width at which every
+// line (and the panel's strip of buttons) reads whole.
 
 #include <gtest/gtest.h>
 
