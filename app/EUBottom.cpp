@@ -103,6 +103,10 @@ void EUBottom::setTradeTips(const std::string& text) {
     tipField->setStringValue(tradeTips_.empty() ? quoteTips_ : tradeTips_);
 }
 
+double EUBottom::minimumWidth() {
+    return kIndexWidth * static_cast<double>(std::size(kShown));
+}
+
 std::string EUBottom::valueText(const SinHqInfo& hq) {
     char text[96];
     std::snprintf(text, sizeof text, "%.2f   %.2f   %.2f%%", static_cast<double>(hq.nowP),

@@ -55,6 +55,9 @@ public:
     void draw(ui::Canvas& canvas, const ui::Rect& dirty) override;
     void mouseUp(const ui::MouseEvent& event) override;
 
+    // The narrowest width that shows the four indexes whole (the tips run on to the right as far as
+    // the bar goes).
+    static double minimumWidth();
     // The text of one index value: last price, change and change rate.
     static std::string valueText(const SinHqInfo& hq);
     // Red above the previous close, green below, black level with it.

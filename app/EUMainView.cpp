@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 #include "app/EUKey.h"
@@ -17,6 +18,7 @@
 #include "views/base/showBodyDelegate.h"
 #include "views/quote/EUFxt.h"
 #include "views/quote/EUMine.h"
+#include "views/trade/FundsLineView.h"
 
 namespace {
 
@@ -530,8 +532,10 @@ void EUMainView::dealTradeViewShow() {
         }
     }
     dealResizeViewShow();
-    if ((currFunc_ == kStockPage || currFunc_ == kFxtInfo) && euZst_) {
-        // Its height has changed.
+    // The stock page's height has changed: the minute chart's page loads again for it. The K-line
+    // keeps its bars and the customer's zoom and scroll over them (a reload would bring the first
+    // zoom back); its tick list asks for the rows a taller list can show by itself.
+    if ((currFunc_ == kStockPage || currFunc_ == kFxtInfo) && euZst_ && euZst_->showFlag() != 2) {
         EUBase& page = euZst_->view();
         euZst_->getHqData(page.gpcode(), page.setcode(), false);
     }
@@ -583,6 +587,25 @@ void EUMainView::layOut(Layout layout) {
     if (euBottom_) {
         euBottom_->view().setFrame({0, 0, w, kStatusBarHeight});
     }
+    // The panel came or went, and with it the money lines.
+    updateGeometry();
+}
+
+QSize EUMainView::minimumSizeHint() const {
+    double width = euBottom_ ? euBottom_->minimumWidth() : 0;
+    double height = kStatusBarHeight;
+    if (tradeView_ && tradeView_->view().superview() == this) {
+        height += kTradePanelHeight;
+        width = std::max(width, tradeView_->minimumWidth());
+        // A money line stretches with the window: what it lacks for its whole text, the window lacks.
+        for (const QWidget* child : tradeView_->view().findChildren<QWidget*>()) {
+            const auto* line = dynamic_cast<const FundsLineView*>(child);
+            if (line != nullptr && line->isVisibleTo(this) && line->width() > 0) {
+                width = std::max(width, viewRect_.width + line->wholeWidth() - line->width());
+            }
+        }
+    }
+    return {static_cast<int>(std::ceil(width)), static_cast<int>(std::ceil(height))};
 }
 
 void EUMainView::OnScreenSizeChange(float width, float height) {

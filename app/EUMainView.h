@@ -111,6 +111,10 @@ public:
     // Creates the trade panel after a login, shows or hides it and lays the views out.
     void dealTradeViewShow();
     void OnScreenSizeChange(float width, float height) override;
+    // The smallest size at which every line reads whole: the status bar's indexes and, with the
+    // trade panel in sight, the panel's height, its strip of buttons and each money line it shows.
+    // The window keeps to it.
+    QSize minimumSizeHint() const override;
 
     // The keyboard wizard's text (Part of the key routing).
     void appendKey(const std::string& character);

@@ -46,6 +46,7 @@ public:
     void showRefreshTips() override { page_.showRefreshTips(); }
     void showAfterInitTips() override { page_.showAfterInitTips(); }
     void setTradeTips(const std::string& text) override { page_.setTradeTips(text); }
+    double minimumWidth() override { return EUBottom::minimumWidth(); }
 
 private:
     EUBottom page_;
@@ -161,6 +162,7 @@ public:
     void showlockscreen() override { page_.showlockscreen(); }
     void unlockscreen() override { page_.unlockscreen(); }
     bool tradeRouteAllowed() override { return page_.tradeRouteAllowed(); }
+    double minimumWidth() override { return ETradeMainView::minimumWidth(); }
 
 private:
     ETradeMainView page_;

@@ -110,6 +110,8 @@ public:
     virtual void showAfterInitTips() {}
     // The trade link's state while it is brought back on its own; the empty text ends it.
     virtual void setTradeTips(const std::string& /*text*/) {}
+    // The narrowest width at which its index line reads whole.
+    virtual double minimumWidth() { return 0; }
 };
 
 // The docked trade panel, built at a trade login and released at the logout. It is signed up with
@@ -133,6 +135,8 @@ public:
     // Asked before any trade function is routed to the panel: false while it is locked, and then
     // the panel shows its lock view instead.
     virtual bool tradeRouteAllowed() = 0;
+    // The narrowest width at which its strip shows every button.
+    virtual double minimumWidth() { return 0; }
 };
 
 // One creation function per page kind: the page at the frame over the hub, with its hosts set.

@@ -50,6 +50,39 @@ private:
     ui::Window& window_;
 };
 
+// The window keeps to the smallest size its main view can be shown whole at: the main view's
+// minimum size hint, which it renews (with a layout request to the window) when it changes.
+class WindowMinimum : public QObject {
+public:
+    explicit WindowMinimum(ui::Window& window) : QObject(&window), window_(window) {
+        window_.installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &window_ && event->type() == QEvent::LayoutRequest) {
+            follow();
+        }
+        return false;
+    }
+
+private:
+    void follow() {
+        const QWidget* content = window_.contentView();
+        const QSize hint = content != nullptr ? content->minimumSizeHint() : QSize();
+        if (!hint.isValid()) {
+            return;
+        }
+        const QSize minimum(hint.width(), hint.height() + static_cast<int>(kFrameToContent));
+        if (minimum != window_.minimumSize()) {
+            window_.setMinimumSize(minimum);
+        }
+    }
+
+    ui::Window& window_;
+};
+
 }  // namespace
 
 MyWindowController::MyWindowController(ui::Window& window, EGetData& hub, EUMainView::Settings settings)
@@ -57,6 +90,7 @@ MyWindowController::MyWindowController(ui::Window& window, EGetData& hub, EUMain
     window_.setDelegate(this);
     initPara(std::move(settings));
     new WindowKeys(window_);
+    new WindowMinimum(window_);
 }
 
 MyWindowController::~MyWindowController() {

@@ -1,10 +1,11 @@
 // The K-line chart of the stock page driven through the main view against the simulated broker: an
 // indicator chosen through the keyboard wizard shows its values at once, the first bar of the history
 // has no change to show, and period keys pressed while the server is slow each move the period once,
-// the last one showing.
+// the last one showing; the customer's zoom and scroll stay when the trade panel is shown or hidden.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -216,6 +217,55 @@ TEST_F(KLineChartLive, PeriodKeysUnderASlowServerEachMoveThePeriodOnce) {
         // Minute bars carry their time of day, day bars none.
         const Analyse_Unit& newest = chart().model().m_AnalyseData().back();
         EXPECT_EQ(newest.time != 0, isMinutePeriod(period)) << newest.time;
+    }
+}
+
+// The customer's zoom (and scroll back) on the K-line stays while F2 hides and shows the trade panel
+// beside the page: the page's height changes, the chart's window over the bars does not, and the
+// tick list fills the taller page.
+TEST_F(KLineChartLive, ShowingOrHidingTheTradePanelKeepsTheZoomAndScroll) {
+    ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+    ASSERT_TRUE(view().tradeShowFlag());
+    const struct {
+        const char* what;
+        int zoomsIn;
+        int stepsLeft;  // cross-hair steps to the left, past the window's first bar
+    } cases[] = {{"zoomed in four times", 4, 0}, {"zoomed in once, scrolled back", 1, 40}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openKLine("600000");
+        const KLineModel& model = chart().model();
+        const std::int32_t firstZoom = model.m_DrawNum();
+        for (int i = 0; i < c.zoomsIn; ++i) {
+            key(ui::key::UpArrow, "\xef\x9c\x80");
+        }
+        for (int i = 0; i < c.stepsLeft; ++i) {
+            key(ui::key::LeftArrow, "\xef\x9c\x82");
+        }
+        if (chart().crossShown()) {
+            key(ui::key::Escape, "\x1b");
+        }
+        ASSERT_TRUE(chartSettled());
+        ASSERT_LT(model.m_DrawNum(), firstZoom);
+        const std::int32_t drawNum = model.m_DrawNum(), fromNewest = model.m_ReadNum() - model.m_LeftNum();
+        ASSERT_EQ(fromNewest > drawNum, c.stepsLeft > 0);
+        const float pitch = model.dPer();
+        for (const bool shown : {false, true}) {
+            SCOPED_TRACE(shown ? "shown again" : "hidden");
+            const double height = zst().frame().height;
+            key(ui::key::F2, "\xef\x9c\x85");
+            ASSERT_EQ(view().tradeShowFlag(), shown);
+            ASSERT_NE(zst().frame().height, height);
+            ASSERT_TRUE(chartSettled());
+            EXPECT_EQ(model.m_DrawNum(), drawNum);
+            EXPECT_EQ(model.m_ReadNum() - model.m_LeftNum(), fromNewest);
+            EXPECT_EQ(model.dPer(), pitch);
+            EXPECT_EQ(model.currInfo().gpcode, "600000");
+            EXPECT_EQ(zst().tick().myTableView().numberOfRows(),
+                      std::min<std::int32_t>(zst().tick().showNum(),
+                                             static_cast<std::int32_t>(zst().tick().m_tickData().size())));
+            EXPECT_GE(static_cast<std::int32_t>(zst().tick().m_tickData().size()), zst().tick().showNum());
+        }
     }
 }
 

@@ -1,8 +1,10 @@
-// The money line of 资金股份 at the main window's smallest width (1024): as drawn (the recorded
-// canvas), it fits its place and every figure in it is whole.
+// The money lines of 资金股份 as drawn (the recorded canvas): at 1024 the line fits its place with
+// every figure whole, and the main window cannot be made narrower than the width at which every
+// line (and the panel's strip of buttons) reads whole.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -63,27 +65,40 @@ std::vector<std::string> figuresOf(const std::string& line) {
     return figures;
 }
 
-TEST(MoneyLineWidth, AtTheSmallestWindowEveryFigureIsDrawnWhole) {
+class MoneyLineWidth : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(driver.launch());
+        ASSERT_TRUE(openQuotesAlone(driver));
+    }
+    EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
+    ui::Window& window() { return driver.app().myWindowsController()->window(); }
+    // 880012 logged in and 资金股份 shown, with every figure of its money lines told by the broker.
+    ETradeFuncBarView& showFunds() {
+        EXPECT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        auto& panel = dynamic_cast<ETradeMainView&>(view().tradeView()->view());
+        EXPECT_TRUE(clickTradeNode(panel, "查询", "资金股份"));
+        auto& grid = dynamic_cast<ETradeUserInfoView&>(*panel.bodyView().userInfo());
+        FundsLineView& line = grid.barView().rmbInfoLabel();
+        EXPECT_TRUE(runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                AppDriver::settle();
+                return grid.waitingTradeRequests() == 0 &&
+                       line.stringValue().find("--") == std::string::npos &&
+                       line.stringValue().find("盈亏:") != std::string::npos;
+            },
+            120))
+            << line.stringValue();
+        return grid.barView();
+    }
+
     AppDriver driver;
-    ASSERT_TRUE(driver.launch());
-    ASSERT_TRUE(openQuotesAlone(driver));
-    EUMainView& view = *driver.app().myWindowsController()->euMainView();
-    view.OnScreenSizeChange(1024.0f, 680.0f);
-    ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
-    auto& panel = dynamic_cast<ETradeMainView&>(view.tradeView()->view());
-    ASSERT_TRUE(clickTradeNode(panel, "查询", "资金股份"));
-    auto& grid = dynamic_cast<ETradeUserInfoView&>(*panel.bodyView().userInfo());
-    FundsLineView& line = grid.barView().rmbInfoLabel();
-    // Every figure of the line told by the broker.
-    ASSERT_TRUE(runMainLoopUntil(
-        [&] {
-            driver.clock().advance(0);
-            AppDriver::settle();
-            return grid.waitingTradeRequests() == 0 && line.stringValue().find("--") == std::string::npos &&
-                   line.stringValue().find("盈亏:") != std::string::npos;
-        },
-        120))
-        << line.stringValue();
+};
+
+TEST_F(MoneyLineWidth, AtTheSmallestWindowEveryFigureIsDrawnWhole) {
+    view().OnScreenSizeChange(1024.0f, 680.0f);
+    FundsLineView& line = showFunds().rmbInfoLabel();
     const std::string whole = line.stringValue();
     const std::vector<std::string> figures = figuresOf(whole);
     ASSERT_EQ(figures.size(), 6u) << whole;
@@ -103,6 +118,52 @@ TEST(MoneyLineWidth, AtTheSmallestWindowEveryFigureIsDrawnWhole) {
         at = found + figure.size();
         EXPECT_TRUE(at == shown.text.size() || shown.text.compare(at, 2, "  ") == 0) << shown.text;
     }
+}
+
+// The main window cannot be made narrower than the width at which every line of the trade panel
+// reads whole: each money line it shows (every caption and figure, in the smallest font) and the
+// strip with all its buttons. A resize to 700 stops there, and one point less loses something.
+TEST_F(MoneyLineWidth, TheWindowKeepsEveryMoneyLineAndButtonWhole) {
+    ETradeFuncBarView& bar = showFunds();
+    AppDriver::settle();
+    std::vector<FundsLineView*> lines;
+    for (FundsLineView* line : {&bar.rmbInfoLabel(), &bar.myInfoLabel(), &bar.gbInfoLabel()}) {
+        if (ETradeFuncBarView::placed(*line)) {
+            lines.push_back(line);
+        }
+    }
+    ASSERT_FALSE(lines.empty());
+    auto& panel = dynamic_cast<ETradeMainView&>(view().tradeView()->view());
+    const std::vector<QWidget*> rightButtons{panel.lockButton, panel.minButton, panel.changeSizeButton,
+                                             panel.closeButton};
+    const auto drawnWhole = [](FundsLineView& line) {
+        const std::vector<DrawnText> drawn = drawnTexts(ui::recordDrawing(line));
+        return drawn.size() == 1 && drawn[0].text == line.stringValue() &&
+               drawn[0].fontSize >= FundsLineView::kSmallestFontSize;
+    };
+    const auto allWhole = [&] {
+        return std::all_of(lines.begin(), lines.end(),
+                           [&](FundsLineView* line) { return drawnWhole(*line); }) &&
+               std::all_of(rightButtons.begin(), rightButtons.end(),
+                           [](QWidget* button) { return ETradeFuncBarView::placed(*button); });
+    };
+
+    // From wider down to 700, as a drag of the window's edge goes.
+    for (const int width : {1024, 700}) {
+        window().resize(width, window().height());
+        AppDriver::settle();
+    }
+    const int smallest = window().width();
+    EXPECT_GT(smallest, 700);
+    EXPECT_EQ(smallest, window().minimumWidth());
+    EXPECT_EQ(view().width(), smallest);
+    for (FundsLineView* line : lines) {
+        EXPECT_TRUE(drawnWhole(*line)) << line->stringValue();
+    }
+    EXPECT_TRUE(allWhole());
+    // The smallest width, not any larger one.
+    view().OnScreenSizeChange(static_cast<float>(smallest - 1), static_cast<float>(view().height()));
+    EXPECT_FALSE(allWhole());
 }
 
 }  // namespace

@@ -7,17 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "app/EUBottom.h"
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
+#include "platform/ui/Canvas.h"
 #include "quote/EComm.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
 #include "tests/app/MainViewChecks.h"
 #include "tests/app/NetFixtures.h"
+#include "views/kline/KLineScene.h"
 #include "views/quote/EUGrid.h"
 #include "views/quote/EUZst.h"
 
@@ -262,6 +266,56 @@ TEST_F(StockPageFigures, FiguresKeptAfterTheConnectionIsLostAreMarkedUntilAReply
         expectFiguresOf("600000");
         EXPECT_NE(levelPrice(5).textColor, ui::Color::gray());
     }
+}
+
+// The colours the K-line chart draws with, as its recorded drawing sets them.
+std::set<std::string> chartColours(DataFxtComponent& chart) {
+    std::set<std::string> colours;
+    for (const std::string& call : ui::recordDrawing(chart)) {
+        if (call.starts_with("strokeColor ") || call.starts_with("fillColor ")) {
+            colours.insert(call.substr(call.find(' ') + 1));
+        }
+    }
+    return colours;
+}
+std::string colourText(const ui::Color& colour) {
+    std::vector<std::string> calls;
+    ui::Canvas canvas(nullptr, 1, &calls);
+    canvas.setFillColor(colour);
+    return calls.at(0).substr(calls.at(0).find(' ') + 1);
+}
+
+// 600000 on the K-line, then the quote server stops: when the connection's word a moment after the
+// drop greys the quote panel, the chart's bars and lines are greyed with it (the panes' frames keep
+// their colour), not seconds later when a reload finds no connection; the first reply after the
+// server is back gives the bars their colours again.
+TEST_F(StockPageFigures, TheKLineIsGreyedWithThePanelWhenTheConnectionIsLost) {
+    open("600000", 1, 2);
+    DataFxtComponent& chart = zst().fxt();
+    ASSERT_GT(chart.model().m_ReadNum(), 0);
+    const std::string rising = colourText(kline_colors::rising()),
+                      falling = colourText(kline_colors::falling());
+    const std::string grey = colourText(ui::Color::gray()), frame = colourText(kline_colors::frame());
+    std::set<std::string> colours = chartColours(chart);
+    ASSERT_TRUE(colours.count(rising) == 1 && colours.count(falling) == 1);
+
+    stopQuotes();
+    // Only the connection's own word can grey the panel: the refresh timers run on the app's clock,
+    // which stands still.
+    ASSERT_TRUE(AppDriver::waitUntil([&] { return !zst().hq().isCurrent(); }));
+    colours = chartColours(chart);
+    EXPECT_EQ(colours.count(rising), 0u);
+    EXPECT_EQ(colours.count(falling), 0u);
+    EXPECT_EQ(colours.count(grey), 1u);
+    EXPECT_EQ(colours.count(frame), 1u);
+    EXPECT_GT(chart.model().m_ReadNum(), 0);
+
+    startQuotes();
+    zst().getRefreshData();
+    ASSERT_TRUE(AppDriver::waitUntil([&] { return zst().hq().isCurrent(); }));
+    AppDriver::settle();
+    colours = chartColours(chart);
+    EXPECT_TRUE(colours.count(rising) == 1 || colours.count(falling) == 1);
 }
 
 // 自选股 while the quote server is down: Page Down in the list, and Esc from a stock page back to

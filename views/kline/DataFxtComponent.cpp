@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "platform/ui/Alert.h"
 #include "views/base/OperProcessDelegate.h"
@@ -189,6 +190,11 @@ void DataFxtComponent::setFrame(const ui::Rect& frame) {
                           layout_.titleHeight, layout_.dateHeight);
     placeControls();
     model_.setFrame(static_cast<float>(frame.width), static_cast<float>(frame.height));
+    // The window over the bars stays; a cross-hair shown moves with its bar to the new scale.
+    if (crossShown_) {
+        placeCross(model_.cursor());
+        drawCaption();
+    }
     redraw();
 }
 
@@ -196,6 +202,7 @@ void DataFxtComponent::showAnalyse(std::span<const Analyse_Unit> bars, const Sin
     hideCross();
     titleName_ = info.gpname;
     model_.showAnalyse(bars, info);
+    current_ = true;
     detailView_->setCurrInfo(info);
     detailView_->setShowType(model_.periodIndex());
     redraw();
@@ -203,10 +210,19 @@ void DataFxtComponent::showAnalyse(std::span<const Analyse_Unit> bars, const Sin
 
 bool DataFxtComponent::refreshAnalyse(const SinHqInfo& info, std::int32_t nowDate, std::int32_t nowHour,
                                       std::int32_t nowMinute) {
-    if (model_.applyLiveQuote(info, nowDate, nowHour, nowMinute) != LiveUpdateResult::Ignored) {
+    const bool wasCurrent = std::exchange(current_, true);
+    if (model_.applyLiveQuote(info, nowDate, nowHour, nowMinute) != LiveUpdateResult::Ignored ||
+        !wasCurrent) {
         redraw();
     }
     return true;
+}
+
+void DataFxtComponent::setCurrent(bool current) {
+    if (current_ != current) {
+        current_ = current;
+        redraw();
+    }
 }
 
 void DataFxtComponent::setTitleName(const std::string& name) {
@@ -223,6 +239,7 @@ DataFxtComponent::PictureKey DataFxtComponent::pictureKey() const {
     const auto& bars = model_.m_AnalyseData();
     PictureKey k;
     k.dataFlag = model_.dataFlag();
+    k.current = current_;
     k.barsData = bars.data();
     k.barCount = bars.size();
     if (!bars.empty()) {
@@ -288,9 +305,17 @@ void DataFxtComponent::updateLabels() {
 void DataFxtComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
     // No background: the chart lies on the black area of its page.
     prepareFullDrawing();
-    paintScene(chartScene(model_, layout_), canvas);
+    paintScene(scene(), canvas);
     paintCrossHair(canvas);
     updateLabels();
+}
+
+KLineScene DataFxtComponent::scene() const {
+    KLineScene scene = chartScene(model_, layout_);
+    if (!current_) {
+        greyOut(scene);
+    }
+    return scene;
 }
 
 void DataFxtComponent::preparePicture(double ratio) {
@@ -300,7 +325,7 @@ void DataFxtComponent::preparePicture(double ratio) {
         prepareFullDrawing();
         // On the page's black, so that the picture is opaque and goes back with a plain copy.
         ui::Canvas& chart = picture_.beginDrawing(size, ratio, ui::Color::black());
-        paintScene(chartScene(model_, layout_), chart);
+        paintScene(scene(), chart);
         picture_.endDrawing();
         pictureKey_ = key;
         ++chartDraws_;

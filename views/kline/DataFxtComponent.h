@@ -66,9 +66,14 @@ public:
     const std::string& titleName() const { return titleName_; }
 
     // The refresh timer's snapshot with the server's date and time: the newest bar follows it and the
-    // chart redraws when it changed. Always answers true.
+    // chart redraws when it changed; the bars are current again. Always answers true.
     bool refreshAnalyse(const SinHqInfo& info, std::int32_t nowDate, std::int32_t nowHour,
                         std::int32_t nowMinute);
+
+    // False for bars kept after the quote connection went down: they are drawn in grey until the next
+    // reply brings bars or a snapshot (showAnalyse, refreshAnalyse).
+    bool isCurrent() const { return current_; }
+    void setCurrent(bool current);
 
     void setFrame(const ui::Rect& frame) override;
     // The whole chart drawn directly: price, volume and indicator panes, then the cross-hair.
@@ -130,6 +135,7 @@ private:
     // What the panes' picture shows: when any of it changed, the picture is drawn anew.
     struct PictureKey {
         bool dataFlag = false;
+        bool current = true;
         const void* barsData = nullptr;
         std::size_t barCount = 0;
         std::array<float, 6> newest{};
@@ -138,6 +144,8 @@ private:
         bool operator==(const PictureKey&) const = default;
     };
     PictureKey pictureKey() const;
+    // What a draw paints: the model's scene, greyed while the bars are not current.
+    KLineScene scene() const;
     // Draws the panes' picture anew when what it shows changed.
     void preparePicture(double ratio);
     void prepareFullDrawing();
@@ -176,6 +184,7 @@ private:
     ui::ScreenBitmap picture_;
     PictureKey pictureKey_;
     std::uint64_t chartDraws_ = 0;
+    bool current_ = true;
     bool crossShown_ = false;
     double crossX_ = 0, crossY_ = 0;
     bool moveFlag_ = false;

@@ -42,3 +42,11 @@ void paintScene(const KLineScene& scene, ui::Canvas& canvas) {
         }
     }
 }
+
+void greyOut(KLineScene& scene) {
+    for (KLineShape& s : scene.shapes) {
+        if (!(s.color == kline_colors::frame())) {
+            s.color = ui::Color::gray();
+        }
+    }
+}

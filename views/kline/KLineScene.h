@@ -53,6 +53,10 @@ struct KLineScene {
 // Paints the shapes in order.
 void paintScene(const KLineScene& scene, ui::Canvas& canvas);
 
+// The bars and lines of a chart whose figures are no longer current, in grey; the panes' frames and
+// grid keep their colour.
+void greyOut(KLineScene& scene);
+
 // The chart's colours.
 namespace kline_colors {
 inline ui::Color frame() {

@@ -286,6 +286,9 @@ void EUZst::markNotCurrent() {
     const bool panel = hq_->showFlag(), ticks = tick_->showFlag() && !tick_->m_tickData().empty();
     hq_->setCurrent(!panel);
     tick_->setCurrent(!ticks);
+    // The K-line's bars came by the same connection: they are greyed with the panel, not when a
+    // reload finds the connection gone.
+    fxt_->setCurrent(fxt_->model().m_ReadNum() == 0);
     notCurrent_->setHidden(!panel && !ticks);
     // The chart's lines stay under the words; a chart already saying why it is empty keeps its words.
     if (noData_->isHidden()) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "platform/ui/Alert.h"
 #include "quote/EGetData.h"
@@ -21,6 +22,9 @@ constexpr double kStripHeight = 40;
 constexpr double kButtonHeight = 20;
 // The right edge of the transfer button and a gap: the right-hand items show only beyond it.
 constexpr double kStripEnd = 719 + 40 + 10;
+// The right-hand buttons (lock, hide, enlarge, close) from the panel's right edge: 锁定 starts this far
+// in from it.
+constexpr double kRightButtonsWidth = 186;
 
 struct StripRequest {
     std::int32_t tag;
@@ -199,7 +203,12 @@ void ETradeMainView::setFrame(const ui::Rect& frame) {
     placeRight(*closeButton, {w - 54, y, 40, kButtonHeight});
     placeRight(*changeSizeButton, {w - 98, y, 40, kButtonHeight});
     placeRight(*minButton, {w - 142, y, 40, kButtonHeight});
-    placeRight(*lockButton, {w - 186, y, 40, kButtonHeight});
+    placeRight(*lockButton, {w - kRightButtonsWidth, y, 40, kButtonHeight});
+}
+
+double ETradeMainView::minimumWidth() {
+    // Every right-hand button clear of the quick ones (placeRight drops one that is not).
+    return std::floor(kStripEnd + kRightButtonsWidth) + 1;
 }
 
 // The title's field is 80 points wide, or as wide as its text where the text needs more: the

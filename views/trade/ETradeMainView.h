@@ -51,6 +51,8 @@ public:
     bool tradeRouteAllowed();
 
     void setFrame(const ui::Rect& frame) override;
+    // The narrowest width at which the strip shows every button.
+    static double minimumWidth();
     // The title and the pressed quick button of a function (nothing while locked).
     void dealTitleAndButton(std::int32_t typeID, std::int32_t pareOne);
     // The lock overlay in place of tree and body (only while the lock flag is set), and back.

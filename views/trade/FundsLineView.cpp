@@ -1,5 +1,7 @@
 #include "views/trade/FundsLineView.h"
 
+#include <cmath>
+
 #include "platform/ui/Canvas.h"
 
 namespace {
@@ -25,14 +27,30 @@ bool fits(const std::string& text, double size, double width) {
     return ui::measureText(text, size).width <= width;
 }
 
+// Asks every view up to the window's content again for its minimum size: without layouts nothing
+// passes a changed size hint upwards by itself.
+void minimumSizeChanged(QWidget& view) {
+    for (QWidget* w = &view; w != nullptr && !w->isWindow(); w = w->parentWidget()) {
+        w->updateGeometry();
+    }
+}
+
 }  // namespace
 
 FundsLineView::FundsLineView(const ui::Rect& frame) : ui::View(frame) {}
 
 void FundsLineView::setLine(std::string title, std::vector<Item> items) {
+    const double before = wholeWidth();
     title_ = std::move(title);
     items_ = std::move(items);
     setNeedsDisplay();
+    if (wholeWidth() != before) {
+        minimumSizeChanged(*this);
+    }
+}
+
+double FundsLineView::wholeWidth() const {
+    return std::ceil(ui::measureText(stringValue(), kSmallestFontSize).width);
 }
 
 std::string FundsLineView::stringValue() const {

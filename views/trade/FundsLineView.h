@@ -33,6 +33,8 @@ public:
 
     // The line as it is drawn in `width`.
     static Fitted fit(const std::string& title, const std::vector<Item>& items, double width);
+    // The narrowest width in which the whole line is drawn (in the smallest font).
+    double wholeWidth() const;
 
     void draw(ui::Canvas& canvas, const ui::Rect& dirty) override;
 
