@@ -39,7 +39,7 @@ help_names=(
   'usage: hvmb [--help | --version]'
   './run --screenshot FILE.png [WIDTH HEIGHT]'
   '1280 x 760 unless given'
-  '640 x 480 is refused'
+  'than 640 x 480, or than the main window'"'"'s smallest size'
   DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_DATA_HOME XDG_STATE_HOME HVMB_TEST_SOCKET
 )
 while IFS='|' read -r description program settings; do

@@ -70,6 +70,13 @@ int takePicture(const char* file, int width, int height) {
         return fail("the main window did not open");
     driver.app().window()->setContentSize({double(width), double(height)});
     AppDriver::settle();
+    // The window keeps to the smallest size at which every line of it reads whole.
+    const ui::Rect content = driver.app().window()->contentRect();
+    if (content.width > width || content.height > height) {
+        const std::string smallest = "the main window is at least " + std::to_string(int(content.width)) +
+                                     " x " + std::to_string(int(content.height));
+        return fail(smallest.c_str());
+    }
 
     EUMainView& view = *driver.app().myWindowsController()->euMainView();
     for (char digit : std::string("600000")) {
@@ -105,6 +112,6 @@ int main(int argc, char** argv) {
     const int width = argc == 4 ? std::atoi(argv[2]) : 1280;
     const int height = argc == 4 ? std::atoi(argv[3]) : 760;
     if (width < 640 || height < 480)
-        return fail("the window must be at least 640 x 480");
+        return fail("the window must be at least 640 x 480, and as large as the main window's smallest size");
     return takePicture(argv[1], width, height);
 }
