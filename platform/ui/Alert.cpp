@@ -146,6 +146,18 @@ void MessageBoxPresenter::open(const Alert& alert, std::function<void(int)> answ
     box->show();
 }
 
+void MessageBoxPresenter::raiseOpen() {
+    for (const auto& entry : opened_) {
+        if (entry->box && !entry->waits && entry->box->isVisible()) {
+            // Shown again, so that it is the newest of the modal windows and so the one in use.
+            entry->box->hide();
+            entry->box->show();
+            entry->box->raise();
+            entry->box->activateWindow();
+        }
+    }
+}
+
 void MessageBoxPresenter::close(int group) {
     if (group == 0)
         return;
@@ -276,6 +288,10 @@ void openAlert(const Alert& alert, std::function<void(int)> answered) {
 
 void closeAlerts(int group) {
     alertPresenter().close(group);
+}
+
+void raiseOpenAlerts() {
+    alertPresenter().raiseOpen();
 }
 
 }  // namespace ui

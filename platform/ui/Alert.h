@@ -40,6 +40,8 @@ public:
     virtual void open(const Alert& alert, std::function<void(int)> answered);
     // Closes the open alerts of the group, waiting (present) or not (open); each answers AlertClosed.
     virtual void close(int /*group*/) {}
+    // Brings the alerts opened without waiting back over every window, oldest first.
+    virtual void raiseOpen() {}
 };
 
 // A message box over the active window.
@@ -50,6 +52,7 @@ public:
     int present(const Alert& alert) override;
     void open(const Alert& alert, std::function<void(int)> answered) override;
     void close(int group) override;
+    void raiseOpen() override;
 
 private:
     struct Opened;
@@ -117,5 +120,8 @@ void afterAlerts(std::function<void()> fn);
 void openAlert(const Alert& alert, std::function<void(int)> answered = {});
 // Closes the open alerts of a group.
 void closeAlerts(int group);
+// Brings the open alerts back over a window that has just opened modally: an alert opened before it
+// (what became of a request when its session ended, say) is read first, not left hidden under it.
+void raiseOpenAlerts();
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
 #include "platform/ui/View.h"
@@ -254,6 +255,7 @@ void Window::beginModalSession() {
     hide();
     setWindowModality(Qt::ApplicationModal);
     makeKeyAndOrderFront();
+    raiseOpenAlerts();
 }
 
 void Window::endModalSession() {

@@ -1,13 +1,18 @@
 #include "platform/ui/Window.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QScreen>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "Mouse.h"
+#include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
 
@@ -133,6 +138,33 @@ TEST(Window, ModalSessionsBlockOtherWindowsUntilEnded) {
     EXPECT_FALSE(login.inModalSession());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_TRUE(login.isVisible());
+}
+
+// A notice opened just before a window's modal session (what became of a request when trading ended,
+// then the login window of another user) stays over that window and is the one in use until answered;
+// the session's window comes back once it is.
+TEST(Window, AnOpenNoticeStaysOverAModalSessionBegunAfterIt) {
+    Window main({0, 0, 400, 300}, Titled);
+    Window login({0, 0, 500, 320}, Titled | Closable);
+    main.makeKeyAndOrderFront();
+    QApplication::setActiveWindow(&main);
+    std::vector<int> answers;
+    openAlert(Alert::notice("交易已退出,委托未发送!"), [&](int answer) { answers.push_back(answer); });
+    QApplication::processEvents();
+    auto* notice = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(notice, nullptr);
+
+    login.beginModalSession();
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeModalWidget(), notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(answers.empty());
+
+    notice->buttons().front()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(answers, std::vector<int>{AlertDefault});
+    EXPECT_EQ(QApplication::activeModalWidget(), &login);
+    login.endModalSession();
 }
 
 // A page that keeps arrows and hands every other key on, as pages do.
