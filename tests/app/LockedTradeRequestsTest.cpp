@@ -135,6 +135,15 @@ protected:
     }
     ETradeWTCancelView* cancelPage() { return dynamic_cast<ETradeWTCancelView*>(body().wtCancel()); }
     ETradePasswordView* passwordPage() { return dynamic_cast<ETradePasswordView*>(body().passwordView()); }
+    // The password page with the demo's password changed to another, waiting for its button.
+    void showPasswordChange() {
+        route(6107, -1);
+        ETradePasswordView* page = passwordPage();
+        ASSERT_NE(page, nullptr);
+        page->oldPasswordText().setStringValue("123456");
+        page->newPasswordText().setStringValue("654321");
+        page->newPasswordConfirmText().setStringValue("654321");
+    }
     void showCancelWithARow() {
         route(6104, 7);
         ETradeWTCancelView* cancel = cancelPage();
@@ -246,14 +255,7 @@ TEST_F(LockedTradeRequests, AConfirmationTheLockFellOnSendsNothing) {
          "交易确认",
          {9}},
         {"password change",
-         [&] {
-             route(6107, -1);
-             auto* page = dynamic_cast<ETradePasswordView*>(body().passwordView());
-             ASSERT_NE(page, nullptr);
-             page->oldPasswordText().setStringValue("123456");
-             page->newPasswordText().setStringValue("654321");
-             page->newPasswordConfirmText().setStringValue("654321");
-         },
+         [&] { showPasswordChange(); },
          [&] { dynamic_cast<ETradePasswordView*>(body().passwordView())->doneButtonClick(); },
          nullptr,
          {13}},
@@ -376,14 +378,7 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
          {9},
          "交易已退出,委托未发送!"},
         {"password changed notice",
-         [&] {
-             route(6107, -1);
-             ETradePasswordView* page = passwordPage();
-             ASSERT_NE(page, nullptr);
-             page->oldPasswordText().setStringValue("123456");
-             page->newPasswordText().setStringValue("654321");
-             page->newPasswordConfirmText().setStringValue("654321");
-         },
+         [&] { showPasswordChange(); },
          [&] {
              passwordPage()->doneButtonClick();
              ASSERT_TRUE(runMainLoopUntil(
@@ -932,14 +927,7 @@ TEST_F(LockedTradeRequests, ARequestWaitingWhenTheSessionEndsIsToldWhatBecameOfI
          "交易已退出,资金归集已发出,结果未知,请重新登录后在转帐查询中查询!"},
         // Last: the broker takes the new password once it answers.
         {"password change sent",
-         [&] {
-             route(6107, -1);
-             ETradePasswordView* page = passwordPage();
-             ASSERT_NE(page, nullptr);
-             page->oldPasswordText().setStringValue("123456");
-             page->newPasswordText().setStringValue("654321");
-             page->newPasswordConfirmText().setStringValue("654321");
-         },
+         [&] { showPasswordChange(); },
          [&] { passwordPage()->doneButtonClick(); },
          {13},
          true,
