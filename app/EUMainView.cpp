@@ -485,7 +485,7 @@ void EUMainView::getTradeProcess(const std::string& gpcodeIn, std::int32_t gpSet
     if (typeID == kQuickOrder) {
         // The quick-order window is no credit account's, as the quote panel offers it none: the
         // wizard's 21 and 23 say so rather than open it.
-        if (hub_.clientinfos() && hub_.clientinfos()->m_bxyjyflag()) {
+        if (hub_.creditAccount()) {
             alert(kCreditRefusedText);
             return;
         }

@@ -106,6 +106,15 @@ protected:
         }
         step();
     }
+    // Turns the loop, with the app clock's due timers, until `done` (false after two minutes).
+    bool turnUntil(const std::function<bool()>& done) {
+        return runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return done();
+            },
+            120);
+    }
     // Runs the pages' zero-delay steps and the calls they posted.
     void step() {
         for (int i = 0; i < 4; ++i) {
@@ -118,12 +127,7 @@ protected:
         form.maxbuysellLabel().setStringValue("");
         form.gpcodeText().setStringValue("");
         QTest::keyClicks(&form.gpcodeText(), "600000");
-        ASSERT_TRUE(runMainLoopUntil(
-            [&] {
-                driver.clock().advance(0);
-                return !form.maxbuysellLabel().stringValue().empty();
-            },
-            120));
+        ASSERT_TRUE(turnUntil([&] { return !form.maxbuysellLabel().stringValue().empty(); }));
         form.gpnumText().setStringValue("100");
     }
     // The pages the tests ask from, shown and filled in.
@@ -148,12 +152,7 @@ protected:
         route(6104, 7);
         ETradeWTCancelView* cancel = cancelPage();
         ASSERT_NE(cancel, nullptr);
-        ASSERT_TRUE(runMainLoopUntil(
-            [&] {
-                driver.clock().advance(0);
-                return cancel->IsCanQueryOther() && cancel->rowCount() > 0;
-            },
-            120));
+        ASSERT_TRUE(turnUntil([&] { return cancel->IsCanQueryOther() && cancel->rowCount() > 0; }));
         cancel->tableView().selectRow(0);
     }
     void showBankTransfer() {
@@ -381,12 +380,7 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
          [&] { showPasswordChange(); },
          [&] {
              passwordPage()->doneButtonClick();
-             ASSERT_TRUE(runMainLoopUntil(
-                 [&] {
-                     driver.clock().advance(0);
-                     return at.waited == 1;
-                 },
-                 120));
+             ASSERT_TRUE(turnUntil([&] { return at.waited == 1; }));
              password = "654321";
          },
          "交易密码已经更改",
@@ -577,14 +571,7 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
     ui::ScriptedAlertPresenter& alerts = driver.alerts();
     int waited = 0;
     // A result comes with the reply, on a later turn of the loop.
-    waitForTheAlert = [&] {
-        ASSERT_TRUE(runMainLoopUntil(
-            [&] {
-                driver.clock().advance(0);
-                return waited > 0;
-            },
-            120));
-    };
+    waitForTheAlert = [&] { ASSERT_TRUE(turnUntil([&] { return waited > 0; })); };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.ending.name + (c.newLogin ? " / a new login" : ""));
         c.prepare();
@@ -652,14 +639,6 @@ TEST_F(LockedTradeRequests, AConfirmationAnsweredWhileTheConnectionIsDownIsToldA
     RefusingPort backup;
     driver.hub().setNjylockspan(30);
     ETradeComm& comm = driver.hub().tradeComm();
-    const auto turnUntil = [&](const std::function<bool()>& done) {
-        return runMainLoopUntil(
-            [&] {
-                driver.clock().advance(0);
-                return done();
-            },
-            120);
-    };
     const auto openDialog = [&] {
         const auto alerts = driver.alerts().openAlerts();
         for (std::size_t i = 0; i < alerts.size(); ++i) {
@@ -934,14 +913,6 @@ TEST_F(LockedTradeRequests, ARequestWaitingWhenTheSessionEndsIsToldWhatBecameOfI
          leaveTrading,
          ETradePasswordView::kSentAtSessionEndText,
          "654321"},
-    };
-    const auto turnUntil = [&](const std::function<bool()>& done) {
-        return runMainLoopUntil(
-            [&] {
-                driver.clock().advance(0);
-                return done();
-            },
-            120);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.ending.name);
