@@ -22,9 +22,21 @@ AlertPresenter* installed = nullptr;
 
 int waiting = 0;
 std::vector<std::function<void()>> heldBack;
+// Held back by afterOpenAlerts.
+std::vector<std::function<void()>> heldForOpen;
 
 void postToLoop(std::function<void()> fn) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
+}
+
+void releaseHeldForOpen() {
+    if (alertPresenter().anyOpen())
+        return;
+    std::vector<std::function<void()>> calls;
+    calls.swap(heldForOpen);
+    // Held again if another alert has opened by the time it runs.
+    for (auto& call : calls)
+        postToLoop([call = std::move(call)]() mutable { afterOpenAlerts(std::move(call)); });
 }
 
 // A short text would make a box so narrow that a window manager cuts its title away.
@@ -146,16 +158,9 @@ void MessageBoxPresenter::open(const Alert& alert, std::function<void(int)> answ
     box->show();
 }
 
-void MessageBoxPresenter::raiseOpen() {
-    for (const auto& entry : opened_) {
-        if (entry->box && !entry->waits && entry->box->isVisible()) {
-            // Shown again, so that it is the newest of the modal windows and so the one in use.
-            entry->box->hide();
-            entry->box->show();
-            entry->box->raise();
-            entry->box->activateWindow();
-        }
-    }
+bool MessageBoxPresenter::anyOpen() const {
+    return std::any_of(opened_.begin(), opened_.end(),
+                       [](const auto& entry) { return !entry->waits && entry->box; });
 }
 
 void MessageBoxPresenter::close(int group) {
@@ -255,6 +260,7 @@ AlertPresenter& alertPresenter() {
 
 void installAlertPresenter(AlertPresenter* presenter) {
     installed = presenter;
+    releaseHeldForOpen();
 }
 
 int runAlert(const Alert& alert) {
@@ -283,15 +289,23 @@ void afterAlerts(std::function<void()> fn) {
 }
 
 void openAlert(const Alert& alert, std::function<void(int)> answered) {
-    alertPresenter().open(alert, std::move(answered));
+    alertPresenter().open(alert, [answered = std::move(answered)](int answer) {
+        if (answered)
+            answered(answer);
+        releaseHeldForOpen();
+    });
 }
 
 void closeAlerts(int group) {
     alertPresenter().close(group);
 }
 
-void raiseOpenAlerts() {
-    alertPresenter().raiseOpen();
+void afterOpenAlerts(std::function<void()> fn) {
+    if (alertPresenter().anyOpen()) {
+        heldForOpen.push_back(std::move(fn));
+    } else {
+        fn();
+    }
 }
 
 }  // namespace ui

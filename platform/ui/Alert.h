@@ -40,8 +40,8 @@ public:
     virtual void open(const Alert& alert, std::function<void(int)> answered);
     // Closes the open alerts of the group, waiting (present) or not (open); each answers AlertClosed.
     virtual void close(int /*group*/) {}
-    // Brings the alerts opened without waiting back over every window, oldest first.
-    virtual void raiseOpen() {}
+    // Whether an alert shown by open() is still waiting for its answer.
+    virtual bool anyOpen() const { return false; }
 };
 
 // A message box over the active window.
@@ -52,7 +52,7 @@ public:
     int present(const Alert& alert) override;
     void open(const Alert& alert, std::function<void(int)> answered) override;
     void close(int group) override;
-    void raiseOpen() override;
+    bool anyOpen() const override;
 
 private:
     struct Opened;
@@ -72,6 +72,7 @@ public:
     int present(const Alert& alert) override;
     void open(const Alert& alert, std::function<void(int)> answered) override;
     void close(int group) override;
+    bool anyOpen() const override { return !open_.empty(); }
     const std::vector<Alert>& shown() const { return shown_; }
     void clear() {
         shown_.clear();
@@ -83,6 +84,8 @@ public:
     const std::vector<Alert>& closedAlerts() const { return closed_; }
     // The user answers the open alert at `index` (of openAlerts).
     void answerOpen(std::size_t index, int answer);
+    // The open alerts go unanswered, as with the program that showed them.
+    void forgetOpen() { open_.clear(); }
 
 private:
     struct Opened {
@@ -120,8 +123,9 @@ void afterAlerts(std::function<void()> fn);
 void openAlert(const Alert& alert, std::function<void(int)> answered = {});
 // Closes the open alerts of a group.
 void closeAlerts(int group);
-// Brings the open alerts back over a window that has just opened modally: an alert opened before it
-// (what became of a request when its session ended, say) is read first, not left hidden under it.
-void raiseOpenAlerts();
+// Runs fn at once when no alert of openAlert is open, else from the run loop once the last of them has
+// been answered or closed. A window that opens modally goes this way: over an open alert (what became
+// of a request when its session ended, say) it would take the alert's input and could hide it.
+void afterOpenAlerts(std::function<void()> fn);
 
 }  // namespace ui

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QWindow>
 
 #include <algorithm>
@@ -252,16 +253,29 @@ void Window::endSheet(Window& sheet, int returnCode) {
 
 void Window::beginModalSession() {
     modal_ = true;
-    hide();
-    setWindowModality(Qt::ApplicationModal);
-    makeKeyAndOrderFront();
-    raiseOpenAlerts();
+    if (modalHeld_)
+        return;
+    // Only once no alert is open: the alert stays the one in use, in front, and is never shown anew
+    // to come over this window (a window manager can lose a map that follows an unmap at once).
+    modalHeld_ = true;
+    afterOpenAlerts([window = QPointer<Window>(this)] {
+        if (!window)
+            return;
+        window->modalHeld_ = false;
+        if (!window->modal_)
+            return;
+        window->hide();
+        window->setWindowModality(Qt::ApplicationModal);
+        window->makeKeyAndOrderFront();
+    });
 }
 
 void Window::endModalSession() {
     if (!modal_)
         return;
     modal_ = false;
+    if (windowModality() == Qt::NonModal)
+        return;  // the session never showed: an alert held it back
     bool visible = isVisible();
     hide();
     setWindowModality(Qt::NonModal);

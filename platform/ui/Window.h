@@ -88,6 +88,8 @@ public:
     Window* attachedSheet() const { return sheet_; }
 
     // A modal session: while it runs, other windows take no input. The event loop stays the same.
+    // While an alert of openAlert is open, the window shows only once the last is answered or closed;
+    // the session counts from the call.
     void beginModalSession();
     void endModalSession();
     bool inModalSession() const { return modal_; }
@@ -107,6 +109,8 @@ private:
     WindowDelegate* delegate_ = nullptr;
     bool acceptsMouseMoved_ = false;
     bool modal_ = false;
+    // Waiting for the open alerts to end before it shows.
+    bool modalHeld_ = false;
     bool maximisedBeforeFullScreen_ = false;
     Window* sheet_ = nullptr;
     Window* sheetParent_ = nullptr;

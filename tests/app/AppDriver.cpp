@@ -144,6 +144,8 @@ bool AppDriver::launch(const Options& options) {
     if (options.transport) {
         settings.transport = options.transport;
     }
+    // The alerts a former run left open went with it, as they go with a program that ends.
+    alerts_.forgetOpen();
     app_ = std::make_unique<ruvMacAppDelegate>(std::move(settings));
     const bool started = app_->applicationDidFinishLaunching();
     settle();

@@ -778,12 +778,21 @@ TEST_F(LockedTradeRequests, AConfirmationAnsweredWhileTheConnectionIsDownIsToldA
                     // The user's request brings the relogin, which the broker refuses.
                     ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
                     driver.clock().advance(0.5);
+                    ASSERT_TRUE(turnUntil([&] { return driver.app().inLoginModalSession(); }));
+                    AppDriver::settle();
+                    // The notice stays the window in use; the login window comes once it is answered.
+                    ASSERT_TRUE(notSentOpen());
+                    EXPECT_FALSE(driver.app().loginWin()->isVisible());
+                    const auto open = driver.alerts().openAlerts();
+                    for (std::size_t i = open.size(); i-- > 0;) {
+                        if (open[i].message == c.notSent) {
+                            driver.alerts().answerOpen(i, ui::AlertDefault);
+                        }
+                    }
                     ASSERT_TRUE(turnUntil([&] { return driver.app().loginWin()->isVisible(); }));
                     AppDriver::settle();
                     EXPECT_EQ(driver.app().loginWindowsController()->mainView()->showTips->stringValue(),
                               "交易断线重连后登录失败:重登录凭证无效");
-                    // It still says so over the login window.
-                    EXPECT_TRUE(notSentOpen());
                     driver.backOffice().attach(driver.tradeBroker());
                     driver.app().closeLogin();
                     driver.alerts().keepOpen(false);

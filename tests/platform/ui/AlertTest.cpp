@@ -121,6 +121,31 @@ TEST(MessageBoxPresenter, CallsHeldForTheAlertsRunOnceTheLastIsAnswered) {
                                                "outer answered: 1", "held call"}));
 }
 
+// A call held for the open alerts (a modal window's showing) runs at once when none is open, else once
+// the last is answered or closed by its group, and again waits when another has opened by then.
+TEST_F(AlertTest, CallsHeldForOpenAlertsRunOnceNoneIsOpen) {
+    presenter.keepOpen(true);
+    std::vector<std::string> steps;
+    afterOpenAlerts([&] { steps.push_back("none open"); });
+    EXPECT_EQ(steps, std::vector<std::string>{"none open"});
+
+    Alert sessionAlert = Alert::notice("交易连接已断开");
+    sessionAlert.group = 1;
+    openAlert(Alert::notice("交易已退出,委托未发送!"));
+    openAlert(sessionAlert);
+    afterOpenAlerts([&] { steps.push_back("held"); });
+    presenter.answerOpen(0, AlertDefault);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(steps.size(), 1u);  // one still open
+    closeAlerts(1);
+    openAlert(Alert::notice("交易已退出,撤单未发送!"));  // before the held call's turn
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(steps.size(), 1u);
+    presenter.answerOpen(0, AlertDefault);
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(steps, (std::vector<std::string>{"none open", "held"}));
+}
+
 // A server's text that looks like markup is shown as it came, in the message and the detail.
 TEST(MessageBoxPresenter, ShowsTextsAsPlainText) {
     std::vector<std::string> formats;

@@ -140,29 +140,71 @@ TEST(Window, ModalSessionsBlockOtherWindowsUntilEnded) {
     EXPECT_TRUE(login.isVisible());
 }
 
+// Counts the times a window is hidden: a window manager may lose the map of a window hidden and at
+// once shown again.
+struct HideCounter : QObject {
+    int hides = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        hides += event->type() == QEvent::Hide ? 1 : 0;
+        return false;
+    }
+};
+
 // A notice opened just before a window's modal session (what became of a request when trading ended,
-// then the login window of another user) stays over that window and is the one in use until answered;
-// the session's window comes back once it is.
+// then the login window of another user) stays on screen and in use, never hidden to come in front
+// again; the session's window shows once the notice is answered, and is then the one in use. A session
+// ended meanwhile never shows.
 TEST(Window, AnOpenNoticeStaysOverAModalSessionBegunAfterIt) {
-    Window main({0, 0, 400, 300}, Titled);
+    for (const bool endedMeanwhile : {false, true}) {
+        SCOPED_TRACE(endedMeanwhile ? "the session ended before the answer" : "the session goes on");
+        Window main({0, 0, 400, 300}, Titled);
+        Window login({0, 0, 500, 320}, Titled | Closable);
+        main.makeKeyAndOrderFront();
+        QApplication::setActiveWindow(&main);
+        std::vector<int> answers;
+        openAlert(Alert::notice("交易已退出,委托未发送!"), [&](int answer) { answers.push_back(answer); });
+        QApplication::processEvents();
+        auto* notice = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(notice, nullptr);
+        HideCounter counter;
+        notice->installEventFilter(&counter);
+
+        login.beginModalSession();
+        QApplication::processEvents();
+        EXPECT_TRUE(login.inModalSession());
+        EXPECT_EQ(QApplication::activeModalWidget(), notice);
+        EXPECT_TRUE(notice->isVisible());
+        EXPECT_FALSE(login.isVisible());
+        EXPECT_TRUE(answers.empty());
+        if (endedMeanwhile) {
+            login.endModalSession();
+        }
+
+        notice->buttons().front()->click();
+        QApplication::processEvents();
+        EXPECT_EQ(counter.hides, 1);  // once, when answered
+        EXPECT_EQ(answers, std::vector<int>{AlertDefault});
+        EXPECT_EQ(login.isVisible(), !endedMeanwhile);
+        EXPECT_EQ(QApplication::activeModalWidget(), endedMeanwhile ? nullptr : &login);
+        login.endModalSession();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
+}
+
+// An alert opened over a modal session's window is the newest modal window: it is in use at once,
+// the window again once it is answered.
+TEST(Window, AnAlertOpenedDuringAModalSessionIsInUse) {
     Window login({0, 0, 500, 320}, Titled | Closable);
-    main.makeKeyAndOrderFront();
-    QApplication::setActiveWindow(&main);
-    std::vector<int> answers;
-    openAlert(Alert::notice("交易已退出,委托未发送!"), [&](int answer) { answers.push_back(answer); });
+    login.beginModalSession();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), &login);
+    openAlert(Alert::notice("交易已退出,委托未发送!"));
     QApplication::processEvents();
     auto* notice = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(notice, nullptr);
-
-    login.beginModalSession();
-    QApplication::processEvents();
-    EXPECT_EQ(QApplication::activeModalWidget(), notice);
-    EXPECT_TRUE(notice->isVisible());
-    EXPECT_TRUE(answers.empty());
-
+    EXPECT_TRUE(login.isVisible());
     notice->buttons().front()->click();
     QApplication::processEvents();
-    EXPECT_EQ(answers, std::vector<int>{AlertDefault});
     EXPECT_EQ(QApplication::activeModalWidget(), &login);
     login.endModalSession();
 }
