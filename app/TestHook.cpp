@@ -17,6 +17,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -111,6 +112,12 @@ std::vector<QWidget*> topLevels() {
             found.push_back(widget);
     }
     return found;
+}
+
+// The window system's id of a window on screen (an X window's under X), for a test that asks the
+// window system itself what it shows.
+QString windowId(const QWidget& widget) {
+    return QString::number(widget.winId());
 }
 
 QString titleOf(const QWidget& widget) {
@@ -326,11 +333,14 @@ std::function<void()> clickByName(QWidget& window, const QString& name, int clic
         }
         return {};
     }
-    for (QWidget* widget : window.findChildren<QWidget*>()) {
-        if (!shown(*widget))
-            continue;
-        if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->text() == name)
-            return [widget, clicks] { clickAt(widget, QRectF(widget->rect()).center(), clicks); };
+    // A button in sight before one that another covers (the lock screen's 退出 over the panel's).
+    for (const bool inSight : {true, false}) {
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            if (!shown(*widget) || (inSight && !onTop(window, *widget)))
+                continue;
+            if (auto* button = qobject_cast<QAbstractButton*>(widget); button && button->text() == name)
+                return [widget, clicks] { clickAt(widget, QRectF(widget->rect()).center(), clicks); };
+        }
     }
     for (QHeaderView* header : window.findChildren<QHeaderView*>()) {
         if (!shown(*header) || !header->model())
@@ -439,7 +449,8 @@ private:
                                            {"active", widget->isActiveWindow()},
                                            {"modal", widget == QApplication::activeModalWidget()},
                                            {"width", frame.width()},
-                                           {"height", frame.height()}});
+                                           {"height", frame.height()},
+                                           {"id", windowId(*widget)}});
             }
             ok["windows"] = windows;
             return ok;
@@ -462,7 +473,8 @@ private:
             ok["alert"] = QJsonObject{{"title", box->windowTitle()},
                                       {"text", box->text()},
                                       {"informative", box->informativeText()},
-                                      {"buttons", buttons}};
+                                      {"buttons", buttons},
+                                      {"id", windowId(*box)}};
             return ok;
         }
         if (command == "answer") {
@@ -562,6 +574,31 @@ private:
                 return error("no item " + arg(3));
             }
             return error("no pop-up " + arg(2));
+        }
+        if (command == "menu") {
+            QWidget* window = findWindow(arg(1));
+            auto* bar = window ? window->findChild<QMenuBar*>() : nullptr;
+            if (!bar)
+                return error("no menu bar in " + arg(1));
+            for (QAction* title : bar->actions()) {
+                if (title->text() != arg(2) || !title->menu())
+                    continue;
+                for (QAction* item : title->menu()->actions()) {
+                    // The item's text goes on with its shortcut after a tab.
+                    if (item->text().section('\t', 0, 0) != arg(3))
+                        continue;
+                    if (!item->isEnabled())
+                        return error(arg(3) + " is disabled");
+                    QPointer<QAction> to(item);
+                    action = [to] {
+                        if (to)
+                            to->trigger();
+                    };
+                    return ok;
+                }
+                return error("no item " + arg(3) + " in " + arg(2));
+            }
+            return error("no menu " + arg(2));
         }
         if (command == "grab") {
             QWidget* window = findWindow(arg(1));

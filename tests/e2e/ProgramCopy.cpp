@@ -10,8 +10,8 @@
 
 namespace e2e {
 
-bool waitFor(const std::function<bool()>& done) {
-    QDeadlineTimer deadline(kHangMs);
+bool waitFor(const std::function<bool()>& done, int boundMs) {
+    QDeadlineTimer deadline(boundMs);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
@@ -32,8 +32,9 @@ int portOf(const QByteArray& listening, const char* side) {
 }  // namespace
 
 bool startBroker(QProcess& broker, const QString& simbroker, const QString& log, int& quotePort,
-                 int& tradePort) {
-    broker.start(simbroker, {"--quote-port", "0", "--trade-port", "0", "--log", log, "--clock", "10:00"});
+                 int& tradePort, const QStringList& extra) {
+    broker.start(simbroker,
+                 QStringList{"--quote-port", "0", "--trade-port", "0", "--log", log, "--clock", "10:00"} + extra);
     QByteArray listening;
     const bool said = waitFor([&] {
         listening += broker.readAllStandardOutput();

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -15,12 +16,13 @@ namespace e2e {
 constexpr int kHangMs = 300000;
 
 // Runs the event loop until `done` holds, looking again every few milliseconds; false at the
-// hang bound.
-bool waitFor(const std::function<bool()>& done);
+// bound (the hang bound unless given).
+bool waitFor(const std::function<bool()>& done, int boundMs = kHangMs);
 
-// Starts the broker with its request log and clock; false when it does not say where it listens.
+// Starts the broker with its request log and clock, and `extra` arguments (its faults); false when it
+// does not say where it listens.
 bool startBroker(QProcess& broker, const QString& simbroker, const QString& log, int& quotePort,
-                 int& tradePort);
+                 int& tradePort, const QStringList& extra = {});
 
 // Copies the program to FOLDER/bin/hvmb beside FOLDER/bin/resources, the bundle's copy with its
 // sites moved to the ports; `copy` is the program's path. FOLDER must be writable by its owner alone.

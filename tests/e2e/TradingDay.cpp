@@ -15,183 +15,49 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <cstdio>
 #include <functional>
-#include <stdexcept>
 
+#include "tests/e2e/HookDriver.h"
 #include "tests/e2e/ProgramCopy.h"
 
 namespace {
 
+using e2e::Hook;
 using e2e::kHangMs;
+using e2e::kLogin;
+using e2e::kMain;
+using e2e::StepFailed;
 using e2e::waitFor;
 
-// The login window bears the broker's name; the main window's title goes on with the page shown.
-const QString kLogin = QString::fromUtf8("鹭桥证券网上交易");
-const QString kMain = kLogin + " ";
-
-// A step that does not reach what it waits for.
-struct StepFailed : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// The command socket of the program: one command a line, one line of JSON back.
-class Hook {
+class Day : public e2e::Screen {
 public:
-    bool connectTo(const QString& path, const QProcess& client) {
-        return waitFor([&] {
-                   if (client.state() == QProcess::NotRunning)
-                       return true;
-                   socket_.connectToServer(path);
-                   return socket_.waitForConnected(1000);
-               }) &&
-               socket_.state() == QLocalSocket::ConnectedState;
-    }
-
-    QJsonObject call(const QStringList& args) {
-        socket_.write((args.join('\t') + "\n").toUtf8());
-        if (!socket_.waitForBytesWritten(kHangMs))
-            throw StepFailed("the command socket takes nothing: " + args.join(' ').toStdString());
-        while (!socket_.canReadLine()) {
-            if (!socket_.waitForReadyRead(kHangMs))
-                throw StepFailed("the command socket does not answer: " + args.join(' ').toStdString());
-        }
-        return QJsonDocument::fromJson(socket_.readLine()).object();
-    }
-    // An input; it must have found its target.
-    void act(const QStringList& args) {
-        const QJsonObject answer = call(args);
-        if (!answer["ok"].toBool())
-            throw StepFailed(args.join(' ').toStdString() + ": " + answer["error"].toString().toStdString());
-    }
-
-private:
-    QLocalSocket socket_;
-};
-
-class Day {
-public:
-    Day(Hook& hook, const QString& output) : hook_(hook), output_(output) {}
-
-    // Every text a window shows: the controls', the tables' headers and visible cells, and the
-    // texts its views draw.
-    QStringList texts(const QString& window) {
-        QStringList all;
-        const QJsonObject answer = hook_.call({"texts", window});
-        for (const QJsonValue& value : answer["items"].toArray()) {
-            const QJsonObject item = value.toObject();
-            if (item.contains("text"))
-                all << item["text"].toString();
-            for (const QJsonValue& text : item["texts"].toArray())
-                all << text.toString();
-            for (const QJsonValue& column : item["columns"].toArray())
-                all << column.toString();
-            for (const QJsonValue& row : item["rows"].toArray())
-                for (const QJsonValue& cell : row.toArray())
-                    all << cell.toString();
-        }
-        return all;
-    }
-    QJsonArray items(const QString& window) { return hook_.call({"texts", window})["items"].toArray(); }
-    bool shows(const QString& window, const QString& text) { return texts(window).contains(text); }
-    // The front alert's text; empty when none is up.
-    QString alert() { return hook_.call({"alert"})["alert"].toObject()["text"].toString(); }
-    bool windowShown(const QString& title) {
-        for (const QJsonValue& w : hook_.call({"windows"})["windows"].toArray()) {
-            if (w.toObject()["title"].toString().startsWith(title))
-                return true;
-        }
-        return false;
-    }
-
-    void waitUntil(const char* what, const std::function<bool()>& done) {
-        if (!waitFor(done))
-            throw StepFailed(std::string("never came: ") + what);
-    }
-    void waitForText(const QString& window, const QString& text) {
-        waitUntil(text.toUtf8().constData(), [&] { return shows(window, text); });
-    }
-    // Waits for an alert whose text holds `part`, and answers it.
-    QString answerAlert(const QString& part, const QString& button) {
-        QString text;
-        waitUntil(part.toUtf8().constData(), [&] {
-            text = alert();
-            return !text.isEmpty() && text.contains(part);
-        });
-        hook_.act({"answer", button});
-        waitUntil("the alert to go", [&] { return alert() != text; });
-        return text;
-    }
+    Day(Hook& hook, const QString& output) : Screen(hook), output_(output) {}
 
     // The front window's capture for this step.
     void capture(const QString& name) {
         ++step_;
         const QString file =
             QDir(output_).filePath(QString("%1-%2.png").arg(step_, 2, 10, QChar('0')).arg(name));
-        hook_.act({"grab", "*", file});
+        hook().act({"grab", "*", file});
         std::printf("step %2d %s\n", step_, qPrintable(name));
         std::fflush(stdout);
     }
 
-    Hook& hook() { return hook_; }
-
 private:
-    Hook& hook_;
     QString output_;
     int step_ = 0;
 };
 
-// The lines of the program's stderr that tell of a fault: sanitizer reports, Qt's warnings and
-// the runtime's failed checks. The runtime's debug channel writes its developer notes there too
-// (the query pages' column titles, the network status): those are no fault and pass.
-QStringList stderrProblems(const QString& stderrText) {
-    static const QRegularExpression fault(
-        R"((AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:|^SUMMARY:|)"
-        R"(VERIFY:|ASSERT:|^FIXME|^Q[A-Za-z]+(::|:)|^qt\.|[Ww]arning|[Ee]rror|[Cc]ritical))");
-    QStringList problems;
-    for (const QString& line : stderrText.split('\n', Qt::SkipEmptyParts)) {
-        if (fault.match(line).hasMatch())
-            problems << line;
-    }
-    return problems;
-}
-
-// The digits of the login panel's check-code picture, as it draws them one by one.
-QString checkCode(Day& day) {
-    for (const QJsonValue& value : day.items(kLogin)) {
-        const QJsonObject item = value.toObject();
-        if (item["kind"].toString() != "drawn")
-            continue;
-        QString code;
-        for (const QJsonValue& text : item["texts"].toArray())
-            code += text.toString();
-        if (code.size() == 4 && code.toInt() > 0)
-            return code;
-    }
-    return {};
-}
-
-void logIn(Day& day, Hook& hook) {
+void logIn(Day& day, Hook&) {
     day.waitUntil("the login window", [&] { return day.shows(kLogin, "登 录"); });
     day.capture("login-window");
-    hook.act({"click", kLogin, "#2"});
-    hook.act({"type", "880012"});
-    hook.act({"click", kLogin, "#4"});
-    hook.act({"type", "123456"});
-    QString code;
-    day.waitUntil("the check code", [&] { return !(code = checkCode(day)).isEmpty(); });
-    hook.act({"click", kLogin, "#5"});
-    hook.act({"type", code});
-    day.capture("login-typed");
-    hook.act({"click", kLogin, "登 录"});
-    day.waitUntil("the main window after the login", [&] { return day.windowShown(kMain); });
+    e2e::logIn(day, [&] { day.capture("login-typed"); });
 }
 
 // The visible cells of a table's column, from the first table that has it.
@@ -420,11 +286,6 @@ int main(int argc, char** argv) {
     const QString output = argv[3];
     QDir().mkpath(output);
     QTemporaryDir folder;
-    // The socket's folder: the user's alone.
-    const QString socketFolder = folder.filePath("hook");
-    QDir().mkpath(socketFolder);
-    QFile::setPermissions(socketFolder,
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     QProcess broker;
     int quotePort = 0, tradePort = 0;
@@ -438,26 +299,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     QProcess client;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_DATA_HOME", folder.filePath("data"));
-    env.insert("XDG_STATE_HOME", folder.filePath("state"));
-    env.insert("XDG_CONFIG_HOME", folder.filePath("config"));
-    env.insert("XDG_CACHE_HOME", folder.filePath("cache"));
-    // Qt's own per-user folder: without it Qt warns and falls back to one under /tmp.
-    env.insert("XDG_RUNTIME_DIR", socketFolder);
-    env.insert("HVMB_TEST_SOCKET", socketFolder + "/socket");
-    client.setProcessEnvironment(env);
-    client.setStandardErrorFile(folder.filePath("stderr.txt"));
-    client.setStandardOutputFile(QProcess::nullDevice());
-    // A checker the program runs under (valgrind's memcheck), its words split at spaces.
-    const QStringList wrapper = env.value("HVMB_E2E_WRAPPER").split(' ', Qt::SkipEmptyParts);
-    if (wrapper.isEmpty())
-        client.start(hvmb, {});
-    else
-        client.start(wrapper.front(), wrapper.mid(1) << hvmb);
+    e2e::startProgram(client, hvmb, folder.path());
 
     Hook hook;
-    if (!hook.connectTo(socketFolder + "/socket", client)) {
+    if (!hook.connectTo(e2e::socketPath(folder.path()), client)) {
         std::fprintf(stderr, "trading_day: the program's command socket never opened\n");
         return 1;
     }
@@ -488,7 +333,7 @@ int main(int argc, char** argv) {
     const bool exitedCleanly = client.exitStatus() == QProcess::NormalExit && client.exitCode() == 0;
     QFile errors(folder.filePath("stderr.txt"));
     errors.open(QIODevice::ReadOnly);
-    const QStringList problems = stderrProblems(QString::fromUtf8(errors.readAll()));
+    const QStringList problems = e2e::stderrProblems(QString::fromUtf8(errors.readAll()));
     for (const QString& line : problems)
         std::fprintf(stderr, "trading_day: on the program's stderr: %s\n", qPrintable(line));
     if (!exitedCleanly) {

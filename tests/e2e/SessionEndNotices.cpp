@@ -1,0 +1,448 @@
+// What became of a confirmed order when its trading session ended, told at a real X display under a
+// window manager (openbox): hvmb runs as its own process against the simulated broker, set up and
+// driven through its test command socket, while the X server is asked what it shows and real keys
+// (xdotool) answer. Round after round an order is placed and the session ended by 切换用户, 退出交易,
+// 锁定 → 退出 or closing the main window, with the order sent (the broker never answers FuncID 202)
+// and with it queued behind a request the broker never answers. Each time the notice's X window must
+// be mapped, the active window and on top of the stacking order; Return typed at the X server must
+// answer it; then the login window that follows (or the main window) must be the active one, and the
+// login window must take typed keys and Return, which log in for the next round. A capture of the
+// screen with each notice goes to the output folder. A notice not in front is counted, answered
+// through the socket so that the rounds go on, and fails the test at the end.
+//
+//   session_end_notices HVMB SIMBROKER OPENBOX XDOTOOL XWININFO XPROP OUTPUT_FOLDER [ROUNDS]
+//       (under xvfb-run; ROUNDS of each ending and each order state, 3 unless given)
+//   session_end_notices --delay-rounds N ...the same arguments...
+//       N rounds of 切换用户 at once after 交易确认's answer, under the broker's delay=3000ms
+//       (either notice then counts)
+//
+// Every wait is for something to show, within a bound that only catches a hang or a window that is
+// never mapped.
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPixmap>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "tests/e2e/HookDriver.h"
+#include "tests/e2e/ProgramCopy.h"
+
+namespace {
+
+using e2e::Hook;
+using e2e::kHangMs;
+using e2e::kLogin;
+using e2e::kMain;
+using e2e::Screen;
+using e2e::StepFailed;
+using e2e::waitFor;
+
+const QString kSentText = QString::fromUtf8("交易已退出,委托已发出,结果未知,请重新登录后在当日委托中查询!");
+const QString kQueuedText = QString::fromUtf8("交易已退出,委托未发送!");
+const QString kLeaveQuestion = QString::fromUtf8("你确定要退出交易系统吗？");
+const QString kLocked = QString::fromUtf8("交易界面已锁定，请输入交易密码解锁。");
+// The order's function, and the order form's largest-quantity query, which goes out before it.
+const QString kOrderFunction = "202";
+const QString kMaximumFunction = "110";
+// A window that the X server has not shown within this long has been lost: no machine is that slow.
+constexpr int kInFrontMs = 60000;
+
+enum class Ending { SwitchUser, LeaveTrading, LockThenLeave, CloseWindow };
+
+const char* nameOf(Ending ending) {
+    switch (ending) {
+        case Ending::SwitchUser:
+            return "切换用户";
+        case Ending::LeaveTrading:
+            return "退出交易";
+        case Ending::LockThenLeave:
+            return "锁定 → 退出";
+        case Ending::CloseWindow:
+            return "closing the window";
+    }
+    return "";
+}
+
+// The X server as its own tools see it.
+class XDisplay {
+public:
+    XDisplay(QString xdotool, QString xwininfo, QString xprop)
+        : xdotool_(std::move(xdotool)), xwininfo_(std::move(xwininfo)), xprop_(std::move(xprop)) {}
+
+    QString run(const QString& program, const QStringList& args) const {
+        QProcess tool;
+        tool.start(program, args);
+        if (!tool.waitForFinished(kHangMs) || tool.exitStatus() != QProcess::NormalExit)
+            throw StepFailed("the X tool did not answer: " + program.toStdString());
+        return QString::fromUtf8(tool.readAllStandardOutput());
+    }
+    void xdotool(const QStringList& args) const {
+        QProcess tool;
+        tool.start(xdotool_, args);
+        if (!tool.waitForFinished(kHangMs) || tool.exitCode() != 0)
+            throw StepFailed("xdotool " + args.join(' ').toStdString() + " failed");
+    }
+
+    // "IsViewable", "IsUnMapped", "IsUnviewable", or empty for a window that is gone.
+    QString mapState(qulonglong id) const {
+        static const QRegularExpression state("Map State: (\\w+)");
+        return state.match(run(xwininfo_, {"-id", QString::number(id)})).captured(1);
+    }
+    qulonglong active() const {
+        static const QRegularExpression id("window id # (0x[0-9a-f]+)");
+        return id.match(run(xprop_, {"-root", "_NET_ACTIVE_WINDOW"})).captured(1).toULongLong(nullptr, 16);
+    }
+    // The window manager's clients, bottom to top.
+    std::vector<qulonglong> stacking() const {
+        static const QRegularExpression id("0x[0-9a-f]+");
+        std::vector<qulonglong> ids;
+        const QString list = run(xprop_, {"-root", "_NET_CLIENT_LIST_STACKING"});
+        for (auto it = id.globalMatch(list.section('#', 1)); it.hasNext();)
+            ids.push_back(it.next().captured(0).toULongLong(nullptr, 16));
+        return ids;
+    }
+    bool managed() const { return run(xprop_, {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id #"); }
+
+    // Mapped, on top of every other window and the one that has the keyboard.
+    bool inFront(qulonglong id) const {
+        const std::vector<qulonglong> stack = stacking();
+        return mapState(id) == "IsViewable" && !stack.empty() && stack.back() == id && active() == id;
+    }
+    QString describe(qulonglong id) const {
+        const std::vector<qulonglong> stack = stacking();
+        return QString("map state %1, active 0x%2, top 0x%3, the window 0x%4")
+            .arg(mapState(id))
+            .arg(active(), 0, 16)
+            .arg(stack.empty() ? 0 : stack.back(), 0, 16)
+            .arg(id, 0, 16);
+    }
+
+private:
+    QString xdotool_, xwininfo_, xprop_;
+};
+
+class NoticeRounds {
+public:
+    NoticeRounds(QGuiApplication& app, const XDisplay& x, const QString& output) : app_(app), x_(x), output_(output) {}
+
+    // One program against one broker: `endings` in turn, each after an order; the order sent or
+    // queued as the broker's faults make it, or (`atOnce`) either.
+    void run(const QString& simbroker, const QString& hvmbBuild, const QString& faults,
+             const std::vector<Ending>& endings, const QString& expected, bool atOnce) {
+        QTemporaryDir folder;
+        log_ = folder.filePath("requests.log");
+        QProcess broker;
+        int quotePort = 0, tradePort = 0;
+        if (!e2e::startBroker(broker, simbroker, log_, quotePort, tradePort, {"--faults", faults}))
+            throw StepFailed("the simulated broker did not start");
+        QString hvmb;
+        if (!e2e::prepareProgram(hvmbBuild, folder.path(), quotePort, tradePort, hvmb))
+            throw StepFailed("could not prepare the program's copy");
+        const auto stop = [&] {
+            if (client_) {
+                client_->kill();
+                client_->waitForFinished(kHangMs);
+            }
+            broker.terminate();
+            broker.waitForFinished(kHangMs);
+        };
+        try {
+            start(hvmb, folder.path());
+            logInAtTheLoginWindow(true);
+            for (const Ending ending : endings) {
+                ++round_;
+                std::printf("round %d: %s, order %s\n", round_, nameOf(ending),
+                            atOnce ? "answered and at once" : expected == kSentText ? "sent" : "queued");
+                std::fflush(stdout);
+                placeOrder(atOnce ? QString() : expected);
+                end(ending);
+                answerTheNotice(atOnce ? QString() : expected, ending);
+                if (ending == Ending::CloseWindow) {
+                    if (!waitFor([&] { return client_->state() == QProcess::NotRunning; }))
+                        throw StepFailed("the program did not end after its window closed");
+                    if (client_->exitStatus() != QProcess::NormalExit || client_->exitCode() != 0)
+                        throw StepFailed("the program ended with " + std::to_string(client_->exitCode()));
+                    start(hvmb, folder.path());
+                } else if (ending != Ending::SwitchUser) {
+                    hook_->act({"menu", kMain, "交易", "交易登录"});
+                }
+                logInAtTheLoginWindow(false);
+            }
+            screen_->hook().act({"close", kMain});
+            if (!waitFor([&] { return client_->state() == QProcess::NotRunning; }))
+                throw StepFailed("the program did not end after its window closed");
+        } catch (...) {
+            stop();
+            throw;
+        }
+        stop();
+        QFile errors(folder.filePath("stderr.txt"));
+        errors.open(QIODevice::ReadOnly);
+        const QStringList problems = e2e::stderrProblems(QString::fromUtf8(errors.readAll()));
+        for (const QString& line : problems)
+            std::fprintf(stderr, "session_end_notices: on the program's stderr: %s\n", qPrintable(line));
+        if (!problems.isEmpty())
+            throw StepFailed("the program wrote faults to its stderr");
+    }
+
+    int notices() const { return notices_; }
+    int lost() const { return lost_; }
+
+private:
+    void start(const QString& hvmb, const QString& folder) {
+        screen_.reset();
+        hook_.reset();
+        client_ = std::make_unique<QProcess>();
+        e2e::startProgram(*client_, hvmb, folder);
+        hook_ = std::make_unique<Hook>();
+        if (!hook_->connectTo(e2e::socketPath(folder), *client_))
+            throw StepFailed("the program's command socket never opened");
+        screen_ = std::make_unique<Screen>(*hook_);
+    }
+
+    // The X window of the program's window titled `title`, once shown; 0 when none is.
+    qulonglong windowId(const QString& title) {
+        for (const QJsonValue& w : hook_->call({"windows"})["windows"].toArray()) {
+            if (w.toObject()["title"].toString() == title)
+                return w.toObject()["id"].toString().toULongLong();
+        }
+        return 0;
+    }
+    qulonglong mainWindowId() {
+        return screen_->window(kMain)["id"].toString().toULongLong();
+    }
+
+    // Waits until the X window is mapped, on top and active; a window never mapped fails here.
+    void waitInFront(const char* what, qulonglong id) {
+        if (!waitFor([&] { return x_.inFront(id); }, kInFrontMs))
+            throw StepFailed(std::string(what) + " is not in front: " + x_.describe(id).toStdString());
+    }
+
+    // A text field, or a pop-up list that takes typing (the login's account).
+    QJsonObject field(const QString& window, int tag) {
+        for (const QJsonValue& value : screen_->items(window)) {
+            const QJsonObject item = value.toObject();
+            const QString kind = item["kind"].toString();
+            if (item["tag"].toInt(-1) == tag && (kind == "field" || kind == "combo"))
+                return item;
+        }
+        return {};
+    }
+    QString fieldText(const QString& window, int tag) { return field(window, tag)["text"].toString(); }
+
+    // The field clicked, and once it has the keys, emptied: each input is carried out after its
+    // answer, so the next one waits for what the last has done.
+    void clear(const QString& window, int tag) {
+        hook_->act({"click", window, "#" + QString::number(tag)});
+        screen_->waitUntil("the field to take the keys", [&] { return field(window, tag)["focus"].toBool(); });
+        hook_->act({"key", "Ctrl+A"});
+        hook_->act({"key", "Delete"});
+        screen_->waitUntil("the field emptied", [&] { return fieldText(window, tag).isEmpty(); });
+    }
+    // `text` typed into the field through the socket, shown as typed (masked: as many characters).
+    void fill(const QString& window, int tag, const QString& text, bool masked = false) {
+        clear(window, tag);
+        hook_->act({"type", text});
+        screen_->waitUntil("the typed text", [&] {
+            const QString shown = fieldText(window, tag);
+            return masked ? shown.size() == text.size() : shown == text;
+        });
+    }
+
+    // The login window in front takes the keys typed at the X server: the check code, and Return,
+    // which logs in. The account and password go in through the socket.
+    void logInAtTheLoginWindow(bool first) {
+        screen_->waitUntil("the login window", [&] { return screen_->shows(kLogin, "登 录"); });
+        const qulonglong login = windowId(kLogin);
+        waitInFront("the login window", login);
+        fill(kLogin, 2, "880012");
+        fill(kLogin, 4, "123456", true);
+        QString code;
+        screen_->waitUntil("the check code", [&] { return !(code = e2e::checkCode(*screen_)).isEmpty(); });
+        clear(kLogin, 5);
+        x_.xdotool({"type", "--delay", "30", code});
+        screen_->waitUntil("the check code typed at the X server", [&] { return fieldText(kLogin, 5) == code; });
+        x_.xdotool({"key", "Return"});
+        screen_->waitUntil("the main window after the login", [&] { return !windowId(kLogin); });
+        screen_->waitUntil("the trade panel", [&] { return screen_->shows(kMain, "锁定"); });
+        if (first)
+            std::printf("logged in with keys typed at the X server\n");
+        std::fflush(stdout);
+    }
+
+    int requestsAtTheBroker(const QString& function) {
+        QFile log(log_);
+        if (!log.open(QIODevice::ReadOnly))
+            return 0;
+        return static_cast<int>(log.readAll().count("[\"FuncID\",\"" + function.toUtf8() + "\"]"));
+    }
+
+    // A buy of 100 below the market, confirmed; `expected` tells whether it must have reached the
+    // broker (which holds its answer) before the session ends.
+    void placeOrder(const QString& expected) {
+        const int orders = requestsAtTheBroker(kOrderFunction);
+        hook_->act({"click", kMain, "买入"});
+        screen_->waitForText(kMain, "买入下单");
+        // The code's quote fills the price, and then the form asks for its largest quantity: only
+        // then is a price typed in the form's to keep.
+        const int maximums = requestsAtTheBroker(kMaximumFunction);
+        fill(kMain, 4, "600000");
+        screen_->waitUntil("the form's largest quantity asked for",
+                           [&] { return requestsAtTheBroker(kMaximumFunction) > maximums; });
+        const QString price = fieldText(kMain, 3);
+        if (price.isEmpty())
+            throw StepFailed("the form has no price");
+        fill(kMain, 3, QString::number(price.toDouble() - 0.5, 'f', 2));
+        fill(kMain, 5, "100");
+        hook_->act({"click", kMain, "买入下单"});
+        screen_->answerAlert(QString::fromUtf8("委托数量:   100股"), "确定");
+        if (expected == kSentText) {
+            screen_->waitUntil("the order at the broker",
+                               [&] { return requestsAtTheBroker(kOrderFunction) > orders; });
+        }
+    }
+
+    void end(Ending ending) {
+        switch (ending) {
+            case Ending::SwitchUser:
+                hook_->act({"menu", kMain, "交易", "切换用户"});
+                break;
+            case Ending::LeaveTrading:
+                hook_->act({"menu", kMain, "交易", "退出交易"});
+                screen_->answerAlert(kLeaveQuestion, "确定");
+                break;
+            case Ending::LockThenLeave:
+                hook_->act({"click", kMain, "锁定"});
+                screen_->waitForText(kMain, kLocked);
+                hook_->act({"click", kMain, "退出"});
+                screen_->answerAlert(kLeaveQuestion, "确定");
+                break;
+            case Ending::CloseWindow:
+                hook_->act({"close", kMain});
+                break;
+        }
+    }
+
+    void capture(const QString& name) {
+        const QString file = QDir(output_).filePath(QString("round-%1-%2.png").arg(round_, 2, 10, QChar('0')).arg(name));
+        app_.primaryScreen()->grabWindow(0).save(file);
+    }
+
+    // The notice on screen in front, answered by Return at the X server; then the window under it
+    // (the login window after 切换用户) in front. `expected` empty: either notice. A notice that is
+    // not in front is counted and answered through the socket, so that the rounds go on.
+    void answerTheNotice(const QString& expected, Ending ending) {
+        QJsonObject alert;
+        screen_->waitUntil("the notice", [&] {
+            alert = hook_->call({"alert"})["alert"].toObject();
+            const QString text = alert["text"].toString();
+            return expected.isEmpty() ? text == kSentText || text == kQueuedText : text == expected;
+        });
+        const qulonglong notice = alert["id"].toString().toULongLong();
+        const bool inFront = waitFor([&] { return x_.inFront(notice); }, kInFrontMs);
+        capture(inFront ? "notice" : "notice-not-in-front");
+        ++notices_;
+        if (inFront) {
+            x_.xdotool({"key", "Return"});
+        } else {
+            ++lost_;
+            std::printf("round %d: the notice \"%s\" is not in front: %s\n", round_,
+                        qPrintable(alert["text"].toString()), qPrintable(x_.describe(notice)));
+            std::fflush(stdout);
+            hook_->act({"answer", "确定"});
+        }
+        if (ending == Ending::CloseWindow)
+            return;
+        screen_->waitUntil("the notice answered", [&] { return screen_->alert().isEmpty(); });
+        if (ending == Ending::SwitchUser)
+            return;  // the login window follows: logInAtTheLoginWindow waits for it in front
+        waitInFront("the main window", mainWindowId());
+    }
+
+    QGuiApplication& app_;
+    const XDisplay& x_;
+    QString output_;
+    QString log_;
+    std::unique_ptr<QProcess> client_;
+    std::unique_ptr<Hook> hook_;
+    std::unique_ptr<Screen> screen_;
+    int round_ = 0;
+    int notices_ = 0;
+    int lost_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QGuiApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    int delayRounds = 0;
+    if (args.size() > 1 && args[0] == "--delay-rounds") {
+        delayRounds = args[1].toInt();
+        args = args.mid(2);
+    }
+    if (args.size() < 7) {
+        std::fprintf(stderr, "usage: session_end_notices [--delay-rounds N] HVMB SIMBROKER OPENBOX XDOTOOL "
+                             "XWININFO XPROP OUTPUT_FOLDER [ROUNDS]\n");
+        return 2;
+    }
+    const QString hvmb = args[0], simbroker = args[1], openbox = args[2], output = args[6];
+    const int rounds = args.size() > 7 ? args[7].toInt() : 3;
+    QDir().mkpath(output);
+    const XDisplay x(args[3], args[4], args[5]);
+
+    QTemporaryDir home;
+    QProcess windowManager;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    // Its own settings folder: openbox writes its session there.
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
+    windowManager.setProcessEnvironment(env);
+    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    windowManager.start(openbox, {});
+    if (!waitFor([&] { return x.managed() || windowManager.state() == QProcess::NotRunning; }) ||
+        windowManager.state() == QProcess::NotRunning) {
+        std::fprintf(stderr, "session_end_notices: openbox did not start\n");
+        return 1;
+    }
+    NoticeRounds run(app, x, output);
+    int failed = 0;
+    try {
+        if (delayRounds > 0) {
+            run.run(simbroker, hvmb, "delay=3000ms", std::vector<Ending>(delayRounds, Ending::SwitchUser), {},
+                    true);
+        } else {
+            std::vector<Ending> endings;
+            for (int r = 0; r < rounds; ++r) {
+                for (Ending e : {Ending::SwitchUser, Ending::LeaveTrading, Ending::LockThenLeave, Ending::CloseWindow})
+                    endings.push_back(e);
+            }
+            run.run(simbroker, hvmb, "noreplyon=" + kOrderFunction, endings, kSentText, false);
+            run.run(simbroker, hvmb, "noreplyon=" + kMaximumFunction, endings, kQueuedText, false);
+        }
+    } catch (const StepFailed& failure) {
+        std::fprintf(stderr, "session_end_notices: %s\n", failure.what());
+        failed = 1;
+    }
+    std::printf("%d of %d notices in front and answered by Return\n", run.notices() - run.lost(),
+                run.notices());
+    if (run.lost() > 0) {
+        std::fprintf(stderr, "session_end_notices: %d of %d notices were not in front\n", run.lost(),
+                     run.notices());
+        failed = 1;
+    }
+    windowManager.terminate();
+    windowManager.waitForFinished(kHangMs);
+    return failed;
+}
