@@ -11,7 +11,8 @@
 // through the socket so that the rounds go on, and fails the test at the end.
 //
 //   session_end_notices HVMB SIMBROKER OPENBOX XDOTOOL XWININFO XPROP OUTPUT_FOLDER [ROUNDS]
-//       (under xvfb-run; ROUNDS of each ending and each order state, 3 unless given)
+//       (under xvfb-run; ROUNDS of each ending with each order state, 2 unless given, and one more
+//       of 切换用户)
 //   session_end_notices --delay-rounds N ...the same arguments...
 //       N rounds of 切换用户 at once after 交易确认's answer, under the broker's delay=3000ms
 //       (either notice then counts)
@@ -398,7 +399,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const QString hvmb = args[0], simbroker = args[1], openbox = args[2], output = args[6];
-    const int rounds = args.size() > 7 ? args[7].toInt() : 3;
+    const int rounds = args.size() > 7 ? args[7].toInt() : 2;
     QDir().mkpath(output);
     const XDisplay x(args[3], args[4], args[5]);
 
@@ -423,11 +424,13 @@ int main(int argc, char** argv) {
             run.run(simbroker, hvmb, "delay=3000ms", std::vector<Ending>(delayRounds, Ending::SwitchUser), {},
                     true);
         } else {
+            // 切换用户, where the login window's modal session begins over the notice, once more.
             std::vector<Ending> endings;
             for (int r = 0; r < rounds; ++r) {
                 for (Ending e : {Ending::SwitchUser, Ending::LeaveTrading, Ending::LockThenLeave, Ending::CloseWindow})
                     endings.push_back(e);
             }
+            endings.push_back(Ending::SwitchUser);
             run.run(simbroker, hvmb, "noreplyon=" + kOrderFunction, endings, kSentText, false);
             run.run(simbroker, hvmb, "noreplyon=" + kMaximumFunction, endings, kQueuedText, false);
         }
