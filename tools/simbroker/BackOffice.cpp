@@ -1115,9 +1115,7 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
             // The holdings are all renminbi shares: their market value counts in the total assets.
             t.columns = {{132, "币种"}, {300, "余额"}, {301, "可用"},     {302, "可取"},
                          {161, "冻结"}, {280, "在途"}, {205, "股票市值"}, {310, "总资产"}};
-            // What waiting buys hold back is frozen: out of what may be spent or taken out.
             const auto& funds = account.funds[zjzh];
-            const double frozen = heldBack(account, zjzh);
             double value = 0;
             for (const auto& p : account.positions) {
                 if (p.zjzh == zjzh) {
@@ -1126,10 +1124,10 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
             }
             for (std::size_t bz = 0; bz < 3; ++bz) {
                 const double held = bz == 0 ? value : 0;
-                const double free = funds[bz] - (bz == 0 ? frozen : 0.0);
+                // What waiting buys hold back is frozen: out of what may be spent or taken out.
+                const double free = available(account, zjzh, bz);
                 t.rows.push_back({std::to_string(bz), money(funds[bz]), money(free), money(free),
-                                  money(bz == 0 ? frozen : 0.0), "0.00", money(held),
-                                  money(funds[bz] + held)});
+                                  money(funds[bz] - free), "0.00", money(held), money(funds[bz] + held)});
             }
             break;
         }

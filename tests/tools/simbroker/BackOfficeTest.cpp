@@ -116,6 +116,18 @@ protected:
         ASSERT_TRUE(replies.getGDCXInfo(&next()));
     }
 
+    // The first page of a query through the client's builder and reply handler: its shown rows.
+    std::vector<DisplayRow> firstPage(std::int16_t queryIndex, std::int16_t pageIndex, bool& success) {
+        std::vector<DisplayRow> list;
+        success = false;
+        EXPECT_EQ(builder.sendTradeQueryData(queryIndex, pageIndex, win, input.sessionID(), 1, 300, 0, ""),
+                  TradeBuild::Sent);
+        ParseRecv reply = next();
+        std::int32_t total = 0;
+        replies.getCXInfo(&reply, list, queryIndex, &total, &success);
+        return list;
+    }
+
     simbroker::BackOffice office;
     simbroker::TradeListener listener;
     ClockedTransport transport;
@@ -350,12 +362,8 @@ TEST_F(BackOfficeLink, FundStatementFilterByCurrency) {
     dates.nzjlsBZ = 1;
     dates.nStartDate = 20260101;
     dates.nEndDate = 20261214;
-    ASSERT_EQ(builder.sendTradeQueryData(60, 1064, win, input.sessionID(), 1, 300, 0, ""), TradeBuild::Sent);
-    ParseRecv reply = next();
-    std::vector<DisplayRow> list;
-    std::int32_t total = 0;
     bool success = false;
-    replies.getCXInfo(&reply, list, 60, &total, &success);
+    const std::vector<DisplayRow> list = firstPage(60, 1064, success);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(std::get<std::string>(list[0][2]), "");
     EXPECT_EQ(std::get<std::string>(list[1][2]), "期初");
@@ -1081,12 +1089,8 @@ TEST_F(BackOfficeLink, AWaitingBuyShowsInTheFundsAsFrozen) {
     EXPECT_EQ(second.psErrorNum, "2003");
     EXPECT_EQ(second.psErrorData, "可用资金不足");
 
-    ASSERT_EQ(builder.sendTradeQueryData(10, 1014, win, input.sessionID(), 1, 300, 0, ""), TradeBuild::Sent);
-    ParseRecv funds = next();
-    std::vector<DisplayRow> list;
-    std::int32_t total = 0;
     bool success = false;
-    replies.getCXInfo(&funds, list, 10, &total, &success);
+    const std::vector<DisplayRow> list = firstPage(10, 1014, success);
     ASSERT_TRUE(success);
     EXPECT_EQ(info.stzjgf().ye[0], 100000.0);
     EXPECT_EQ(info.stzjgf().keyong[0], 10000.0);
