@@ -189,6 +189,71 @@ bool orderOpen(const SimOrder& o) {
     return !o.cancelled && o.filled < o.quantity;
 }
 
+// The sides that pay for what they take: a limit buy, a buy at the market's price, a margin buy.
+bool buySide(std::int32_t bsFlag) {
+    return bsFlag == 0 || bsFlag == 67 || bsFlag == 69;
+}
+
+// What the waiting buys of a fund account hold back of its renminbi: the limit price of every share
+// still to fill (the back office charges no fees). A cancel or a fill gives it back.
+double heldBack(const SimAccount& account, const std::string& zjzh) {
+    double held = 0;
+    for (const auto& o : account.orders) {
+        if (o.zjzh == zjzh && buySide(o.bsFlag) && orderOpen(o)) {
+            held += o.price * static_cast<double>(o.quantity - o.filled);
+        }
+    }
+    return std::round(held * 100) / 100;
+}
+
+// The money of a currency that may be spent or taken out: the balance less what waiting buys hold
+// back.
+double available(SimAccount& account, const std::string& zjzh, std::size_t bz) {
+    return account.funds[zjzh][bz] - (bz == 0 ? heldBack(account, zjzh) : 0.0);
+}
+
+// Whether an amount is more than the money there is, to the cent.
+bool beyond(double amount, double money) {
+    return amount - money > 0.005;
+}
+
+// Books `quantity` more shares of an order as filled at `price`: a buy pays and adds to the holding
+// (not sellable before the next day), a sell takes the shares it held back out of the holding and
+// is paid.
+void bookFill(SimAccount& account, SimOrder& o, std::int64_t quantity, double price) {
+    const double amount = price * static_cast<double>(quantity);
+    o.fillPrice =
+        (o.fillPrice * static_cast<double>(o.filled) + amount) / static_cast<double>(o.filled + quantity);
+    o.filled += quantity;
+    if (buySide(o.bsFlag)) {
+        account.funds[o.zjzh][0] -= amount;
+        const auto held = std::find_if(
+            account.positions.begin(), account.positions.end(),
+            [&](const SimPosition& p) { return p.zjzh == o.zjzh && p.gddm == o.gddm && p.code == o.code; });
+        if (held == account.positions.end()) {
+            const auto holder = std::find_if(account.shareholders.begin(), account.shareholders.end(),
+                                             [&](const SimShareholder& s) { return s.gddm == o.gddm; });
+            account.positions.push_back({o.zjzh, o.gddm, o.code,
+                                         holder != account.shareholders.end() ? holder->xwdm : "", quantity,
+                                         0, price, o.name});
+        } else {
+            const double before = static_cast<double>(held->quantity);
+            held->quantity += quantity;
+            held->cost = (held->cost * before + amount) / static_cast<double>(held->quantity);
+        }
+        return;
+    }
+    account.funds[o.zjzh][0] += amount;
+    std::int64_t left = quantity;
+    for (auto& p : account.positions) {
+        if (p.code == o.code && p.gddm == o.gddm && left > 0) {
+            const std::int64_t take = std::min(left, p.quantity - p.available);
+            p.quantity -= take;
+            left -= take;
+        }
+    }
+}
+
 std::string orderStatus(const SimOrder& o) {
     return o.cancelled ? "已撤" : orderOpen(o) ? (o.filled > 0 ? "部成" : "已报") : "已成";
 }
@@ -278,6 +343,25 @@ void BackOffice::addOrders(const std::string& login, const std::vector<SimOrder>
         }
         it->second.orders.push_back(std::move(o));
     }
+}
+
+bool BackOffice::fill(const std::string& login, const std::string& number, std::int64_t quantity,
+                      double price) {
+    std::lock_guard lock(mutex_);
+    const auto it = accounts_.find(login);
+    if (it == accounts_.end()) {
+        return false;
+    }
+    SimAccount& account = it->second;
+    const auto o = std::find_if(account.orders.begin(), account.orders.end(),
+                                [&](const SimOrder& order) { return order.number == number; });
+    if (o == account.orders.end() || !orderOpen(*o) || o->code.empty() || o->bsFlag == 74 || quantity <= 0 ||
+        quantity > o->quantity - o->filled || price <= 0 ||
+        (buySide(o->bsFlag) ? price > o->price : price < o->price)) {
+        return false;
+    }
+    bookFill(account, *o, quantity, price);
+    return true;
 }
 
 void BackOffice::addTransfers(const std::string& login, const std::vector<SimTransfer>& transfers) {
@@ -611,7 +695,7 @@ std::string BackOffice::dispatch(SimAccount& account, const TradeRequestRecord& 
         case 1124: {
             // The order form's stock information: the name and the funds available.
             const std::string code = get(request, "F140");
-            return message("成功", {{141, name(code)}, {301, money(account.funds[zjzh][0])}}).text();
+            return message("成功", {{141, name(code)}, {301, money(available(account, zjzh, 0))}}).text();
         }
         case 110:
             return maximum(account, request, zjzh);
@@ -687,7 +771,7 @@ std::string BackOffice::maximum(SimAccount& account, const TradeRequestRecord& r
                 due -= o.price;
             }
         }
-        return message("成功", {{301, money(account.funds[zjzh][0])}, {201, money(std::max(0.0, due))}})
+        return message("成功", {{301, money(available(account, zjzh, 0))}, {201, money(std::max(0.0, due))}})
             .text();
     }
     std::int64_t most = 0;
@@ -711,7 +795,7 @@ std::string BackOffice::maximum(SimAccount& account, const TradeRequestRecord& r
         const double asked = number(get(request, "F949"));
         const double p = asked > 0 ? asked : price(code);
         if (p > 0) {
-            most = static_cast<std::int64_t>(account.funds[zjzh][0] / p) / 100 * 100;
+            most = static_cast<std::int64_t>(std::max(0.0, available(account, zjzh, 0)) / p) / 100 * 100;
         }
     }
     return message("成功", {{201, std::to_string(most)}}).text();
@@ -768,7 +852,7 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
     const std::string kind = get(request, "F130");
     if (kind == "75") {  // cash repayment: the amount travels in F144
         const double amount = number(get(request, "F144"));
-        if (amount <= 0 || amount > account.funds[zjzh][0]) {
+        if (amount <= 0 || beyond(amount, available(account, zjzh, 0))) {
             return refusal(2003, "可用资金不足");
         }
         account.funds[zjzh][0] -= amount;
@@ -804,26 +888,12 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
         if (o.price <= 0) {
             return refusal(2007, "委托价格错误");
         }
-        if (o.price * static_cast<double>(o.quantity) > account.funds[zjzh][0]) {
+        // The limit price of every share must be there beyond what waiting buys hold back.
+        if (beyond(o.price * static_cast<double>(o.quantity), available(account, zjzh, 0))) {
             return refusal(2003, "可用资金不足");
         }
         if (o.price >= market) {
-            o.filled = o.quantity;
-            o.fillPrice = market;
-            account.funds[zjzh][0] -= market * static_cast<double>(o.quantity);
-            // Shares bought today add to the holding but are not sellable before the next day.
-            const auto held = std::find_if(
-                account.positions.begin(), account.positions.end(),
-                [&](const SimPosition& p) { return p.zjzh == zjzh && p.gddm == gddm && p.code == o.code; });
-            if (held == account.positions.end()) {
-                account.positions.push_back(
-                    {zjzh, gddm, o.code, holder->xwdm, o.quantity, 0, market, o.name});
-            } else {
-                const double before = static_cast<double>(held->quantity);
-                held->quantity += o.quantity;
-                held->cost = (held->cost * before + market * static_cast<double>(o.quantity)) /
-                             static_cast<double>(held->quantity);
-            }
+            bookFill(account, o, o.quantity, market);
         }
     } else {
         std::int64_t available = 0;
@@ -834,20 +904,17 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
         if (available < o.quantity) {
             return refusal(2004, "可卖数量不足");
         }
+        // The shares are held back until the sell fills or is cancelled.
         std::int64_t left = o.quantity;
         for (auto& p : account.positions) {
             if (p.code == o.code && p.gddm == gddm && left > 0) {
                 const std::int64_t take = std::min(left, p.available);
                 p.available -= take;
                 left -= take;
-                if (o.price <= market)
-                    p.quantity -= take;
             }
         }
         if (o.price <= market) {
-            o.filled = o.quantity;
-            o.fillPrice = market;
-            account.funds[zjzh][0] += market * static_cast<double>(o.quantity);
+            bookFill(account, o, o.quantity, market);
         }
     }
     account.orders.push_back(o);
@@ -866,8 +933,9 @@ std::string BackOffice::cancel(SimAccount& account, const TradeRequestRecord& re
             return refusal(2103, "账号类别不符");
         }
         o.cancelled = true;
-        if (o.bsFlag == 1) {  // give the frozen quantity back
-            std::int64_t left = o.quantity;
+        // A buy's money is no longer held back; a sell gives back the shares it has not sold.
+        if (o.bsFlag == 1) {
+            std::int64_t left = o.quantity - o.filled;
             for (auto& p : account.positions) {
                 if (p.code == o.code && p.gddm == o.gddm && left > 0) {
                     const std::int64_t back = std::min(left, p.quantity - p.available);
@@ -918,7 +986,7 @@ std::string BackOffice::bankTransfer(SimAccount& account, const TradeRequestReco
         return refusal(3003, "转账参数错误");
     }
     auto& funds = account.funds[zjzh];
-    if (type == 2 && amount > funds[static_cast<std::size_t>(bz)]) {
+    if (type == 2 && beyond(amount, available(account, zjzh, static_cast<std::size_t>(bz)))) {
         return refusal(2003, "可用资金不足");
     }
     if (type == 1 && amount > bank->balance) {
@@ -952,7 +1020,7 @@ std::string BackOffice::fundTransfer(SimAccount& account, const TradeRequestReco
     const std::size_t bz =
         static_cast<std::size_t>(std::clamp<std::int64_t>(integer(get(request, "F132")), 0, 2));
     const double amount = number(get(request, "F1107"));
-    if (amount <= 0 || amount > account.funds[from][bz]) {
+    if (amount <= 0 || beyond(amount, available(account, from, bz))) {
         return refusal(2003, "可用资金不足");
     }
     account.funds[from][bz] -= amount;
@@ -982,9 +1050,10 @@ std::string BackOffice::collectFunds(SimAccount& account, const TradeRequestReco
         if (other == into) {
             continue;
         }
-        const double amount = account.funds[other][bz];
+        // What waiting buys hold back stays where they were placed.
+        const double amount = available(account, other, bz);
         if (amount > 0) {
-            account.funds[other][bz] = 0;
+            account.funds[other][bz] -= amount;
             account.funds[into][bz] += amount;
             account.transfers.push_back({"ZZ" + std::to_string(nextNumber_++), other, into, 3, amount,
                                          static_cast<std::int32_t>(bz), market_->now().date});
@@ -1055,8 +1124,10 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
             }
             for (std::size_t bz = 0; bz < 3; ++bz) {
                 const double held = bz == 0 ? value : 0;
-                t.rows.push_back({std::to_string(bz), money(funds[bz]), money(funds[bz]), money(funds[bz]),
-                                  "0.00", "0.00", money(held), money(funds[bz] + held)});
+                // What waiting buys hold back is frozen: out of what may be spent or taken out.
+                const double free = available(account, zjzh, bz);
+                t.rows.push_back({std::to_string(bz), money(funds[bz]), money(free), money(free),
+                                  money(funds[bz] - free), "0.00", money(held), money(funds[bz] + held)});
             }
             break;
         }

@@ -3,9 +3,10 @@
 // shareholder codes of both markets (normal and credit), bank links, funds and positions; logins,
 // orders that fill against a deterministic market, cancels, paged queries, bank transfers and
 // password changes. Orders and transfers are dated on the market's clock; shares bought are
-// sellable from the next day. Every request names its account by F120 and proves it by F134. Refusals are
-// error triples: sign, number, text. Thread-safe: the listener answers on its own thread while a test
-// reads back what was recorded.
+// sellable from the next day. A waiting buy holds back its amount of the cash, a waiting sell its
+// shares, until it fills or is cancelled. Every request names its account by F120 and proves it by F134.
+// Refusals are error triples: sign, number, text. Thread-safe: the listener answers on its own thread while a
+// test reads back what was recorded.
 
 #include <array>
 #include <cstdint>
@@ -123,6 +124,11 @@ public:
     // number gets the next one, one without a date the market's now). Nothing for an unknown login.
     void addPositions(const std::string& login, const std::vector<SimPosition>& positions);
     void addOrders(const std::string& login, const std::vector<SimOrder>& orders);
+    // Fills `quantity` more shares of an open order at `price`, as the market would: a buy pays (what
+    // it held back of the cash is given back as its shares fill) and adds to the holding, a sell
+    // takes the shares it held back and is paid. False, and nothing booked, for an order that is not
+    // open, a quantity beyond what is left of it, or a price worse than its limit.
+    bool fill(const std::string& login, const std::string& number, std::int64_t quantity, double price);
     // Adds transfers to an account's history (a transfer without a serial gets the next one, one
     // without a date the market's today).
     // Nothing for an unknown login.

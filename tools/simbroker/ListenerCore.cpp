@@ -18,15 +18,33 @@ ListenerCore::~ListenerCore() {
     stop();
 }
 
-bool ListenerCore::start(const std::string& host, std::uint16_t port, OnData onData, std::string& error) {
-    onData_ = std::move(onData);
+namespace {
+
+// The socket address of a numeric host and a port, or null.
+addrinfo* resolveNumeric(const std::string& host, const std::string& service) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
     addrinfo* found = nullptr;
+    return getaddrinfo(host.c_str(), service.c_str(), &hints, &found) == 0 ? found : nullptr;
+}
+
+}  // namespace
+
+bool ListenerCore::numericAddress(const std::string& host) {
+    addrinfo* found = resolveNumeric(host, "0");
+    if (found != nullptr) {
+        freeaddrinfo(found);
+    }
+    return found != nullptr;
+}
+
+bool ListenerCore::start(const std::string& host, std::uint16_t port, OnData onData, std::string& error) {
+    onData_ = std::move(onData);
     const std::string service = std::to_string(port);
-    if (getaddrinfo(host.c_str(), service.c_str(), &hints, &found) != 0 || found == nullptr) {
+    addrinfo* found = resolveNumeric(host, service);
+    if (found == nullptr) {
         error = "not a numeric address: " + host;
         return false;
     }

@@ -34,6 +34,8 @@ public:
     ListenerCore(const ListenerCore&) = delete;
     ListenerCore& operator=(const ListenerCore&) = delete;
 
+    // Whether `host` is an address a listener can take: numeric, IPv4 or IPv6, never a name.
+    static bool numericAddress(const std::string& host);
     // Binds, listens and starts serving (port 0 picks a free one); false with an error text.
     bool start(const std::string& host, std::uint16_t port, OnData onData, std::string& error);
     void stop();

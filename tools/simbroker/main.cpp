@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tools/simbroker/BackOffice.h"
+#include "tools/simbroker/ListenerCore.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/QuoteListener.h"
 #include "tools/simbroker/RequestLog.h"
@@ -44,7 +45,7 @@ constexpr const char* kHelp =
     "first), \"web ADDR PORT\" (with --web-port) and \"quote ADDR PORT\" for each quote site (the\n"
     "first site first), one line each, then serves until SIGINT or SIGTERM (Ctrl+C).\n"
     "\n"
-    "  --host ADDR          the address of every listener (default 127.0.0.1; ::1 for IPv6)\n"
+    "  --host ADDR          the numeric address of every listener (default 127.0.0.1; ::1 for IPv6)\n"
     "  --quote-port N       the quote server's port (default 17001, the demo broker's first quote\n"
     "                       site); 0 picks a free port\n"
     "  --trade-port N       the trade server's port (default 17101, the demo broker's first trade\n"
@@ -169,8 +170,11 @@ int main(int argc, char** argv) {
     const std::map<std::string, Take> valued = {
         {"--host",
          [&](const std::string& value) {
+             // A name is not looked up: the listeners take a numeric address only.
              trade.host = value;
-             return std::string();
+             return simbroker::ListenerCore::numericAddress(value)
+                        ? std::string()
+                        : "bad --host " + value + " (a numeric address, such as 127.0.0.1 or ::1)";
          }},
         {"--quote-port",
          [&](const std::string& value) { return parsePort(value, quote.port) ? "" : "bad --quote-port"; }},

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <map>
 
@@ -113,6 +114,18 @@ protected:
         ASSERT_TRUE(replies.getKHJYInfo(&next()));
         ASSERT_EQ(builder.sendTradeQueryData(2, win, input.sessionID()), TradeBuild::Sent);
         ASSERT_TRUE(replies.getGDCXInfo(&next()));
+    }
+
+    // The first page of a query through the client's builder and reply handler: its shown rows.
+    std::vector<DisplayRow> firstPage(std::int16_t queryIndex, std::int16_t pageIndex, bool& success) {
+        std::vector<DisplayRow> list;
+        success = false;
+        EXPECT_EQ(builder.sendTradeQueryData(queryIndex, pageIndex, win, input.sessionID(), 1, 300, 0, ""),
+                  TradeBuild::Sent);
+        ParseRecv reply = next();
+        std::int32_t total = 0;
+        replies.getCXInfo(&reply, list, queryIndex, &total, &success);
+        return list;
     }
 
     simbroker::BackOffice office;
@@ -349,12 +362,8 @@ TEST_F(BackOfficeLink, FundStatementFilterByCurrency) {
     dates.nzjlsBZ = 1;
     dates.nStartDate = 20260101;
     dates.nEndDate = 20261214;
-    ASSERT_EQ(builder.sendTradeQueryData(60, 1064, win, input.sessionID(), 1, 300, 0, ""), TradeBuild::Sent);
-    ParseRecv reply = next();
-    std::vector<DisplayRow> list;
-    std::int32_t total = 0;
     bool success = false;
-    replies.getCXInfo(&reply, list, 60, &total, &success);
+    const std::vector<DisplayRow> list = firstPage(60, 1064, success);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(std::get<std::string>(list[0][2]), "");
     EXPECT_EQ(std::get<std::string>(list[1][2]), "期初");
@@ -897,6 +906,201 @@ TEST_F(ClockedOffice, TheFundFlowOpensWithTheBalanceBeforeItsChanges) {
         }
         EXPECT_EQ(rows, c.rows);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A customer's fund account as the back office knows it: the login it belongs to, and the
+// shareholder code and stock its orders go with.
+struct FundOwner {
+    const char* login;
+    const char* password;
+    const char* gddm;
+    const char* code;
+};
+
+const std::map<std::string, FundOwner> kOwners = {
+    {"880012", {"880012", "123456", "A100000001", "600000"}},
+    {"880013", {"880012", "123456", "0100000002", "000001"}},
+    {"990001", {"990001", "654321", "0200000001", "000001"}},
+};
+
+// A waiting buy holds back its amount (the limit price of each share still to fill; the back office
+// charges no fees) from what may be spent or taken out of its own fund account; a buy beyond that is
+// refused; a cancel gives it back, a fill gives back its shares' part and takes their cost. Each row
+// acts on one fund account and gives its renminbi figures afterwards as the funds query (504)
+// answers them (balance, available and frozen; what may be taken out is what is available) and the
+// most it may buy at 10.00; the other fund accounts' figures stay as they were.
+TEST_F(ClockedOffice, AWaitingBuyHoldsBackItsCashUntilFilledOrCancelled) {
+    for (const char* code : {"600000", "000001"}) {
+        ASSERT_GT(office.price(code), 10.0) << code << ": the buys at 10.00 must wait";
+    }
+    enum Kind { Buy, Sell, Cancel, Fill, BankOut };
+    const struct {
+        const char* what;
+        Kind kind;
+        const char* zjzh;
+        int order;  // Cancel, Fill: the row of the order
+        std::int64_t quantity;
+        double price;         // a bank transfer's amount
+        const char* refusal;  // "" taken; a fill not booked: "-"
+        std::array<double, 3> cash;
+        std::int64_t most;
+    } steps[] = {
+        {"a buy waits", Buy, "880012", 0, 4000, 10, "", {100000, 60000, 40000}, 6000},
+        {"a second buy waits", Buy, "880012", 0, 5000, 10, "", {100000, 10000, 90000}, 1000},
+        {"a third beyond what is left", Buy, "880012", 0, 1100, 10, "2003", {100000, 10000, 90000}, 1000},
+        {"the other fund account's own cash", Buy, "880013", 0, 2000, 10, "", {20000, 0, 20000}, 0},
+        {"nothing left there", Buy, "880013", 0, 100, 10, "2003", {20000, 0, 20000}, 0},
+        {"the credit account's", Buy, "990001", 0, 29000, 10, "", {300000, 10000, 290000}, 1000},
+        {"the credit account's beyond", Buy, "990001", 0, 1100, 10, "2003", {300000, 10000, 290000}, 1000},
+        {"a cancel gives it back", Cancel, "880012", 0, 0, 0, "", {100000, 50000, 50000}, 5000},
+        {"a partial fill below the limit", Fill, "880012", 1, 2000, 9.5, "", {81000, 51000, 30000}, 5100},
+        {"no fill above a buy's limit", Fill, "880012", 1, 100, 10.01, "-", {81000, 51000, 30000}, 5100},
+        {"no fill beyond what is left", Fill, "880012", 1, 3100, 10, "-", {81000, 51000, 30000}, 5100},
+        {"the rest fills", Fill, "880012", 1, 3000, 9.8, "", {51600, 51600, 0}, 5100},
+        {"a filled order cannot be cancelled", Cancel, "880012", 1, 0, 0, "2101", {51600, 51600, 0}, 5100},
+        {"a buy of all that is available", Buy, "880012", 0, 5160, 10, "", {51600, 0, 51600}, 0},
+        {"held money cannot go to the bank", BankOut, "880012", 0, 0, 0.01, "2003", {51600, 0, 51600}, 0},
+        {"a part fills", Fill, "880012", 13, 1000, 10, "", {41600, 0, 41600}, 0},
+        {"the cancel of the rest", Cancel, "880012", 13, 0, 0, "", {41600, 41600, 0}, 4100},
+        {"then to the bank", BankOut, "880012", 0, 0, 1600, "", {40000, 40000, 0}, 4000},
+        {"the other's cancel", Cancel, "880013", 3, 0, 0, "", {20000, 20000, 0}, 2000},
+        {"a sell above the market waits", Sell, "880012", 0, 1000, 99, "", {40000, 40000, 0}, 4000},
+        {"no sell fill below its limit", Fill, "880012", 19, 100, 98.99, "-", {40000, 40000, 0}, 4000},
+        {"a part of the sell fills", Fill, "880012", 19, 400, 99.5, "", {79800, 79800, 0}, 7900},
+        {"the rest of the sell is cancelled", Cancel, "880012", 19, 0, 0, "", {79800, 79800, 0}, 7900},
+    };
+    const auto request = [&](const std::string& zjzh, const std::string& function, const Fields& extra) {
+        const FundOwner& owner = kOwners.at(zjzh);
+        simbroker::TradeRequestRecord r;
+        r.reqIndex = 9;
+        r.fields = {{"F120", owner.login}, {"F134", owner.password}, {"F121", zjzh}, {"FuncID", function}};
+        r.fields.insert(r.fields.end(), extra.begin(), extra.end());
+        return parsePlain(office.answer(r));
+    };
+    const auto money = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", value);
+        return std::string(text);
+    };
+    const auto figures = [&](const std::string& zjzh) {
+        const ParseRecv funds = request(zjzh, "504", {});
+        EXPECT_EQ(funds.getFieldData(0, 132), "0");
+        EXPECT_EQ(funds.getFieldData(0, 302), funds.getFieldData(0, 301)) << zjzh;
+        return std::array{funds.getFieldData(0, 300), funds.getFieldData(0, 301), funds.getFieldData(0, 161)};
+    };
+    std::map<std::string, std::array<std::string, 3>> before;
+    for (const auto& [zjzh, owner] : kOwners) {
+        before[zjzh] = figures(zjzh);
+    }
+    std::vector<std::string> numbers;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.what);
+        const FundOwner& owner = kOwners.at(s.zjzh);
+        const bool placed = s.kind == Buy || s.kind == Sell;
+        const std::string order = placed ? "" : numbers.at(static_cast<std::size_t>(s.order));
+        ParseRecv reply;
+        bool booked = true;
+        switch (s.kind) {
+            case Buy:
+            case Sell:
+                reply = request(s.zjzh, "202",
+                                {{"F123", owner.gddm},
+                                 {"F130", s.kind == Buy ? "0" : "1"},
+                                 {"F140", owner.code},
+                                 {"F145", money(s.price)},
+                                 {"F144", std::to_string(s.quantity)},
+                                 {"F110", "0"}});
+                break;
+            case Cancel:
+                reply = request(s.zjzh, "200", {{"F146", order}, {"F140", owner.code}, {"F123", owner.gddm}});
+                break;
+            case Fill:
+                booked = office.fill(owner.login, order, s.quantity, s.price);
+                reply.bsucflag = true;
+                break;
+            case BankOut:
+                reply = request(s.zjzh, "900",
+                                {{"F1101", "B03"},
+                                 {"F1104", "1111"},
+                                 {"F135", owner.password},
+                                 {"F1108", "1"},
+                                 {"F1107", money(s.price)},
+                                 {"F132", "0"}});
+                break;
+        }
+        numbers.push_back(reply.bsucflag ? reply.getFieldData(0, 146) : "");
+        const std::string refusal = s.refusal;
+        if (refusal == "-") {
+            EXPECT_FALSE(booked);
+        } else if (refusal.empty()) {
+            EXPECT_TRUE(booked);
+            EXPECT_TRUE(reply.bsucflag) << reply.psErrorNum << " " << reply.psErrorData;
+        } else {
+            EXPECT_EQ(reply.psErrorSign, "F");
+            EXPECT_EQ(reply.psErrorNum, refusal);
+            if (refusal == "2003") {
+                EXPECT_EQ(reply.psErrorData, "可用资金不足");
+            }
+        }
+        for (auto& [zjzh, shown] : before) {
+            const auto now = figures(zjzh);
+            if (zjzh == s.zjzh) {
+                EXPECT_EQ(now, (std::array{money(s.cash[0]), money(s.cash[1]), money(s.cash[2])}));
+            } else {
+                EXPECT_EQ(now, shown) << "another fund account's, " << zjzh;
+            }
+            shown = now;
+        }
+        const ParseRecv most = request(
+            s.zjzh, "110", {{"F123", owner.gddm}, {"F130", "0"}, {"F140", owner.code}, {"F949", "10.00"}});
+        EXPECT_EQ(most.getFieldData(0, 201), std::to_string(s.most));
+    }
+    // Of the 1,000 held and the 6,000 bought today (not sellable before tomorrow) the sell's 400
+    // went; its cancel gave back the 600 it had not sold.
+    EXPECT_EQ(held("600000"), (std::vector<std::pair<std::string, std::string>>{{"6600", "600"}}));
+}
+
+}  // namespace
+
+namespace {
+
+// The demo's 100,000 of 880012 through the client's own requests and replies: a buy of 600000 below
+// the market, 9,000 at 10.00, waits and holds back 90,000; a second one is refused with the broker's
+// words; the funds query shows the money held back as frozen, out of what is available and may be
+// taken out, and the balance whole.
+TEST_F(BackOfficeLink, AWaitingBuyShowsInTheFundsAsFrozen) {
+    login("880012", "123456");
+    input.gddm = "A100000001";
+    ASSERT_GT(office.price("600000"), 10.0) << "the buys must wait";
+    ASSERT_EQ(builder.sendTradeWTData(9, win, input.sessionID(), "600000", "10.00", 9000, 0, false, 0),
+              TradeBuild::Sent);
+    const ParseRecv& first = next();
+    ASSERT_TRUE(first.bsucflag) << first.psErrorData;
+    EXPECT_EQ(first.getFieldData(0, 149), "委托已受理");
+    ASSERT_EQ(builder.sendTradeWTData(9, win, input.sessionID(), "600000", "10.00", 9000, 0, false, 0),
+              TradeBuild::Sent);
+    const ParseRecv& second = next();
+    EXPECT_FALSE(second.bsucflag);
+    EXPECT_EQ(second.psErrorSign, "F");
+    EXPECT_EQ(second.psErrorNum, "2003");
+    EXPECT_EQ(second.psErrorData, "可用资金不足");
+
+    bool success = false;
+    const std::vector<DisplayRow> list = firstPage(10, 1014, success);
+    ASSERT_TRUE(success);
+    EXPECT_EQ(info.stzjgf().ye[0], 100000.0);
+    EXPECT_EQ(info.stzjgf().keyong[0], 10000.0);
+    EXPECT_EQ(info.stzjgf().kqzj[0], 10000.0);
+    EXPECT_EQ(info.stzjgf().djzj[0], 90000.0);
+    // The shown row: currency, balance, available.
+    ASSERT_FALSE(list.empty());
+    ASSERT_GE(list[0].size(), 3u);
+    EXPECT_EQ(std::get<std::string>(list[0][1]), "100000.00");
+    EXPECT_EQ(std::get<std::string>(list[0][2]), "10000.00");
 }
 
 }  // namespace

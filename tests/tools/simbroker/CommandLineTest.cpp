@@ -101,6 +101,8 @@ TEST(SimBrokerCommandLine, BadInputEndsWithTheReasonAndStatusTwo) {
         {{"--bogus"}, "unknown option --bogus"},
         {{"--web-port", "0", "--bogus"}, "unknown option --bogus"},
         {{"--log"}, "missing value after --log"},
+        {{"--host", "nosuchhost"}, "bad --host nosuchhost (a numeric address, such as 127.0.0.1 or ::1)"},
+        {{"--host", "127.0.0.1.5"}, "bad --host 127.0.0.1.5 (a numeric address, such as 127.0.0.1 or ::1)"},
         {{"--quote-port", "70000"}, "bad --quote-port"},
         {{"--trade-port", "12ab"}, "bad --trade-port"},
         {{"--web-port", "-1"}, "bad --web-port"},
