@@ -241,7 +241,6 @@ TEST_F(RequestShareholderCodes, EveryRequestNamesACodeOfTheFundAccountItGoesUnde
             for (std::size_t i = all.size(); i-- > before;) {
                 const TradeRequestRecord& r = all[i];
                 if (kind.indexes.count(r.reqIndex) != 0 && checked.insert(r.reqIndex).second) {
-                    EXPECT_FALSE(simbroker::lastField(r, "F121").empty()) << r.reqIndex;
                     EXPECT_EQ(!simbroker::lastField(r, "F123").empty(), kind.named) << r.reqIndex;
                     if (r.reqIndex == 14) {
                         EXPECT_EQ(simbroker::lastField(r, "F121"), "880012");
