@@ -77,6 +77,14 @@ protected:
         view().getTradeProcess("", -1, typeID, pareOne, -1, "");
         ASSERT_TRUE(turnUntil([&] { return !body().bankLinksInFlight() && body().waitingTradeRequests() == 0; }));
     }
+    void logInAgain() {
+        driver.app().logoutTrade();
+        ASSERT_TRUE(driver.launch());
+        ASSERT_TRUE(openQuotesAlone(driver));
+        view().OnScreenSizeChange(1024.0f, 680.0f);
+        ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        ASSERT_EQ(driver.hub().tradeInput().gddm, "0100000002");
+    }
     ETradeWTView& orderForm() {
         route(6101, 0);
         auto* form = dynamic_cast<ETradeWTView*>(body().wtView());
@@ -161,8 +169,8 @@ TEST_F(RequestShareholderCodes, EveryRequestNamesACodeOfTheFundAccountItGoesUnde
     } lefts[] = {
         {"深A 0100000002 (880013's) chosen in the order form", [&] { choose("0100000002"); }, "0100000001"},
         {"沪A A100000001 (880012's) chosen in the order form", [&] { choose("A100000001"); }, "A100000001"},
-        // The list's first code, which the reply makes the one in use, is 880013's.
-        {"股东查询 read again", [&] { route(6102, 2); }, "0100000001"},
+        // The list's first code, which the login makes the one in use, is 880013's.
+        {"logged in again", [&] { logInAgain(); }, "0100000001"},
     };
     const struct {
         const char* what;
