@@ -229,6 +229,34 @@ const GdmxInfo* ClientInfo::AutoChangeGddm(const GdmxInfo* gdmx, std::string_vie
     return gdinfos_.MainGd(market, credit);
 }
 
+const GdmxInfo* ClientInfo::ShareholderOfZjzh(std::string_view zjzh, std::string_view inUse) const {
+    if (!gdinfos_.gddms()) {
+        return nullptr;
+    }
+    const std::string current = currentZjzh(*this);
+    const auto owned = [&](const GdmxInfo& gdmx) {
+        const std::string own = gdmx.zjzh().value_or("");
+        return (own.empty() || own == "0" ? current : own) == zjzh;
+    };
+    const GdmxInfo* used = gdinfos_.GetGddm(inUse);
+    if (used != nullptr && owned(*used)) {
+        return used;
+    }
+    const GdmxInfo* first = nullptr;
+    for (const GdmxInfo& gdmx : *gdinfos_.gddms()) {
+        if (!owned(gdmx)) {
+            continue;
+        }
+        if (used != nullptr && gdmx.wttype() == used->wttype() && gdmx.bxyjygd() == used->bxyjygd()) {
+            return &gdmx;
+        }
+        if (first == nullptr) {
+            first = &gdmx;
+        }
+    }
+    return first;
+}
+
 std::string ClientInfo::GetZjzh() {
     if (m_realzjzh_ && !m_realzjzh_->empty() &&
         (m_nrealIndex_ < 0 || static_cast<std::size_t>(m_nrealIndex_) >= m_realzjzh_->size())) {

@@ -82,6 +82,11 @@ public:
     // null when there is none. A code without an account type keeps the given account.
     const GdmxInfo* AutoChangeGddm(const GdmxInfo* gdmx, std::string_view code, bool xyflag,
                                    std::int32_t setcode) const;
+    // The shareholder account a request under fund account `zjzh` names when `inUse` is the code in
+    // use: that code when the login's list gives it to `zjzh`, else `zjzh`'s first code of the same
+    // market and kind, else `zjzh`'s first code; null when the list gives `zjzh` none. An account
+    // listed without a fund account is the current fund account's.
+    const GdmxInfo* ShareholderOfZjzh(std::string_view zjzh, std::string_view inUse) const;
     // The current fund account: the chosen further account of the login, else the login's own.
     std::string GetZjzh();
     // Points the local cache's per-account files at this broker and fund account.

@@ -471,6 +471,17 @@ std::string EGetData::fundAccountOf(std::string_view gddm) {
     return account ? account->zjzh().value_or("") : std::string();
 }
 
+std::optional<TradeShareholder> EGetData::shareholderOf(std::string_view zjzh, std::string_view inUse) {
+    if (!clientinfos_ || !clientinfos_->gdinfos().gddms()) {
+        return std::nullopt;
+    }
+    const GdmxInfo* own = clientinfos_->ShareholderOfZjzh(zjzh, inUse);
+    if (own == nullptr) {
+        return TradeShareholder{};
+    }
+    return TradeShareholder{own->gddm().value_or(""), static_cast<std::int16_t>(own->wttype())};
+}
+
 bool EGetData::creditAccount() {
     return clientinfos_ && clientinfos_->m_bxyjyflag();
 }

@@ -149,6 +149,7 @@ public:
     std::string macText() override;
     std::string GetZjzh() override;
     std::string fundAccountOf(std::string_view gddm) override;
+    std::optional<TradeShareholder> shareholderOf(std::string_view zjzh, std::string_view inUse) override;
     bool creditAccount() override;
     std::int32_t tradeType() override { return tradeType_; }
     void setTradeType(std::int32_t type) { tradeType_ = type; }

@@ -92,7 +92,19 @@ std::string TradeRequestBuilder::fundAccountFor(std::string_view gddm) {
     return owner.empty() ? env_.GetZjzh() : owner;
 }
 
-void TradeRequestBuilder::commonFields(Body& body, unsigned parts, std::string_view gddm) {
+TradeShareholder TradeRequestBuilder::currentAccountShareholder(std::string_view zjzh) {
+    std::optional<TradeShareholder> own = env_.shareholderOf(zjzh, inputSave_.gddm);
+    if (!own) {
+        return {inputSave_.gddm, inputSave_.accoutType};
+    }
+    if (own->gddm.empty()) {
+        own->type = inputSave_.accoutType;
+    }
+    return *own;
+}
+
+void TradeRequestBuilder::commonFields(Body& body, unsigned parts, std::string_view gddm,
+                                       std::optional<std::int16_t> type) {
     body.literal("FUNCTYPE=0&");
     body.field("BranchID", inputSave_.branchId);
     body.field("MAC", env_.macText());
@@ -101,7 +113,7 @@ void TradeRequestBuilder::commonFields(Body& body, unsigned parts, std::string_v
         password(body, "F134");
     }
     if (parts & kType) {
-        body.field("F125", inputSave_.accoutType);
+        body.field("F125", type.value_or(inputSave_.accoutType));
     }
     if (parts & kFundAccount) {
         body.field("F121", fundAccountFor(gddm));
@@ -409,9 +421,10 @@ TradeBuild TradeRequestBuilder::sendTradeWTData(std::int16_t reqIndex, std::int1
                                                 std::string_view WTDate, std::string_view WTNumber,
                                                 std::string_view WTValue, std::string_view WTIndex) {
     Body body;
-    commonFields(body, kAll);
+    const TradeShareholder holder = currentAccountShareholder(env_.GetZjzh());
+    commonFields(body, kAll, {}, holder.type);
     body.field("FuncID", 2102);
-    body.field("F123", inputSave_.gddm);
+    body.field("F123", holder.gddm);
     body.field("F426", jjGsdm);
     body.field("F417", jjZhdm);
     body.field("F402", jjCode);
@@ -482,13 +495,13 @@ constexpr QueryCode kQueryCodes[] = {
 
 }  // namespace
 
-void TradeRequestBuilder::queryCommonFields(Body& body) {
+void TradeRequestBuilder::queryCommonFields(Body& body, std::int16_t type) {
     body.literal("FUNCTYPE=0&");
     body.field("MAC", env_.macText());
     body.field("BranchID", inputSave_.branchId);
     body.field("F120", inputSave_.accout);
     password(body, "F134");
-    body.field("F125", inputSave_.accoutType);
+    body.field("F125", type);
 }
 
 TradeBuild TradeRequestBuilder::sendTradeQueryData(std::int16_t queryindex, std::int16_t pageIndex,
@@ -519,8 +532,11 @@ TradeBuild TradeRequestBuilder::sendTradeQueryData(std::int16_t queryindex, std:
         b.unit(endDate);
     };
 
+    // Only the credit collateral query names a shareholder code.
+    const TradeShareholder holder = form == F::K ? currentAccountShareholder(zjzh)
+                                                 : TradeShareholder{inputSave_.gddm, inputSave_.accoutType};
     Body body;
-    queryCommonFields(body);
+    queryCommonFields(body, holder.type);
     body.unit([&zjzh](Body& b) { b.field("F121", zjzh); });
     const bool upperKey =
         form == F::A || form == F::A2 || form == F::B || form == F::J || form == F::K || form == F::M2;
@@ -599,7 +615,7 @@ TradeBuild TradeRequestBuilder::sendTradeQueryData(std::int16_t queryindex, std:
             body.literal("F1207=P&F110=7&");
             creditAccountUnit(body);
             body.literal(env_.HZFX() ? "F166=1&" : "F166=0&");
-            body.field("F123", inputSave_.gddm);
+            body.field("F123", holder.gddm);
             body.field("F110", wtfs);
             dates(body);
             tail(body);
@@ -623,11 +639,12 @@ TradeBuild TradeRequestBuilder::sendTradeBankData(std::int16_t reqIndex, std::in
                                                   std::uint64_t Session, const BankArgs& bank) {
     Body body;
     switch (reqIndex) {
-        case 14:
-            commonFields(body, kAll);
+        case 14: {
+            const TradeShareholder holder = currentAccountShareholder(env_.GetZjzh());
+            commonFields(body, kAll, {}, holder.type);
             body.field("FuncID", 900);
             body.field("F110", inputSave_.wtfs);
-            body.field("F123", inputSave_.gddm);
+            body.field("F123", holder.gddm);
             body.field("F135", bank.SecPassword);
             body.field("F1101", bank.BankCode);
             body.field("F1104", bank.BankPassword);
@@ -637,6 +654,7 @@ TradeBuild TradeRequestBuilder::sendTradeBankData(std::int16_t reqIndex, std::in
             body.field("F132", bank.MoneyType);
             body.literal("F113=0&");
             break;
+        }
         case 16:
             commonFields(body, kPassword | kFundAccount);
             body.field("FuncID", 904);
@@ -648,11 +666,12 @@ TradeBuild TradeRequestBuilder::sendTradeBankData(std::int16_t reqIndex, std::in
             body.field("F113", 1);
             break;
         case 117:
-        case 118:
-            commonFields(body, kAll);
+        case 118: {
+            const TradeShareholder holder = currentAccountShareholder(env_.GetZjzh());
+            commonFields(body, kAll, {}, holder.type);
             body.field("FuncID", reqIndex == 117 ? 132 : 134);
             body.field("F110", inputSave_.wtfs);
-            body.field("F123", inputSave_.gddm);
+            body.field("F123", holder.gddm);
             body.literal("F110=7&");
             body.field("F228", bank.BankCode);
             body.field("F229", bank.BankPassword);
@@ -662,6 +681,7 @@ TradeBuild TradeRequestBuilder::sendTradeBankData(std::int16_t reqIndex, std::in
             }
             body.field("F132", bank.MoneyType);
             break;
+        }
         default:
             return TradeBuild::NotServed;
     }

@@ -24,6 +24,12 @@ struct TradeVersionTexts {
     std::string assversion_mac;
 };
 
+// A shareholder code as a request names it, with its account type (F125).
+struct TradeShareholder {
+    std::string gddm;
+    std::int16_t type = 0;
+};
+
 // What the hub supplies at the moment a body is built, and where the request goes.
 class TradeRequestEnv {
 public:
@@ -35,6 +41,12 @@ public:
     // The fund account a shareholder code of the login belongs to; empty when the login's list does
     // not name one.
     virtual std::string fundAccountOf(std::string_view /*gddm*/) { return {}; }
+    // The shareholder account that a request under fund account `zjzh` names when `inUse` is the
+    // code in use; an empty code when the login's list gives `zjzh` none; none when there is no list
+    // to judge by (the code in use goes as it is).
+    virtual std::optional<TradeShareholder> shareholderOf(std::string_view /*zjzh*/, std::string_view /*inUse*/) {
+        return std::nullopt;
+    }
     // The credit-account flag of the client state.
     virtual bool creditAccount() = 0;
     // The trade function kind chosen in the trade panel.
@@ -150,10 +162,16 @@ private:
     static constexpr unsigned kPassword = 1, kType = 2, kFundAccount = 4;
     static constexpr unsigned kAll = kPassword | kType | kFundAccount;
     // A request made with a shareholder code goes with the fund account the code belongs to, so
-    // that the server books it where the code is held.
-    void commonFields(Body& body, unsigned parts, std::string_view gddm = {});
+    // that the server books it where the code is held. `type`, where given, is written as F125 in
+    // place of the trade input's account type.
+    void commonFields(Body& body, unsigned parts, std::string_view gddm = {},
+                      std::optional<std::int16_t> type = std::nullopt);
     std::string fundAccountFor(std::string_view gddm);
-    void queryCommonFields(Body& body);
+    // A request that goes under the current fund account without a shareholder account of its own
+    // (a transfer, a fund cancel, a credit query) names a code of that fund account, with its account
+    // type: the server reads the two as one account, and the code in use may be another's.
+    TradeShareholder currentAccountShareholder(std::string_view zjzh);
+    void queryCommonFields(Body& body, std::int16_t type);
     void password(Body& body, std::string_view key);
     // The credit account's unit: the login account and the fixed credit-system fields.
     void creditAccountUnit(Body& body);

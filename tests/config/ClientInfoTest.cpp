@@ -152,6 +152,60 @@ TEST(ClientInfoTest, AutoChangeGddmTakesTheCurrentFundAccountsOwnCode) {
     }
 }
 
+// A request under a fund account that names no shareholder account of its own names one of that
+// fund account's: the code in use where it is that account's, else its code of the same market and
+// kind, else its first; none where the list gives it none. An account listed without a fund account
+// (or with "0") is the current fund account's.
+TEST(ClientInfoTest, ShareholderOfZjzhIsACodeOfThatFundAccount) {
+    const auto of = [](std::int32_t type, const std::string& gddm, const std::string& zjzh, bool credit = false) {
+        GdmxInfo gdmx = shareholderAccount(type, gddm, credit);
+        gdmx.setZjzh(zjzh);
+        return gdmx;
+    };
+    ClientInfo client;
+    EXPECT_EQ(client.ShareholderOfZjzh("A", "SZ-B"), nullptr);  // no list
+    GdInfo set;
+    set.setGddms(std::vector<GdmxInfo>{of(0, "SZ-B", "B"), of(1, "SH-A", "A"), of(0, "SZ-A", "A"),
+                                       of(0, "SZC-A", "A", true), of(0, "SZ-C", "C"), of(1, "SH-0", "0"),
+                                       of(2, "SZB-", "")});
+    set.CalcGdInfo(8, std::nullopt);
+    client.setGdinfos(set);
+    client.setM_realzjzh(std::vector<std::string>{"A", "B", "D"});
+    const struct {
+        std::int16_t current;  // index of the current fund account: 0 A, 1 B, 2 D
+        const char* zjzh;
+        const char* inUse;
+        const char* expected;
+    } cases[] = {
+        {0, "A", "SZ-A", "SZ-A"},
+        {0, "A", "SH-A", "SH-A"},
+        {0, "A", "SZC-A", "SZC-A"},
+        // Another fund account's code: this one's of that market, not its first.
+        {0, "A", "SZ-B", "SZ-A"},
+        {0, "A", "SZ-C", "SZ-A"},
+        // No code of that market: its first.
+        {0, "C", "SH-A", "SZ-C"},
+        {1, "B", "SZC-A", "SZ-B"},
+        // A code the list does not hold, and none: the first.
+        {0, "A", "XX", "SH-A"},
+        {0, "A", "", "SH-A"},
+        // Listed without a fund account: the current one's.
+        {0, "A", "SH-0", "SH-0"},
+        {0, "A", "SZB-", "SZB-"},
+        {1, "A", "SH-0", "SH-A"},
+        {1, "B", "SH-0", "SH-0"},
+        {1, "B", "SH-A", "SH-0"},
+        {2, "D", "SZ-A", "SH-0"},
+        {0, "D", "SZ-A", "(none)"},
+    };
+    for (const auto& c : cases) {
+        client.setM_nrealIndex(c.current);
+        const GdmxInfo* own = client.ShareholderOfZjzh(c.zjzh, c.inUse);
+        EXPECT_EQ(own != nullptr ? own->gddm().value_or("") : "(none)", c.expected)
+            << "current " << c.current << ", " << c.zjzh << " with " << c.inUse;
+    }
+}
+
 TEST(ClientInfoTest, CurrentFundAccountAndTheAccountToken) {
     TemporaryDataHome home;
     ClientInfo client;

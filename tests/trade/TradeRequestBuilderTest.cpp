@@ -36,6 +36,10 @@ public:
         const auto it = owners.find(std::string(gddm));
         return it == owners.end() ? std::string() : it->second;
     }
+    std::optional<TradeShareholder> shareholderOf(std::string_view zjzh, std::string_view inUse) override {
+        asked.emplace_back(zjzh, inUse);
+        return own;
+    }
     bool HZFX() override { return hzfx; }
     void AsyncSendData(std::vector<std::uint8_t> bytes, std::int16_t objIndex,
                        std::int16_t reqIndex) override {
@@ -47,6 +51,8 @@ public:
     std::int32_t kind = 0;
     std::string seat = "S001";
     std::map<std::string, std::string> owners;  // shareholder code -> fund account
+    std::optional<TradeShareholder> own;         // the answer of shareholderOf
+    std::vector<std::pair<std::string, std::string>> asked;
     std::optional<TradeVersionTexts> versions = TradeVersionTexts{"3.1", "7", "", ""};
     bool hzfx = false;
     std::vector<SentRequest> sent;
@@ -542,6 +548,55 @@ TEST_F(Builders, ARequestWithAShareholderCodeGoesWithTheCodesFundAccount) {
             const std::string body = lastBody();
             EXPECT_NE(body.find("&F121=" + expected + "&"), std::string::npos) << body;
             EXPECT_EQ(body.find("F121=", body.find("F121=") + 1), std::string::npos) << body;
+        }
+    }
+}
+
+// A request that goes under the current fund account without a shareholder account of its own
+// names the code the hub gives for that fund account and the code in use, with its account type;
+// with no list to judge by, the code in use; with none of that fund account's, no code.
+TEST_F(Builders, ARequestWithoutAShareholderAccountOfItsOwnNamesOneOfTheCurrentFundAccount) {
+    env.owners = {{"A100", "66002"}};
+    const struct {
+        const char* name;
+        std::function<TradeBuild(TradeRequestBuilder&)> build;
+    } requests[] = {
+        {"bank transfer", [](auto& b) { return b.sendTradeBankData(14, 7, 77, {"sp", 1, "B03", "bp", "100", "6222", 0}); }},
+        {"collection", [](auto& b) { return b.sendTradeBankData(117, 7, 77, {"sp", 2, "66002", "tp", "", "", 0}); }},
+        {"fund-account transfer",
+         [](auto& b) { return b.sendTradeBankData(118, 7, 77, {"sp", 2, "66002", "tp", "50", "", 0}); }},
+        {"fund cancel", [](auto& b) { return b.sendTradeWTData(54, 7, 77, "F01", "G1", "Z1", "20261214", "N1", "100", "I1"); }},
+        {"credit collateral query", [](auto& b) { return query(b, 111); }},
+    };
+    const struct {
+        std::optional<TradeShareholder> own;
+        const char* gddm;
+        const char* type;
+    } answers[] = {
+        {std::nullopt, "A100", "9"},
+        {TradeShareholder{"0100000001", 0}, "0100000001", "0"},
+        {TradeShareholder{"", 0}, "", "9"},
+    };
+    const auto first = [](const std::string& body, const std::string& key) {
+        const std::size_t at = body.find("&" + key + "=");
+        if (at == std::string::npos) {
+            return std::string("(none)");
+        }
+        const std::size_t from = at + key.size() + 2;
+        return body.substr(from, body.find('&', from) - from);
+    };
+    for (const auto& a : answers) {
+        env.own = a.own;
+        for (const auto& r : requests) {
+            SCOPED_TRACE(std::string(r.name) + ", answer " + a.gddm);
+            env.asked.clear();
+            ASSERT_EQ(r.build(builder), TradeBuild::Sent) << builder.lastError();
+            ASSERT_EQ(env.asked.size(), 1u);
+            EXPECT_EQ(env.asked[0], (std::pair<std::string, std::string>{"66001", "A100"}));
+            const std::string body = lastBody();
+            EXPECT_EQ(first(body, "F123"), a.gddm) << body;
+            EXPECT_EQ(first(body, "F125"), a.type) << body;
+            EXPECT_EQ(first(body, "F121"), "66001") << body;
         }
     }
 }

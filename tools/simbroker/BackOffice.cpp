@@ -668,9 +668,11 @@ std::string BackOffice::dispatch(SimAccount& account, const TradeRequestRecord& 
                                  std::int32_t function) {
     const std::string zjzh =
         get(request, "F121").empty() ? account.fundAccounts.front() : get(request, "F121");
-    // An order, a maximum or a cancel names a shareholder code of the fund account it is for: one of
-    // another fund account of the customer would book it there.
-    if (function == 110 || function == 200 || function == 202) {
+    // An order, a maximum, a cancel, the order form's stock information or a transfer names a
+    // shareholder code of the fund account it is for: one of another fund account of the customer
+    // would book it there.
+    if (function == 110 || function == 200 || function == 202 || function == 1124 || function == 900 ||
+        function == 132 || function == 134) {
         if (const std::string gddm = get(request, "F123"); !gddm.empty()) {
             const auto holder = std::find_if(account.shareholders.begin(), account.shareholders.end(),
                                              [&](const SimShareholder& s) { return s.gddm == gddm; });

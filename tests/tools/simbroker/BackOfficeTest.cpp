@@ -48,6 +48,15 @@ public:
     HubEnv(ETradeComm& comm, ClientInfo& info) : comm_(comm), info_(info) {}
     std::string macText() override { return "0A1B2C3D4E5F"; }
     std::string GetZjzh() override { return info_.GetZjzh(); }
+    // A transfer names a code of the current fund account, as the hub gives it.
+    std::optional<TradeShareholder> shareholderOf(std::string_view zjzh, std::string_view inUse) override {
+        if (!info_.gdinfos().gddms()) {
+            return std::nullopt;
+        }
+        const GdmxInfo* own = info_.ShareholderOfZjzh(zjzh, inUse);
+        return own ? TradeShareholder{own->gddm().value_or(""), static_cast<std::int16_t>(own->wttype())}
+                   : TradeShareholder{};
+    }
     bool creditAccount() override { return info_.m_bxyjyflag(); }
     std::int32_t tradeType() override { return kind; }
     std::string firstShareholderSeat() override {
@@ -579,9 +588,9 @@ TEST(BackOfficeOrders, MarketPriceFlagsBuyAndSellAtTheMarket) {
 
 namespace {
 
-// 880012 has two fund accounts, each with its own Shenzhen code. An order, a maximum query and a
-// cancel are refused when their shareholder code is not one of the fund account they name, as a
-// real back office refuses them, and nothing of them is booked.
+// 880012 has two fund accounts, each with its own Shenzhen code. An order, a maximum query, a
+// cancel, the stock information and a transfer are refused when their shareholder code is not one of
+// the fund account they name, as a real back office refuses them, and nothing of them is booked.
 TEST(BackOfficeOrders, AShareholderCodeOfAnotherFundAccountIsRefused) {
     const char* const kRefused = "F|2008|股东代码不属于该资金账号|";
     const auto request = [](const char* function, const std::string& zjzh, const std::string& gddm,
@@ -610,16 +619,29 @@ TEST(BackOfficeOrders, AShareholderCodeOfAnotherFundAccountIsRefused) {
         SCOPED_TRACE(std::string(p.zjzh) + " with " + p.gddm);
         simbroker::BackOffice office(1);
         const std::size_t ordersBefore = office.account("880012").orders.size();
+        const std::size_t transfersBefore = office.account("880012").transfers.size();
         const std::string placed = office.answer(request("202", p.zjzh, p.gddm, order));
         const std::string most = office.answer(request("110", p.zjzh, p.gddm, maximum));
+        const std::string info = office.answer(request("1124", p.zjzh, p.gddm, {{"F140", "000001"}}));
+        // 100 from the bank into the securities account, and from 880012 to 880013.
+        const std::string fromBank = office.answer(request(
+            "900", p.zjzh, p.gddm, {{"F1101", "B03"}, {"F1104", "1111"}, {"F1108", "0"}, {"F1107", "100"}}));
+        const std::string across = office.answer(request(
+            "134", p.zjzh, p.gddm, {{"F228", "880012"}, {"F229", "880013"}, {"F1108", "3"}, {"F1107", "100"}}));
         if (p.own) {
-            EXPECT_FALSE(placed.starts_with("F|")) << placed;
-            EXPECT_FALSE(most.starts_with("F|")) << most;
+            for (const std::string& reply : {placed, most, info}) {
+                EXPECT_FALSE(reply.starts_with("F|")) << reply;
+            }
+            for (const std::string& reply : {fromBank, across}) {
+                EXPECT_NE(reply, kRefused);
+            }
             ASSERT_EQ(office.account("880012").orders.size(), ordersBefore + 1);
         } else {
-            EXPECT_EQ(placed, kRefused);
-            EXPECT_EQ(most, kRefused);
+            for (const std::string& reply : {placed, most, info, fromBank, across}) {
+                EXPECT_EQ(reply, kRefused);
+            }
             EXPECT_EQ(office.account("880012").orders.size(), ordersBefore);
+            EXPECT_EQ(office.account("880012").transfers.size(), transfersBefore);
         }
     }
 
