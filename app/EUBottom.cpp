@@ -45,6 +45,13 @@ EUBottom::EUBottom(const ui::Rect& frame, EGetData& hub) : EUBase(frame, hub) {
     tipField->setFontSize(kFontSize);
     tipField->setTextColor(ui::Color::black());
     addSubview(tipField);
+    if (QuotePageLink* link = quoteLink()) {
+        link->setLineFreeHandler([this] {
+            if (dpRequest_.replaced() && isVisible()) {
+                getDpData();
+            }
+        });
+    }
 }
 
 void EUBottom::getDpData() {
@@ -52,9 +59,11 @@ void EUBottom::getDpData() {
     if (link == nullptr) {
         return;
     }
-    link->requestIndexQuotes([this](QuoteAnswer<QuoteRows> answer) {
+    const std::uint64_t serial = dpRequest_.sent();
+    link->requestIndexQuotes([this, serial](QuoteAnswer<QuoteRows> answer) {
         // A failed request keeps the last good values on screen.
         if (!answer.ok()) {
+            dpRequest_.answered(serial, answer.failure);
             return;
         }
         eGetData()->setCodeinfo_data(std::move(answer.records.rows));

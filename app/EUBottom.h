@@ -30,7 +30,8 @@ public:
     // The hub must outlive the bar.
     EUBottom(const ui::Rect& frame, EGetData& hub);
 
-    // One request for the eight index quotes; the answer replaces the hub's codeinfo_data.
+    // One request for the eight index quotes; the answer replaces the hub's codeinfo_data. One that
+    // a newer request replaced in the connection's queue is asked again once there is room.
     void getDpData();
     // The tip line from the quote connection's state.
     void showTips();
@@ -69,6 +70,7 @@ private:
     bool dataFlag_ = false;
     bool initFlag_ = false;
     bool connFlag_ = false;
+    ReplacedRequest dpRequest_;
     std::int32_t theRepeatCount_ = 0;
     std::string quoteTips_;
     std::string tradeTips_;

@@ -30,6 +30,13 @@ public:
         }
         return true;
     }
+    // Runs call(object) for the object under the index, outside the lock; unknown indices skip it.
+    template <class Call>
+    void withTarget(std::int32_t windowIndex, Call&& call) {
+        if (Target* target = find(windowIndex)) {
+            call(*target);
+        }
+    }
 
 private:
     Target* find(std::int32_t windowIndex) {

@@ -1,5 +1,6 @@
 #include "quote/EComm.h"
 
+#include <algorithm>
 #include <cassert>
 #include <chrono>
 #include <condition_variable>
@@ -116,6 +117,12 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
                     sendqueue.pop_back();
                 }
                 sendqueue.push_back(std::move(element));
+                for (const ::AsyncSendData& entry : replaced) {
+                    if (std::find(m_replacedWindows.begin(), m_replacedWindows.end(), entry.nobjIndex) ==
+                        m_replacedWindows.end()) {
+                        m_replacedWindows.push_back(entry.nobjIndex);
+                    }
+                }
             }
         }
         if (queued) {
@@ -344,6 +351,24 @@ void EComm::onSocketRead(std::span<const std::uint8_t> data) {
     }
     deliver(header.mainID, header.command, header.assisID, result);
     sendnextreq();
+    offerFreeLine();
+}
+
+void EComm::offerFreeLine() {
+    for (;;) {
+        std::int16_t window = 0;
+        {
+            std::lock_guard lock(sendlock);
+            const std::size_t inFlight = brecvingflag ? 1 : 0;
+            if (m_replacedWindows.empty() || sendqueue.size() > inFlight) {
+                return;
+            }
+            window = m_replacedWindows.front();
+            m_replacedWindows.erase(m_replacedWindows.begin());
+        }
+        // A view that no longer wants anything leaves the place to the next one.
+        areceiver.withTarget(window, [](AsyncRecvTarget& view) { view.OnLineFree(); });
+    }
 }
 
 void EComm::handleProxyAnswer(ProxyAnswer answer) {

@@ -42,7 +42,9 @@ public:
     // Frames and queues a request of the view objIndex; yes when nothing went wrong. A payload longer
     // than a 16-bit length can carry is refused. Every request is answered at its view exactly once:
     // with its reply, or with a failure when it is refused, replaced in the queue by a newer one,
-    // cleared behind a time-out, dropped with the connection or timed out itself.
+    // cleared behind a time-out, dropped with the connection or timed out itself. A view whose
+    // request was replaced is offered the waiting place (OnLineFree) once a reply has come and no
+    // request waits, one view at a time in the order they lost theirs, until one of them takes it.
     bool AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t objIndex, std::int16_t reqIndex);
     bool sendnextreq();
     int connectToServer();
@@ -114,6 +116,8 @@ private:
     void writeHeadLocked();
     void handleProxyAnswer(ProxyAnswer answer);
     void handleReply();
+    // Offers the free waiting place to the views whose requests were replaced (AsyncSendData).
+    void offerFreeLine();
     void deliver(std::int32_t window, int funcId, int reqIndex, const HqResultData& result);
     void deliverFailure(std::int32_t window, std::int16_t reqIndex, QuoteFailure why);
     // Fails every entry that was never written; a written one is still awaited by brecvingflag and
@@ -134,6 +138,9 @@ private:
 
     mutable std::mutex sendlock;
     std::deque<::AsyncSendData> sendqueue;
+    // Under sendlock: views whose waiting request a newer one replaced, each once, oldest first.
+    // Bounded by the views registered; a view gone meanwhile is skipped when its turn comes.
+    std::vector<std::int16_t> m_replacedWindows;
     std::atomic<bool> brecvingflag{false};
     std::atomic<std::int64_t> m_sendtime{0};
     // Counts writes of requests, connect attempts and CONNECTs: what a time-out event refers to.

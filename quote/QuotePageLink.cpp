@@ -65,6 +65,14 @@ bool QuotePageLink::OnReceiveData(int funcId, int reqIndex, const HqResultData& 
     return true;
 }
 
+void QuotePageLink::OnLineFree() {
+    if (lineFree_) {
+        // A copy: the page may replace the handler or destroy the link from it.
+        const std::function<void()> handler = lineFree_;
+        handler();
+    }
+}
+
 void QuotePageLink::answer(std::int16_t reqIndex, const HqResultData& result) {
     const auto it = waiting_.find(reqIndex);
     if (it == waiting_.end()) {

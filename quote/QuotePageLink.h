@@ -57,6 +57,34 @@ struct InfoTitleQuery {
     std::string flStr;  // category
 };
 
+// Whether the newest request of one kind that a page sent was replaced in the connection's queue by
+// a newer request before it went out: what the page asks again when the link tells it of room.
+class ReplacedRequest {
+public:
+    // At each request: its serial.
+    std::uint64_t sent() {
+        replaced_ = false;
+        return ++serial_;
+    }
+    // At each answer.
+    void answered(std::uint64_t serial, QuoteFailure failure) {
+        if (serial == serial_ && failure == QuoteFailure::Replaced) {
+            replaced_ = true;
+        }
+    }
+    // A request of another kind that brings the same (a load for a refresh) went out since: nothing
+    // is owed, and an answer still to come changes nothing.
+    void covered() {
+        replaced_ = false;
+        ++serial_;
+    }
+    bool replaced() const { return replaced_; }
+
+private:
+    std::uint64_t serial_ = 0;
+    bool replaced_ = false;
+};
+
 class QuotePageLink : private AsyncRecvTarget {
 public:
     template <class Records>
@@ -109,6 +137,11 @@ public:
     // Stocks by the pinyin initials typed (4616), as keyboard-wizard matches.
     void requestPinyinSearch(std::string_view typed, Reply<PyxgResult> reply);
 
+    // Told when the connection's waiting place is free again after a newer request (of any page)
+    // replaced one of this link's there: the page asks again for what it still wants and still
+    // shows, with at most one request, since a second would replace the first.
+    void setLineFreeHandler(std::function<void()> handler) { lineFree_ = std::move(handler); }
+
     std::size_t waiting() const { return waiting_.size(); }
     std::int16_t windowIndex() const { return registration_.wireIndex(); }
     // The request index the newest request went out under, as its header carries it.
@@ -127,11 +160,13 @@ private:
     template <class Records, class Parse>
     void ask(std::vector<std::uint8_t> payload, Parse parse, Reply<Records> reply);
     bool OnReceiveData(int funcId, int reqIndex, const HqResultData& result) override;
+    void OnLineFree() override;
     void answer(std::int16_t reqIndex, const HqResultData& result);
     std::int16_t nextRequestIndex();
 
     EComm& comm_;
     ReplyRegistration<AsyncRecvTarget> registration_;
     std::map<std::int16_t, Answer> waiting_;
+    std::function<void()> lineFree_;
     std::int16_t lastIndex_ = 0;
 };

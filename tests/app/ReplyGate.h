@@ -36,6 +36,13 @@ public:
         changed_.notify_all();
     }
 
+    // Holds every answer again, as a new gate does.
+    void close() {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+        permits_ = 0;
+    }
+
 private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;

@@ -148,6 +148,62 @@ TEST_F(QuoteLink, ThreeSendsWhileAwaitingSendOnlyTheLast) {
     EXPECT_EQ(view2.got[0].result.failure, QuoteFailure::Replaced);
 }
 
+// A view whose waiting request a newer one replaced is offered the waiting place once a reply has
+// come and nothing waits: once however often it lost it, in the order the views lost theirs, until
+// one of them takes it; the others wait for the next reply. A view gone meanwhile is skipped.
+TEST_F(QuoteLink, AReplacedViewIsOfferedTheWaitingPlaceOnceTheLineIsFree) {
+    RecordingQuoteView third;
+    const std::int32_t gone = comm.areceiver.SetWinobjs(&third);
+    const auto send = [&](std::int32_t view, std::int16_t request) {
+        comm.AsyncSendData(kPayload, static_cast<std::int16_t>(view), request);
+    };
+    send(first, 1);
+    connect();
+    send(first, 2);
+    send(gone, 3);    // replaces 2
+    send(second, 4);  // replaces 3
+    send(first, 5);   // replaces 4
+    send(second, 6);  // replaces 5
+    comm.areceiver.RemoveWinobj(gone);
+    EXPECT_EQ(view1.offers + view2.offers + third.offers, 0);  // nothing is free yet
+
+    // Each offered view asks again; the first to ask takes the waiting place.
+    view1.onLineFree = [&] { send(first, 7); };
+    view2.onLineFree = [&] { send(second, 8); };
+    read(quoteReply(static_cast<std::uint16_t>(first), 1, 4200, {0}));
+    // 6 went out; view 1 lost its request first and asks again, the view gone is skipped.
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{6, 7}));
+    EXPECT_EQ(view1.offers, 1);
+    EXPECT_EQ(view2.offers, 0);
+    EXPECT_EQ(third.offers, 0);
+    read(quoteReply(static_cast<std::uint16_t>(second), 6, 4200, {0}));
+    // View 2 lost 4 and wants it again.
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{7, 8}));
+    EXPECT_EQ(view2.offers, 1);
+    read(quoteReply(static_cast<std::uint16_t>(first), 7, 4200, {0}));
+    read(quoteReply(static_cast<std::uint16_t>(second), 8, 4200, {0}));
+    // Nothing more was replaced: nobody is offered anything again, nothing is sent twice.
+    EXPECT_EQ(view1.offers, 1);
+    EXPECT_EQ(view2.offers, 1);
+    EXPECT_EQ(writes().size(), 4u);
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+    EXPECT_FALSE(comm.isRequestInFlight());
+}
+
+// A view that wants nothing any more leaves the place to the next one in line.
+TEST_F(QuoteLink, AViewThatAsksNothingLeavesThePlaceToTheNext) {
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
+    connect();
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 2);
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(second), 3);
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 4);  // replaces 3
+    view2.onLineFree = [&] { comm.AsyncSendData(kPayload, static_cast<std::int16_t>(second), 5); };
+    read(quoteReply(static_cast<std::uint16_t>(first), 1, 4200, {0}));
+    EXPECT_EQ(view1.offers, 1);
+    EXPECT_EQ(view2.offers, 1);
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{4, 5}));
+}
+
 TEST_F(QuoteLink, OversizedPayloadIsRefusedAndNothingIsSent) {
     EXPECT_FALSE(comm.AsyncSendData(std::vector<std::uint8_t>(65536, 1), 1, 1));
     EXPECT_TRUE(writes().empty());

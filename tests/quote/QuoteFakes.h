@@ -110,7 +110,16 @@ public:
         got.push_back({funcId, reqIndex, result});
         return true;
     }
+    void OnLineFree() override {
+        ++offers;
+        if (onLineFree) {
+            onLineFree();
+        }
+    }
     std::vector<Got> got;
+    // How often the view was offered the waiting place, and what it does then.
+    int offers = 0;
+    std::function<void()> onLineFree;
 };
 
 // The bytes of a reply as the server sends it.

@@ -24,10 +24,23 @@ std::span<const Analyse_Unit> barsOf(const CombDataResult& reply) {
 }  // namespace
 
 KLineFeed::KLineFeed(DataFxtComponent& chart, EGetData& hub, QuotePageLink* link, AppClock* clock)
-    : chart_(chart), hub_(hub), link_(link), clock_(clock) {}
+    : chart_(chart), hub_(hub), link_(link), clock_(clock) {
+    // A load, change or refresh that a newer request replaced in the connection's queue is asked
+    // again once there is room, while the chart is on show.
+    if (link_ != nullptr) {
+        link_->setLineFreeHandler([this] {
+            if (chart_.isVisible() && (reloadPending_ || refreshRequest_.replaced())) {
+                refresh();
+            }
+        });
+    }
+}
 
 KLineFeed::~KLineFeed() {
     *alive_ = false;
+    if (link_ != nullptr) {
+        link_->setLineFreeHandler(nullptr);
+    }
     stopPagingTimer();
 }
 
@@ -74,6 +87,7 @@ void KLineFeed::loadStock(const std::string& gpcode, std::int32_t setcode) {
     chart_.setGpcode(gpcode);
     chart_.setSetcode(setcode);
     reloadPending_ = false;
+    refreshRequest_.covered();
     openPending_ = true;
     stopPagingTimer();
     chart_.hideCross();
@@ -142,9 +156,11 @@ void KLineFeed::refresh() {
         return;
     }
     const std::uint64_t serial = ++refreshSerial_;
+    const std::uint64_t asked = refreshRequest_.sent();
     const std::string gpcode = gpcode_;
     const std::int32_t setcode = setcode_;
-    send(kFxtRefresh, [this, serial, gpcode, setcode](QuoteAnswer<CombDataResult> answer) {
+    send(kFxtRefresh, [this, serial, asked, gpcode, setcode](QuoteAnswer<CombDataResult> answer) {
+        refreshRequest_.answered(asked, answer.failure);
         // A refresh for the stock shown before, or one that a newer refresh's reply overtook.
         if (gpcode != gpcode_ || setcode != setcode_ || serial <= appliedRefresh_) {
             return;

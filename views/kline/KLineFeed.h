@@ -84,6 +84,8 @@ private:
     ReplyObserver observer_;
     LoadFailureObserver failureObserver_;
     bool reloadPending_ = false;
+    // The newest refresh, when a newer request replaced it.
+    ReplacedRequest refreshRequest_;
     // A load is on its way whose snapshot the chart has not taken yet.
     bool openPending_ = false;
     // Serial numbers of the newest load or period change, paging request and refresh, and of the

@@ -29,6 +29,15 @@ EUF10::EUF10(const ui::Rect& frame, EGetData& hub) : EUBase(frame, hub) {
     textView_->focusDelegate = this;
     addSubview(textView_);
     layoutTitle();
+    // A request that a newer one (of any page) replaced is asked again as soon as the connection
+    // has room, while the page is on show; the next refresh is seconds away.
+    if (QuotePageLink* link = quoteLink()) {
+        link->setLineFreeHandler([this] {
+            if (isVisible()) {
+                getRefreshData();
+            }
+        });
+    }
 }
 
 ui::Rect EUF10::titleFrame(std::size_t i) const {

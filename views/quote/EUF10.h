@@ -5,7 +5,8 @@
 //
 // The page shows only what was asked for the stock and section it names: a new stock empties the
 // titles and the text, a new section the text, until their answer comes; an answer to an earlier
-// request is dropped. A request that failed is asked again at the next refresh.
+// request is dropped. A request that failed is asked again at the next refresh; one that a newer
+// request replaced in the connection's queue already once the connection has room for it.
 
 #include <array>
 #include <string>

@@ -99,6 +99,15 @@ EUGrid::EUGrid(const ui::Rect& frame, EGetData& hub) : EUBase(frame, hub), viewR
     layoutParts();
     dealRightMenu();
     showSortMark();
+    // Rows that a newer request replaced in the connection's queue are asked again once there is
+    // room, while the list is on show.
+    if (QuotePageLink* link = quoteLink()) {
+        link->setLineFreeHandler([this] {
+            if (rowsRequest_.replaced() && isVisible()) {
+                refreshTheData();
+            }
+        });
+    }
 }
 
 EUGrid::~EUGrid() {
@@ -256,6 +265,7 @@ void EUGrid::refreshTheData() {
         return;
     }
     const std::uint64_t generation = generation_;
+    const std::uint64_t serial = rowsRequest_.sent();
     if (gridInfo_.grid_domain == kZxgDomain) {
         OperZXGDelegate* zxg = operZXGDelegate();
         if (zxg == nullptr || zxg->GetZxgNum2() == 0) {
@@ -264,7 +274,8 @@ void EUGrid::refreshTheData() {
             return;
         }
         const std::string codes = zxg->getCurrStock2(gridInfo_.startxh, gridInfo_.wantnum);
-        link->requestQuotes(codes, [this, generation](QuoteAnswer<QuoteRows> answer) {
+        link->requestQuotes(codes, [this, generation, serial](QuoteAnswer<QuoteRows> answer) {
+            rowsRequest_.answered(serial, answer.failure);
             if (generation == generation_) {
                 OnReceiveQuotes(4603, answer);
             }
@@ -272,7 +283,8 @@ void EUGrid::refreshTheData() {
         sayIfNotConnected(*link, generation);
         return;
     }
-    link->requestQuotePage(gridInfo_, [this, generation](QuoteAnswer<QuoteRows> answer) {
+    link->requestQuotePage(gridInfo_, [this, generation, serial](QuoteAnswer<QuoteRows> answer) {
+        rowsRequest_.answered(serial, answer.failure);
         if (generation == generation_) {
             OnReceiveQuotes(4604, answer);
         }

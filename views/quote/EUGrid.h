@@ -195,6 +195,7 @@ private:
     std::array<std::shared_ptr<ui::Menu>, 2> rightMenus_;
     std::array<std::shared_ptr<ui::Menu>, 2> fixRightMenus_;
     std::uint64_t generation_ = 0;
+    ReplacedRequest rowsRequest_;
     std::int32_t oriColumnIndex_ = -1;
     std::int32_t desColumnIndex_ = -1;
     bool moveFlag_ = false;

@@ -98,6 +98,18 @@ EUZst::EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock) : EUBase(fra
     setMenu(menu_);
     zst_->setMenu(menu_);
     zst_->zstCross().setMenu(menu_);
+    if (QuotePageLink* link = quoteLink()) {
+        link->setLineFreeHandler([this] {
+            if (!isVisible()) {
+                return;
+            }
+            if (reloadFlag_ || refreshRequest_.replaced()) {
+                getRefreshData();
+            } else if (titlesRequest_.replaced()) {
+                sendInfoTitles();
+            }
+        });
+    }
 }
 
 EUZst::~EUZst() = default;
@@ -162,6 +174,9 @@ void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload
     if (OperProcessDelegate* main = operProcessDelegate(); otherStock && main != nullptr && eGetData()) {
         main->getTheTitleName(stockTitleName(eGetData()->quoteHost(), code, setcode));
     }
+    // The load brings what a refresh would, and the titles follow it.
+    refreshRequest_.covered();
+    titlesRequest_.covered();
     if (showFlag_ == 2) {
         // The chart empties itself and asks for its bars, the snapshot and the ticks.
         fxt_->setTickCount(tick_->showNum());
@@ -193,7 +208,11 @@ void EUZst::sendStockPage(RequestIndex index) {
     const std::string code = gpcode();
     const std::int32_t market = setcode();
     const std::uint64_t serial = loadSerial_;
-    auto reply = [this, index, serial, code, market](QuoteAnswer<CombDataResult> answer) {
+    const std::uint64_t refresh = index == kRefresh ? refreshRequest_.sent() : 0;
+    auto reply = [this, index, serial, refresh, code, market](QuoteAnswer<CombDataResult> answer) {
+        if (index == kRefresh) {
+            refreshRequest_.answered(refresh, answer.failure);
+        }
         onStockPage(index, serial, code, market, answer);
     };
     if (index == kRefresh) {
@@ -427,7 +446,9 @@ void EUZst::sendInfoTitles() {
     query.gpcode = gpcode();
     query.setcode = setcode();
     const std::string code = gpcode();
-    link->requestInfoTitles(query, [this, code](QuoteAnswer<InfoTitleResult> answer) {
+    const std::uint64_t serial = titlesRequest_.sent();
+    link->requestInfoTitles(query, [this, code, serial](QuoteAnswer<InfoTitleResult> answer) {
+        titlesRequest_.answered(serial, answer.failure);
         if (!answer.ok() || answer.records.RESULTSTAT < 1 || code != gpcode()) {
             return;
         }

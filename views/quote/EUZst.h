@@ -6,7 +6,8 @@
 // older bars, refresh) and passes each reply's snapshot and ticks back. Either way the information
 // titles follow a load, each part of a reply goes to the component that shows it, and between loads
 // the minute chart is extended from the snapshot and the server clock. A reply for a stock the user
-// has already left, or overtaken by a newer load, is dropped.
+// has already left, or overtaken by a newer load, is dropped. A request that a newer one (of any
+// page) replaced in the connection's queue is asked again once there is room, while the page shows.
 
 #include <chrono>
 #include <cstdint>
@@ -130,6 +131,9 @@ private:
     bool loadWaiting_ = false;
     bool financeShowFlag_ = false;
     bool reloadFlag_ = false;
+    // The minute chart's refresh and the information titles, when a newer request replaced them.
+    ReplacedRequest refreshRequest_;
+    ReplacedRequest titlesRequest_;
     std::string gpname_;
     SinHqInfo currInfo_;
     DataZstComponent* zst_ = nullptr;
