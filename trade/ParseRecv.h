@@ -66,6 +66,9 @@ public:
     bool IsTimeOut2() const;
     // The unreadable-reply error.
     void generror();
+    // The error triple of a failure as the server sends it: the sign of a refusal ("F") or of a key
+    // exchange ("I"; the others are the connection's own), a decimal number, a readable text.
+    static bool isServerErrorTriple(std::string_view sign, std::string_view number, std::string_view text);
     // Zeroes every byte that belongs to no whole one- or two-byte GB18030 character.
     static bool cleanHalfCharacter(std::uint8_t* buffer, std::size_t length);
 
