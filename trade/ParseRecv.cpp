@@ -247,6 +247,12 @@ BodyText bodyText(std::span<const std::uint8_t> body, const ParseRecv& reply,
 
 }  // namespace
 
+std::string errorInfoText(std::string_view number, std::string_view text) {
+    std::string out = "错误信息:";
+    out.append(number).append(",").append(text);
+    return out;
+}
+
 void setTradeTextWidth(TradeTextWidth measure) {
     g_measure = measure != nullptr ? measure : &estimateWidth;
 }
