@@ -514,7 +514,7 @@ void EULogin::failTradeLogin(const TradeLoginOutcome& outcome, TradeSession::Ste
             // Not the server's answer: the connection went, or would not carry the request.
             alert.emplace(outcome.text.empty() ? kTimeOutText : outcome.text, kTagNothing);
         } else if (outcome.tip) {
-            alert.emplace("错误信息:" + outcome.number + outcome.text, kTagRefused);
+            alert.emplace(errorInfoText(outcome.number, outcome.text), kTagRefused);
         }
         newCheckCode();
     }

@@ -46,6 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (rc == 3 && !reply.bsucflag && !reply.sData.empty())) {
         std::abort();
     }
+    // A failure is the server's own triple or the unreadable-reply error: no damaged text passes as
+    // the server's words.
+    if (!reply.bsucflag && rc == 0 &&
+        !ParseRecv::isServerErrorTriple(reply.psErrorSign, reply.psErrorNum, reply.psErrorData)) {
+        std::abort();
+    }
+    if (!reply.bsucflag && rc == 3 && (reply.psErrorSign != "S" || reply.psErrorNum != "-104")) {
+        std::abort();
+    }
     for (int row = -1; row <= reply.nrownum; ++row) {
         for (const auto& column : reply.sFieldColstr) {
             (void)reply.getFieldData(row, column.m_dwFieldId);

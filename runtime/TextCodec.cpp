@@ -245,3 +245,39 @@ std::size_t wholeCharPrefix(std::string_view text, std::size_t maxBytes, TextEnc
     }
     return std::min(i, maxBytes);
 }
+
+bool isReadableText(std::string_view utf8) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        const unsigned char lead = byte(i);
+        // The sequence's length and the smallest code point it may carry (shorter forms are invalid).
+        const std::size_t length = lead < 0x80                    ? 1
+                                   : lead >= 0xC2 && lead <= 0xDF ? 2
+                                   : lead >= 0xE0 && lead <= 0xEF ? 3
+                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                                  : 0;
+        if (length == 0 || i + length > utf8.size()) {
+            return false;
+        }
+        constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (byte(i + k) & 0x3F);
+        }
+        const bool control =
+            (cp < 0x20 && cp != '\t' && cp != '\r' && cp != '\n') || (cp >= 0x7F && cp <= 0x9F);
+        const bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+        const bool privateUse = (cp >= 0xE000 && cp <= 0xF8FF) || cp >= 0xF0000;
+        const bool nonCharacter = (cp >= 0xFDD0 && cp <= 0xFDEF) || (cp & 0xFFFE) == 0xFFFE;
+        if (cp < kLeast[length] || cp > 0x10FFFF || control || surrogate || privateUse || nonCharacter ||
+            cp == 0xFFFD) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}

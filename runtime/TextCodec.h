@@ -20,3 +20,6 @@ void decodeGbFieldInto(std::string_view field, std::string& out);
 // The length of the longest prefix of `text`, at most `maxBytes`, that ends on a character
 // boundary of `encoding`.
 std::size_t wholeCharPrefix(std::string_view text, std::size_t maxBytes, TextEncoding encoding);
+// True when every character of the UTF-8 text is one a person can read: valid UTF-8 without control
+// characters (tab, CR and LF aside), U+FFFD, private-use characters or noncharacters.
+bool isReadableText(std::string_view utf8);

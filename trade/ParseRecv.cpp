@@ -247,6 +247,12 @@ BodyText bodyText(std::span<const std::uint8_t> body, const ParseRecv& reply,
 
 }  // namespace
 
+std::string errorInfoText(std::string_view number, std::string_view text) {
+    std::string out = "错误信息:";
+    out.append(number).append(",").append(text);
+    return out;
+}
+
 void setTradeTextWidth(TradeTextWidth measure) {
     g_measure = measure != nullptr ? measure : &estimateWidth;
 }
@@ -690,8 +696,23 @@ int ParseRecv::parseErrorTriple(std::string_view text) {
     const std::string_view message = third == std::string_view::npos
                                          ? text.substr(second + 1)
                                          : text.substr(second + 1, third - second - 1);
-    setError(text.substr(0, first), text.substr(first + 1, second - first - 1), message);
+    const std::string_view sign = text.substr(0, first);
+    const std::string_view number = text.substr(first + 1, second - first - 1);
+    // A refusal is the server's words only in the form it sends them; a damaged body that happens to
+    // hold two bars is no refusal, and its bytes are nothing to show anyone.
+    if (!bsucflag && !isServerErrorTriple(sign, number, message)) {
+        setError("S", "-104", kBadErrorText);
+        return 3;
+    }
+    setError(sign, number, message);
     return 0;
+}
+
+bool ParseRecv::isServerErrorTriple(std::string_view sign, std::string_view number, std::string_view text) {
+    const std::string_view digits = number.starts_with('-') ? number.substr(1) : number;
+    return (sign == "F" || sign == "I") && !digits.empty() &&
+           std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+           isReadableText(text);
 }
 
 std::string ParseRecv::getFieldData(int row, std::int32_t fieldId) const {

@@ -38,6 +38,10 @@ using TradeTextWidth = std::int32_t (*)(std::string_view utf8);
 void setTradeTextWidth(TradeTextWidth measure);
 std::int32_t tradeTextWidth(std::string_view utf8);
 
+// The alert text of a failure: "错误信息:", its number, a comma and its text, one form wherever a
+// failure is told.
+std::string errorInfoText(std::string_view number, std::string_view text);
+
 class ParseRecv {
 public:
     // The largest reply text and number of cells read: a page of 300 rows of up to 200 cells and 7 KB
@@ -66,6 +70,9 @@ public:
     bool IsTimeOut2() const;
     // The unreadable-reply error.
     void generror();
+    // The error triple of a failure as the server sends it: the sign of a refusal ("F") or of a key
+    // exchange ("I"; the others are the connection's own), a decimal number, a readable text.
+    static bool isServerErrorTriple(std::string_view sign, std::string_view number, std::string_view text);
     // Zeroes every byte that belongs to no whole one- or two-byte GB18030 character.
     static bool cleanHalfCharacter(std::uint8_t* buffer, std::size_t length);
 

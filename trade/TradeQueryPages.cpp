@@ -52,7 +52,7 @@ std::string TradeReplies::getCXInfo(ParseRecv* reply, std::vector<DisplayRow>& l
         total = -2;
         if (reply->btipflag && !showAlertFlag) {
             showAlertFlag = true;
-            handleResult(alert("错误信息:" + reply->psErrorNum + "," + reply->psErrorData));
+            handleResult(alert(errorInfoText(reply->psErrorNum, reply->psErrorData)));
         }
         return {};
     }

@@ -1,8 +1,9 @@
-// A money move (a bank transfer, a transfer between fund accounts) or a password change whose answer
-// never comes, because the broker closes the connection instead of answering or keeps the answer
-// back: the page says that the outcome is unknown and where to look, at once when the connection goes
-// (no clock is moved for it), and the form does not offer the same move again as if nothing had
-// happened. Nothing goes out a second time on its own.
+// An order, a cancel, a money move (a bank transfer, a transfer between fund accounts) or a password
+// change whose answer never comes, because the broker closes the connection instead of answering or
+// keeps the answer back, or whose answer cannot be read (bytes that hold two bars but are no refusal
+// of the server): the page says that the outcome is unknown and where to look, at once when the
+// connection goes (no clock is moved for it), and the form does not offer the same move again as if
+// nothing had happened. Nothing goes out a second time on its own, and nothing unreadable is shown.
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,17 @@
 #include "views/trade/ETradeBankView.h"
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradePasswordView.h"
+#include "views/trade/ETradeWTCancelView.h"
+#include "views/trade/ETradeWTView.h"
 
 namespace {
 
 using simbroker::TradeFault;
 using simbroker::TradeRequestRecord;
 
+constexpr const char* kOrderUnknown =
+    "委托结果未知(未收到证券系统的应答),请查询当日委托,确认后再决定是否重新下单!";
+constexpr const char* kCancelUnknown = "撤单请求未得到应答,结果未知,请查看委托列表!";
 constexpr const char* kTransferUnknown = "转帐请求已发出,但未收到应答,结果未知,请在转帐查询中查看转帐结果!";
 constexpr const char* kPasswordUnknown =
     "交易密码更改请求已发出,但未收到应答,结果未知,原交易密码可能仍然有效,如重新登录时原交易密码无效,"
@@ -44,8 +50,8 @@ std::string field(const TradeRequestRecord& request, const std::string& key) {
     return "(none)";
 }
 
-enum class Move { BankTransfer, FundTransfer, PasswordChange };
-enum class Loss { ConnectionClosed, ReplyWithheld };
+enum class Move { Order, Cancel, BankTransfer, FundTransfer, PasswordChange };
+enum class Loss { ConnectionClosed, ReplyWithheld, ReplyUnreadable };
 
 struct LostReplyCase {
     const char* name;
@@ -60,6 +66,14 @@ void PrintTo(const LostReplyCase& c, std::ostream* out) {
 class LostMoneyReplies : public ::testing::TestWithParam<LostReplyCase> {
 protected:
     void SetUp() override {
+        // An order below the market, open for the cancel.
+        simbroker::SimOrder open;
+        open.zjzh = "880012";
+        open.gddm = "0100000001";
+        open.code = "000001";
+        open.price = 1.0;
+        open.quantity = 100;
+        driver.backOffice().addOrders("880012", {open});
         AppDriver::Options options;
         options.transport = &transport;
         driver.launch(options);
@@ -74,6 +88,8 @@ protected:
     ETradeBodyView& body() { return panel().bodyView(); }
     ETradeBankView& bank() { return *dynamic_cast<ETradeBankView*>(body().bankView()); }
     ETradePasswordView& passwordPage() { return *dynamic_cast<ETradePasswordView*>(body().passwordView()); }
+    ETradeWTView& orderForm() { return *dynamic_cast<ETradeWTView*>(body().wtView()); }
+    ETradeWTCancelView& cancelPage() { return *dynamic_cast<ETradeWTCancelView*>(body().wtCancel()); }
 
     // A trade function as the tree asks for it, and every query the panel sends for it answered, so
     // that the move is the only request on its way.
@@ -124,6 +140,40 @@ TEST_P(LostMoneyReplies, ThePageSaysTheOutcomeIsUnknownAndOffersNoRepeat) {
     };
     MoveSteps steps;
     switch (c.move) {
+        case Move::Order:
+            route(6101, 0);
+            QTest::keyClicks(&orderForm().gpcodeText(), "600000");
+            ASSERT_TRUE(runMainLoopUntil(
+                [&] {
+                    driver.clock().advance(0);
+                    return !orderForm().maxbuysellLabel().stringValue().empty();
+                },
+                120));
+            orderForm().gpnumText().setStringValue("100");
+            steps = {9, "202", [&] { orderForm().doneButton().performClick(); }, kOrderUnknown,
+                     [&] { return orderForm().busy(); }};
+            break;
+        case Move::Cancel:
+            route(6104, 7);
+            ASSERT_TRUE(runMainLoopUntil(
+                [&] {
+                    driver.clock().advance(0);
+                    return cancelPage().IsCanQueryOther() && cancelPage().rowCount() > 0;
+                },
+                120));
+            cancelPage().tableView().selectRow(0);
+            steps = {ETradeWTCancelView::kSingleCancel, "200", [&] { cancelPage().myWtCancel(); },
+                     kCancelUnknown,
+                     // Busy until the list it asks again after the notice has come.
+                     [&] {
+                         return !runMainLoopUntil(
+                             [&] {
+                                 driver.clock().advance(0);
+                                 return cancelPage().IsCanQueryOther();
+                             },
+                             120);
+                     }};
+            break;
         case Move::BankTransfer:
             route(6103, 14);
             steps = {ETradeBankView::kTransferRequest, "900",
@@ -161,7 +211,9 @@ TEST_P(LostMoneyReplies, ThePageSaysTheOutcomeIsUnknownAndOffersNoRepeat) {
                      kPasswordUnknown, [&] { return passwordPage().busy(); }};
             break;
     }
-    const TradeFault fault = c.loss == Loss::ConnectionClosed ? TradeFault::Close : TradeFault::NoReply;
+    const TradeFault fault = c.loss == Loss::ConnectionClosed ? TradeFault::Close
+                             : c.loss == Loss::ReplyWithheld  ? TradeFault::NoReply
+                                                              : TradeFault::JunkTriple;
     const int reqIndex = steps.reqIndex;
     driver.tradeBroker().setRequestObserver(
         [&broker = driver.tradeBroker(), reqIndex, fault](const TradeRequestRecord& r) {
@@ -210,7 +262,7 @@ TEST_P(LostMoneyReplies, ThePageSaysTheOutcomeIsUnknownAndOffersNoRepeat) {
     // One message, the one that says the outcome is unknown; the confirmation before it.
     std::vector<std::string> after;
     for (const ui::Alert& alert : driver.alerts().shown()) {
-        if (alert.title != "转帐提示") {
+        if (alert.title != "转帐提示" && !alert.message.starts_with("请确认")) {
             after.push_back(alert.message);
         }
     }
@@ -220,7 +272,7 @@ TEST_P(LostMoneyReplies, ThePageSaysTheOutcomeIsUnknownAndOffersNoRepeat) {
         // The client keeps the password it knows to have worked.
         EXPECT_EQ(driver.hub().tradeInput().GetJymmString(), "123456");
         EXPECT_TRUE(passwordPage().newPasswordText().stringValue().empty());
-    } else {
+    } else if (c.move == Move::BankTransfer || c.move == Move::FundTransfer) {
         // Nothing on the form invites the same move again.
         EXPECT_TRUE(bank().zzjeText().stringValue().empty());
         EXPECT_TRUE(bank().zjmmText().stringValue().empty());
@@ -236,12 +288,18 @@ TEST_P(LostMoneyReplies, ThePageSaysTheOutcomeIsUnknownAndOffersNoRepeat) {
 INSTANTIATE_TEST_SUITE_P(
     MovesAndLosses, LostMoneyReplies,
     ::testing::Values(
+        LostReplyCase{"OrderConnectionClosed", Move::Order, Loss::ConnectionClosed},
+        LostReplyCase{"OrderReplyUnreadable", Move::Order, Loss::ReplyUnreadable},
+        LostReplyCase{"CancelReplyUnreadable", Move::Cancel, Loss::ReplyUnreadable},
         LostReplyCase{"BankTransferConnectionClosed", Move::BankTransfer, Loss::ConnectionClosed},
         LostReplyCase{"BankTransferReplyWithheld", Move::BankTransfer, Loss::ReplyWithheld},
+        LostReplyCase{"BankTransferReplyUnreadable", Move::BankTransfer, Loss::ReplyUnreadable},
         LostReplyCase{"FundTransferConnectionClosed", Move::FundTransfer, Loss::ConnectionClosed},
         LostReplyCase{"FundTransferReplyWithheld", Move::FundTransfer, Loss::ReplyWithheld},
+        LostReplyCase{"FundTransferReplyUnreadable", Move::FundTransfer, Loss::ReplyUnreadable},
         LostReplyCase{"PasswordChangeConnectionClosed", Move::PasswordChange, Loss::ConnectionClosed},
-        LostReplyCase{"PasswordChangeReplyWithheld", Move::PasswordChange, Loss::ReplyWithheld}),
+        LostReplyCase{"PasswordChangeReplyWithheld", Move::PasswordChange, Loss::ReplyWithheld},
+        LostReplyCase{"PasswordChangeReplyUnreadable", Move::PasswordChange, Loss::ReplyUnreadable}),
     [](const ::testing::TestParamInfo<LostReplyCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

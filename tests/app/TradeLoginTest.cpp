@@ -641,7 +641,7 @@ TEST_F(TradeLoginTest, AWrongPasswordShowsTheBrokersRefusalAndLeavesNothingOfThe
     fill("880012", "111111");
     clickLogin();
     ASSERT_TRUE(waitForAlert());
-    EXPECT_EQ(driver.alerts().shown()[0].message, "错误信息:1002交易密码错误");
+    EXPECT_EQ(driver.alerts().shown()[0].message, "错误信息:1002,交易密码错误");
     EXPECT_TRUE(panel().doneButton->isEnabled());
     EXPECT_TRUE(panel().hqButton->isEnabled());
     EXPECT_FALSE(panel().m_bbusy);
@@ -1232,7 +1232,7 @@ TEST_F(TradeLoginTest, TheBranchNumberFollowsTheBrokersRule) {
         {22, 1, "880012", "2", ""},
         {3, 0, "000100880012", "1", ""},
         // The demo account belongs to branch 1: written out for branch 3 the broker does not know it.
-        {3, 2, "000300880012", "3", "错误信息:1001账号不存在"},
+        {3, 2, "000300880012", "3", "错误信息:1001,账号不存在"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "broker " << c.broker << " branch " << c.branch);

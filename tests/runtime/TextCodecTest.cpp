@@ -192,4 +192,31 @@ TEST(TextCodec, DecoderAgreesWithIconvOnRandomTexts) {
     }
 }
 
+TEST(TextCodec, ReadableTextHasOnlyCharactersAPersonCanRead) {
+    const struct {
+        std::string_view utf8;
+        bool readable;
+    } cases[] = {
+        {"", true},
+        {"平安银行 A股\t第一行\r\n第二行", true},
+        {"𠀀€", true},
+        {"a\x01", false},             // control character
+        {"a\x7F", false},             // delete
+        {"\xC2\x85", false},          // C1 control (NEL)
+        {"\xEF\xBF\xBD", false},      // U+FFFD, a broken character
+        {"\xEE\x80\x80", false},      // U+E000, private use
+        {"\xF3\xB0\x80\x80", false},  // U+F0000, private use plane
+        {"\xEF\xB7\x90", false},      // U+FDD0, noncharacter
+        {"\xEF\xBF\xBE", false},      // U+FFFE, noncharacter
+        {"\xC0\xAF", false},          // overlong form
+        {"\xED\xA0\x80", false},      // surrogate
+        {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+        {"\xE5\xB9", false},          // cut short
+        {"\x80", false},              // continuation byte alone
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isReadableText(c.utf8), c.readable) << ::testing::PrintToString(std::string(c.utf8));
+    }
+}
+
 }  // namespace

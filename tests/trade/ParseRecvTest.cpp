@@ -8,6 +8,7 @@
 #include "TestData.h"
 #include "tools/simbroker/BrokerCipher.h"
 #include "trade/TradeBodyCodec.h"
+#include "trade/TradePageLink.h"
 
 namespace {
 
@@ -118,22 +119,87 @@ TEST(ParseRecvDecode, RawLengthBeyondAnyPageIsABadReply) {
     }
 }
 
-TEST(ParseRecvDecode, BrokenCharactersBecomeReplacementNotTruncation) {
+TEST(ParseRecvDecode, BrokenCharactersInACellBecomeReplacementNotTruncation) {
     struct Case {
         std::string body;
-        std::string message;
+        std::string cell;
     } cases[] = {
-        // the last byte is the first half of a two-byte character
-        {"F|-1|ab\xB4", "ab\xEF\xBF\xBD"},
-        // a stray 80 in the middle no longer cuts the text short
-        {"F|-1|a\x80z", "a\xEF\xBF\xBDz"},
+        // a stray 80 in the middle does not cut the cell short
+        {"0|\r\nF120|A|0|F0|x|0|\r\na\x80z|\r\n", "a\xEF\xBF\xBDz"},
         // in a broken body a zero byte still ends the text
-        {std::string("F|-1|ok\0\x80", 9), "ok"},
+        {std::string("0|\r\nF120|A|0|F0|x|0|\r\nok|\0\x80", 26), "ok"},
     };
     for (const auto& c : cases) {
         ParseRecv r;
         ASSERT_EQ(r.parseit(makePayload({c.body.begin(), c.body.end()})), 0);
-        EXPECT_EQ(r.psErrorData, c.message);
+        EXPECT_EQ(r.getFieldData(0, 120), c.cell);
+    }
+}
+
+// What a failure reply's bytes are taken for: the server's refusal (or key exchange answer) only in
+// the form the server sends it; anything else, a damaged body that happens to hold two bars among
+// them, is an unreadable reply whose bytes are never shown. Bodies as they come (read leniently)
+// and encrypted (read strictly) alike.
+TEST(ParseRecvError, ServerTriplesAndUnreadableBodies) {
+    struct Case {
+        const char* name;
+        std::string body;  // GB18030 bytes
+        const char* sign;  // nullptr: unreadable
+        const char* number;
+        const char* message;
+    } cases[] = {
+        {"refusal", "F|-1|\xC3\xDC\xC2\xEB\xB4\xED\xCE\xF3|", "F", "-1", "密码错误"},
+        {"refusal, positive number", "F|1002|\xBD\xBB\xD2\xD7|", "F", "1002", "交易"},
+        {"refusal without the last bar", "F|423|SESSION\xCE\xDE\xD0\xA7", "F", "423", "SESSION无效"},
+        {"refusal over two lines", "F|-1|a\r\nb|", "F", "-1", "a\r\nb"},
+        {"refusal without text", "F|-1||", "F", "-1", ""},
+        {"key exchange", "I|0|type=1024&pkey=AbC%2B|", "I", "0", "type=1024&pkey=AbC%2B"},
+        {"unknown sign", "X|-1|text|", nullptr, nullptr, nullptr},
+        {"empty sign", "|-1|text|", nullptr, nullptr, nullptr},
+        {"the connection's own sign", "T|-100|text|", nullptr, nullptr, nullptr},
+        {"sign with a blank", "F |-1|text|", nullptr, nullptr, nullptr},
+        {"number not a number", "F|abc|text|", nullptr, nullptr, nullptr},
+        {"empty number", "F||text|", nullptr, nullptr, nullptr},
+        {"minus alone", "F|-|text|", nullptr, nullptr, nullptr},
+        {"number with a blank", "F|-1 |text|", nullptr, nullptr, nullptr},
+        {"junk with two bars", "\x8F\x01|\x7F\x03|\x9A\x03|", nullptr, nullptr, nullptr},
+        {"control character", "F|-1|a\x01" "b|", nullptr, nullptr, nullptr},
+        {"delete", "F|-1|a\x7F|", nullptr, nullptr, nullptr},
+        {"broken character (U+FFFD)", "F|-1|a\x80z|", nullptr, nullptr, nullptr},
+        {"the GB18030 form of U+FFFD", "F|-1|\x84\x31\xA4\x37|", nullptr, nullptr, nullptr},
+        {"private use (AAA1 is U+E000)", "F|-1|\xAA\xA1|", nullptr, nullptr, nullptr},
+        {"truncated in a character", "F|-1|\xC3\xDC\xC2", nullptr, nullptr, nullptr},
+        {"truncated in the number", "F|-", nullptr, nullptr, nullptr},
+    };
+    des3_set_key_from_phrase("triples");
+    for (const auto& c : cases) {
+        for (const bool encrypted : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (encrypted ? ", encrypted" : ", plain"));
+            std::vector<std::uint8_t> body(c.body.begin(), c.body.end());
+            ParseRecv r;
+            r.bencrypted = encrypted ? 1 : 0;
+            if (encrypted) {
+                body = encryptPadded(body);
+                r.rawlen = static_cast<std::int32_t>(c.body.size());
+            }
+            const int rc = r.parseit(makePayload(body, {0, r.bencrypted}));
+            EXPECT_FALSE(r.bsucflag);
+            if (c.sign != nullptr) {
+                EXPECT_EQ(rc, 0);
+                EXPECT_EQ(r.psErrorSign, c.sign);
+                EXPECT_EQ(r.psErrorNum, c.number);
+                EXPECT_EQ(r.psErrorData, c.message);
+            } else {
+                EXPECT_EQ(rc, 3);
+                EXPECT_EQ(r.psErrorSign, "S");
+                EXPECT_EQ(r.psErrorNum, "-104");
+                if (!encrypted) {
+                    // (Read strictly, a body that is no GB18030 is unreadable before it is any triple.)
+                    EXPECT_EQ(r.psErrorData, "应答包错误信息处理失败");
+                }
+                EXPECT_EQ(tradeReplyFailure(r), TradeReplyFailure::Unreadable);
+            }
+        }
     }
 }
 

@@ -72,6 +72,7 @@ bool TradeFaultList::parse(const std::string& text, TradeFaultList& out, std::st
                        : kind == "badzlib"    ? &parsed.badZlib
                        : kind == "hugelength" ? &parsed.hugeLength
                        : kind == "randombody" ? &parsed.randomBody
+                       : kind == "junktriple" ? &parsed.junkTriple
                        : kind == "hugeoffer"  ? &parsed.hugeOffer
                                               : nullptr;
         if (slot == nullptr) {
@@ -167,7 +168,8 @@ TradeFault TradeListener::nextFault(const TradeRequestRecord& request) {
                          {f.garbage, TradeFault::Garbage},
                          {f.badZlib, TradeFault::BadZlib},
                          {f.hugeLength, TradeFault::HugeLength},
-                         {f.randomBody, TradeFault::RandomBody}});
+                         {f.randomBody, TradeFault::RandomBody},
+                         {f.junkTriple, TradeFault::JunkTriple}});
 }
 
 void TradeListener::handle(ListenerCore::Connection& client) {
@@ -364,8 +366,18 @@ std::vector<std::uint8_t> TradeListener::randomBodyFrame(const TradeRequestRecor
         std::lock_guard lock(mutex_);
         draw = randomBodies_++;
     }
-    // A pure function of the seed and the count, sent plain: the client reads the bytes as they are.
+    // A pure function of the seed and the count.
     std::mt19937_64 rng(options_.seed * 1000003 + draw);
+    std::vector<std::uint8_t> body;
+    for (int i = 0; i < 240; ++i) {
+        body.push_back(static_cast<std::uint8_t>(rng()));
+    }
+    return plainFrame(request, body);
+}
+
+std::vector<std::uint8_t> TradeListener::plainFrame(const TradeRequestRecord& request,
+                                                    const std::vector<std::uint8_t>& body) {
+    // Sent plain: the client reads the bytes as they are.
     std::vector<std::uint8_t> payload = {0x00, 0x01, 0x00, 0x00, 0x00};
     const std::uint32_t transkey =
         (static_cast<std::uint32_t>(static_cast<std::uint16_t>(request.window)) << 16) |
@@ -375,11 +387,10 @@ std::vector<std::uint8_t> TradeListener::randomBodyFrame(const TradeRequestRecor
     for (int i = 0; i < 8; ++i)
         payload.push_back(static_cast<std::uint8_t>(request.session >> (8 * i)));
     payload.insert(payload.end(), {'|', '\r', '\n'});
-    for (int i = 0; i < 240; ++i) {
-        payload.push_back(static_cast<std::uint8_t>(rng()));
-    }
+    payload.insert(payload.end(), body.begin(), body.end());
     const std::string header = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(payload.size()) +
-                               "\r\nRaw-Length: 240\r\nCompress-Length: 0\r\nConnection: Keep-Alive\r\n\r\n";
+                               "\r\nRaw-Length: " + std::to_string(body.size()) +
+                               "\r\nCompress-Length: 0\r\nConnection: Keep-Alive\r\n\r\n";
     std::vector<std::uint8_t> frame(header.begin(), header.end());
     frame.insert(frame.end(), payload.begin(), payload.end());
     return frame;
@@ -415,6 +426,14 @@ bool TradeListener::answer(ListenerCore::Connection& client, const TradeRequestR
         case TradeFault::RandomBody:
             ListenerCore::send(client, randomBodyFrame(request));
             return true;
+        case TradeFault::JunkTriple: {
+            // Where a refusal's sign, number and text would be: broken characters, control
+            // characters, a private-use one (AAA1). A bar after a lead byte would be its trail.
+            static constexpr std::uint8_t kJunk[] = {0x8F, 0x01, '|',  0x7F, 0x03, '|',
+                                                     0xAA, 0xA1, 0x80, 'x',  '|'};
+            ListenerCore::send(client, plainFrame(request, {std::begin(kJunk), std::end(kJunk)}));
+            return true;
+        }
         default:
             break;
     }

@@ -40,10 +40,12 @@ enum class TradeFault {
     BadZlib,         // a reply framed as compressed whose zlib stream fails to inflate past its header
     HugeLength,      // a header announcing a body of 99999999999999 bytes, then a few bytes
     RandomBody,      // a well-framed reply to the request whose body is random bytes
+    JunkTriple,      // a well-framed reply whose body holds two bars among bytes no server writes
 };
 
 // Fault probabilities for the command line: "noreply=0.1,close=0.05,split=0.2,pair=0.1,session=0.01,
-// garbage=0.01,badzlib=0.01,hugelength=0.01,randombody=0.01,hugeoffer=1,delay=200ms"; and faults that
+// garbage=0.01,badzlib=0.01,hugelength=0.01,randombody=0.01,junktriple=0.01,hugeoffer=1,delay=200ms"; and
+// faults that
 // every request of a function meets: "closeon=900,noreplyon=106" (each may be given more than once).
 struct TradeFaultList {
     double noReply = 0;
@@ -55,6 +57,7 @@ struct TradeFaultList {
     double badZlib = 0;
     double hugeLength = 0;
     double randomBody = 0;
+    double junkTriple = 0;
     // The chance that a key offer (the reply to 98) is 4 MB long.
     double hugeOffer = 0;
     int delayMs = 0;
@@ -134,6 +137,9 @@ private:
     // The fault of the request's function, else one drawn.
     TradeFault nextFault(const TradeRequestRecord& request);
     std::vector<std::uint8_t> randomBodyFrame(const TradeRequestRecord& request);
+    // A reply sent plain (neither encrypted nor compressed) whose body is the bytes as given.
+    static std::vector<std::uint8_t> plainFrame(const TradeRequestRecord& request,
+                                                const std::vector<std::uint8_t>& body);
 
     Options options_;
     Key key_{};

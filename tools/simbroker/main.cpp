@@ -92,6 +92,7 @@ constexpr const char* kHelp =
     "  badzlib=P      a reply sent compressed whose zlib stream is damaged after its header\n"
     "  hugelength=P   a header announcing a body of 99999999999999 bytes\n"
     "  randombody=P   a well-framed reply whose body is random bytes\n"
+    "  junktriple=P   a well-framed reply whose body holds two '|' among bytes no server writes\n"
     "  hugeoffer=P    a key offer (the reply to 98) of 4 MB\n"
     "  delay=Nms      every reply waits N milliseconds\n"
     "  closeon=F      every request of FuncID F closes the connection instead of an answer\n"

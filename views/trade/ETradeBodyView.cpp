@@ -385,7 +385,7 @@ void ETradeBodyView::onBankLinks(const TradeAnswer& answer) {
     const ParseRecv& reply = answer.reply;
     tradepage::keepSession(hub_, answer);
     // Shown from the run loop, not from inside the reply's delivery.
-    const std::string failure = "错误信息:" + reply.psErrorNum + "," + reply.psErrorData;
+    const std::string failure = errorInfoText(reply.psErrorNum, reply.psErrorData);
     if (!answer.answered() && !hub_.tradeLoginFlag()) {
         return;  // the session has ended, and the panel goes with it
     }

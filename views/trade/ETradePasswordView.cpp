@@ -244,7 +244,7 @@ void ETradePasswordView::onChangeReply(const TradeAnswer& answer) {
         stopanimate();
         return;
     }
-    showReplyAlert("错误信息:" + reply.psErrorNum + reply.psErrorData, kRefusedTag);
+    showReplyAlert(errorInfoText(reply.psErrorNum, reply.psErrorData), kRefusedTag);
 }
 
 void ETradePasswordView::showReplyAlert(const std::string& text, int tag) {

@@ -370,7 +370,7 @@ void ETradeUserInfoView::onCachedList(std::int16_t code, const TradeAnswer& answ
     // The fund and product lists are not read: their reply columns are not known and no page shows
     // them. Only a request that failed to reach the server, or whose reply was lost, is told.
     if (!answer.answered() && reply.btipflag) {
-        tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
+        tellLater(errorInfoText(reply.psErrorNum, reply.psErrorData));
     }
 }
 
@@ -392,7 +392,7 @@ void ETradeUserInfoView::onSlice(std::int16_t reqIndex, std::uint64_t generation
     if (!answer.answered()) {
         // Nothing read it: the refusal of the builder or the connection is told here.
         if (answer.reply.btipflag) {
-            tellLater("错误信息:" + answer.reply.psErrorNum + "," + answer.reply.psErrorData);
+            tellLater(errorInfoText(answer.reply.psErrorNum, answer.reply.psErrorData));
         }
         paging_.finish(false);
         initGridFrame(nullptr);
@@ -448,7 +448,7 @@ void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
         }
     } else if (reply.btipflag) {
         // Nothing read it: the refusal of the builder or the connection is told here.
-        tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
+        tellLater(errorInfoText(reply.psErrorNum, reply.psErrorData));
         told = reply.psErrorSign + "|" + reply.psErrorNum;
     }
     paging_.finish(success);
@@ -491,7 +491,7 @@ void ETradeUserInfoView::onFunds(const TradeAnswer& answer, const std::string& t
         std::vector<DisplayRow> lines;
         hub_.getCXInfo(reply, lines, kFundsRequest, nullptr, nullptr);
     } else if (reply.btipflag && reply.psErrorSign + "|" + reply.psErrorNum != told) {
-        tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
+        tellLater(errorInfoText(reply.psErrorNum, reply.psErrorData));
     }
     if (!answer.answered() || !reply.bsucflag) {
         // The holdings of this refresh stand; the cash, and the total it makes, are not known.
@@ -513,7 +513,7 @@ void ETradeUserInfoView::onCreditReply(const TradeAnswer& answer) {
     bool success = false;
     if (!answer.answered()) {
         if (reply.btipflag) {
-            tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData);
+            tellLater(errorInfoText(reply.psErrorNum, reply.psErrorData));
         }
     } else {
         std::int32_t total = 0;

@@ -195,7 +195,7 @@ void ETradeWTCancelView::onList(std::int16_t reqIndex, std::uint64_t generation,
     ParseRecv reply = answer.reply;
     if (!answer.answered()) {
         if (reply.btipflag) {
-            tellLater("错误信息:" + reply.psErrorNum + "," + reply.psErrorData, false);
+            tellLater(errorInfoText(reply.psErrorNum, reply.psErrorData), false);
         }
         paging_.finish(false);
         initGridFrame(nullptr);

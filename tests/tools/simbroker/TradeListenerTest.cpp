@@ -495,10 +495,12 @@ TEST(FaultList, Parse) {
     EXPECT_EQ(parsed.delayMs, 200);
     EXPECT_DOUBLE_EQ(parsed.garbage, 0.01);
     EXPECT_DOUBLE_EQ(parsed.badZlib, 0.02);
-    ASSERT_TRUE(simbroker::TradeFaultList::parse("hugelength=0.1,randombody=0.2,hugeoffer=1", parsed, error))
+    ASSERT_TRUE(simbroker::TradeFaultList::parse("hugelength=0.1,randombody=0.2,junktriple=0.3,hugeoffer=1",
+                                                 parsed, error))
         << error;
     EXPECT_DOUBLE_EQ(parsed.hugeLength, 0.1);
     EXPECT_DOUBLE_EQ(parsed.randomBody, 0.2);
+    EXPECT_DOUBLE_EQ(parsed.junkTriple, 0.3);
     EXPECT_DOUBLE_EQ(parsed.hugeOffer, 1);
     ASSERT_TRUE(
         simbroker::TradeFaultList::parse("closeon=900,noreplyon=106,closeon=134,close=0.2", parsed, error))

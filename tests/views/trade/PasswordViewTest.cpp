@@ -146,7 +146,7 @@ TEST_F(PasswordPage, ARefusalKeepsTheOldPasswordAndStillEmptiesTheFields) {
     fill("123456", "000000", "000000");
     page().doneButton().performClick();
     ASSERT_TRUE(host.waitForAlerts(1));
-    EXPECT_EQ(host.lastAlert(), "错误信息:1005新密码不合规则");
+    EXPECT_EQ(host.lastAlert(), "错误信息:1005,新密码不合规则");
     EXPECT_EQ(texts(), "||");
     EXPECT_EQ(host.hub->tradeInput().GetJymmString(), "123456");
     host.clock->advance(0.1);
