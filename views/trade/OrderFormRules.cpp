@@ -275,7 +275,11 @@ std::string confirmationText(const Confirmation& c) {
         text += "报价方式:   限价委托\r委托价格:   " + c.price + "\r";
     }
     text += "委托数量:   " + c.quantity + c.unit + "\r股东代码:   " + c.account +
-            "\r\r(如果股东代码有误，请选择正确的股东代码.)\r\r" + c.warning + "\r\r\r\r";
+            "\r\r(如果股东代码有误，请选择正确的股东代码.)";
+    // The text ends with its last line: blank lines after it only pad the alert.
+    if (!c.warning.empty()) {
+        text += "\r\r" + c.warning;
+    }
     return text;
 }
 

@@ -239,7 +239,7 @@ TEST_F(OrderForm, ConfirmationThenTheOrderWithTheChosenAccountsSeat) {
               "请确认以下信息:\r\r操作类别:   买入\r股票代码:   600000 浦发银行\r报价方式:   "
               "限价委托\r委托价格:   " +
                   price + "\r委托数量:   200股\r股东代码:   " + form.account()->GetGdDescribe() +
-                  "\r\r(如果股东代码有误，请选择正确的股东代码.)\r\r\r\r\r\r");
+                  "\r\r(如果股东代码有误，请选择正确的股东代码.)");
     const auto* sent = lastRequest(9);
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(simbroker::lastField(*sent, "F130"), "0");
