@@ -37,6 +37,8 @@ TEST(OrderFormChecks, FirstFailingCheckAndTheFieldItRefocuses) {
         {"not digits", [](OrderEntry& e) { e.code = "60000a"; }, CheckFailure{"输入完整的股票代码", 1}},
         {"lookup refused by the server", [](OrderEntry& e) { e.lookup = Lookup::NotFound; },
          CheckFailure{"证券代码不存在,请重新输入", 1}},
+        {"an index", [](OrderEntry& e) { e.lookup = Lookup::Index; },
+         CheckFailure{"该品种不能进行此操作", 1}},
         {"lookup not answered yet", [](OrderEntry& e) { e.lookup = Lookup::Pending; },
          CheckFailure{"正在查询证券信息,请稍候", 3}},
         {"lookup timed out", [](OrderEntry& e) { e.lookup = Lookup::TimedOut; },
