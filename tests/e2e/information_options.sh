@@ -38,9 +38,12 @@ run() {  # PROGRAM SETTINGS... -- ARGUMENTS...: its output in $work/out and $wor
 
 help_names=(
   'usage: hvmb [--help | --version]'
+  'not by the'
+  'installed program: in a clone of them,'
   './run --screenshot FILE.png [WIDTH HEIGHT]'
   '1280 x 760 unless given'
-  'than 640 x 480, or than the main window'"'"'s smallest size'
+  '(959 x 417 for the demo broker) to 3840 x 2160'
+  'any other option or argument is refused (status 2)'
   DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_DATA_HOME XDG_STATE_HOME HVMB_TEST_SOCKET
 )
 while IFS='|' read -r description program settings; do
