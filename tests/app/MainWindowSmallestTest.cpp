@@ -39,13 +39,17 @@ protected:
     // Where a widget lies in the main view.
     QRect inView(QWidget& widget) { return {widget.mapTo(&view(), QPoint(0, 0)), widget.size()}; }
 
-    // The K-line and the whole quote panel inside the main view, clear of the trade panel.
+    // The stock page inside the main view and clear of the trade panel, with the K-line and the whole
+    // quote panel inside the page.
     bool pageWhole() {
         const QRect all = view().rect();
         const QRect panel = view().tradeView() != nullptr ? inView(view().tradeView()->view()) : QRect();
+        const QRect page = inView(zst());
+        if (!all.contains(page) || page.intersects(panel)) {
+            return false;
+        }
         for (QWidget* part : std::vector<QWidget*>{&zst().hq(), &zst().fxt()}) {
-            const QRect place = inView(*part);
-            if (!all.contains(place) || place.intersects(panel)) {
+            if (!page.contains(inView(*part))) {
                 return false;
             }
         }
