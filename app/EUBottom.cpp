@@ -1,8 +1,13 @@
 #include "app/EUBottom.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
+#include "config/ClientInfo.h"
+#include "platform/ui/Canvas.h"
 #include "quote/EGetData.h"
 #include "views/base/OperProcessDelegate.h"
 
@@ -36,6 +41,11 @@ constexpr ShownIndex kShown[] = {
 
 // The minute chart of the stock page.
 constexpr std::int32_t kMinuteChartFunc = 6001;
+
+// The tip line's text while connected to a quote site.
+std::string siteTip(const TradeSite& site) {
+    return "行情主站_" + site.sname().value_or("");
+}
 
 }  // namespace
 
@@ -77,7 +87,7 @@ void EUBottom::showTips() {
     if (comm != nullptr && comm->connFlag) {
         connFlag_ = true;
         if (const auto site = eGetData()->hqLoginSiteInfo(true)) {
-            setTips("行情主站_" + site->sname().value_or(""));
+            setTips(siteTip(*site));
         }
         return;
     }
@@ -112,8 +122,20 @@ void EUBottom::setTradeTips(const std::string& text) {
     tipField->setStringValue(tradeTips_.empty() ? quoteTips_ : tradeTips_);
 }
 
-double EUBottom::minimumWidth() {
-    return kIndexWidth * static_cast<double>(std::size(kShown));
+double EUBottom::minimumWidth() const {
+    std::vector<std::string> tips{kNotConnectedTip, kReconnectingTip, kClickReconnectTip};
+    if (const auto& state = eGetData()->clientinfos()) {
+        if (const auto& sites = state->localhqsites().tradesites()) {
+            for (const TradeSite& site : *sites) {
+                tips.push_back(siteTip(site));
+            }
+        }
+    }
+    double widest = 0;
+    for (const std::string& tip : tips) {
+        widest = std::max(widest, ui::measureText(tip, kFontSize).width);
+    }
+    return std::max(kIndexWidth * static_cast<double>(std::size(kShown)), kTipX + std::ceil(widest));
 }
 
 std::string EUBottom::valueText(const SinHqInfo& hq) {

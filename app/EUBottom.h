@@ -56,9 +56,10 @@ public:
     void draw(ui::Canvas& canvas, const ui::Rect& dirty) override;
     void mouseUp(const ui::MouseEvent& event) override;
 
-    // The narrowest width that shows the four indexes whole (the tips run on to the right as far as
-    // the bar goes).
-    static double minimumWidth();
+    // The narrowest width that shows the four indexes and, after them, the tip line whole with each
+    // tip of the quote connection: every quote site's name, not connected, reconnecting. (The
+    // server's count-down is longer: narrower than it needs, it is cut at its end.)
+    double minimumWidth() const;
     // The text of one index value: last price, change and change rate.
     static std::string valueText(const SinHqInfo& hq);
     // Red above the previous close, green below, black level with it.

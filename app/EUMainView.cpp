@@ -18,6 +18,7 @@
 #include "views/base/showBodyDelegate.h"
 #include "views/quote/EUFxt.h"
 #include "views/quote/EUMine.h"
+#include "views/quote/EUZst.h"
 #include "views/trade/FundsLineView.h"
 
 namespace {
@@ -27,6 +28,9 @@ constexpr double kKeyHeight = 220;
 // The wizard's left edge, from the view's right edge.
 constexpr double kKeyFromRight = 390;
 constexpr std::size_t kMaxTyped = 6;
+// The lowest page that shows the stock page whole: its quote panel, and the K-line's panes beside
+// it, which take the panel's height.
+constexpr double kSmallestPageHeight = EUZst::kPanelHeight;
 
 enum class KeyRole { Letter, Digit, Delete, Escape, F5, F6, F7, F3, F10, F4, F2, Other };
 
@@ -593,7 +597,7 @@ void EUMainView::layOut(Layout layout) {
 
 QSize EUMainView::minimumSizeHint() const {
     double width = euBottom_ ? euBottom_->minimumWidth() : 0;
-    double height = kStatusBarHeight;
+    double height = kStatusBarHeight + kSmallestPageHeight;
     if (tradeView_ && tradeView_->view().superview() == this) {
         height += kTradePanelHeight;
         width = std::max(width, tradeView_->minimumWidth());

@@ -111,9 +111,9 @@ public:
     // Creates the trade panel after a login, shows or hides it and lays the views out.
     void dealTradeViewShow();
     void OnScreenSizeChange(float width, float height) override;
-    // The smallest size at which every line reads whole: the status bar's indexes and, with the
-    // trade panel in sight, the panel's height, its strip of buttons and each money line it shows.
-    // The window keeps to it.
+    // The smallest size at which every line reads whole: the status bar's indexes and tips, the
+    // stock page's K-line and quote panel and, with the trade panel in sight, the panel beneath the
+    // page, its strip of buttons and each money line it shows. The window keeps to it.
     QSize minimumSizeHint() const override;
 
     // The keyboard wizard's text (Part of the key routing).

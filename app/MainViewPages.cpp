@@ -46,7 +46,7 @@ public:
     void showRefreshTips() override { page_.showRefreshTips(); }
     void showAfterInitTips() override { page_.showAfterInitTips(); }
     void setTradeTips(const std::string& text) override { page_.setTradeTips(text); }
-    double minimumWidth() override { return EUBottom::minimumWidth(); }
+    double minimumWidth() override { return page_.minimumWidth(); }
 
 private:
     EUBottom page_;

@@ -110,7 +110,7 @@ public:
     virtual void showAfterInitTips() {}
     // The trade link's state while it is brought back on its own; the empty text ends it.
     virtual void setTradeTips(const std::string& /*text*/) {}
-    // The narrowest width at which its index line reads whole.
+    // The narrowest width at which its indexes and its tip line read whole.
     virtual double minimumWidth() { return 0; }
 };
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/ui/Application.h"
@@ -12,10 +13,6 @@
 #include "views/base/showBodyDelegate.h"
 
 namespace {
-
-// The content of the window's frame-to-content rule: the frame's height less the status strip's
-// 20 points.
-constexpr float kFrameToContent = 20;
 
 const char* const kWindowKeysName = "windowKeys";
 
@@ -74,7 +71,9 @@ private:
         if (!hint.isValid()) {
             return;
         }
-        const QSize minimum(hint.width(), hint.height() + static_cast<int>(kFrameToContent));
+        // What the window has above its content (the menu bar) comes on top of the content's least.
+        const int aboveContent = content != nullptr ? window_.height() - content->height() : 0;
+        const QSize minimum(hint.width(), hint.height() + std::max(0, aboveContent));
         if (minimum != window_.minimumSize()) {
             window_.setMinimumSize(minimum);
         }
@@ -120,9 +119,9 @@ void MyWindowController::setMainView(EUBase* view) {
 }
 
 void MyWindowController::windowDidResize(ui::Window& window) {
-    const ui::Rect frame = window.frame();
-    mainView_->OnScreenSizeChange(static_cast<float>(frame.width),
-                                  static_cast<float>(frame.height) - kFrameToContent);
+    // The content's own size, below the menu bar, whatever height the platform gives that bar.
+    const ui::Rect content = window.contentRect();
+    mainView_->OnScreenSizeChange(static_cast<float>(content.width), static_cast<float>(content.height));
 }
 
 void MyWindowController::windowWillClose(ui::Window&) {
@@ -159,9 +158,8 @@ void MyWindowController::dealFullScreen() {
     } else {
         fullScreenFlag_ = false;
         mainView_->exitFullScreenMode();
-        const ui::Rect frame = window_.frame();
-        mainView_->OnScreenSizeChange(static_cast<float>(frame.width),
-                                      static_cast<float>(frame.height) - kFrameToContent);
+        const ui::Rect content = window_.contentRect();
+        mainView_->OnScreenSizeChange(static_cast<float>(content.width), static_cast<float>(content.height));
     }
     window_.makeFirstResponder(mainView_);
 }

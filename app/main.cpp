@@ -1,5 +1,6 @@
-// hvmb: the securities client. Takes no command-line options but --help and --version: it shows the
-// login window of the broker in the bundle's resources and connects only when the user chooses.
+// hvmb: the securities client. Takes no command-line options but --help and --version (and Qt's):
+// it shows the login window of the broker in the bundle's resources and connects only when the user
+// chooses.
 
 #include <QApplication>
 
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/TestHook.h"
@@ -35,16 +37,18 @@ constexpr const char* kUsage =
     "The securities client: it opens the login window of the broker its bundle describes\n"
     "(resources/ beside the program, or share/hvmb/ beside its bin/ where it is installed) and\n"
     "connects only when you choose. It takes no other options of its own; Qt's (-platform NAME, ...)\n"
-    "go to Qt.\n"
+    "go to Qt; any other option or argument is refused (status 2).\n"
     "\n"
     "  --help      this text\n"
     "  --version   the program's version\n"
     "\n"
-    "A picture of the main window without a display comes from the source tree's ./run:\n"
+    "A picture of the main window without a display is made from hvmb's sources, not by the\n"
+    "installed program: in a clone of them,\n"
     "  ./run --screenshot FILE.png [WIDTH HEIGHT]\n"
-    "WIDTH and HEIGHT size the window's content below its menu bar (1280 x 760 unless given; less\n"
-    "than 640 x 480, or than the main window's smallest size, about 800 x 480 with quotes alone, is\n"
-    "refused); the picture is the whole window's, menu bar included.\n"
+    "builds the client and draws its window offscreen against a simulated broker of its own.\n"
+    "WIDTH and HEIGHT size the window's content below its menu bar (1280 x 760 unless given), from\n"
+    "the main window's smallest size with quotes alone (959 x 417 for the demo broker) to 3840 x 2160;\n"
+    "the picture is the whole window's, menu bar included.\n"
     "\n"
     "Environment:\n"
     "  DISPLAY, WAYLAND_DISPLAY  the display the windows open on; without either (and without\n"
@@ -73,6 +77,20 @@ bool answerInformationOption(int argc, char** argv) {
             return true;
         }
     }
+    return false;
+}
+
+// What Qt left of the command line is not for anyone: the first such word is named, with the usage,
+// rather than ignored by a program that opens its window all the same. False when there is one.
+bool onlyKnownArguments(int argc, char** argv) {
+    if (argc < 2) {
+        return true;
+    }
+    const char* word = argv[1];
+    const std::string_view usageLine(kUsage, std::strchr(kUsage, '\n') - kUsage);
+    std::fprintf(stderr, "hvmb: %s '%s'\n%.*s\nhvmb --help says more.\n",
+                 word[0] == '-' ? "unknown option" : "unexpected argument", word,
+                 static_cast<int>(usageLine.size()), usageLine.data());
     return false;
 }
 
@@ -154,6 +172,10 @@ int main(int argc, char** argv) {
         const QMessageLogContext context(message.file.constData(), message.line, message.function.constData(),
                                          message.category.constData());
         qt_message_output(message.type, context, message.text);
+    }
+    // Qt has taken its own options out of argv.
+    if (!onlyKnownArguments(argc, argv)) {
+        return 2;
     }
     // Only the delegate ends the application: the login window closes when the main window opens.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/EUBottom.h"
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
 #include "platform/RunLoop.h"
@@ -161,9 +162,11 @@ TEST_F(MoneyLineWidth, TheWindowKeepsEveryMoneyLineAndButtonWhole) {
         EXPECT_TRUE(drawnWhole(*line)) << line->stringValue();
     }
     EXPECT_TRUE(allWhole());
-    // The smallest width, not any larger one.
+    // The smallest width, not any larger one: a point less loses a line or button of the panel, or
+    // cuts the status bar's widest tip.
     view().OnScreenSizeChange(static_cast<float>(smallest - 1), static_cast<float>(view().height()));
-    EXPECT_FALSE(allWhole());
+    auto& statusBar = dynamic_cast<EUBottom&>(view().euBottom()->view());
+    EXPECT_FALSE(allWhole() && statusBar.minimumWidth() <= smallest - 1);
 }
 
 }  // namespace

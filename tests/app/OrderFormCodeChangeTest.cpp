@@ -52,15 +52,15 @@ std::string money(double value) {
     return buffer;
 }
 
-// The warning line of a confirmation's text: what stands between the account's note and the tail.
+// The warning line of a confirmation's text: what follows the account's note, a blank line apart.
 std::string warningOf(const std::string& confirmation) {
-    const std::string note = "(如果股东代码有误，请选择正确的股东代码.)\r\r";
+    const std::string note = "(如果股东代码有误，请选择正确的股东代码.)";
     const auto at = confirmation.find(note);
-    if (at == std::string::npos || !confirmation.ends_with("\r\r\r\r")) {
+    const std::string rest = at == std::string::npos ? "" : confirmation.substr(at + note.size());
+    if (at == std::string::npos || (!rest.empty() && !rest.starts_with("\r\r"))) {
         return "<no confirmation: " + confirmation + ">";
     }
-    const std::size_t from = at + note.size();
-    return confirmation.substr(from, confirmation.size() - 4 - from);
+    return rest.empty() ? rest : rest.substr(2);
 }
 
 class OrderFormCodeChange : public ::testing::Test {

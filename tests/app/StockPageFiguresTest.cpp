@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -17,10 +18,12 @@
 #include "platform/ui/Canvas.h"
 #include "quote/EComm.h"
 #include "quote/EGetData.h"
+#include "runtime/Diagnostics.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
 #include "tests/app/MainViewChecks.h"
 #include "tests/app/NetFixtures.h"
+#include "tests/platform/TempFolder.h"
 #include "views/kline/KLineScene.h"
 #include "views/quote/EUGrid.h"
 #include "views/quote/EUZst.h"
@@ -380,6 +383,23 @@ TEST_F(StockPageFigures, ADeletedSelfSelectedRowGoesBeforeTheNotice) {
     driver.alerts().whileWaiting(nullptr);
     ASSERT_EQ(driver.alertTexts().size(), 2u);
     EXPECT_EQ(codesUnderNotice, (std::vector<std::string>{"600000", "601999"}));
+}
+
+// The stock page's own workings (the count of information titles that marks the minute chart, the
+// arrow keys on either chart) leave nothing in the customer's log.
+TEST_F(StockPageFigures, TheStockPageWritesNothingToTheLog) {
+    TempFolder logs;
+    const auto log = logs.path() / "client.log";
+    set_log_file_path(log.c_str());
+    for (const int chart : {1, 2}) {
+        open("600000", 1, chart);
+        key(ui::key::DownArrow);
+        key(ui::key::UpArrow);
+        AppDriver::settle();
+    }
+    EXPECT_TRUE(zst().zst().haveMineFlag());
+    set_log_file_path("");
+    EXPECT_EQ(std::filesystem::exists(log) ? AppDriver::readFile(log) : std::string(), "");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # hvmb --help and --version print and end with status 0 before anything else: with no display, with
 # a display named that cannot be opened, and from a folder without a bundle. The help names the
-# screenshot's command with its sizes and every environment variable the program reads.
+# screenshot's command with its sizes and every environment variable the program reads. An option
+# it does not know ends it with status 2.
 #   information_options.sh HVMB
 set -uo pipefail
 hvmb=$1
@@ -37,9 +38,12 @@ run() {  # PROGRAM SETTINGS... -- ARGUMENTS...: its output in $work/out and $wor
 
 help_names=(
   'usage: hvmb [--help | --version]'
+  'not by the'
+  'installed program: in a clone of them,'
   './run --screenshot FILE.png [WIDTH HEIGHT]'
   '1280 x 760 unless given'
-  'than 640 x 480, or than the main window'"'"'s smallest size'
+  '(959 x 417 for the demo broker) to 3840 x 2160'
+  'any other option or argument is refused (status 2)'
   DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_DATA_HOME XDG_STATE_HOME HVMB_TEST_SOCKET
 )
 while IFS='|' read -r description program settings; do
@@ -63,5 +67,24 @@ done <<CASES
 no display named|$hvmb|
 an X display without a server|$hvmb|DISPLAY=:$free
 no bundle beside the program|$work/bare/hvmb|
+CASES
+
+# An option or argument hvmb does not know, left over once Qt has taken its own: named, with the
+# usage, on stderr, and status 2, before any window opens.
+while IFS='|' read -r arguments said; do
+  # shellcheck disable=SC2086  # the arguments are words
+  run "$hvmb" QT_QPA_PLATFORM=offscreen -- $arguments
+  code=$?
+  what="hvmb $arguments"
+  [[ $code -eq 2 ]] || fail "$what: exit $code, expected 2; stderr: $(cat "$work/err")"
+  [[ ! -s $work/out ]] || fail "$what: wrote to stdout: $(cat "$work/out")"
+  expected=$(printf '%s\n%s\n%s' "hvmb: $said" 'usage: hvmb [--help | --version]' \
+    "hvmb --help says more.")
+  [[ $(cat "$work/err") == "$expected" ]] || fail "$what: stderr '$(cat "$work/err")', expected '$expected'"
+done <<CASES
+--verison|unknown option '--verison'
+extra-arg|unexpected argument 'extra-arg'
+-platform offscreen -x|unknown option '-x'
+--version-x|unknown option '--version-x'
 CASES
 exit $status

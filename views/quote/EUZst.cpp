@@ -5,7 +5,6 @@
 #include "quote/EGetData.h"
 #include "quote/HqStartup.h"
 #include "quote/TradingClock.h"
-#include "runtime/Diagnostics.h"
 #include "views/base/OperProcessDelegate.h"
 #include "views/base/OperZXGDelegate.h"
 #include "views/kline/KLineRequests.h"
@@ -453,7 +452,6 @@ void EUZst::sendInfoTitles() {
             return;
         }
         const std::int32_t n = answer.records.TITLENUM;
-        log_printf("minesize is %i", n);
         if (n >= 1 && !zst_->haveMineFlag()) {
             zst_->setHaveMineFlag(true);
             zst_->redraw();
@@ -573,8 +571,6 @@ void EUZst::dealKeyBoardEvent(const ui::KeyEvent& event) {
             break;
         case ui::key::DownArrow:
         case ui::key::UpArrow:
-            log_printf("%s", event.keyCode == ui::key::DownArrow ? "方向键下" : "方向键上");
-            [[fallthrough]];
         case ui::key::LeftArrow:
         case ui::key::RightArrow:
             if (kline) {

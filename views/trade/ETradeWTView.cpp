@@ -12,6 +12,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Window.h"
 #include "quote/EGetData.h"
+#include "quote/HqSnapshot.h"
 #include "trade/TradeReplies.h"
 #include "views/base/OperProcessDelegate.h"
 #include "views/base/showBodyDelegate.h"
@@ -1212,6 +1213,14 @@ void ETradeWTView::onLookup(const std::string& code, std::uint64_t asked, const 
         lookup_ = answer.answered() ? Lookup::NotFound : Lookup::Failed;
         forgetCodeFigures();
         showName(reply.psErrorData.empty() ? "证券代码不存在" : reply.psErrorData, true);
+        runLater(kLookupRequest);
+        return;
+    }
+    if (testZS(code, m_setcode_)) {
+        // The server knows an index as it knows a stock, but no order can be placed for it.
+        lookup_ = Lookup::Index;
+        forgetCodeFigures();
+        showName(kIndexNameText, true);
         runLater(kLookupRequest);
         return;
     }

@@ -142,6 +142,8 @@ bool kindCanBeOrdered(int kind) {
 }
 
 const char* const kUnsupportedKindText = "暂不支持该委托类别,请选择其它交易功能!";
+const char* const kIndexNameText = "指数不能交易";
+const char* const kIndexText = "该品种不能进行此操作";
 
 std::optional<CheckFailure> checkOrder(const OrderEntry& e) {
     constexpr int kCode = 1, kPrice = 2, kQuantity = 3;
@@ -160,6 +162,8 @@ std::optional<CheckFailure> checkOrder(const OrderEntry& e) {
             return CheckFailure{"正在查询证券信息,请稍候", kQuantity};
         case Lookup::NotFound:
             return CheckFailure{"证券代码不存在,请重新输入", kCode};
+        case Lookup::Index:
+            return CheckFailure{kIndexText, kCode};
         case Lookup::TimedOut:
             return CheckFailure{"查询证券信息超时,请重新输入证券代码", kCode};
         case Lookup::None:
@@ -275,7 +279,11 @@ std::string confirmationText(const Confirmation& c) {
         text += "报价方式:   限价委托\r委托价格:   " + c.price + "\r";
     }
     text += "委托数量:   " + c.quantity + c.unit + "\r股东代码:   " + c.account +
-            "\r\r(如果股东代码有误，请选择正确的股东代码.)\r\r" + c.warning + "\r\r\r\r";
+            "\r\r(如果股东代码有误，请选择正确的股东代码.)";
+    // The text ends with its last line: blank lines after it only pad the alert.
+    if (!c.warning.empty()) {
+        text += "\r\r" + c.warning;
+    }
     return text;
 }
 

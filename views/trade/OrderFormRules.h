@@ -60,6 +60,9 @@ std::optional<int> marginOrderFlag(int tradeType);
 // would carry whatever flag was set last, so they are refused.
 bool kindCanBeOrdered(int kind);
 extern const char* const kUnsupportedKindText;
+// What an index's code is told: in the name's place at once, and by the order button.
+extern const char* const kIndexNameText;
+extern const char* const kIndexText;
 
 // Where the lookup of the code in the field stands. The code's market and shareholder account come
 // from its answer, so nothing that names them may leave before.
@@ -68,6 +71,7 @@ enum class Lookup {
     Pending,   // asked, no answer yet
     Found,     // the server knows the code
     NotFound,  // the server refused it
+    Index,     // the server knows it, but an index cannot be traded
     TimedOut,  // no answer in time, or the connection went down meanwhile
     Failed,    // no answer of the server for another reason
 };

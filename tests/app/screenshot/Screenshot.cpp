@@ -2,17 +2,21 @@
 // against the simulated broker on free ports with an empty data folder: "独立行情", then 600000 typed
 // into the keyboard wizard and F5, so that the main window shows the stock's live quote panel beside
 // its K-line chart; the main window is then written to FILE. The screen's scale factor
-// (QT_SCALE_FACTOR) sets the picture's pixels per point.
+// (QT_SCALE_FACTOR) sets the picture's pixels per point. WIDTH and HEIGHT run from the main window's
+// smallest size with quotes alone to 3840 x 2160; anything else is refused with status 1.
 
 #include <QApplication>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "app/EUKey.h"
 #include "app/EUMainView.h"
@@ -28,6 +32,9 @@
 namespace {
 
 constexpr double kHangSeconds = 300;
+// The largest window drawn, a 4K screen's: far larger ones cannot be drawn at all.
+constexpr int kLargestWidth = 3840;
+constexpr int kLargestHeight = 2160;
 
 int fail(const char* what) {
     std::fprintf(stderr, "hvmb-screenshot: %s\n", what);
@@ -68,17 +75,20 @@ int takePicture(const char* file, int width, int height) {
     AppDriver::click(quotesAlone);
     if (!runMainLoopUntil([&] { return driver.app().window() != nullptr; }, kHangSeconds))
         return fail("the main window did not open");
+    EUMainView& view = *driver.app().myWindowsController()->euMainView();
+    // The window keeps to the smallest size at which every line of it reads whole: a smaller picture
+    // would be a larger one.
+    const QSize smallest = view.minimumSizeHint();
+    if (width < smallest.width() || height < smallest.height()) {
+        const std::string refused = std::to_string(width) + " x " + std::to_string(height) +
+                                    " is too small: the main window is at least " +
+                                    std::to_string(smallest.width()) + " x " +
+                                    std::to_string(smallest.height());
+        return fail(refused.c_str());
+    }
     driver.app().window()->setContentSize({double(width), double(height)});
     AppDriver::settle();
-    // The window keeps to the smallest size at which every line of it reads whole.
-    const ui::Rect content = driver.app().window()->contentRect();
-    if (content.width > width || content.height > height) {
-        const std::string smallest = "the main window is at least " + std::to_string(int(content.width)) +
-                                     " x " + std::to_string(int(content.height));
-        return fail(smallest.c_str());
-    }
 
-    EUMainView& view = *driver.app().myWindowsController()->euMainView();
     for (char digit : std::string("600000")) {
         key(view, ui::key::Digit1, std::string(1, digit));
     }
@@ -96,6 +106,16 @@ int takePicture(const char* file, int width, int height) {
     return 0;
 }
 
+// A size as typed: digits only, and no more of them than an int holds.
+std::optional<int> sizeOf(const char* text) {
+    const std::string_view digits(text);
+    if (digits.empty() || digits.size() > 9 ||
+        !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return std::atoi(text);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -103,15 +123,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: hvmb-screenshot FILE.png [WIDTH HEIGHT]\n");
         return 2;
     }
+    int width = 1280;
+    int height = 760;
+    if (argc == 4) {
+        const std::optional<int> w = sizeOf(argv[2]);
+        const std::optional<int> h = sizeOf(argv[3]);
+        if (!w || !h) {
+            const std::string refused = std::string("the ") + (w ? "height" : "width") + " \"" +
+                                        (w ? argv[3] : argv[2]) + "\" is not a number";
+            return fail(refused.c_str());
+        }
+        width = *w;
+        height = *h;
+    }
+    // Refused before the application starts: nothing is drawn that cannot be.
+    if (width > kLargestWidth || height > kLargestHeight) {
+        const std::string refused = std::to_string(width) + " x " + std::to_string(height) +
+                                    " is too large: the window is at most " + std::to_string(kLargestWidth) +
+                                    " x " + std::to_string(kLargestHeight);
+        return fail(refused.c_str());
+    }
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     // The driver reports set-up failures the way the tests do.
     testing::InitGoogleTest(&argc, argv);
     ui::Image::addSearchPath(HVMB_SOURCE_DIR "/resources");
-    const int width = argc == 4 ? std::atoi(argv[2]) : 1280;
-    const int height = argc == 4 ? std::atoi(argv[3]) : 760;
-    if (width < 640 || height < 480)
-        return fail("the window must be at least 640 x 480, and as large as the main window's smallest size");
     return takePicture(argv[1], width, height);
 }

@@ -37,6 +37,8 @@ TEST(OrderFormChecks, FirstFailingCheckAndTheFieldItRefocuses) {
         {"not digits", [](OrderEntry& e) { e.code = "60000a"; }, CheckFailure{"输入完整的股票代码", 1}},
         {"lookup refused by the server", [](OrderEntry& e) { e.lookup = Lookup::NotFound; },
          CheckFailure{"证券代码不存在,请重新输入", 1}},
+        {"an index", [](OrderEntry& e) { e.lookup = Lookup::Index; },
+         CheckFailure{"该品种不能进行此操作", 1}},
         {"lookup not answered yet", [](OrderEntry& e) { e.lookup = Lookup::Pending; },
          CheckFailure{"正在查询证券信息,请稍候", 3}},
         {"lookup timed out", [](OrderEntry& e) { e.lookup = Lookup::TimedOut; },
@@ -284,14 +286,14 @@ TEST(OrderFormConfirmation, TextsOfLimitMarketAndTransferOrders) {
     EXPECT_EQ(confirmationText(c),
               "请确认以下信息:\r\r操作类别:   买入\r股票代码:   600000 浦发银行\r报价方式:   限价委托\r"
               "委托价格:   10.50\r委托数量:   200股\r股东代码:   沪A A100000001\r\r"
-              "(如果股东代码有误，请选择正确的股东代码.)\r\r\r\r\r\r");
+              "(如果股东代码有误，请选择正确的股东代码.)");
     c.marketPrice = true;
     c.priceTypeName = "五档即成剩撤";
     c.warning = "买入数量大于最大可买,交易可能不会成功!";
     EXPECT_EQ(confirmationText(c),
               "请确认以下信息:\r\r操作类别:   买入\r股票代码:   600000 浦发银行\r报价方式:   五档即成剩撤\r"
               "委托数量:   200股\r股东代码:   沪A A100000001\r\r(如果股东代码有误，请选择正确的股东代码.)\r\r"
-              "买入数量大于最大可买,交易可能不会成功!\r\r\r\r");
+              "买入数量大于最大可买,交易可能不会成功!");
     c.marketPrice = false;
     c.transfer = true;
     c.kind = confirmationKind(true, 8, "卖出");
@@ -299,7 +301,7 @@ TEST(OrderFormConfirmation, TextsOfLimitMarketAndTransferOrders) {
     c.warning.clear();
     EXPECT_EQ(confirmationText(c),
               "请确认以下信息:\r\r操作类别:   担保品划转\r股票代码:   600000 浦发银行\r委托数量:   200股\r"
-              "股东代码:   0600000001\r\r(如果股东代码有误，请选择正确的股东代码.)\r\r\r\r\r\r");
+              "股东代码:   0600000001\r\r(如果股东代码有误，请选择正确的股东代码.)");
     EXPECT_EQ(cashRepaymentConfirmationText("100.00"),
               "请确认以下信息:\r\r操作类别:   现金还款\r还款金额:   100.00 元");
     EXPECT_EQ(confirmationKind(true, 5, "买入"), "买入");

@@ -223,6 +223,52 @@ TEST_F(OrderForm, ChecksRefuseAndPutTheFocusBack) {
     }
 }
 
+// An index is known to the broker but cannot be traded: its lookup says so at once in the name's
+// place, and the order button refuses it before any confirmation; a stock goes on to be confirmed.
+TEST_F(OrderForm, AnIndexIsRefusedAtOnce) {
+    ETradeWTView& form = showForm(0);
+    const struct {
+        const char* code;
+        bool index;
+    } cases[] = {
+        {"999999", true},
+        {"399001", true},
+        {"000001", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        form.cleanscreen();
+        host.alerts.clear();
+        type(form.gpcodeText(), c.code);
+        ASSERT_TRUE(host.runUntil([&] { return !form.gpnameLabel().stringValue().empty(); }));
+        EXPECT_EQ(form.gpnameLabel().stringValue(), c.index ? "指数不能交易" : host.backOffice.name(c.code));
+        // Nothing of an index is asked for after its lookup.
+        if (c.index) {
+            const std::size_t before = host.requests().size();
+            host.clock->advance(1);
+            EXPECT_EQ(formRequests(before), std::vector<int>{});
+        } else {
+            ASSERT_TRUE(host.runUntil([&] { return !form.maxbuysellLabel().stringValue().empty(); }));
+        }
+        EXPECT_TRUE(host.alerts.shown().empty());
+        form.gppriceText().setStringValue("10.00");
+        form.gpnumText().setStringValue("100");
+        host.alerts.answerNext(ui::AlertAlternate);
+        const std::size_t before = host.requests().size();
+        form.doneButton().performClick();
+        host.clock->advance(0.1);
+        ASSERT_EQ(host.alerts.shown().size(), 1u);
+        if (c.index) {
+            EXPECT_EQ(host.alerts.shown()[0].title, "提示");
+            EXPECT_EQ(host.alerts.shown()[0].message, "该品种不能进行此操作");
+            EXPECT_EQ(host.window->firstResponder(), &form.gpcodeText());
+        } else {
+            EXPECT_EQ(host.alerts.shown()[0].title, "交易确认");
+        }
+        EXPECT_EQ(formRequests(before), std::vector<int>{});
+    }
+}
+
 TEST_F(OrderForm, ConfirmationThenTheOrderWithTheChosenAccountsSeat) {
     ETradeWTView& form = showForm(0);
     ASSERT_TRUE(lookUp("600000"));
@@ -239,7 +285,7 @@ TEST_F(OrderForm, ConfirmationThenTheOrderWithTheChosenAccountsSeat) {
               "请确认以下信息:\r\r操作类别:   买入\r股票代码:   600000 浦发银行\r报价方式:   "
               "限价委托\r委托价格:   " +
                   price + "\r委托数量:   200股\r股东代码:   " + form.account()->GetGdDescribe() +
-                  "\r\r(如果股东代码有误，请选择正确的股东代码.)\r\r\r\r\r\r");
+                  "\r\r(如果股东代码有误，请选择正确的股东代码.)");
     const auto* sent = lastRequest(9);
     ASSERT_NE(sent, nullptr);
     EXPECT_EQ(simbroker::lastField(*sent, "F130"), "0");
