@@ -74,8 +74,8 @@ constexpr int kShortActions = 160;
 // The short run's warm-up, and the long run's: long enough for the caches and the sanitizer's
 // quarantine of freed memory to fill before the RSS is taken. The bounded caches that fill last are
 // the tables' text pictures (8 MB for all tables) and Qt's pixmap cache of the style's pictures
-// (10 MB, Qt's default): in the release build the RSS climbs by about 15 % over the first 2500
-// actions and then stays within a few percent.
+// (1 MB): in the release build the RSS climbs by about 15 % over the first 2500 actions and then
+// stays within a few percent.
 constexpr int kWarmUpActions = 40;
 constexpr int kLongWarmUpActions = 3000;
 // Only a hang takes this long, however loaded the machine; the probe's bound in the short run.
