@@ -132,6 +132,7 @@ ruvMacAppDelegate::ruvMacAppDelegate(Settings settings) : settings_(std::move(se
 ruvMacAppDelegate::~ruvMacAppDelegate() = default;
 
 bool ruvMacAppDelegate::applicationDidFinishLaunching() {
+    ui::Application::boundStylePictures();
     modalSession_ = false;
     myWindowsController_.reset();
 

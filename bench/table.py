@@ -18,9 +18,9 @@ The convention (one line per figure in bench/<program>.ref, for the program benc
   "10 us" (ns, us, ms, s). The table says whether each figure meets it.
 A program without a .ref file shows every benchmark it ran; a .ref file without figure lines makes a
 program a reference for the others only. RESULTS_FOLDER holds one Google Benchmark JSON file per
-program (<program>.json) and, when bench/run ran them, the GUI soak's output (gui_soak.txt: its RSS
-and latency rows) and the memcheck runs' (memcheck.txt: one row per run, the errors valgrind found and
-the time it took); the optional second file is the output of indicators_reference.sh.
+program (<program>.json) and, when bench/run ran them, the GUI soaks' output (gui_soak.txt and the
+hour's gui_soak_long.txt: their RSS, heap and latency rows) and the memcheck runs' (memcheck.txt: one
+row per run, the errors valgrind found and the time it took); the optional second file is the output of indicators_reference.sh.
 """
 import glob
 import json
@@ -154,10 +154,11 @@ def indicator_rows(path):
     return rows
 
 
-def soak_rows(folder):
-    """The GUI soak's RSS after start-up and at its end (growth since its warm-up under 5 %) and its
-    worst event-loop latency (under 250 ms), from its "soak: gui:" lines."""
-    path = os.path.join(folder, "gui_soak.txt")
+def soak_rows(folder, name="gui_soak.txt", which="GUI soak"):
+    """A GUI soak's RSS after start-up, after its warm-up and at its end (growth since the warm-up under
+    10 %), its heap in use after ten minutes and at the end where it ran that long (growth under 5 %)
+    and its worst event-loop latency (under 250 ms), from its "soak: gui:" lines."""
+    path = os.path.join(folder, name)
     if not os.path.exists(path):
         return []
     found = {}
@@ -166,7 +167,9 @@ def soak_rows(folder):
             for key, pattern in (("run", r"seed (\d+), (\d+) actions in ([\d.]+) s"),
                                  ("latency", r"worst event-loop latency ([\d.]+) ms"),
                                  ("rss", r"RSS after start-up (\d+) KiB, after the warm-up \((\d+) actions\) "
-                                         r"(\d+) KiB, at the end (\d+) KiB")):
+                                         r"(\d+) KiB, at the end (\d+) KiB"),
+                                 ("heap", r"heap in use after (\d+) s \((\d+) actions\) (\d+) KiB, "
+                                          r"at the end (\d+) KiB")):
                 match = re.search(r"^soak: gui: " + pattern, line)
                 if match:
                     found[key] = match.groups()
@@ -174,25 +177,37 @@ def soak_rows(folder):
             if match:
                 found["load"] = match.group(1)
     if "run" not in found or "rss" not in found or "latency" not in found:
-        return [("GUI soak (release): no figures, see " + path, None, None, None, "")]
+        return [("%s (release): no figures, see %s" % (which, path), None, None, None, "")]
     seed, actions, seconds = found["run"]
     start_up, warm_up_actions, warm, end = found["rss"]
     mib = lambda kib: "%.1f MiB" % (int(kib) / 1024)
     run = "%s s, %s actions, seed %s" % (round(float(seconds)), actions, seed)
-    if int(warm) > 0:
-        growth = 100.0 * (int(end) - int(warm)) / int(warm)
-        goal = "%s (growth %+.1f %% since the warm-up; under 5 %%)" % ("met" if growth < 5 else "MISSED", growth)
-    else:
-        goal = "- (the run ended before its warm-up)"
-    return [
-        ("RSS after start-up (GUI soak, release)", mib(start_up), None, None, ""),
-        ("RSS after the GUI soak's warm-up (%s actions)" % warm_up_actions, mib(warm) if int(warm) > 0 else None,
+
+    def growth_goal(before, after, limit, since):
+        growth = 100.0 * (int(after) - int(before)) / int(before)
+        return "%s (growth %+.1f %% since %s; under %d %%)" % ("met" if growth < limit else "MISSED", growth,
+                                                                since, limit)
+
+    rows = [
+        ("RSS after start-up (%s, release)" % which, mib(start_up), None, None, ""),
+        ("RSS after the %s's warm-up (%s actions)" % (which, warm_up_actions), mib(warm) if int(warm) > 0 else None,
          None, None, ""),
-        ("RSS at the end of the GUI soak (%s)" % run, mib(end), None, None, goal),
-        ("worst event-loop latency in the GUI soak" + (" (load %s)" % found["load"] if "load" in found else ""),
-         float(found["latency"][0]) * 1e6, None, None,
-         verdict("250 ms", float(found["latency"][0]) * 1e6, None, None)),
+        ("RSS at the end of the %s (%s)" % (which, run), mib(end), None, None,
+         growth_goal(warm, end, 10, "the warm-up") if int(warm) > 0 else "- (the run ended before its warm-up)"),
     ]
+    if "heap" in found:
+        at, at_actions, reference, heap_end = found["heap"]
+        rows += [
+            ("heap in use after %s s of the %s (%s actions)" % (at, which, at_actions), mib(reference), None,
+             None, ""),
+            ("heap in use at the end of the %s" % which, mib(heap_end), None, None,
+             growth_goal(reference, heap_end, 5, "%s s" % at)),
+        ]
+    rows.append(("worst event-loop latency in the %s" % which + (" (load %s)" % found["load"] if "load" in found
+                                                                 else ""),
+                 float(found["latency"][0]) * 1e6, None, None,
+                 verdict("250 ms", float(found["latency"][0]) * 1e6, None, None)))
+    return rows
 
 
 def memcheck_rows(folder):
@@ -233,6 +248,7 @@ def main():
     indicator_output = sys.argv[2] if len(sys.argv) > 2 else None
     load_indicator_reference(indicator_output, times)
     rows = figures(times, counters, programs) + indicator_rows(indicator_output) + soak_rows(sys.argv[1])
+    rows += soak_rows(sys.argv[1], "gui_soak_long.txt", "long GUI soak")
     rows += memcheck_rows(sys.argv[1])
     width = max([len(r[0]) for r in rows] + [6])
     print("%-*s  %10s  %10s  %7s  %10s  %7s  %s" % (width, "figure", "ours", "reference", "ratio", "floor",

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QGuiApplication>
+#include <QPixmapCache>
 #include <QProcess>
 #include <QScreen>
 #include <QTimer>
@@ -58,6 +59,10 @@ Rect Application::mainScreenVisibleFrame() {
     // Origin lower left, y upwards, as the screen's frame.
     return {double(visible.x() - all.x()), double(all.bottom() - visible.bottom()), double(visible.width()),
             double(visible.height())};
+}
+
+void Application::boundStylePictures() {
+    QPixmapCache::setCacheLimit(kStylePictureKiB);
 }
 
 void Application::terminate() {

@@ -22,6 +22,13 @@ public:
     // The part of it that windows may cover: without the desktop's panels and docks.
     static Rect mainScreenVisibleFrame();
 
+    // The pictures of the style's controls (button faces, scroll bars, header sections) that Qt
+    // keeps, in kilobytes. Every palette a control is given names new pictures, and the trade
+    // panel's buttons change colour with every function chosen: Qt's own bound (10 MB) took hours
+    // to fill, and the heap grew with it all day. The pictures on show take a few hundred.
+    static constexpr int kStylePictureKiB = 1024;
+    static void boundStylePictures();
+
     // Ends the application: leaves the event loop, or calls the handler that a test installed.
     static void terminate();
     static void setTerminateHandler(std::function<void()> handler);

@@ -1,5 +1,7 @@
 #include "platform/ui/TableView.h"
 
+#include "platform/ui/detail/TextPictures.h"
+
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPaintEvent>
@@ -102,71 +104,14 @@ private:
     TableView& table_;
 };
 
-namespace {
+namespace detail {
 
-// The text pictures every directly drawn table keeps, up to one bound for them all: the tables not
-// shown keep nothing they will need soon, and a bound for each would let a dozen tables keep a dozen
-// times as much. Past the bound of texts or of bytes the pictures are forgotten all at once: the
-// texts of a quote list change all day, and a count alone let a table keep tens of megabytes of
-// prices long gone.
-class TextPictures {
-public:
-    struct Key {
-        QString text;
-        double fontSize;
-        QRgb color;
-        int width;
-        double ratio;
-        bool operator==(const Key&) const = default;
-    };
-
-    static constexpr qsizetype kBound = 8192;
-    static constexpr std::size_t kByteBound = std::size_t(8) << 20;
-
-    static TextPictures& shared() {
-        static TextPictures pictures;
-        return pictures;
-    }
-
-    std::size_t bytes() const { return bytes_; }
-
-    // Null for a text not seen before, which is noted; for a text seen before, its picture, null
-    // until one is kept.
-    const QImage* find(const Key& key) {
-        auto it = pictures_.constFind(key);
-        if (it != pictures_.cend())
-            return &*it;
-        if (pictures_.size() >= kBound)
-            forget();
-        pictures_.insert(key, QImage());
-        return nullptr;
-    }
-
-    // Keeps the picture of a text; it stays in its place until the pictures are next forgotten.
-    const QImage* keep(const Key& key, QImage picture) {
-        const auto bytes = std::size_t(picture.sizeInBytes());
-        if (bytes_ + bytes > kByteBound)
-            forget();
-        bytes_ += bytes;
-        auto it = pictures_.insert(key, std::move(picture));
-        return &*it;
-    }
-
-private:
-    void forget() {
-        pictures_.clear();
-        bytes_ = 0;
-    }
-
-    QHash<Key, QImage> pictures_;
-    std::size_t bytes_ = 0;
-};
-
-size_t qHash(const TextPictures::Key& key, size_t seed = 0) {
-    return qHashMulti(seed, key.text, key.fontSize, key.color, key.width, key.ratio);
+TextPictures& TextPictures::shared() {
+    static TextPictures pictures;
+    return pictures;
 }
 
-}  // namespace
+}  // namespace detail
 
 // Paints a cell's text as the cell's attributes say, elided at its tail when it does not fit; the
 // selection as the style's highlight. Shaping a text and blending its glyphs one by one cost far
@@ -223,7 +168,7 @@ public:
     }
 
 private:
-    using Key = TextPictures::Key;
+    using Key = detail::TextPictures::Key;
 
     const QFont& fontOfSize(double size) const {
         auto it = fonts_.find(size);
@@ -235,7 +180,7 @@ private:
     // The text in its font and colour on a clear picture as high as the font, cut at its tail to
     // the width; none the first time a text is asked for.
     const QImage* pictureOf(const Key& key) const {
-        const QImage* kept = TextPictures::shared().find(key);
+        const QImage* kept = detail::TextPictures::shared().find(key);
         if (kept == nullptr || !kept->isNull())
             return kept;
         const QFont& font = fontOfSize(key.fontSize);
@@ -254,7 +199,7 @@ private:
         p.end();
         // A picture once painted keeps its painting engine, a few kilobytes, as long as it lives: the
         // kept picture is a copy of the pixels alone.
-        return TextPictures::shared().keep(key, drawn.copy());
+        return detail::TextPictures::shared().keep(key, drawn.copy());
     }
 
     TableView& table_;
@@ -262,11 +207,11 @@ private:
 };
 
 std::size_t TableView::keptTextPictureBytes() {
-    return TextPictures::shared().bytes();
+    return detail::TextPictures::shared().bytes();
 }
 
 std::size_t TableView::keptTextPictureBound() {
-    return TextPictures::kByteBound;
+    return detail::TextPictures::kByteBound;
 }
 
 TableView::TableView(const Rect& frame)

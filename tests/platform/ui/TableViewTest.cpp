@@ -1,4 +1,5 @@
 #include "platform/ui/TableView.h"
+#include "platform/ui/detail/TextPictures.h"
 
 #include <QApplication>
 #include <QFont>
@@ -422,22 +423,9 @@ std::size_t heapInUse() {
 #endif
 }
 
-// Leaves room under the bound of the text pictures all tables share, whatever earlier tests kept:
-// a wide table of new texts drawn until the pictures are forgotten.
+// Leaves room under the bound of the text pictures all tables share, whatever earlier tests kept.
 void makeRoomForTextPictures() {
-    Quotes quotes;
-    TableView table({0, 0, 1700, 150});
-    table.addColumn("name", "名称", 1600);
-    table.setRowHeight(20);
-    table.setDataSource(&quotes);
-    table.setDrawsCellsDirectly(true);
-    for (int round = 0; TableView::keptTextPictureBytes() > TableView::keptTextPictureBound() / 2; ++round) {
-        for (auto& [name, change] : quotes.rows)
-            name = "room " + std::to_string(round) + " " + std::string(120, 'W') + std::to_string(change);
-        table.reloadData();
-        renderedOnGray(table, QRegion(table.rect()));
-        renderedOnGray(table, QRegion(table.rect()));
-    }
+    ui::detail::TextPictures::shared().forget();
 }
 
 // What the tables keep for their text pictures costs the heap their pixels and a small entry each:

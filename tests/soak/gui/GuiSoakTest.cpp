@@ -9,7 +9,9 @@
 // the page once the faults stop, and the memory (the heap with LeakSanitizer's look, the RSS).
 //
 // The short version runs a fixed number of actions with seed 1. HVMB_SOAK_SECONDS=N runs actions for
-// N seconds instead and holds the RSS after the warm-up to 5 %; HVMB_SOAK_SEED=N picks the seed.
+// N seconds instead and holds the heap in use at the end to 5 % over its value after ten minutes (half
+// the run if shorter) and the RSS to 10 % over its value after the warm-up; HVMB_SOAK_SEED=N picks the
+// seed.
 
 #include <gtest/gtest.h>
 
@@ -72,8 +74,8 @@ constexpr int kShortActions = 160;
 // The short run's warm-up, and the long run's: long enough for the caches and the sanitizer's
 // quarantine of freed memory to fill before the RSS is taken. The bounded caches that fill last are
 // the tables' text pictures (8 MB for all tables) and Qt's pixmap cache of the style's pictures
-// (10 MB, Qt's default): in the release build the RSS climbs by about 15 % over the first 2500
-// actions and then stays within a few percent.
+// (1 MB): in the release build the RSS climbs by about 15 % over the first 2500 actions and then
+// stays within a few percent.
 constexpr int kWarmUpActions = 40;
 constexpr int kLongWarmUpActions = 3000;
 // Only a hang takes this long, however loaded the machine; the probe's bound in the short run.
@@ -83,7 +85,12 @@ constexpr double kShortRunLatencyBound = 30;
 constexpr double kLatencyGoal = 0.25;
 // A long run names each action whose probe waited longer than this.
 constexpr double kSlowAction = 0.1;
-constexpr double kRssGrowthLimit = 0.05;
+// A long run's memory goals: the heap in use at the end against its value after ten minutes (or half
+// of a shorter run), when the caches have long filled; the RSS against its value after the warm-up,
+// which leaves room for the allocator's free pages.
+constexpr double kHeapReferenceSeconds = 600;
+constexpr double kHeapGrowthLimit = 0.05;
+constexpr double kRssGrowthLimit = 0.10;
 // The share of requests that meet a fault while faults are on.
 constexpr double kFaultChance = 0.08;
 // The quote list's columns and the indicator engine's indicators.
@@ -138,6 +145,16 @@ std::pair<long, long> mainThreadSwitches() {
     rusage usage{};
     getrusage(RUSAGE_THREAD, &usage);
     return {usage.ru_nvcsw, usage.ru_nivcsw};
+}
+
+// Bytes in use on the heap and free in it (-1 with the sanitizer, whose allocator malloc does not see).
+std::pair<long long, long long> heapFigures() {
+#ifdef SOAK_HAS_ASAN
+    return {heapInUse(), -1};
+#else
+    const struct mallinfo2 heap = mallinfo2();
+    return {static_cast<long long>(heap.uordblks + heap.hblkhd), static_cast<long long>(heap.fordblks)};
+#endif
 }
 
 // Resident set size in bytes.
@@ -249,6 +266,10 @@ struct Figures {
     std::map<std::string, double> worstByKind;
     int slowActions = 0;
     std::vector<std::string> problems;
+    // The heap in use that a long run's end is held to, and when it was taken.
+    long long heapReference = -1;
+    int heapReferenceActions = 0;
+    double heapReferenceSeconds = 0;
 };
 
 class GuiSoak : public ::testing::Test {
@@ -578,13 +599,7 @@ protected:
     // The memory's course in a long run: the RSS, the heap in use and free in it, the text pictures the
     // tables share (bounded), so that a growth shows whether the heap grows or only the RSS.
     void printMemory() {
-        long long inUse = heapInUse();
-        long long freeInHeap = -1;
-#ifndef SOAK_HAS_ASAN
-        const struct mallinfo2 heap = mallinfo2();
-        inUse = static_cast<long long>(heap.uordblks + heap.hblkhd);
-        freeInHeap = static_cast<long long>(heap.fordblks);
-#endif
+        const auto [inUse, freeInHeap] = heapFigures();
         std::printf(
             "soak: gui: after %d actions RSS %lld KiB, heap in use %lld KiB, free in the heap %lld KiB, text "
             "pictures %zu KiB\n",
@@ -660,6 +675,13 @@ protected:
         }
         if (soakSeconds() > 0 && figures.actions % 500 == 0)
             printMemory();
+        const double running = std::chrono::duration<double>(Clock::now() - begun).count();
+        if (soakSeconds() > 0 && figures.heapReference < 0 && figures.actions > kLongWarmUpActions &&
+            running >= std::min(kHeapReferenceSeconds, double(soakSeconds()) / 2)) {
+            figures.heapReference = heapFigures().first;
+            figures.heapReferenceActions = figures.actions;
+            figures.heapReferenceSeconds = running;
+        }
         // The broker's record of requests would only grow; the soak counts arrivals itself.
         driver.tradeBroker().clearRequests();
         driver.quoteBroker().clearRequests();
@@ -695,6 +717,7 @@ protected:
 
     CountingTransport<ClockedTransport> transport;
     AppDriver driver;
+    const Clock::time_point begun = Clock::now();
     FaultyBroker broker{driver, soakSeed()};
     std::mt19937_64 rng{soakSeed() ^ 0x6e1};
     Figures figures;
@@ -716,6 +739,7 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
         [&] { rssStart = residentBytes(); }, [&] { return broker.arrivals(); },
         [&] { std::tie(accepted, listed) = dayOrdersAfterRecovery(); });
     const long long rssEnd = residentBytes();
+    const long long heapEnd = heapFigures().first;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
     std::printf("soak: gui: seed %llu, %d actions in %.1f s:", static_cast<unsigned long long>(seed),
@@ -749,6 +773,11 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
     if (heap.start >= 0)
         std::printf("; heap in use %lld -> %lld bytes", heap.start, heap.end);
     std::printf("\n");
+    if (figures.heapReference > 0)
+        std::printf(
+            "soak: gui: heap in use after %.0f s (%d actions) %lld KiB, at the end %lld KiB (%+.1f %%)\n",
+            figures.heapReferenceSeconds, figures.heapReferenceActions, figures.heapReference / 1024,
+            heapEnd / 1024, 100.0 * double(heapEnd - figures.heapReference) / double(figures.heapReference));
     std::fflush(stdout);
 
     for (const auto& problem : figures.problems)
@@ -758,6 +787,11 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
         EXPECT_LT(figures.worstLatency, kLatencyGoal) << "worst event-loop latency";
         if (rssStart > 0) {
             EXPECT_LT(double(rssEnd - rssStart), kRssGrowthLimit * double(rssStart)) << "RSS growth";
+        }
+        if (figures.heapReference > 0) {
+            EXPECT_LT(double(heapEnd - figures.heapReference),
+                      kHeapGrowthLimit * double(figures.heapReference))
+                << "heap growth";
         }
     }
     EXPECT_GT(accepted, 0u) << "no order got through to prove anything";
