@@ -410,7 +410,8 @@ TEST_F(AppShellTest, MainViewGetsTheFrameLessTheStatusStrip) {
     EXPECT_EQ(view->sizes.back(),
               std::make_pair(float(window.frame().width), float(window.frame().height) - 20));
     EXPECT_EQ(window.frame().width, 1280);
-    EXPECT_EQ(view->sizes.back().second, float(window.frame().height) - 20);
+    // The content, the view's own, is the size asked for; the menu bar lies above it.
+    EXPECT_EQ(view->sizes.back(), std::make_pair(1280.0f, 800.0f));
 }
 
 TEST_F(AppShellTest, F7SwitchesFullScreenOnAndOff) {

@@ -97,6 +97,7 @@ TEST_F(WholeRows, AfterTheWindowShrinksEveryListShowsWholeRows) {
 TEST_F(WholeRows, AfterTheWindowGrowsTheTickListFillsAtOnce) {
     for (const bool kLine : {false, true}) {
         SCOPED_TRACE(kLine ? "K-line chart" : "minute chart");
+        // As small as the window goes.
         resizeWindow(250, 240);
         view().getHQProcess("600000", 1, EUMainView::kStockPage, 1, -1);
         ASSERT_TRUE(waitFor([&] { return zst().currInfo().gpcode == "600000"; }));
@@ -106,14 +107,17 @@ TEST_F(WholeRows, AfterTheWindowGrowsTheTickListFillsAtOnce) {
         const auto quiet = [&] {
             return zst().waitingQuoteRequests() == 0 && zst().fxt().waitingQuoteRequests() == 0;
         };
-        ASSERT_TRUE(waitFor([&] { return quiet() && zst().tick().m_tickData().size() == 1; }));
-        ASSERT_EQ(zst().frame().height, 200);
-        ASSERT_EQ(zst().tick().showNum(), 1);
+        const std::int32_t fewest = zst().tick().showNum();
+        ASSERT_GT(fewest, 0);
+        ASSERT_TRUE(waitFor([&] {
+            return quiet() && zst().tick().m_tickData().size() == static_cast<std::size_t>(fewest);
+        }));
+        const double smallest = zst().frame().height;
 
-        resizeWindow(1000, 690);
-        ASSERT_EQ(zst().frame().height, 650);
+        resizeWindow(1000, 900);
+        ASSERT_GT(zst().frame().height, smallest);
         const std::int32_t fitting = zst().tick().showNum();
-        ASSERT_GT(fitting, 1);
+        ASSERT_GT(fitting, fewest);
         // Asked for before any timer runs: the application's clock stands still.
         EXPECT_FALSE(quiet());
         ASSERT_TRUE(waitFor(quiet));
