@@ -286,7 +286,7 @@ void ruvMacAppDelegate::afterInit() {
     mainView.dealTradeViewShow();
     mainView.getHQProcess("", 1, EUMainView::kQuoteList, -1, -1);
     if (loggedIn) {
-        mainView.getTradeProcess("", -1, EUMainView::kTradeQuery, 6, -1, "");
+        mainView.showFirstTradePage();
     }
 }
 
@@ -303,7 +303,7 @@ void ruvMacAppDelegate::afterLogin() {
     }
     mainView->dealTradeViewShow();
     if (loggedIn) {
-        mainView->getTradeProcess("", -1, EUMainView::kTradeQuery, 6, -1, "");
+        mainView->showFirstTradePage();
     }
 }
 
