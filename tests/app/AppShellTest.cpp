@@ -407,8 +407,9 @@ TEST_F(AppShellTest, MainViewGetsTheFrameLessTheStatusStrip) {
     window.setContentSize({1280, 800});
     AppDriver::settle();
     ASSERT_FALSE(view->sizes.empty());
+    // Back in the window: its content's own size, below the menu bar.
     EXPECT_EQ(view->sizes.back(),
-              std::make_pair(float(window.frame().width), float(window.frame().height) - 20));
+              std::make_pair(float(window.contentRect().width), float(window.contentRect().height)));
     EXPECT_EQ(window.frame().width, 1280);
     // The content, the view's own, is the size asked for; the menu bar lies above it.
     EXPECT_EQ(view->sizes.back(), std::make_pair(1280.0f, 800.0f));
@@ -439,8 +440,9 @@ TEST_F(AppShellTest, F7SwitchesFullScreenOnAndOff) {
     view->sizes.clear();
     controller.dealFullScreen();
     ASSERT_FALSE(view->sizes.empty());
+    // Back in the window: its content's own size, below the menu bar.
     EXPECT_EQ(view->sizes.back(),
-              std::make_pair(float(window.frame().width), float(window.frame().height) - 20));
+              std::make_pair(float(window.contentRect().width), float(window.contentRect().height)));
     EXPECT_FALSE(controller.getFullScreenFlag());
 }
 
