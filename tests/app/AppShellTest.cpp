@@ -391,7 +391,7 @@ TEST_F(AppShellTest, TitleNameOnlyOnceTheMainWindowExists) {
     EXPECT_EQ(driver.app().window()->title(), std::string(kAppTitle) + " 行情");
 }
 
-TEST_F(AppShellTest, MainViewGetsTheFrameLessTheStatusStrip) {
+TEST_F(AppShellTest, MainViewGetsTheWindowsContent) {
     driver.launch();
     driver.app().afterInit();
     MyWindowController& controller = *driver.app().myWindowsController();
