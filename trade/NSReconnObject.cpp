@@ -136,17 +136,10 @@ void NSReconnObject::reloginEnded(const TradeLoginOutcome& outcome) {
                : silent                                         ? SiteFailure::NoAnswer
                                                                 : SiteFailure::NotConnected;
     ETradeComm& comm = eGetData.tradeComm();
-    // The server no longer knows the session, whether it says so to the key exchange or to the
-    // relogin: no site renews it, and the user logs in again, told so.
-    const bool sessionEnded = outcome.sign == "F" && outcome.number == "423";
     switch (outcome.failure) {
-        case TradeLoginFailure::KeyExchange:
-            if (sessionEnded) {
-                break;
-            }
-            [[fallthrough]];
         case TradeLoginFailure::NoConnection:
         case TradeLoginFailure::ConnectionLost:
+        case TradeLoginFailure::KeyExchange:
             m_bfirstflag = false;
             doAfterReconnFailed();
             return;
@@ -178,9 +171,7 @@ void NSReconnObject::reloginEnded(const TradeLoginOutcome& outcome) {
         comm.bneedreloginflag = false;
         // Cleared too, so that a later loss of the connection can start a new reconnection.
         comm.breloginflag = false;
-        changeUserNote_ = sessionEnded           ? std::string(kSessionEndedText)
-                          : outcome.text.empty() ? std::string(kRefusedText) + "!"
-                                                 : std::string(kRefusedText) + ":" + outcome.text;
+        refusal_ = outcome.text;
         stopQuiet();
         endWithoutSession();
         later(0, &NSReconnObject::autochangeuser);
@@ -341,6 +332,7 @@ void NSReconnObject::showTips(const std::string& text) {
 
 void NSReconnObject::autochangeuser() {
     if (systemDelegate != nullptr) {
-        systemDelegate->changeUser(changeUserNote_);
+        systemDelegate->changeUser(refusal_.empty() ? std::string(kRefusedText) + "!"
+                                                    : std::string(kRefusedText) + ":" + refusal_);
     }
 }

@@ -75,7 +75,6 @@ void ETradeWTCancelView::onviewDidAppear(std::int32_t) {
     if (m_ncdflag_ != 0) {
         return;
     }
-    listAsked_ = askedNow_;
     startanimate();
     paging_.positionstr.clear();
     actionTimer_.schedule(0, [this] { refreshpage1(); });
@@ -85,7 +84,6 @@ void ETradeWTCancelView::refreshpage() {
     if (m_bbusy_ || m_ncdflag_ != 0) {
         return;
     }
-    listAsked_ = askedNow_;
     startanimate();
     actionTimer_.schedule(0, [this] { refreshpage1(); });
 }
@@ -94,7 +92,6 @@ void ETradeWTCancelView::nextpage() {
     if (m_bbusy_) {
         return;
     }
-    listAsked_ = askedNow_;
     startanimate();
     actionTimer_.schedule(0, [this] { pageStep(kNextPage); });
 }
@@ -103,7 +100,6 @@ void ETradeWTCancelView::previouspage() {
     if (m_bbusy_) {
         return;
     }
-    listAsked_ = askedNow_;
     startanimate();
     actionTimer_.schedule(0, [this] { pageStep(kPreviousPage); });
 }
@@ -198,7 +194,7 @@ void ETradeWTCancelView::onList(std::int16_t reqIndex, std::uint64_t generation,
     paging_.querying = false;
     ParseRecv reply = answer.reply;
     if (!answer.answered()) {
-        if (reply.btipflag && listAsked_) {
+        if (reply.btipflag) {
             tellLater(errorInfoText(reply.psErrorNum, reply.psErrorData), false);
         }
         paging_.finish(false);
