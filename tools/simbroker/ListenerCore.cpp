@@ -264,8 +264,8 @@ bool parseFaultValue(const std::string& item, const std::string& prefix, const s
 std::string unknownFault(const std::string& kind) {
     return "unknown fault '" + kind +
            "' (trade side: noreply, close, split, pair, session, garbage, badzlib, hugelength, randombody, "
-           "junktriple, hugeoffer, delay, closeon, noreplyon; quote side: quote-silence, quote-close, "
-           "quote-split, quote-trailing, quote-badzlib, quote-flood, quote-delay)";
+           "junktriple, hugeoffer, delay, closeon, noreplyon, closeonce; quote side: quote-silence, "
+           "quote-close, quote-split, quote-trailing, quote-badzlib, quote-flood, quote-delay)";
 }
 
 }  // namespace simbroker

@@ -46,13 +46,16 @@ bool TradeFaultList::parse(const std::string& text, TradeFaultList& out, std::st
         const auto eq = item.find('=');
         const std::string kind = item.substr(0, eq);
         const std::string value = eq == std::string::npos ? "1" : item.substr(eq + 1);
-        if (kind == "closeon" || kind == "noreplyon") {
+        if (kind == "closeon" || kind == "noreplyon" || kind == "closeonce") {
             if (eq == std::string::npos || value.empty() ||
                 value.find_first_not_of("0123456789") != std::string::npos) {
                 error = "fault '" + item + "' needs a FuncID ('" + kind + "=900')";
                 return false;
             }
-            (kind == "closeon" ? parsed.closeOn : parsed.noReplyOn).insert(value);
+            (kind == "closeon"     ? parsed.closeOn
+             : kind == "noreplyon" ? parsed.noReplyOn
+                                   : parsed.closeOnce)
+                .insert(value);
             continue;
         }
         FaultValue parsedValue;
@@ -157,6 +160,12 @@ TradeFault TradeListener::nextFault(const TradeRequestRecord& request) {
             }
             if (f.noReplyOn.contains(value)) {
                 return TradeFault::NoReply;
+            }
+            if (f.closeOnce.contains(value)) {
+                std::lock_guard lock(mutex_);
+                if (closedOnce_.insert(value).second) {
+                    return TradeFault::Close;
+                }
             }
         }
     }

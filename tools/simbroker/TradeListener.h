@@ -44,9 +44,9 @@ enum class TradeFault {
 };
 
 // Fault probabilities for the command line: "noreply=0.1,close=0.05,split=0.2,pair=0.1,session=0.01,
-// garbage=0.01,badzlib=0.01,hugelength=0.01,randombody=0.01,junktriple=0.01,hugeoffer=1,delay=200ms"; and
-// faults that
-// every request of a function meets: "closeon=900,noreplyon=106" (each may be given more than once).
+// garbage=0.01,badzlib=0.01,hugelength=0.01,randombody=0.01,junktriple=0.01,hugeoffer=1,delay=200ms";
+// and faults that every request of a function meets: "closeon=900,noreplyon=106"; and the first request
+// of a function only: "closeonce=900" (each may be given more than once).
 struct TradeFaultList {
     double noReply = 0;
     double close = 0;
@@ -64,6 +64,8 @@ struct TradeFaultList {
     // The FuncIDs whose every request closes the connection instead of an answer, or goes unanswered.
     std::set<std::string> closeOn;
     std::set<std::string> noReplyOn;
+    // The FuncIDs whose first request on the site closes the connection; the later ones are answered.
+    std::set<std::string> closeOnce;
     // False with an error text for an unknown kind or a bad value.
     static bool parse(const std::string& text, TradeFaultList& out, std::string& error);
 };
@@ -158,6 +160,8 @@ private:
     std::vector<std::string> phrases_;
     std::uint64_t expiredBelow_ = 0;
     std::uint64_t randomBodies_ = 0;
+    // The functions of closeOnce that have closed the connection once.
+    std::set<std::string> closedOnce_;
     // The agreed key and the session of each client address, replaced by its every key exchange.
     struct PeerSession {
         Key key{};

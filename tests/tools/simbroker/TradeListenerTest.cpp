@@ -423,6 +423,25 @@ TEST_F(FaultsByFunction, EveryRequestOfTheFunctionMeetsItsFault) {
     }
 }
 
+class FirstRequestOfAFunction : public BrokerLink {
+protected:
+    FirstRequestOfAFunction() { faults.closeOnce = {"134"}; }
+};
+
+// The first request of the function named closes the connection; the next one is answered.
+TEST_F(FirstRequestOfAFunction, ClosesTheConnectionOnceThenIsAnswered) {
+    send(winA, 14, "FUNCTYPE=0&FuncID=134&");
+    ASSERT_TRUE(waitFor(viewA, 1));
+    EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "T-100");
+    // Connected again, as a relogin would.
+    comm.breloginflag = false;
+    ASSERT_EQ(comm.connect(false, false), 1);
+    ASSERT_TRUE(runMainLoopUntil([&] { return comm.m_bconokflag; }, 10));
+    send(winA, 15, "FUNCTYPE=0&FuncID=134&");
+    ASSERT_TRUE(waitFor(viewA, 2));
+    EXPECT_TRUE(viewA.got[1].success);
+}
+
 TEST_F(BrokerLink, LateReplyArrivingWithTheNextIsNotTakenForIt) {
     // The answer to A is held back and comes in one write with the answer to B, after A timed out.
     listener.injectFault(TradeFault::Pair);
@@ -502,14 +521,15 @@ TEST(FaultList, Parse) {
     EXPECT_DOUBLE_EQ(parsed.randomBody, 0.2);
     EXPECT_DOUBLE_EQ(parsed.junkTriple, 0.3);
     EXPECT_DOUBLE_EQ(parsed.hugeOffer, 1);
-    ASSERT_TRUE(
-        simbroker::TradeFaultList::parse("closeon=900,noreplyon=106,closeon=134,close=0.2", parsed, error))
+    ASSERT_TRUE(simbroker::TradeFaultList::parse(
+        "closeon=900,noreplyon=106,closeon=134,close=0.2,closeonce=110", parsed, error))
         << error;
     EXPECT_EQ(parsed.closeOn, (std::set<std::string>{"134", "900"}));
+    EXPECT_EQ(parsed.closeOnce, (std::set<std::string>{"110"}));
     EXPECT_EQ(parsed.noReplyOn, (std::set<std::string>{"106"}));
     EXPECT_DOUBLE_EQ(parsed.close, 0.2);
-    for (const char* bad :
-         {"drop=0.1", "split=2", "delay=2s", "close=x", "closeon=", "closeon", "noreplyon=9x"}) {
+    for (const char* bad : {"drop=0.1", "split=2", "delay=2s", "close=x", "closeon=", "closeon",
+                            "noreplyon=9x", "closeonce="}) {
         EXPECT_FALSE(simbroker::TradeFaultList::parse(bad, parsed, error)) << bad;
     }
 }
