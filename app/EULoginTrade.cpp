@@ -449,13 +449,16 @@ void EULogin::failTradeLogin(const TradeLoginOutcome& outcome, TradeSession::Ste
                                  outcome.failure == TradeLoginFailure::ConnectionLost ||
                                  outcome.failure == TradeLoginFailure::TimedOut;
     // A site that could not be reached or did not answer: the next attempt takes the next listed
-    // site; once every site has failed in turn, the user hears so and the next round starts over.
+    // site; once every site has failed in turn, the user hears so and the next round starts over at
+    // the first listed site.
     bool allSitesFailed = false;
     if (connectionFault && count > 1 && m_ncurindex >= 0) {
         const std::int32_t next = (m_ncurindex + 1) % count;
         if (next == m_nfirstindex) {
             allSitesFailed = true;
             m_nfirstindex = m_ncurindex = -1;
+            // The next round begins with the main site, not with the one that failed last.
+            hub_.setTradeSiteIndex(0);
         } else {
             m_ncurindex = next;
         }

@@ -959,6 +959,31 @@ TEST_F(TradeLoginTest, ADeadSiteMovesOnToTheNextAndAFullRoundIsTold) {
     EXPECT_EQ(told(), std::vector<std::string>{refusedBy(dead, true)});
 }
 
+// After a whole round of sites that refused the connection, the next attempt begins again with
+// the main (first listed) site, not with the site that refused last.
+TEST_F(TradeLoginTest, AfterAWholeRoundOfRefusedSitesTheNextAttemptBeginsWithTheMainSite) {
+    RefusingPort mainSite;
+    RefusingPort backup;
+    RefusingPort lastBackup;
+    launch({mainSite.port(), backup.port(), lastBackup.port()});
+    std::vector<std::string> told;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        driver.alerts().clear();
+        fill("880012", "123456");
+        clickLogin();
+        ASSERT_TRUE(waitForEnabledPanel());
+        ASSERT_TRUE(waitForAlert());
+        AppDriver::settle();
+        for (const auto& alert : driver.alerts().shown()) {
+            told.push_back(alert.message);
+        }
+    }
+    EXPECT_EQ(told,
+              (std::vector<std::string>{refusedBy(mainSite.port()), refusedBy(backup.port()),
+                                        refusedBy(lastBackup.port(), true), refusedBy(mainSite.port())}));
+    EXPECT_FALSE(driver.hub().tradeLoginFlag());
+}
+
 // After a key exchange that timed out, the attempts go on to the backup sites. Whatever a backup
 // site does (refuses the connection, takes it and never answers, closes it instead of answering),
 // the attempt ends with exactly one alert that says why, while the status line has named the site
