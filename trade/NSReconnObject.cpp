@@ -136,10 +136,17 @@ void NSReconnObject::reloginEnded(const TradeLoginOutcome& outcome) {
                : silent                                         ? SiteFailure::NoAnswer
                                                                 : SiteFailure::NotConnected;
     ETradeComm& comm = eGetData.tradeComm();
+    // The server no longer knows the session, whether it says so to the key exchange or to the
+    // relogin: no site renews it, and the user logs in again, told so.
+    const bool sessionEnded = outcome.sign == "F" && outcome.number == "423";
     switch (outcome.failure) {
+        case TradeLoginFailure::KeyExchange:
+            if (sessionEnded) {
+                break;
+            }
+            [[fallthrough]];
         case TradeLoginFailure::NoConnection:
         case TradeLoginFailure::ConnectionLost:
-        case TradeLoginFailure::KeyExchange:
             m_bfirstflag = false;
             doAfterReconnFailed();
             return;
@@ -171,7 +178,9 @@ void NSReconnObject::reloginEnded(const TradeLoginOutcome& outcome) {
         comm.bneedreloginflag = false;
         // Cleared too, so that a later loss of the connection can start a new reconnection.
         comm.breloginflag = false;
-        refusal_ = outcome.text;
+        changeUserNote_ = sessionEnded           ? std::string(kSessionEndedText)
+                          : outcome.text.empty() ? std::string(kRefusedText) + "!"
+                                                 : std::string(kRefusedText) + ":" + outcome.text;
         stopQuiet();
         endWithoutSession();
         later(0, &NSReconnObject::autochangeuser);
@@ -332,7 +341,6 @@ void NSReconnObject::showTips(const std::string& text) {
 
 void NSReconnObject::autochangeuser() {
     if (systemDelegate != nullptr) {
-        systemDelegate->changeUser(refusal_.empty() ? std::string(kRefusedText) + "!"
-                                                    : std::string(kRefusedText) + ":" + refusal_);
+        systemDelegate->changeUser(changeUserNote_);
     }
 }

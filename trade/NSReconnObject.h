@@ -2,9 +2,11 @@
 // Brings a lost trade session back without the user's help: picks a trade site and has the trade
 // session relogin there (reconnect, key exchange in relogin mode, the relogin request). A first
 // time-out or unreadable answer is retried on the same site; a refused, dropped or failed site
-// offers the next one, each site once; a refusal with "F" sends the user back to the login window,
-// saying why. A reconnection that ends without a session leaves the site it started from current,
-// so that the next one (or the next login) starts where the session last worked.
+// offers the next one, each site once; a refusal with "F" (the server's word that it no longer
+// knows the session among them, whether to the key exchange or to the relogin) sends the user back
+// to the login window, saying why. A reconnection that ends without a session leaves the site it
+// started from current, so that the next one (or the next login) starts where the session last
+// worked.
 //
 // Once the user has declined the next site (否), or every site has failed, the controller asks
 // nothing more by itself: it tries the site that last worked again on its own, after a pause that
@@ -32,6 +34,8 @@ public:
     static constexpr const char* kGaveUpText = "连接交易服务器失败,请检查网络环境或稍后重试!";
     // The start of what the login window says after a refusal with "F" (the server's text follows).
     static constexpr const char* kRefusedText = "交易断线重连后登录失败";
+    // What the login window says when the server has ended the session ("F" 423, SESSION无效).
+    static constexpr const char* kSessionEndedText = "交易服务器已结束本次会话,请重新登录!";
     // The pauses before the quiet tries: the first, doubled after each failed try up to the longest.
     static constexpr int kFirstQuietPause = 5;
     static constexpr int kLongestQuietPause = 60;
@@ -103,7 +107,7 @@ private:
     std::int32_t m_nfirstindex = -1;
     std::int32_t m_ncurindex = -1;
     std::int32_t m_nstartindex = -1;  // the site current when the reconnection began
-    std::string refusal_;             // the server's text of an "F" refusal
+    std::string changeUserNote_;      // what the login window says after an "F" refusal
     SiteFailure failure_ = SiteFailure::NotConnected;
     bool quiet_ = false;         // tries on its own, asks nothing
     bool quietAttempt_ = false;  // the reconnection under way is such a try

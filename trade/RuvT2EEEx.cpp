@@ -5,6 +5,7 @@
 #include "runtime/Diagnostics.h"
 #include "trade/ETradeComm.h"
 #include "trade/ParseRecv.h"
+#include "trade/TradePageLink.h"
 #include "trade/TradeRequestIndex.h"
 
 RuvT2EEEx::RuvT2EEEx(TradeSessionHub& hub) : eGetData(hub) {
@@ -98,9 +99,11 @@ void RuvT2EEEx::onPassPhrase(const ParseRecv& reply) {
 
 void RuvT2EEEx::fail(const ParseRecv& reply) {
     const bool unreadable = reply.psErrorSign == "S" && reply.psErrorNum == "-104";
-    // The relogin's controller tries the site again after an unreadable answer.
+    // The relogin's controller tries the site again after an unreadable answer, and sends the user
+    // to the login window, saying why, when the server has ended the session.
     const bool quiet =
-        m_breloginflag && (reply.psErrorNum == "-100" || reply.psErrorNum == "-101" || unreadable);
+        m_breloginflag && (reply.psErrorNum == "-100" || reply.psErrorNum == "-101" || unreadable ||
+                           tradeReplyFailure(reply) == TradeReplyFailure::SessionInvalid);
     phase_ = Phase::Idle;
     failSign_ = reply.psErrorSign;
     failNum_ = reply.psErrorNum;

@@ -37,6 +37,9 @@ namespace {
 using simbroker::TradeRequestRecord;
 
 constexpr const char* kWaitingForRelogin = "错误信息:-101,正在等待交易服务器登录应答";
+// The funds page's queries: the positions (from their first row), then the funds.
+constexpr int kPositionsRequest = 6 + ETradeUserInfoView::kRefresh;
+constexpr int kFundsRequest = ETradeUserInfoView::kFundsRequest;
 
 class SessionAlertsTest : public ::testing::Test {
 protected:
@@ -63,6 +66,13 @@ protected:
     void logIn(std::size_t sites) { logIn(std::vector<std::uint16_t>(sites, driver.tradeBroker().port())); }
     // Logged in on the first of the sites at these ports.
     void logIn(const std::vector<std::uint16_t>& ports) {
+        listSites(ports);
+        ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        driver.alerts().clear();
+        driver.alerts().keepOpen(true);
+    }
+    // The trade sites at these ports, the first current.
+    void listSites(const std::vector<std::uint16_t>& ports) {
         ClientInfo& client = *driver.hub().clientinfos();
         std::vector<TradeSite> list;
         for (std::size_t i = 0; i < ports.size(); ++i) {
@@ -75,9 +85,6 @@ protected:
         client.localjysites().setTradesites(list);
         client.localjysites().setBfindbest(false);
         client.localjysites().setNlastindex(0);
-        ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
-        driver.alerts().clear();
-        driver.alerts().keepOpen(true);
     }
 
     EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
@@ -847,6 +854,49 @@ TEST_F(SessionAlertsTest, APasswordChangeAfterNoIsToldAsNotSent) {
     ASSERT_TRUE(turnUntil([&] { return questions() == 2; })) << testing::PrintToString(driver.alertTexts());
     EXPECT_FALSE(page->busy());
     EXPECT_EQ(shownCount("交易连接已断开,修改密码未发送!"), 1);
+}
+
+// The server answers the relogin that it no longer knows the session ("F|423|SESSION无效|"), to the
+// key offer or to the relogin request itself. It did answer: no failed connection or lost network
+// is told and no other site is offered; the login window opens, saying that the server has ended
+// the session and that the customer must log in again.
+TEST_F(SessionAlertsTest, AServerThatEndsTheSessionSendsTheCustomerToLogInAgain) {
+    const struct {
+        const char* name;
+        int refused;  // the relogin's request answered SESSION无效
+    } rows[] = {{"the key offer", 98}, {"the relogin request", 1}};
+    bool first = true;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (!first) {
+            launchAgain();
+        }
+        first = false;
+        logIn(2);
+        ETradeComm& comm = driver.hub().tradeComm();
+        driver.tradeBroker().clearRequests();
+        // The query of a 刷新 finds the session gone, and so does the relogin.
+        driver.tradeBroker().setRequestObserver(
+            [&broker = driver.tradeBroker(), refused = row.refused](const TradeRequestRecord& r) {
+                if (r.reqIndex == kPositionsRequest || r.reqIndex == refused) {
+                    broker.injectFault(simbroker::TradeFault::SessionInvalid);
+                }
+            });
+        AppDriver::click(AppDriver::control(view().tradeView()->view(), "刷新"));
+        driver.clock().advance(ETradeMainView::kRefreshDelaySeconds);
+        ASSERT_TRUE(runMainLoopUntil([&] { return comm.breloginflag.load(); }, 120));
+        driver.clock().advance(0.5);
+        ASSERT_TRUE(turnUntil([&] { return driver.app().loginWin()->isVisible(); }))
+            << testing::PrintToString(driver.alertTexts());
+        AppDriver::settle();
+        EXPECT_TRUE(seen(row.refused));
+        EXPECT_FALSE(driver.hub().tradeLoginFlag());
+        EULogin& login = *driver.app().loginWindowsController()->mainView();
+        EXPECT_EQ(login.showTips->stringValue(), "交易服务器已结束本次会话,请重新登录!");
+        EXPECT_EQ(driver.alertTexts(), std::vector<std::string>{});
+        driver.app().closeLogin();
+        AppDriver::settle();
+    }
 }
 
 }  // namespace

@@ -392,6 +392,37 @@ TEST_F(Reconnection, RefusalFOpensTheLoginWindowAndALaterLossStartsAgain) {
     EXPECT_EQ(exchangesStarted(), 2);
 }
 
+// The server answers that it no longer knows the session, to the key offer or to the relogin. It
+// did answer: nothing tells of a failed connection and no other site is offered; the login window
+// opens saying that the server has ended the session and the user must log in again.
+TEST_F(Reconnection, ASessionTheServerNoLongerKnowsSendsTheUserToLogInAgain) {
+    const struct {
+        const char* name;
+        bool atKeyOffer;
+    } rows[] = {{"the key offer", true}, {"the relogin", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        hub.alerts.clear();
+        hub.choices.clear();
+        owners.funcs.clear();
+        owners.reasons.clear();
+        lose();
+        if (row.atKeyOffer) {
+            comm.areceiver.OnReceive(hub.sent.back().objIndex, 98, reply("F", "423", "SESSION无效"));
+        } else {
+            answerExchange(true);
+            answerRelogin(reply("F", "423", "SESSION无效"));
+        }
+        timers.advance(0);
+        EXPECT_EQ(owners.funcs, std::vector<int>{1});
+        EXPECT_EQ(owners.reasons, std::vector<std::string>{"交易服务器已结束本次会话,请重新登录!"});
+        EXPECT_TRUE(hub.alerts.empty()) << testing::PrintToString(hub.alerts);
+        EXPECT_TRUE(hub.choices.empty());
+        EXPECT_FALSE(recon.IsReconning());
+        EXPECT_FALSE(comm.bneedreloginflag);
+    }
+}
+
 TEST_F(Reconnection, OtherRefusalsGoToTheHub) {
     lose();
     answerExchange(true);
