@@ -444,6 +444,16 @@ bool EUMainView::tradeRouteAllowed() {
     return false;
 }
 
+void EUMainView::showFirstTradePage() {
+    if (tradeView_) {
+        tradeView_->setAskedByUser(false);
+    }
+    getTradeProcess("", -1, kTradeQuery, 6, -1, "");
+    if (tradeView_) {
+        tradeView_->setAskedByUser(true);
+    }
+}
+
 void EUMainView::getTradeProcess(const std::string& gpcodeIn, std::int32_t gpSetcode, std::int32_t typeID,
                                  std::int32_t pareOne, std::int32_t paraTwo, const std::string& pareThreeIn) {
     const std::string code = gpcodeIn;

@@ -70,6 +70,9 @@ public:
     bool takeWindowKey(const ui::KeyEvent& event);
     void getTradeProcess(const std::string& gpcode, std::int32_t gpSetcode, std::int32_t typeID,
                          std::int32_t pareOne, std::int32_t paraTwo, const std::string& pareThree) override;
+    // The page the trade panel opens with after a login (资金股份): the client's own query, not the
+    // customer's, so a failure of the link shows on the page and opens no alert.
+    void showFirstTradePage();
     void getTheTitleName(const std::string& title) override;
     void getTheGridType() override;
     std::optional<StockInfo> getNextStockInfo(const std::string& gpcode, std::int32_t gpSetcode) override;

@@ -158,6 +158,7 @@ public:
                           std::int32_t pareOne, std::int32_t paraTwo, const std::string& pareThree) override {
         page_.bodyView().dealTradeProcess(gpcode, setcode, typeID, pareOne, paraTwo, pareThree);
     }
+    void setAskedByUser(bool asked) override { page_.bodyView().setAskedByUser(asked); }
     void cleandata() override { page_.bodyView().cleandata(); }
     void showlockscreen() override { page_.showlockscreen(); }
     void unlockscreen() override { page_.unlockscreen(); }

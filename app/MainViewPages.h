@@ -128,6 +128,9 @@ public:
     virtual void dealTradeProcess(const std::string& gpcode, std::int32_t setcode, std::int32_t typeID,
                                   std::int32_t pareOne, std::int32_t paraTwo,
                                   const std::string& pareThree) = 0;
+    // Whether the queries its pages start from now on are the customer's or the client's own (a
+    // failure of those shows on the page only); set back to true once asked.
+    virtual void setAskedByUser(bool) {}
     // Forgets the data of its pages.
     virtual void cleandata() = 0;
     virtual void showlockscreen() = 0;

@@ -287,7 +287,7 @@ void ruvMacAppDelegate::afterInit() {
     mainView.dealTradeViewShow();
     mainView.getHQProcess("", 1, EUMainView::kQuoteList, -1, -1);
     if (loggedIn) {
-        mainView.getTradeProcess("", -1, EUMainView::kTradeQuery, 6, -1, "");
+        mainView.showFirstTradePage();
     }
 }
 
@@ -304,7 +304,7 @@ void ruvMacAppDelegate::afterLogin() {
     }
     mainView->dealTradeViewShow();
     if (loggedIn) {
-        mainView->getTradeProcess("", -1, EUMainView::kTradeQuery, 6, -1, "");
+        mainView->showFirstTradePage();
     }
 }
 

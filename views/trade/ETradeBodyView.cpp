@@ -160,13 +160,30 @@ void ETradeBodyView::askAgain() {
     }
 }
 
+void ETradeBodyView::setAskedByUser(bool asked) {
+    for (TradePage* page : {wtView(), userInfo(), wtCancel(), bankView(), passwordView()}) {
+        if (page != nullptr) {
+            page->setAskedByUser(asked);
+        }
+    }
+}
+
+void ETradeBodyView::askAgainUnasked() {
+    setAskedByUser(false);
+    askAgain();
+    setAskedByUser(true);
+}
+
 void ETradeBodyView::pauseForLock() {
     quoteRepeat_.cancel();
 }
 
 void ETradeBodyView::OnWtSuccess() {
     if (userInfo() != nullptr) {
+        // The positions after an accepted order: the order's own answer has been told.
+        userInfo()->setAskedByUser(false);
         userInfo()->refreshpage();
+        userInfo()->setAskedByUser(true);
     }
 }
 

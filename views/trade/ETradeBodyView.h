@@ -47,6 +47,11 @@ public:
     // The data of the page on show asked again, as 刷新 does, without taking the focus; the money
     // page keeps what was typed into it. Nothing while the panel is locked.
     void askAgain();
+    // Whether the pages' queries started from now on are the customer's or the client's own
+    // (TradePage::setAskedByUser); the caller sets it back to true once it has asked.
+    void setAskedByUser(bool asked);
+    // askAgain as the client's own, once the link is back.
+    void askAgainUnasked();
     void OnWtSuccess() override;
     void OnFundsMoved() override;
 

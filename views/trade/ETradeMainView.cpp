@@ -98,7 +98,7 @@ ETradeMainView::ETradeMainView(const ui::Rect& frame, EGetData& hub, AppClock& c
     addSubview(funcList_.get());
     addSubview(bodyView_.get());
     // The page's requests refused while the session was away are asked again once it is back.
-    reconObject_->reconnected = [this] { bodyView_->askAgain(); };
+    reconObject_->reconnected = [this] { bodyView_->askAgainUnasked(); };
     m_lockscreen_ = std::make_unique<LockScreen>(ui::Rect{0, 0, w, h}, hub, clock);
 
     titleText_ = new ui::Label(ui::Rect{});

@@ -172,6 +172,7 @@ void ETradeUserInfoView::onviewWillAppear() {
 }
 
 void ETradeUserInfoView::onviewDidAppear(std::int32_t) {
+    queryAsked_ = askedNow_;
     startanimate();
     paging_.positionstr.clear();
     table_->setMenu(tag() == 6 ? rightMenu_ : nullptr);
@@ -187,6 +188,7 @@ void ETradeUserInfoView::refreshpage() {
     if (m_bbusy_) {
         return;
     }
+    queryAsked_ = askedNow_;
     startanimate();
     refreshTimer_.schedule(0, [this] { refreshpage1(); });
 }
@@ -199,6 +201,7 @@ void ETradeUserInfoView::refreshpage2() {
     if (m_bbusy_) {
         return;
     }
+    queryAsked_ = askedNow_;
     startanimate();
     runQuery(false);
 }
@@ -220,6 +223,10 @@ void ETradeUserInfoView::cleardsdata() {
 }
 
 void ETradeUserInfoView::tellLater(const std::string& text) {
+    // The client's own query fails on the page alone: the customer did not ask for it.
+    if (!queryAsked_) {
+        return;
+    }
     // An alert about the session: shown from the run loop, and closed with the session it tells of.
     hub_.showTradeAlert(text);
 }
@@ -665,6 +672,7 @@ void ETradeUserInfoView::buttonClick(std::int32_t button) {
         return;
     }
     paging_.npagemode = mode;
+    queryAsked_ = askedNow_;
     startanimate();
     sendSlice(mode, paging_.ntotalline);
 }

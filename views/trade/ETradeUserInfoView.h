@@ -50,6 +50,7 @@ public:
     void refreshpage() override;
     void refreshpage2() override;
     bool IsCanQueryOther() override { return !m_bbusy_; }
+    void setAskedByUser(bool asked) override { askedNow_ = asked; }
     void setFrame(const ui::Rect& frame) override;
     void draw(ui::Canvas&, const ui::Rect&) override {}
     // A reply handed to the page directly, as if it answered the running query under reqIndex (the
@@ -127,7 +128,8 @@ private:
     // told: the failure (sign|number) the positions of the same refresh have told already.
     void onFunds(const TradeAnswer& answer, const std::string& told);
     void onCachedList(std::int16_t code, const TradeAnswer& answer);
-    // A local failure that no row reader showed, told once the reply's delivery is over.
+    // A local failure that no row reader showed, told once the reply's delivery is over; only for
+    // a query the customer asked for.
     void tellLater(const std::string& text);
     // The code cell of a click on the row; none when the row or the cell is missing.
     std::optional<std::string> clickedCode(int row, std::int32_t codeIndex) const;
@@ -157,6 +159,9 @@ private:
         std::int32_t total;
     };
     std::optional<DeferredSlice> deferred_;
+    // Whether a query started now is the customer's, and whether the running one is.
+    bool askedNow_ = true;
+    bool queryAsked_ = true;
     // Widest width seen per column in the running chain.
     std::vector<double> chainWidths_;
     tradegrid::KnownHeaders knownHeaders_;

@@ -75,6 +75,7 @@ void ETradeWTCancelView::onviewDidAppear(std::int32_t) {
     if (m_ncdflag_ != 0) {
         return;
     }
+    listAsked_ = askedNow_;
     startanimate();
     paging_.positionstr.clear();
     actionTimer_.schedule(0, [this] { refreshpage1(); });
@@ -84,6 +85,7 @@ void ETradeWTCancelView::refreshpage() {
     if (m_bbusy_ || m_ncdflag_ != 0) {
         return;
     }
+    listAsked_ = askedNow_;
     startanimate();
     actionTimer_.schedule(0, [this] { refreshpage1(); });
 }
@@ -92,6 +94,7 @@ void ETradeWTCancelView::nextpage() {
     if (m_bbusy_) {
         return;
     }
+    listAsked_ = askedNow_;
     startanimate();
     actionTimer_.schedule(0, [this] { pageStep(kNextPage); });
 }
@@ -100,6 +103,7 @@ void ETradeWTCancelView::previouspage() {
     if (m_bbusy_) {
         return;
     }
+    listAsked_ = askedNow_;
     startanimate();
     actionTimer_.schedule(0, [this] { pageStep(kPreviousPage); });
 }
@@ -194,7 +198,7 @@ void ETradeWTCancelView::onList(std::int16_t reqIndex, std::uint64_t generation,
     paging_.querying = false;
     ParseRecv reply = answer.reply;
     if (!answer.answered()) {
-        if (reply.btipflag) {
+        if (reply.btipflag && listAsked_) {
             tellLater(errorInfoText(reply.psErrorNum, reply.psErrorData), false);
         }
         paging_.finish(false);

@@ -58,6 +58,7 @@ public:
     void setM_bdrwtcx(bool today) override { m_bdrwtcx_ = today; }
     void setM_ncdType(std::int32_t kind) override { m_ncdType_ = kind; }
     bool IsCanQueryOther() override { return !m_bbusy_; }
+    void setAskedByUser(bool asked) override { askedNow_ = asked; }
     void setFrame(const ui::Rect& frame) override;
     void draw(ui::Canvas&, const ui::Rect&) override {}
 
@@ -164,6 +165,10 @@ private:
         std::int32_t total;
     };
     std::optional<DeferredList> deferred_;
+    // Whether a list asked for now is the customer's, and whether the running one is: the client's
+    // own fails on the page alone.
+    bool askedNow_ = true;
+    bool listAsked_ = true;
     // The orders confirmed for the running cancel, in row order, and the next one to send.
     std::vector<CancelTarget> targets_;
     std::size_t nextTarget_ = 0;

@@ -55,6 +55,12 @@ public:
     // No new request starts while the page is busy.
     virtual bool IsCanQueryOther() { return true; }
 
+    // Whether the queries the page starts from now on are the customer's (a failure of the link is
+    // told in an alert) or the client's own (the page shown at login, asked again once the link is
+    // back, refreshed after an order): a failure of those shows on the page only. The caller sets
+    // it back to true once it has asked.
+    virtual void setAskedByUser(bool) {}
+
 private:
     std::int32_t tag_ = 0;
 };
