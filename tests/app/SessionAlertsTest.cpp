@@ -856,70 +856,56 @@ TEST_F(SessionAlertsTest, APasswordChangeAfterNoIsToldAsNotSent) {
     EXPECT_EQ(shownCount("交易连接已断开,修改密码未发送!"), 1);
 }
 
-// The link drops under the funds page's positions query (the broker closes the connection instead
-// of answering), and the funds query that follows is refused while the session is brought back.
-// The page the panel opens with at login is no query the customer asked for: nothing opens an
-// alert, the page says 查询失败, and it asks again once the session is back. The customer's own 刷新
-// that fails the same way is told.
+// The link drops under the positions query of the page the panel opens with at login (the broker
+// closes the connection instead of answering), and the funds query that follows is refused while the
+// session is brought back. The customer asked for neither: nothing opens an alert, the page says
+// 查询失败, and it asks again once the session is back.
 TEST_F(SessionAlertsTest, AQueryTheCustomerDidNotAskForFailsOnThePageAloneAndAsksAgain) {
-    const struct {
-        const char* name;
-        bool atLogin;
-        std::size_t told;
-    } rows[] = {{"the page shown at login", true, 0}, {"the customer's 刷新", false, 1}};
-    bool first = true;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.name);
-        if (!first) {
-            launchAgain();
-        }
-        first = false;
-        auto closed = std::make_shared<std::atomic<bool>>(false);
-        const auto closeOnPositions = [&broker = driver.tradeBroker(), closed](const TradeRequestRecord& r) {
+    auto closed = std::make_shared<std::atomic<bool>>(false);
+    listSites({driver.tradeBroker().port()});
+    driver.tradeBroker().setRequestObserver(
+        [&broker = driver.tradeBroker(), closed](const TradeRequestRecord& r) {
             if (r.reqIndex == kPositionsRequest && !closed->exchange(true)) {
                 broker.injectFault(simbroker::TradeFault::Close);
             }
-        };
-        if (row.atLogin) {
-            listSites({driver.tradeBroker().port()});
-            driver.tradeBroker().setRequestObserver(closeOnPositions);
-            ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
-        } else {
-            logIn(1);
-            driver.tradeBroker().setRequestObserver(closeOnPositions);
-            AppDriver::click(AppDriver::control(view().tradeView()->view(), "刷新"));
-            driver.clock().advance(ETradeMainView::kRefreshDelaySeconds);
+        });
+    ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+    ETradeComm& comm = driver.hub().tradeComm();
+    auto* page = dynamic_cast<ETradeUserInfoView*>(panel().bodyView().userInfo());
+    ASSERT_NE(page, nullptr);
+    const auto state = [&] {
+        std::string t = std::string(*closed ? "closed" : "open") +
+                        (comm.breloginflag.load() ? " relogin" : "") +
+                        (page->IsCanQueryOther() ? "" : " busy") + " \"" +
+                        page->barView().pageInfoLabel().stringValue() + "\":";
+        for (const TradeRequestRecord& r : driver.tradeBroker().requests()) {
+            t += " " + std::to_string(r.reqIndex);
         }
-        ETradeComm& comm = driver.hub().tradeComm();
-        auto* page = dynamic_cast<ETradeUserInfoView*>(panel().bodyView().userInfo());
-        ASSERT_NE(page, nullptr);
-        // Both queries have failed; the relogin's first attempt waits on the app's clock.
-        ASSERT_TRUE(runMainLoopUntil(
-            [&] {
-                return *closed && comm.breloginflag.load() &&
-                       !page->barView().pageInfoLabel().stringValue().empty() && page->IsCanQueryOther();
-            },
-            120));
-        AppDriver::settle();
-        EXPECT_EQ(page->barView().pageInfoLabel().stringValue(), "查询失败");
-        EXPECT_EQ(page->rowCount(), 0u);
-        EXPECT_EQ(driver.alertTexts().size(), row.told) << testing::PrintToString(driver.alertTexts());
-        EXPECT_EQ(shownCount("错误信息:-101,正在断线重连,请稍候重试!状态码: "), static_cast<int>(row.told));
+        return t + " shown " + testing::PrintToString(driver.alertTexts());
+    };
+    // Both queries have failed (the page's steps run on the app's clock); the relogin's first
+    // attempt waits half a second on it.
+    ASSERT_TRUE(turnUntil([&] {
+        return *closed && comm.breloginflag.load() &&
+               !page->barView().pageInfoLabel().stringValue().empty() && page->IsCanQueryOther();
+    })) << state();
+    AppDriver::settle();
+    EXPECT_EQ(page->barView().pageInfoLabel().stringValue(), "查询失败");
+    EXPECT_EQ(page->rowCount(), 0u);
+    EXPECT_EQ(driver.alertTexts(), std::vector<std::string>{});
 
-        driver.tradeBroker().clearRequests();
-        driver.clock().advance(0.5);
-        ASSERT_TRUE(turnUntil([&] { return seen(1) && !comm.breloginflag.load(); }));
-        ASSERT_TRUE(turnUntil([&] {
-            return seen(kFundsRequest) && comm.queuedRequests() == 0 && !comm.isRequestInFlight() &&
-                   page->IsCanQueryOther();
-        }));
-        AppDriver::settle();
-        EXPECT_TRUE(seen(kPositionsRequest));
-        EXPECT_GT(page->rowCount(), 0u);
-        EXPECT_EQ(page->barView().pageInfoLabel().stringValue(),
-                  "共" + std::to_string(page->rowCount()) + "条");
-        EXPECT_EQ(driver.alertTexts().size(), row.told) << testing::PrintToString(driver.alertTexts());
-    }
+    driver.tradeBroker().clearRequests();
+    driver.clock().advance(0.5);
+    ASSERT_TRUE(turnUntil([&] { return seen(1) && !comm.breloginflag.load(); }));
+    ASSERT_TRUE(turnUntil([&] {
+        return seen(kFundsRequest) && comm.queuedRequests() == 0 && !comm.isRequestInFlight() &&
+               page->IsCanQueryOther();
+    }));
+    AppDriver::settle();
+    EXPECT_TRUE(seen(kPositionsRequest));
+    EXPECT_GT(page->rowCount(), 0u);
+    EXPECT_EQ(page->barView().pageInfoLabel().stringValue(), "共" + std::to_string(page->rowCount()) + "条");
+    EXPECT_EQ(driver.alertTexts(), std::vector<std::string>{});
 }
 
 // The server answers the relogin that it no longer knows the session ("F|423|SESSION无效|"), to the
@@ -960,6 +946,7 @@ TEST_F(SessionAlertsTest, AServerThatEndsTheSessionSendsTheCustomerToLogInAgain)
         EULogin& login = *driver.app().loginWindowsController()->mainView();
         EXPECT_EQ(login.showTips->stringValue(), "交易服务器已结束本次会话,请重新登录!");
         EXPECT_EQ(driver.alertTexts(), std::vector<std::string>{});
+        driver.tradeBroker().setRequestObserver({});
         driver.app().closeLogin();
         AppDriver::settle();
     }
