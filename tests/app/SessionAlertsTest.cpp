@@ -64,10 +64,18 @@ protected:
 
     // Logged in with the demo account on the listed sites (each the broker's listener).
     void logIn(std::size_t sites) { logIn(std::vector<std::uint16_t>(sites, driver.tradeBroker().port())); }
-    // Logged in on the first of the sites at these ports.
+    // Logged in on the first of the sites at these ports, with the page the panel opens with answered:
+    // what a test does next is the customer's own.
     void logIn(const std::vector<std::uint16_t>& ports) {
         listSites(ports);
         ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        ETradeComm& comm = driver.hub().tradeComm();
+        ASSERT_TRUE(turnUntil([&] {
+            TradePage* page = panel().bodyView().userInfo();
+            return seen(kFundsRequest) && page != nullptr && page->IsCanQueryOther() &&
+                   comm.queuedRequests() == 0 && !comm.isRequestInFlight();
+        }));
+        AppDriver::settle();
         driver.alerts().clear();
         driver.alerts().keepOpen(true);
     }

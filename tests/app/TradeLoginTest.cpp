@@ -1072,12 +1072,12 @@ TEST_F(TradeLoginTest, BackupSitesThatDoNotAnswerEndEachAttemptWithOneAlertThatS
             ASSERT_TRUE(waitForEnabledPanel()) << tips();
             ASSERT_TRUE(waitForAlert());
             AppDriver::settle();
-            EXPECT_EQ(driver.hub().tradeSiteIndex(), site);
+            // The last site ends the round, and the next one begins with the main site.
+            const bool last = site == 2;
+            EXPECT_EQ(driver.hub().tradeSiteIndex(), last ? 0 : site);
             ASSERT_FALSE(said.empty());
             EXPECT_EQ(said.front(),
                       "正在连接交易主站:演示交易主站(127.0.0.1:" + std::to_string(backup) + ")......");
-            // The last site ends the round.
-            const bool last = site == 2;
             const std::string alert = row.alert == nullptr ? refusedBy(backup, last)
                                       : last ? "连接交易服务器失败,请检查网络环境!"
                                              : row.alert;

@@ -291,16 +291,18 @@ TEST_F(TradeQueryPagesTest, TheCancelListShowsThatItIsAskingAndKeepsItsHeadersWh
 // The positions page whose answer cannot be had (lost, or a framed reply of random bytes), at the
 // session's start or on 刷新: where the count stands it says that its answer failed, never "共0条" for
 // a list it does not know; it keeps its own column titles (their usual ones where it never answered in
-// the session); one failure brings one alert. 刷新 then brings the list under the same titles.
+// the session). The failure of the customer's 刷新 brings one alert; the page the panel opens with is
+// the client's own query and fails on the page alone. 刷新 then brings the list under the same titles.
 TEST_F(TradeQueryPagesTest, AFailedPositionsPageSaysSoUnderItsOwnTitlesWithOneAlert) {
     const struct {
         const char* name;
         bool atLogin;  // the session's first positions reply, else the one of a 刷新
         bool garbled;  // a reply of random bytes, else none
+        std::size_t alerts;
     } rows[] = {
-        {"garbled at the session's start", true, true},
-        {"garbled on 刷新", false, true},
-        {"lost at the session's start", true, false},
+        {"garbled at the session's start", true, true, 0},
+        {"garbled on 刷新", false, true, 1},
+        {"lost at the session's start", true, false, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -362,7 +364,7 @@ TEST_F(TradeQueryPagesTest, AFailedPositionsPageSaysSoUnderItsOwnTitlesWithOneAl
         const std::vector<std::string> failed = headers();
         std::vector<std::string> alerts = driver.alertTexts();
         alerts.erase(alerts.begin(), alerts.begin() + static_cast<std::ptrdiff_t>(alertsBefore));
-        EXPECT_EQ(alerts.size(), 1u) << testing::PrintToString(alerts);
+        EXPECT_EQ(alerts.size(), row.alerts) << testing::PrintToString(alerts);
 
         // 刷新 answered: the list, under the titles the failed page showed.
         driver.tradeBroker().setRequestObserver({});
