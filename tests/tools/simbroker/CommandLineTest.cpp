@@ -59,7 +59,7 @@ TEST(SimBrokerCommandLine, EveryFaultInTheHelpIsTaken) {
         if (std::regex_match(line, m, faultLine))
             faults.push_back(m[1].str() + "=" + (m[2] == "P" ? "0" : m[2] == "Nms" ? "0ms" : "900"));
     }
-    EXPECT_EQ(faults.size(), 21u);
+    EXPECT_EQ(faults.size(), 22u);
     for (const std::string& fault : faults) {
         BrokerProcess broker({"--faults", fault});
         EXPECT_EQ(broker.line().rfind("trade 127.0.0.1 ", 0), 0u) << fault;
@@ -77,7 +77,7 @@ TEST(SimBrokerCommandLine, AnUnknownFaultIsAnsweredWithEveryFaultsName) {
         if (std::regex_match(line, m, faultLine))
             names.push_back(m[1]);
     }
-    ASSERT_EQ(names.size(), 21u);
+    ASSERT_EQ(names.size(), 22u);
     for (const char* unknown : {"drop", "quote-drop"}) {
         BrokerProcess broker({"--faults", std::string("split=0.1,") + unknown + "=0.1"}, true);
         EXPECT_EQ(broker.exitStatus(), 2) << unknown;
