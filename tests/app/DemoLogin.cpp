@@ -48,3 +48,13 @@ bool logInFromMainWindow(AppDriver& driver, const std::string& account, const st
     AppDriver::settle();
     return done;
 }
+
+void addOpenBuy(AppDriver& driver, const std::string& zjzh, const std::string& gddm) {
+    simbroker::SimOrder open;
+    open.zjzh = zjzh;
+    open.gddm = gddm;
+    open.code = "000001";
+    open.price = 1.0;
+    open.quantity = 100;
+    driver.backOffice().addOrders("880012", {open});
+}

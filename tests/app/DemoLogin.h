@@ -1,7 +1,7 @@
 #pragma once
 // The trade login as the user runs it from the main window: the login window opened, the account,
 // the trade password and the check code of the picture typed, "登 录" clicked, and the main loop run
-// until the login window has gone.
+// until the login window has gone; and an order waiting in the demo back office for a cancel.
 
 #include <string>
 
@@ -17,3 +17,7 @@ std::string shownCheckCode(EULogin& panel);
 
 // False when the login did not end with the login window closed and the hub logged in.
 bool logInFromMainWindow(AppDriver& driver, const std::string& account, const std::string& password);
+
+// A buy of 100 000001 at 1.00, below the market and so still open for a cancel, among the orders of
+// the demo login 880012, under the fund account `zjzh` with its shareholder code `gddm`.
+void addOpenBuy(AppDriver& driver, const std::string& zjzh = "880012", const std::string& gddm = "0100000001");

@@ -78,14 +78,7 @@ protected:
         // A second fund account's link, so that fund accounts can be collected and transferred.
         driver.backOffice().setBankLink("880012",
                                         {"B08", "建设银行", "6227000000000003", 0, "880013", "3333"});
-        // An order below the market, open for the cancel.
-        simbroker::SimOrder open;
-        open.zjzh = "880012";
-        open.gddm = "0100000001";
-        open.code = "000001";
-        open.price = 1.0;
-        open.quantity = 100;
-        driver.backOffice().addOrders("880012", {open});
+        addOpenBuy(driver);
         driver.launch();
         ASSERT_TRUE(openQuotesAlone(driver));
         view().OnScreenSizeChange(1024.0f, 680.0f);

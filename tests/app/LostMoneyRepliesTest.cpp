@@ -66,14 +66,7 @@ void PrintTo(const LostReplyCase& c, std::ostream* out) {
 class LostMoneyReplies : public ::testing::TestWithParam<LostReplyCase> {
 protected:
     void SetUp() override {
-        // An order below the market, open for the cancel.
-        simbroker::SimOrder open;
-        open.zjzh = "880012";
-        open.gddm = "0100000001";
-        open.code = "000001";
-        open.price = 1.0;
-        open.quantity = 100;
-        driver.backOffice().addOrders("880012", {open});
+        addOpenBuy(driver);
         AppDriver::Options options;
         options.transport = &transport;
         driver.launch(options);

@@ -19,20 +19,15 @@
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/app/QuotesAloneWindow.h"
 #include "views/kline/DataFxtComponent.h"
 #include "views/quote/DataHqComponent.h"
 #include "views/quote/EUZst.h"
 
 namespace {
 
-class MainWindowSmallest : public ::testing::Test {
+class MainWindowSmallest : public QuotesAloneWindow {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(driver.launch());
-        ASSERT_TRUE(openQuotesAlone(driver));
-    }
-    EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
-    ui::Window& window() { return driver.app().myWindowsController()->window(); }
     EUZst& zst() { return dynamic_cast<EUZst&>(view().euZst()->view()); }
     EUBottom& bar() { return dynamic_cast<EUBottom&>(view().euBottom()->view()); }
 
@@ -74,8 +69,6 @@ protected:
         bar().setTips(shown);
         return whole;
     }
-
-    AppDriver driver;
 };
 
 TEST_F(MainWindowSmallest, ShowsTheStockPageAndEveryConnectionTipWhole) {

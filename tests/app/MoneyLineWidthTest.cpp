@@ -17,6 +17,7 @@
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/app/QuotesAloneWindow.h"
 #include "tests/app/TradeTree.h"
 #include "views/trade/ETradeFuncBarView.h"
 #include "views/trade/ETradeMainView.h"
@@ -66,14 +67,8 @@ std::vector<std::string> figuresOf(const std::string& line) {
     return figures;
 }
 
-class MoneyLineWidth : public ::testing::Test {
+class MoneyLineWidth : public QuotesAloneWindow {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(driver.launch());
-        ASSERT_TRUE(openQuotesAlone(driver));
-    }
-    EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
-    ui::Window& window() { return driver.app().myWindowsController()->window(); }
     // 880012 logged in and 资金股份 shown, with every figure of its money lines told by the broker.
     ETradeFuncBarView& showFunds() {
         EXPECT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
@@ -93,8 +88,6 @@ protected:
             << line.stringValue();
         return grid.barView();
     }
-
-    AppDriver driver;
 };
 
 TEST_F(MoneyLineWidth, AtTheSmallestWindowEveryFigureIsDrawnWhole) {

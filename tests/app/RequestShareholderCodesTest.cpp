@@ -41,13 +41,7 @@ class RequestShareholderCodes : public ::testing::Test {
 protected:
     void SetUp() override {
         // An order of 880013 waiting for its cancel.
-        simbroker::SimOrder open;
-        open.zjzh = "880013";
-        open.gddm = "0100000002";
-        open.code = "000001";
-        open.price = 1.0;
-        open.quantity = 100;
-        driver.backOffice().addOrders("880012", {open});
+        addOpenBuy(driver, "880013", "0100000002");
         ASSERT_TRUE(driver.launch());
         ASSERT_TRUE(openQuotesAlone(driver));
         view().OnScreenSizeChange(1024.0f, 680.0f);

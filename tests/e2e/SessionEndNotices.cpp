@@ -242,11 +242,39 @@ private:
     }
     QString fieldText(const QString& window, int tag) { return field(window, tag)["text"].toString(); }
 
+    // The program's own word that `window` is its active window: keys, whether typed through the
+    // socket or at the X server, reach the active window's focus field only. The program takes in
+    // the window manager's activation later than the X server shows it, and a window's focus field
+    // is set by a click whether or not the window is active.
+    bool activeInTheProgram(qulonglong id) {
+        for (const QJsonValue& w : hook_->call({"windows"})["windows"].toArray()) {
+            if (w.toObject()["id"].toString().toULongLong() == id)
+                return w.toObject()["active"].toBool();
+        }
+        return false;
+    }
+    bool activeInTheProgram(const QString& window) {
+        const QJsonArray windows = hook_->call({"windows"})["windows"].toArray();
+        // The login window's title is where the main window's begins: the exact title first.
+        for (const bool exact : {true, false}) {
+            for (const QJsonValue& w : windows) {
+                const QString title = w.toObject()["title"].toString();
+                if (exact ? title == window : title.startsWith(window))
+                    return w.toObject()["active"].toBool();
+            }
+        }
+        return false;
+    }
+    // The field is where the program's keys go.
+    bool takesTheKeys(const QString& window, int tag) {
+        return field(window, tag)["focus"].toBool() && activeInTheProgram(window);
+    }
+
     // The field clicked, and once it has the keys, emptied: each input is carried out after its
     // answer, so the next one waits for what the last has done.
     void clear(const QString& window, int tag) {
         hook_->act({"click", window, "#" + QString::number(tag)});
-        screen_->waitUntil("the field to take the keys", [&] { return field(window, tag)["focus"].toBool(); });
+        screen_->waitUntil("the field to take the keys", [&] { return takesTheKeys(window, tag); });
         hook_->act({"key", "Ctrl+A"});
         hook_->act({"key", "Delete"});
         screen_->waitUntil("the field emptied", [&] { return fieldText(window, tag).isEmpty(); });
@@ -272,6 +300,9 @@ private:
         QString code;
         screen_->waitUntil("the check code", [&] { return !(code = e2e::checkCode(*screen_)).isEmpty(); });
         clear(kLogin, 5);
+        // Keys typed at the X server go to its active window: the login window, in the program's view too.
+        screen_->waitUntil("the login window active at the X server, its check code field taking the keys",
+                           [&] { return x_.active() == login && takesTheKeys(kLogin, 5); });
         x_.xdotool({"type", "--delay", "30", code});
         screen_->waitUntil("the check code typed at the X server", [&] { return fieldText(kLogin, 5) == code; });
         x_.xdotool({"key", "Return"});
@@ -355,6 +386,7 @@ private:
         capture(inFront ? "notice" : "notice-not-in-front");
         ++notices_;
         if (inFront) {
+            screen_->waitUntil("the notice active in the program", [&] { return activeInTheProgram(notice); });
             x_.xdotool({"key", "Return"});
         } else {
             ++lost_;

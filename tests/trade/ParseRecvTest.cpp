@@ -136,69 +136,82 @@ TEST(ParseRecvDecode, BrokenCharactersInACellBecomeReplacementNotTruncation) {
     }
 }
 
+// A failure reply's body parsed as it comes (read leniently) or encrypted (read strictly); the
+// parser's result code.
+int parseFailureBody(ParseRecv& r, const std::string& text, bool encrypted) {
+    std::vector<std::uint8_t> body(text.begin(), text.end());
+    r.bencrypted = encrypted ? 1 : 0;
+    if (encrypted) {
+        body = encryptPadded(body);
+        r.rawlen = static_cast<std::int32_t>(text.size());
+    }
+    return r.parseit(makePayload(body, {0, r.bencrypted}));
+}
+
 // What a failure reply's bytes are taken for: the server's refusal (or key exchange answer) only in
 // the form the server sends it; anything else, a damaged body that happens to hold two bars among
 // them, is an unreadable reply whose bytes are never shown. Bodies as they come (read leniently)
 // and encrypted (read strictly) alike.
 TEST(ParseRecvError, ServerTriplesAndUnreadableBodies) {
-    struct Case {
+    struct Triple {
         const char* name;
         std::string body;  // GB18030 bytes
-        const char* sign;  // nullptr: unreadable
+        const char* sign;
         const char* number;
         const char* message;
-    } cases[] = {
+    } triples[] = {
         {"refusal", "F|-1|\xC3\xDC\xC2\xEB\xB4\xED\xCE\xF3|", "F", "-1", "密码错误"},
         {"refusal, positive number", "F|1002|\xBD\xBB\xD2\xD7|", "F", "1002", "交易"},
         {"refusal without the last bar", "F|423|SESSION\xCE\xDE\xD0\xA7", "F", "423", "SESSION无效"},
         {"refusal over two lines", "F|-1|a\r\nb|", "F", "-1", "a\r\nb"},
         {"refusal without text", "F|-1||", "F", "-1", ""},
         {"key exchange", "I|0|type=1024&pkey=AbC%2B|", "I", "0", "type=1024&pkey=AbC%2B"},
-        {"unknown sign", "X|-1|text|", nullptr, nullptr, nullptr},
-        {"empty sign", "|-1|text|", nullptr, nullptr, nullptr},
-        {"the connection's own sign", "T|-100|text|", nullptr, nullptr, nullptr},
-        {"sign with a blank", "F |-1|text|", nullptr, nullptr, nullptr},
-        {"number not a number", "F|abc|text|", nullptr, nullptr, nullptr},
-        {"empty number", "F||text|", nullptr, nullptr, nullptr},
-        {"minus alone", "F|-|text|", nullptr, nullptr, nullptr},
-        {"number with a blank", "F|-1 |text|", nullptr, nullptr, nullptr},
-        {"junk with two bars", "\x8F\x01|\x7F\x03|\x9A\x03|", nullptr, nullptr, nullptr},
-        {"control character", "F|-1|a\x01" "b|", nullptr, nullptr, nullptr},
-        {"delete", "F|-1|a\x7F|", nullptr, nullptr, nullptr},
-        {"broken character (U+FFFD)", "F|-1|a\x80z|", nullptr, nullptr, nullptr},
-        {"the GB18030 form of U+FFFD", "F|-1|\x84\x31\xA4\x37|", nullptr, nullptr, nullptr},
-        {"private use (AAA1 is U+E000)", "F|-1|\xAA\xA1|", nullptr, nullptr, nullptr},
-        {"truncated in a character", "F|-1|\xC3\xDC\xC2", nullptr, nullptr, nullptr},
-        {"truncated in the number", "F|-", nullptr, nullptr, nullptr},
+    };
+    struct Unreadable {
+        const char* name;
+        std::string body;  // bytes
+    } unreadable[] = {
+        {"unknown sign", "X|-1|text|"},
+        {"empty sign", "|-1|text|"},
+        {"the connection's own sign", "T|-100|text|"},
+        {"sign with a blank", "F |-1|text|"},
+        {"number not a number", "F|abc|text|"},
+        {"empty number", "F||text|"},
+        {"minus alone", "F|-|text|"},
+        {"number with a blank", "F|-1 |text|"},
+        {"junk with two bars", "\x8F\x01|\x7F\x03|\x9A\x03|"},
+        {"control character", "F|-1|a\x01" "b|"},
+        {"delete", "F|-1|a\x7F|"},
+        {"broken character (U+FFFD)", "F|-1|a\x80z|"},
+        {"the GB18030 form of U+FFFD", "F|-1|\x84\x31\xA4\x37|"},
+        {"private use (AAA1 is U+E000)", "F|-1|\xAA\xA1|"},
+        {"truncated in a character", "F|-1|\xC3\xDC\xC2"},
+        {"truncated in the number", "F|-"},
     };
     des3_set_key_from_phrase("triples");
-    for (const auto& c : cases) {
-        for (const bool encrypted : {false, true}) {
-            SCOPED_TRACE(std::string(c.name) + (encrypted ? ", encrypted" : ", plain"));
-            std::vector<std::uint8_t> body(c.body.begin(), c.body.end());
+    for (const bool encrypted : {false, true}) {
+        const std::string mode = encrypted ? ", encrypted" : ", plain";
+        for (const Triple& c : triples) {
+            SCOPED_TRACE(c.name + mode);
             ParseRecv r;
-            r.bencrypted = encrypted ? 1 : 0;
-            if (encrypted) {
-                body = encryptPadded(body);
-                r.rawlen = static_cast<std::int32_t>(c.body.size());
-            }
-            const int rc = r.parseit(makePayload(body, {0, r.bencrypted}));
+            EXPECT_EQ(parseFailureBody(r, c.body, encrypted), 0);
             EXPECT_FALSE(r.bsucflag);
-            if (c.sign != nullptr) {
-                EXPECT_EQ(rc, 0);
-                EXPECT_EQ(r.psErrorSign, c.sign);
-                EXPECT_EQ(r.psErrorNum, c.number);
-                EXPECT_EQ(r.psErrorData, c.message);
-            } else {
-                EXPECT_EQ(rc, 3);
-                EXPECT_EQ(r.psErrorSign, "S");
-                EXPECT_EQ(r.psErrorNum, "-104");
-                if (!encrypted) {
-                    // (Read strictly, a body that is no GB18030 is unreadable before it is any triple.)
-                    EXPECT_EQ(r.psErrorData, "应答包错误信息处理失败");
-                }
-                EXPECT_EQ(tradeReplyFailure(r), TradeReplyFailure::Unreadable);
+            EXPECT_EQ(r.psErrorSign, c.sign);
+            EXPECT_EQ(r.psErrorNum, c.number);
+            EXPECT_EQ(r.psErrorData, c.message);
+        }
+        for (const Unreadable& c : unreadable) {
+            SCOPED_TRACE(c.name + mode);
+            ParseRecv r;
+            EXPECT_EQ(parseFailureBody(r, c.body, encrypted), 3);
+            EXPECT_FALSE(r.bsucflag);
+            EXPECT_EQ(r.psErrorSign, "S");
+            EXPECT_EQ(r.psErrorNum, "-104");
+            if (!encrypted) {
+                // (Read strictly, a body that is no GB18030 is unreadable before it is any triple.)
+                EXPECT_EQ(r.psErrorData, "应答包错误信息处理失败");
             }
+            EXPECT_EQ(tradeReplyFailure(r), TradeReplyFailure::Unreadable);
         }
     }
 }
