@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Canvas.h"
 #include "platform/ui/View.h"
@@ -47,9 +48,17 @@ public:
     // As if the user clicked it.
     void performClick() { click(); }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     int tag_ = 0;
     std::function<void(Button&)> action_;
+    // The palettes this button was painted with. The style keeps a picture of the button for each
+    // palette it sees and, with the Qt in use, the name of every picture long after the picture has
+    // gone: a title whose colour changes with each page got a palette of its own each time, and the
+    // names piled up all day. An equal palette is painted as the one kept, so each colour makes one.
+    std::vector<QPalette> paintedPalettes_;
 };
 
 class CheckBox : public QCheckBox {
