@@ -176,10 +176,15 @@ void runDay(Day& day) {
     day.waitUntil("the bar detail box", [&] { return !(newest = detailDate(day)).isEmpty(); });
     for (int i = 0; i < 150; ++i)
         hook.act({"key", "Left"});
-    // 150 weeks back lies before the first window of bars: older bars had to be fetched.
+    // 150 weeks back lies before the first window of bars: older bars had to be fetched. The chart
+    // passes over arrows while it waits for them, as a held key goes on, so Left goes on until they
+    // are shown.
     day.waitUntil("a bar three years older", [&] {
         const QString shown = detailDate(day);
-        return !shown.isEmpty() && shown.left(4).toInt() <= newest.left(4).toInt() - 2;
+        if (!shown.isEmpty() && shown.left(4).toInt() <= newest.left(4).toInt() - 2)
+            return true;
+        hook.act({"key", "Left"});
+        return false;
     });
     day.capture("k-line-history");
 
