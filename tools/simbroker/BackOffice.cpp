@@ -7,6 +7,8 @@
 #include <map>
 #include <utility>
 
+#include "tools/simbroker/OrderSides.h"
+
 namespace simbroker {
 
 namespace {
@@ -158,52 +160,11 @@ bool inRange(const TradeRequestRecord& request, std::int32_t date) {
     return (from <= 0 || date >= from) && (to <= 0 || date <= to);
 }
 
-// What an order did to the renminbi funds: fills of buys take, fills of sells give, a cash
-// repayment takes its amount.
-double fundsChange(const SimOrder& o) {
-    const double fills = o.fillPrice * static_cast<double>(o.filled);
-    switch (o.bsFlag) {
-        case 0:
-        case 67:
-        case 69:
-            return -fills;
-        case 1:
-        case 68:
-        case 70:
-            return fills;
-        case 75:
-            return -o.price;
-        default:
-            return 0;
-    }
-}
-
 // Placed now, by the market's clock.
 void stampWithClock(const SimMarket& market, SimOrder& o) {
     const SimClock now = market.now();
     o.date = now.date;
     o.time = now.time;
-}
-
-bool orderOpen(const SimOrder& o) {
-    return !o.cancelled && o.filled < o.quantity;
-}
-
-// The sides that pay for what they take: a limit buy, a buy at the market's price, a margin buy.
-bool buySide(std::int32_t bsFlag) {
-    return bsFlag == 0 || bsFlag == 67 || bsFlag == 69;
-}
-
-// What the waiting buys of a fund account hold back of its renminbi: the limit price of every share
-// still to fill (the back office charges no fees). A cancel or a fill gives it back.
-double heldBack(const SimAccount& account, const std::string& zjzh) {
-    double held = 0;
-    for (const auto& o : account.orders) {
-        if (o.zjzh == zjzh && buySide(o.bsFlag) && orderOpen(o)) {
-            held += o.price * static_cast<double>(o.quantity - o.filled);
-        }
-    }
-    return std::round(held * 100) / 100;
 }
 
 // The money of a currency that may be spent or taken out: the balance less what waiting buys hold
@@ -217,62 +178,8 @@ bool beyond(double amount, double money) {
     return amount - money > 0.005;
 }
 
-// Books `quantity` more shares of an order as filled at `price`: a buy pays and adds to the holding
-// (not sellable before the next day), a sell takes the shares it held back out of the holding and
-// is paid.
-void bookFill(SimAccount& account, SimOrder& o, std::int64_t quantity, double price) {
-    const double amount = price * static_cast<double>(quantity);
-    o.fillPrice =
-        (o.fillPrice * static_cast<double>(o.filled) + amount) / static_cast<double>(o.filled + quantity);
-    o.filled += quantity;
-    if (buySide(o.bsFlag)) {
-        account.funds[o.zjzh][0] -= amount;
-        const auto held = std::find_if(
-            account.positions.begin(), account.positions.end(),
-            [&](const SimPosition& p) { return p.zjzh == o.zjzh && p.gddm == o.gddm && p.code == o.code; });
-        if (held == account.positions.end()) {
-            const auto holder = std::find_if(account.shareholders.begin(), account.shareholders.end(),
-                                             [&](const SimShareholder& s) { return s.gddm == o.gddm; });
-            account.positions.push_back({o.zjzh, o.gddm, o.code,
-                                         holder != account.shareholders.end() ? holder->xwdm : "", quantity,
-                                         0, price, o.name});
-        } else {
-            const double before = static_cast<double>(held->quantity);
-            held->quantity += quantity;
-            held->cost = (held->cost * before + amount) / static_cast<double>(held->quantity);
-        }
-        return;
-    }
-    account.funds[o.zjzh][0] += amount;
-    std::int64_t left = quantity;
-    for (auto& p : account.positions) {
-        if (p.code == o.code && p.gddm == o.gddm && left > 0) {
-            const std::int64_t take = std::min(left, p.quantity - p.available);
-            p.quantity -= take;
-            left -= take;
-        }
-    }
-}
-
 std::string orderStatus(const SimOrder& o) {
     return o.cancelled ? "已撤" : orderOpen(o) ? (o.filled > 0 ? "部成" : "已报") : "已成";
-}
-
-std::string sideName(std::int32_t bsFlag) {
-    switch (bsFlag) {
-        case 0:
-            return "买入";
-        case 1:
-            return "卖出";
-        case 69:
-            return "融资买入";
-        case 70:
-            return "融券卖出";
-        case 74:
-            return "担保品划转";
-        default:
-            return "委托";
-    }
 }
 
 // The account type of an order: that of its shareholder account, else its market's.
@@ -355,9 +262,9 @@ bool BackOffice::fill(const std::string& login, const std::string& number, std::
     SimAccount& account = it->second;
     const auto o = std::find_if(account.orders.begin(), account.orders.end(),
                                 [&](const SimOrder& order) { return order.number == number; });
-    if (o == account.orders.end() || !orderOpen(*o) || o->code.empty() || o->bsFlag == 74 || quantity <= 0 ||
-        quantity > o->quantity - o->filled || price <= 0 ||
-        (buySide(o->bsFlag) ? price > o->price : price < o->price)) {
+    if (o == account.orders.end() || !orderOpen(*o) || o->code.empty() || trades(o->bsFlag, Trade::AtOnce) ||
+        sideOf(o->bsFlag) == nullptr || quantity <= 0 || quantity > o->quantity - o->filled || price <= 0 ||
+        (trades(o->bsFlag, Trade::Buy) ? price > o->price : price < o->price)) {
         return false;
     }
     bookFill(account, *o, quantity, price);
@@ -498,7 +405,7 @@ bool historyOrCredit(const SimAccount& account, const TradeRequestRecord& reques
             for (const auto& p : account.positions) {
                 if (p.zjzh == zjzh) {
                     row({marketOf(p.code) == 1 ? "上海" : "深圳", p.code, p.name, std::to_string(p.quantity),
-                         std::to_string(p.available)});
+                         std::to_string(sellable(account, p))});
                 }
             }
             if (t.rows.empty()) {
@@ -517,8 +424,8 @@ bool historyOrCredit(const SimAccount& account, const TradeRequestRecord& reques
             for (const auto& p : account.positions) {
                 if (p.zjzh == zjzh) {
                     row({p.code, p.name, std::to_string(p.quantity), std::to_string(p.quantity),
-                         std::to_string(p.available), "0.70", marketOf(p.code) == 1 ? "上海" : "深圳",
-                         p.gddm});
+                         std::to_string(sellable(account, p)), "0.70",
+                         marketOf(p.code) == 1 ? "上海" : "深圳", p.gddm});
                 }
             }
             return true;
@@ -777,7 +684,9 @@ std::string BackOffice::maximum(SimAccount& account, const TradeRequestRecord& r
             .text();
     }
     std::int64_t most = 0;
-    if (kind == "70") {
+    const OrderSide* side = sideOf(static_cast<std::int32_t>(integer(kind)));
+    const Trade trade = side != nullptr ? side->trade : Trade::Buy;
+    if (trade == Trade::ShortSell) {
         // A short sale borrows what it sells: its maximum is the lending quota's worth at the price.
         if (!account.credit) {
             return refusal(2005, "非信用账户");
@@ -787,10 +696,11 @@ std::string BackOffice::maximum(SimAccount& account, const TradeRequestRecord& r
         if (p > 0) {
             most = static_cast<std::int64_t>(kShortSaleQuota / p) / 100 * 100;
         }
-    } else if (kind == "1" || kind == "68" || kind == "74" || kind == "76") {
+    } else if (trade == Trade::Sell || trade == Trade::AtOnce) {
+        // A sell, and a collateral transfer, of the shares that may be sold.
         for (const auto& pos : account.positions) {
             if (pos.code == code && pos.zjzh == zjzh)
-                most += pos.available;
+                most += sellable(account, pos);
         }
     } else {
         // The price the form asks with (F949), else the market's.
@@ -874,19 +784,20 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
     if (o.quantity <= 0) {
         return refusal(2006, "委托数量错误");
     }
+    const OrderSide* side = sideOf(o.bsFlag);
+    if (side == nullptr) {
+        return refusal(2011, "委托类别错误");
+    }
     const double market = price(o.code);
-    if (kind == "74") {  // collateral transfer: moves at once
+    if (side->trade == Trade::AtOnce) {  // collateral transfer: moves at once
         o.filled = o.quantity;
         account.orders.push_back(o);
         return message("划转成功", {{146, o.number}}).text();
     }
-    // 67 and 68 buy and sell at the market's price, whatever price the body carries; 69 (margin buy)
-    // buys too.
-    const bool marketOrder = o.bsFlag == 67 || o.bsFlag == 68;
-    if (marketOrder) {
+    if (side->atMarket) {
         o.price = market;
     }
-    if (o.bsFlag == 0 || o.bsFlag == 67 || o.bsFlag == 69) {
+    if (side->trade == Trade::Buy) {
         if (o.price <= 0) {
             return refusal(2007, "委托价格错误");
         }
@@ -898,22 +809,18 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
             bookFill(account, o, o.quantity, market);
         }
     } else {
-        std::int64_t available = 0;
-        for (const auto& p : account.positions) {
-            if (p.code == o.code && p.gddm == gddm)
-                available += p.available;
-        }
-        if (available < o.quantity) {
-            return refusal(2004, "可卖数量不足");
-        }
-        // The shares are held back until the sell fills or is cancelled.
-        std::int64_t left = o.quantity;
-        for (auto& p : account.positions) {
-            if (p.code == o.code && p.gddm == gddm && left > 0) {
-                const std::int64_t take = std::min(left, p.available);
-                p.available -= take;
-                left -= take;
+        if (side->trade == Trade::Sell) {
+            std::int64_t free = 0;
+            for (const auto& p : account.positions) {
+                if (p.code == o.code && p.gddm == gddm)
+                    free += sellable(account, p);
             }
+            if (free < o.quantity) {
+                return refusal(2004, "可卖数量不足");
+            }
+        } else if (beyond((o.price > 0 ? o.price : market) * static_cast<double>(o.quantity),
+                          kShortSaleQuota)) {
+            return refusal(2012, "超出融券额度");
         }
         if (o.price <= market) {
             bookFill(account, o, o.quantity, market);
@@ -934,18 +841,8 @@ std::string BackOffice::cancel(SimAccount& account, const TradeRequestRecord& re
         if (!type.empty() && type != accountTypeOf(account, o)) {
             return refusal(2103, "账号类别不符");
         }
+        // What it held back, of any side, is no longer held: the holds are those of open orders.
         o.cancelled = true;
-        // A buy's money is no longer held back; a sell gives back the shares it has not sold.
-        if (o.bsFlag == 1) {
-            std::int64_t left = o.quantity - o.filled;
-            for (auto& p : account.positions) {
-                if (p.code == o.code && p.gddm == o.gddm && left > 0) {
-                    const std::int64_t back = std::min(left, p.quantity - p.available);
-                    p.available += back;
-                    left -= back;
-                }
-            }
-        }
         return message("撤单已受理", {{146, o.number}}).text();
     }
     return refusal(2101, "委托不存在或不可撤");
@@ -1107,7 +1004,7 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
                     continue;
                 const double value = price(p.code) * static_cast<double>(p.quantity);
                 t.rows.push_back({p.zjzh, p.gddm, p.code, p.name, p.xwdm, std::to_string(p.quantity),
-                                  std::to_string(p.available), money(p.cost),
+                                  std::to_string(sellable(account, p)), money(p.cost),
                                   money(value - p.cost * p.quantity), money(value), "0"});
             }
             if (function == 1114)

@@ -3,10 +3,10 @@
 // shareholder codes of both markets (normal and credit), bank links, funds and positions; logins,
 // orders that fill against a deterministic market, cancels, paged queries, bank transfers and
 // password changes. Orders and transfers are dated on the market's clock; shares bought are
-// sellable from the next day. A waiting buy holds back its amount of the cash, a waiting sell its
-// shares, until it fills or is cancelled. Every request names its account by F120 and proves it by F134.
-// Refusals are error triples: sign, number, text. Thread-safe: the listener answers on its own thread while a
-// test reads back what was recorded.
+// sellable from the next day. A waiting buy holds back its amount of the cash, a waiting sell (of
+// any kind that sells the customer's own shares) its shares, until it fills or is cancelled. Every request
+// names its account by F120 and proves it by F134. Refusals are error triples: sign, number, text.
+// Thread-safe: the listener answers on its own thread while a test reads back what was recorded.
 
 #include <array>
 #include <cstdint>
@@ -51,7 +51,8 @@ struct SimPosition {
     std::string code;
     std::string xwdm;
     std::int64_t quantity = 0;
-    std::int64_t available = 0;  // sellable: neither bought today nor held by an open sell
+    // Not bought today; what may be sold is this less what the open sells of the code hold back.
+    std::int64_t available = 0;
     double cost = 0;
     std::string name = {};  // the market's; filled in when empty
 };
@@ -61,7 +62,7 @@ struct SimOrder {
     std::string zjzh;
     std::string gddm;
     std::string code;
-    std::int32_t bsFlag = 0;  // 0 buy, 1 sell
+    std::int32_t bsFlag = 0;  // F130: 0 buy, 1 sell, 67/68 at the market's price, 69..76 credit kinds
     double price = 0;
     std::int64_t quantity = 0;
     std::int64_t filled = 0;
@@ -121,13 +122,14 @@ public:
     std::string name(const std::string& code) const;
 
     // Adds holdings or orders to an account, for long lists over several pages (an order without a
-    // number gets the next one, one without a date the market's now). Nothing for an unknown login.
+    // number gets the next one, one without a date the market's now; an open one holds back as a
+    // placed one does). Nothing for an unknown login.
     void addPositions(const std::string& login, const std::vector<SimPosition>& positions);
     void addOrders(const std::string& login, const std::vector<SimOrder>& orders);
     // Fills `quantity` more shares of an open order at `price`, as the market would: a buy pays (what
     // it held back of the cash is given back as its shares fill) and adds to the holding, a sell
-    // takes the shares it held back and is paid. False, and nothing booked, for an order that is not
-    // open, a quantity beyond what is left of it, or a price worse than its limit.
+    // takes the shares it held back and is paid, a short sale is paid. False, and nothing booked, for an
+    // order that is not open, a quantity beyond what is left of it, or a price worse than its limit.
     bool fill(const std::string& login, const std::string& number, std::int64_t quantity, double price);
     // Adds transfers to an account's history (a transfer without a serial gets the next one, one
     // without a date the market's today).

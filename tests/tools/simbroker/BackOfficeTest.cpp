@@ -1126,3 +1126,121 @@ TEST_F(BackOfficeLink, AWaitingBuyShowsInTheFundsAsFrozen) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every side of an order the margin account 990001 places on its 2,000 shares of 000002 (credit code
+// 0600000001) holds back what it would take while it waits: a buy the cash of its shares at its
+// limit, a sell of the customer's own shares (卖出, 卖券还款) those shares, a short sale nothing of
+// either. A cancel gives all of it back; a fill consumes its part (pays or is paid, adds to the
+// holding or takes from it) and what is left stays held until the cancel of the rest.
+TEST(BackOfficeSides, AnOrderHoldsWhatItWouldTakeUntilFilledOrCancelled) {
+    const struct {
+        const char* side;
+        const char* mode;
+        const char* name;  // in the day's order list
+        bool buys;
+        bool holdsShares;
+    } cases[] = {
+        {"0", "6", "买入", true, false},      {"1", "6", "卖出", false, true},
+        {"69", "N", "融资买入", true, false}, {"70", "0", "融券卖出", false, false},
+        {"76", "7", "卖券还款", false, true},
+    };
+    constexpr std::int64_t kHeld = 2000, kQuantity = 1000, kFilled = 400;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
+        simbroker::SimMarket market{1, [] { return simbroker::SimClock{20261214, 100805}; }};
+        simbroker::BackOffice office{1, &market};
+        const auto ask = [&](const char* function, std::vector<std::pair<std::string, std::string>> extra) {
+            simbroker::TradeRequestRecord r;
+            r.reqIndex = 9;
+            r.fields = {{"F120", "990001"}, {"F134", "654321"}, {"F121", "990001"}, {"FuncID", function}};
+            r.fields.insert(r.fields.end(), extra.begin(), extra.end());
+            return parsePlain(office.answer(r));
+        };
+        const auto money = [](double value) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.2f", value);
+            return std::string(text);
+        };
+        // Balance and what may be spent; the holding and what may be sold.
+        using Figures = std::array<std::string, 4>;
+        const auto figures = [&] {
+            const ParseRecv funds = ask("504", {});
+            const ParseRecv held = ask("502", {});
+            Figures f = {funds.getFieldData(0, 300), funds.getFieldData(0, 301), "", ""};
+            for (int r = 0; r < held.nrownum; ++r) {
+                if (held.getFieldData(r, 140) == "000002") {
+                    f[2] = held.getFieldData(r, 200);
+                    f[3] = held.getFieldData(r, 201);
+                }
+            }
+            return f;
+        };
+        const auto expected = [&](double balance, double cashHeld, std::int64_t holding,
+                                  std::int64_t sellable) {
+            return Figures{money(balance), money(balance - cashHeld), std::to_string(holding),
+                           std::to_string(sellable)};
+        };
+        // Below the market a buy waits, above it a sell.
+        const double now = office.price("000002");
+        const double limit = c.buys ? std::floor(now * 90) / 100 : std::ceil(now * 110) / 100;
+        const auto place = [&] {
+            const ParseRecv reply = ask("202", {{"F123", "0600000001"},
+                                                {"F130", c.side},
+                                                {"F140", "000002"},
+                                                {"F145", money(limit)},
+                                                {"F144", std::to_string(kQuantity)},
+                                                {"F110", c.mode}});
+            EXPECT_TRUE(reply.bsucflag) << reply.psErrorNum << " " << reply.psErrorData;
+            EXPECT_EQ(reply.getFieldData(0, 149), "委托已受理");
+            return reply.getFieldData(0, 146);
+        };
+        const auto cancel = [&](const std::string& number) {
+            const ParseRecv reply =
+                ask("200", {{"F146", number}, {"F123", "0600000001"}, {"F125", "0"}, {"F130", c.side}});
+            EXPECT_TRUE(reply.bsucflag) << reply.psErrorNum << " " << reply.psErrorData;
+        };
+        const double balance = 300000;
+        const double cashHold = c.buys ? limit : 0;
+        const std::int64_t shareHold = c.holdsShares ? 1 : 0;
+        ASSERT_EQ(figures(), expected(balance, 0, kHeld, kHeld));
+
+        const std::string first = place();
+        EXPECT_EQ(ask("508", {}).getFieldData(0, 5503), c.name);
+        EXPECT_EQ(figures(), expected(balance, cashHold * kQuantity, kHeld, kHeld - shareHold * kQuantity));
+        cancel(first);
+        EXPECT_EQ(figures(), expected(balance, 0, kHeld, kHeld));
+
+        const std::string second = place();
+        ASSERT_TRUE(office.fill("990001", second, kFilled, limit));
+        const double paid = (c.buys ? -limit : limit) * kFilled;
+        const std::int64_t taken = c.buys ? kFilled : -shareHold * kFilled;
+        // Shares bought today are not sold before the next day; shares sold came out of what was held.
+        const std::int64_t sellableLeft = kHeld - shareHold * kFilled;
+        EXPECT_EQ(figures(), expected(balance + paid, cashHold * (kQuantity - kFilled), kHeld + taken,
+                                      sellableLeft - shareHold * (kQuantity - kFilled)));
+        cancel(second);
+        EXPECT_EQ(figures(), expected(balance + paid, 0, kHeld + taken, sellableLeft));
+    }
+}
+
+// A short sale sells borrowed shares up to the lending quota, none of the customer's; a side the
+// back office does not know is refused.
+TEST(BackOfficeSides, AShortSaleNeedsNoHoldingAndAnUnknownSideIsRefused) {
+    simbroker::BackOffice office;
+    const auto order = [&](const char* side, const char* quantity) {
+        simbroker::TradeRequestRecord r;
+        r.reqIndex = 9;
+        r.fields = {{"F120", "990001"},     {"F134", "654321"}, {"F121", "990001"}, {"FuncID", "202"},
+                    {"F123", "E600000001"}, {"F130", side},     {"F140", "600000"}, {"F145", "999.00"},
+                    {"F144", quantity},     {"F110", "0"}};
+        return office.answer(r);
+    };
+    EXPECT_FALSE(order("70", "100").starts_with("F|"));
+    EXPECT_EQ(order("70", "1000"), "F|2012|超出融券额度|");
+    EXPECT_EQ(order("1", "100"), "F|2004|可卖数量不足|");
+    EXPECT_EQ(order("2", "100"), "F|2011|委托类别错误|");
+}
+
+}  // namespace

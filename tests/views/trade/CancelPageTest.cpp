@@ -395,4 +395,32 @@ TEST_F(CreditCancelPage, CollateralTransfersAreListedAndCancelled) {
     EXPECT_EQ(host.alerts.shown().back().message, "撤单已提交!");
 }
 
+// A waiting sell to repay (卖券还款, side 76) is named in the cancel's confirmation as the broker's
+// list names it.
+TEST_F(CreditCancelPage, ASellToRepayIsNamedInTheConfirmation) {
+    simbroker::SimOrder sell;
+    sell.zjzh = "990001";
+    sell.gddm = "0600000001";
+    sell.code = "000002";
+    sell.bsFlag = 76;
+    sell.price = 999.00;
+    sell.quantity = 1000;
+    host.backOffice.addOrders("990001", {sell});
+    route(6104, 7);
+    ASSERT_TRUE(settle(*cancel));
+    ASSERT_EQ(cancel->rowCount(), 1u);
+    const std::string number = cancel->cell(0, static_cast<std::size_t>(cancel->orderNumberIndex()));
+    cancel->tableView().selectRow(0);
+    host.alerts.answerNext(ui::AlertDefault);
+    cancel->myWtCancel();
+    ASSERT_EQ(host.alerts.shown().size(), 1u);
+    EXPECT_EQ(
+        host.alerts.shown()[0].message,
+        "请确认以下信息:\r\r操作类别:   股票撤单\r买卖方向:   卖券还款\r证券代码:   000002\r证券名称:   " +
+            host.backOffice.name("000002") + "\r合同编号:   " + number + "\r");
+    ASSERT_TRUE(settle(*cancel));
+    EXPECT_EQ(host.alerts.shown().back().message, "撤单已提交!");
+    EXPECT_TRUE(host.backOffice.account("990001").orders.back().cancelled);
+}
+
 }  // namespace
