@@ -16,6 +16,11 @@
 #include <QPointer>
 #include <QTest>
 
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,12 +28,13 @@
 #include "app/FuncMenus.h"
 #include "app/MyWindowController.h"
 #include "platform/RunLoop.h"
-#include "platform/ui/Application.h"
 #include "platform/ui/Menu.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
 #include "tests/app/F10Selections.h"
+#include "tests/platform/ScopedEnv.h"
+#include "tests/platform/TempFolder.h"
 #include "views/quote/EUF10.h"
 #include "views/trade/ETradeMainView.h"
 
@@ -88,10 +94,20 @@ protected:
     void SetUp() override {
         driver.launch();
         ASSERT_TRUE(openQuotesAlone(driver));
-        // The OTC item opens the system's browser.
-        ui::Application::setURLOpener([](const std::string&) { return true; });
+        // The OTC item starts the desktop's opener as a process of its own: here one that notes the
+        // address and ends, first on the path.
+        std::ofstream(bin.path() / "xdg-open") << "#!/bin/sh\necho \"$1\" >>" << opened().string() << "\n";
+        std::filesystem::permissions(bin.path() / "xdg-open", std::filesystem::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        path_.emplace("PATH", (bin.path().string() + ":" + (path != nullptr ? path : "")).c_str());
     }
-    void TearDown() override { ui::Application::setURLOpener(nullptr); }
+
+    std::filesystem::path opened() const { return bin.path() / "opened"; }
+    // Whether a process the program started has not been waited for yet.
+    static bool childLeft() {
+        siginfo_t info{};
+        return ::waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) == 0;
+    }
 
     EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
     MyWindowController& controller() { return *driver.app().myWindowsController(); }
@@ -192,11 +208,14 @@ protected:
         EXPECT_EQ(trade->numberOfItems(), driver.hub().tradeLoginFlag() ? 4 : 1);
     }
 
+    TempFolder bin;
+    std::optional<ScopedEnv> path_;
     AppDriver driver;
 };
 
 TEST_F(MenuWalk, EveryItemInEveryStateThroughTheMenuBar) {
     int chosen = 0;
+    int wealthPages = 0;
     for (State state : {State::Quotes, State::LoggedIn, State::Locked, State::FullScreen}) {
         SCOPED_TRACE(nameOf(state));
         enter(state);
@@ -215,6 +234,7 @@ TEST_F(MenuWalk, EveryItemInEveryStateThroughTheMenuBar) {
             ASSERT_NE(driver.app().window(), nullptr);
             expectCurrentTradeMenu();
             ++chosen;
+            wealthPages += path.back() == "OTC理财" ? 1 : 0;
         }
     }
     // Leaving trading from the trade menu: each way ends logged out, with the menu rebuilt.
@@ -227,6 +247,15 @@ TEST_F(MenuWalk, EveryItemInEveryStateThroughTheMenuBar) {
         expectCurrentTradeMenu();
     }
     EXPECT_GT(chosen, 200);
+    // Each 金融商城 > OTC理财 started the opener, and the program waited for every one of them.
+    EXPECT_GT(wealthPages, 0);
+    ASSERT_TRUE(AppDriver::waitUntil([&] { return !childLeft(); }));
+    AppDriver::settle();
+    std::string expected;
+    for (int i = 0; i < wealthPages; ++i) {
+        expected += "http://127.0.0.1:17300/otc/index.html\n";
+    }
+    EXPECT_EQ(AppDriver::readFile(opened()), expected);
 }
 
 // Text selected on the F10 page every way the user selects, then left for another section by its
