@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "net/PlatformNetTransport.h"
-#include "platform/RunLoop.h"
 #include "quote/EComm.h"
 #include "quote/HqSnapshot.h"
 #include "quote/HqStartup.h"
 #include "quote/HqStockPage.h"
+#include "tests/support/RunMainLoop.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/QuoteListener.h"
 

@@ -23,11 +23,11 @@
 #include "config/StockArray.h"
 #include "config/localCache.h"
 #include "platform/KeyedArchive.h"
-#include "platform/RunLoop.h"
 #include "platform/ui/Window.h"
 #include "platform/ui/web/WebView.h"
 #include "quote/EGetData.h"
 #include "tests/platform/TempFolder.h"
+#include "tests/support/RunMainLoop.h"
 
 namespace {
 

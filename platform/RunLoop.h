@@ -22,13 +22,6 @@ bool postToMain(std::function<void()> fn);
 // True on the thread of the application object.
 bool isMainThread();
 
-// Runs the main loop until done() answers true or the time-out passes; answers done()'s last value.
-// For tests and start-up code; never call it from a callback that the loop is running.
-bool runMainLoopUntil(const std::function<bool()>& done, double timeoutSeconds);
-
-// Runs the main loop for the given time (for tests that check that nothing happens).
-void runMainLoopFor(double seconds);
-
 // Delayed calls and repeating timers of one owner. Create, use and destroy it on the main thread (post()
 // alone may be called from any thread while the target lives). Destroying it cancels everything pending.
 class MainLoopTarget {

@@ -13,11 +13,11 @@
 #include "app/ScreenControls.h"
 #include "config/ClientSetup.h"
 #include "config/localCache.h"
-#include "platform/RunLoop.h"
 #include "platform/UserFolders.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
 #include "tests/platform/MainLoopDrain.h"
+#include "tests/support/RunMainLoop.h"
 #include "tools/simbroker/QuoteAnswers.h"
 
 namespace {

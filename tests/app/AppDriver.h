@@ -24,6 +24,7 @@
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/views/base/FakeAppClock.h"
 #include "tools/simbroker/BackOffice.h"
 #include "tools/simbroker/QuoteListener.h"

@@ -20,11 +20,11 @@
 #include "app/MyWindowController.h"
 #include "config/ClientSetup.h"
 #include "config/localCache.h"
-#include "platform/RunLoop.h"
 #include "platform/UserFolders.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Events.h"
 #include "tests/app/AppDriver.h"
+#include "tests/support/RunMainLoop.h"
 #include "views/base/EUBase.h"
 
 namespace {

@@ -3,10 +3,10 @@
 #include "app/EULogin.h"
 #include "app/LoginWindowController.h"
 #include "config/ClientInfo.h"
-#include "platform/RunLoop.h"
 #include "platform/ui/View.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
+#include "tests/support/RunMainLoop.h"
 
 bool openQuotesAlone(AppDriver& driver, double hangSeconds) {
     ClientInfo& client = *driver.hub().clientinfos();

@@ -12,10 +12,10 @@
 
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
-#include "platform/RunLoop.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
 #include "tests/app/MainViewChecks.h"
+#include "tests/support/RunMainLoop.h"
 #include "views/quote/EUGrid.h"
 
 namespace {

@@ -7,12 +7,12 @@
 #include "app/EUKey.h"
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
-#include "platform/RunLoop.h"
 #include "quote/EGetData.h"
 #include "quote/KeyboardSearch.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/FakePages.h"
 #include "tests/platform/ui/Mouse.h"
+#include "tests/support/RunMainLoop.h"
 
 namespace {
 

@@ -26,6 +26,7 @@
 #include "platform/ui/detail/QtConvert.h"
 #include "quote/EGetData.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/trade/FakeTransport.h"
 #include "tests/views/base/FakeAppClock.h"
 #include "views/base/CustomCellBackground.h"

@@ -15,11 +15,11 @@
 
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
-#include "platform/RunLoop.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
 #include "tests/app/NetFixtures.h"
+#include "tests/support/RunMainLoop.h"
 #include "trade/ETradeComm.h"
 #include "trade/InputSave.h"
 #include "views/trade/ETradeBankView.h"

@@ -16,10 +16,10 @@
 
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
-#include "platform/RunLoop.h"
 #include "platform/ui/Application.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/support/RunMainLoop.h"
 #include "views/quote/EUGrid.h"
 
 namespace {

@@ -23,12 +23,12 @@
 
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
-#include "platform/RunLoop.h"
 #include "platform/ui/Contrast.h"
 #include "platform/ui/TableView.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/support/RunMainLoop.h"
 #include "trade/ETradeComm.h"
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradeWTView.h"

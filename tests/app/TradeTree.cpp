@@ -2,9 +2,9 @@
 
 #include <QTest>
 
-#include "platform/RunLoop.h"
 #include "tests/app/AppDriver.h"
 
+#include "tests/support/RunMainLoop.h"
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradeUserInfoView.h"
 #include "views/trade/ETradeWTCancelView.h"

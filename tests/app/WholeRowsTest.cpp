@@ -10,9 +10,9 @@
 
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
-#include "platform/RunLoop.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/support/RunMainLoop.h"
 #include "views/quote/EUGrid.h"
 #include "views/quote/EUZst.h"
 #include "views/quote/MinuteScale.h"

@@ -7,8 +7,8 @@
 #include <memory>
 #include <thread>
 
-#include "platform/RunLoop.h"
 #include "tests/platform/LoopbackServer.h"
+#include "tests/support/RunMainLoop.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <future>
 #include <thread>
 
-#include "platform/RunLoop.h"
 #include "tests/platform/LoopbackServer.h"
+#include "tests/support/RunMainLoop.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/RunLoop.h"
+#include "tests/support/RunMainLoop.h"
 
 // Runs the main loop until every call posted before this one has run; false only at the (generous)
 // time-out, which no healthy run reaches however loaded the machine is.

@@ -9,6 +9,7 @@
 
 #include "platform/RunLoop.h"
 #include "tests/platform/MainLoopDrain.h"
+#include "tests/support/RunMainLoop.h"
 
 namespace {
 

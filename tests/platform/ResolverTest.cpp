@@ -8,8 +8,8 @@
 #include <cstring>
 
 #include "platform/AsyncTcpSocket.h"
-#include "platform/RunLoop.h"
 #include "tests/platform/LoopbackServer.h"
+#include "tests/support/RunMainLoop.h"
 
 namespace {
 

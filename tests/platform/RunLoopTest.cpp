@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/RunMainLoop.h"
+
 namespace {
 
 // A call's due time is its delay from the moment it was made, so a busy machine may legitimately

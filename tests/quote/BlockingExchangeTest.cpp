@@ -15,6 +15,7 @@
 #include "quote/HqSnapshot.h"
 #include "tests/platform/TinyProxy.h"
 #include "tests/quote/QuoteFakes.h"
+#include "tests/support/RunMainLoop.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/SimMarket.h"
 

@@ -5,12 +5,12 @@
 
 #include <thread>
 
-#include "platform/RunLoop.h"
 #include "tests/app/NetFixtures.h"
 #include "tests/platform/LoopbackServer.h"
 #include "tests/platform/MainLoopDrain.h"
 #include "tests/platform/TinyProxy.h"
 #include "tests/quote/QuoteFakes.h"
+#include "tests/support/RunMainLoop.h"
 #include "tools/simbroker/QuoteListener.h"
 
 namespace {

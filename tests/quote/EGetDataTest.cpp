@@ -3,7 +3,6 @@
 #include <filesystem>
 
 #include "config/localCache.h"
-#include "platform/RunLoop.h"
 #include "quote/EGetData.h"
 #include "quote/HqF10News.h"
 #include "quote/QuotePageLink.h"
@@ -11,6 +10,7 @@
 #include "tests/platform/MainLoopDrain.h"
 #include "tests/quote/QuoteFakes.h"
 #include "tests/quote/SimulatedServers.h"
+#include "tests/support/RunMainLoop.h"
 #include "tests/trade/ReplyBuilder.h"
 
 namespace {

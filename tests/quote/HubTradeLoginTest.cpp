@@ -11,9 +11,9 @@
 #include <optional>
 
 #include "config/QsConfig.h"
-#include "platform/RunLoop.h"
 #include "quote/EGetData.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/support/RunMainLoop.h"
 #include "tests/tools/simbroker/LoopbackSupport.h"
 #include "tests/trade/SessionFakes.h"
 #include "tools/simbroker/BackOffice.h"

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "config/SiteSearch.h"
-#include "platform/RunLoop.h"
 #include "quote/QuoteFrame.h"
 #include "tests/platform/LoopbackServer.h"
 #include "tests/quote/SimulatedServers.h"
+#include "tests/support/RunMainLoop.h"
 
 namespace {
 

@@ -9,11 +9,11 @@
 
 #include "config/localCache.h"
 #include "net/PlatformNetTransport.h"
-#include "platform/RunLoop.h"
 #include "quote/EGetData.h"
 #include "quote/HqStartup.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/quote/QuoteFakes.h"
+#include "tests/support/RunMainLoop.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/QuoteListener.h"
 

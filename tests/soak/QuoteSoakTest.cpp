@@ -33,7 +33,6 @@
 
 #include "config/localCache.h"
 #include "net/PlatformNetTransport.h"
-#include "platform/RunLoop.h"
 #include "quote/EGetData.h"
 #include "quote/HqF10News.h"
 #include "quote/HqFurther.h"
@@ -45,6 +44,7 @@
 #include "tests/platform/MainLoopDrain.h"
 #include "tests/quote/QuoteFakes.h"
 #include "tests/soak/SoakSupport.h"
+#include "tests/support/RunMainLoop.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/QuoteListener.h"
 #include "tools/simbroker/SimMarket.h"

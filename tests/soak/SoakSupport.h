@@ -18,6 +18,7 @@
 #include "net/NetTransport.h"
 #include "platform/RunLoop.h"
 #include "tests/platform/MainLoopDrain.h"
+#include "tests/support/RunMainLoop.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>

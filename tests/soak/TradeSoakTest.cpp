@@ -31,11 +31,11 @@
 #include <vector>
 
 #include "config/QsConfig.h"
-#include "platform/RunLoop.h"
 #include "quote/EGetData.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/platform/MainLoopDrain.h"
 #include "tests/soak/SoakSupport.h"
+#include "tests/support/RunMainLoop.h"
 #include "tests/tools/simbroker/LoopbackSupport.h"
 #include "tests/trade/SessionFakes.h"
 #include "tools/simbroker/BackOffice.h"

@@ -252,25 +252,6 @@ void BackOffice::addOrders(const std::string& login, const std::vector<SimOrder>
     }
 }
 
-bool BackOffice::fill(const std::string& login, const std::string& number, std::int64_t quantity,
-                      double price) {
-    std::lock_guard lock(mutex_);
-    const auto it = accounts_.find(login);
-    if (it == accounts_.end()) {
-        return false;
-    }
-    SimAccount& account = it->second;
-    const auto o = std::find_if(account.orders.begin(), account.orders.end(),
-                                [&](const SimOrder& order) { return order.number == number; });
-    if (o == account.orders.end() || !orderOpen(*o) || o->code.empty() || trades(o->bsFlag, Trade::AtOnce) ||
-        sideOf(o->bsFlag) == nullptr || quantity <= 0 || quantity > o->quantity - o->filled || price <= 0 ||
-        (trades(o->bsFlag, Trade::Buy) ? price > o->price : price < o->price)) {
-        return false;
-    }
-    bookFill(account, *o, quantity, price);
-    return true;
-}
-
 void BackOffice::addTransfers(const std::string& login, const std::vector<SimTransfer>& transfers) {
     std::lock_guard lock(mutex_);
     const auto it = accounts_.find(login);

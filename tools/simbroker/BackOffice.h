@@ -126,11 +126,6 @@ public:
     // placed one does). Nothing for an unknown login.
     void addPositions(const std::string& login, const std::vector<SimPosition>& positions);
     void addOrders(const std::string& login, const std::vector<SimOrder>& orders);
-    // Fills `quantity` more shares of an open order at `price`, as the market would: a buy pays (what
-    // it held back of the cash is given back as its shares fill) and adds to the holding, a sell
-    // takes the shares it held back and is paid, a short sale is paid. False, and nothing booked, for an
-    // order that is not open, a quantity beyond what is left of it, or a price worse than its limit.
-    bool fill(const std::string& login, const std::string& number, std::int64_t quantity, double price);
     // Adds transfers to an account's history (a transfer without a serial gets the next one, one
     // without a date the market's today).
     // Nothing for an unknown login.
@@ -143,6 +138,10 @@ public:
     void setBankLink(const std::string& login, const SimBankLink& link);
 
 private:
+    // Tests fill waiting orders as a market would, through the books here; the broker itself fills
+    // an order when it is placed or never.
+    friend struct BackOfficeFills;
+
     // The account an F120 names: a login as it is, or written out in full with its branch in front
     // (the branch id, then zeros up to eight digits, then the login), as a client writes a short
     // fund account of a chosen branch. Caller holds mutex_.

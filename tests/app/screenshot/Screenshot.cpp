@@ -21,11 +21,11 @@
 #include "app/EUKey.h"
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
-#include "platform/RunLoop.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Events.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
+#include "tests/support/RunMainLoop.h"
 #include "views/kline/DataFxtComponent.h"
 #include "views/quote/EUZst.h"
 

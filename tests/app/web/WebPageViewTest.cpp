@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/EUWebView.h"
-#include "platform/RunLoop.h"
 #include "quote/EGetData.h"
 #include "tests/app/PageRequestRecorder.h"
 #include "tests/platform/MainLoopDrain.h"
+#include "tests/support/RunMainLoop.h"
 #include "tests/views/base/FakeAppClock.h"
 
 namespace {

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/ScriptedAlertPresenter.h"
+
 namespace {
 
 using namespace ui;

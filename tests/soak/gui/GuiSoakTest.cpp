@@ -48,6 +48,7 @@
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
 #include "tests/soak/SoakSupport.h"
+#include "tests/support/RunMainLoop.h"
 #include "tests/tools/simbroker/LoopbackSupport.h"
 #include "views/kline/KLinePeriod.h"
 #include "views/quote/EUGrid.h"

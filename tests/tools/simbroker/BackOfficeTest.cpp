@@ -11,8 +11,9 @@
 
 #include "config/ClientInfo.h"
 #include "net/PlatformNetTransport.h"
-#include "platform/RunLoop.h"
 #include "quote/HqSnapshot.h"
+#include "tests/support/BackOfficeFills.h"
+#include "tests/support/RunMainLoop.h"
 #include "tests/trade/FakeTransport.h"
 #include "tests/trade/ReplyBuilder.h"
 #include "tools/simbroker/QuoteAnswers.h"
@@ -1041,7 +1042,7 @@ TEST_F(ClockedOffice, AWaitingBuyHoldsBackItsCashUntilFilledOrCancelled) {
                 reply = request(s.zjzh, "200", {{"F146", order}, {"F140", owner.code}, {"F123", owner.gddm}});
                 break;
             case Fill:
-                booked = office.fill(owner.login, order, s.quantity, s.price);
+                booked = simbroker::BackOfficeFills::fill(office, owner.login, order, s.quantity, s.price);
                 reply.bsucflag = true;
                 break;
             case BankOut:
@@ -1213,7 +1214,7 @@ TEST(BackOfficeSides, AnOrderHoldsWhatItWouldTakeUntilFilledOrCancelled) {
         EXPECT_EQ(figures(), expected(balance, 0, kHeld, kHeld));
 
         const std::string second = place();
-        ASSERT_TRUE(office.fill("990001", second, kFilled, limit));
+        ASSERT_TRUE(simbroker::BackOfficeFills::fill(office, "990001", second, kFilled, limit));
         const double paid = (c.buys ? -limit : limit) * kFilled;
         const std::int64_t taken = c.buys ? kFilled : -shareHold * kFilled;
         // Shares bought today are not sold before the next day; shares sold came out of what was held.

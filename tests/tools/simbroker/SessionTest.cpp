@@ -8,6 +8,7 @@
 
 #include "net/PlatformNetTransport.h"
 #include "platform/RunLoop.h"
+#include "tests/support/RunMainLoop.h"
 #include "tests/tools/simbroker/LoopbackSupport.h"
 #include "tests/trade/SessionFakes.h"
 #include "tools/simbroker/BackOffice.h"

@@ -19,7 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "net/PlatformNetTransport.h"
-#include "platform/RunLoop.h"
+#include "tests/support/RunMainLoop.h"
 #include "tests/tools/simbroker/LoopbackSupport.h"
 #include "tests/trade/FakeTransport.h"
 #include "tools/simbroker/RequestLog.h"

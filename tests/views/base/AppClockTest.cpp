@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/RunLoop.h"
+#include "tests/support/RunMainLoop.h"
 #include "tests/views/base/FakeAppClock.h"
 #include "views/base/PlatformAppClock.h"
 

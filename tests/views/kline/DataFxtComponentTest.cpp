@@ -11,6 +11,7 @@
 #include <regex>
 
 #include "platform/ui/Alert.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/views/kline/KLineTestBars.h"
 #include "views/base/OperProcessDelegate.h"
 #include "views/kline/DataFxtComponent.h"

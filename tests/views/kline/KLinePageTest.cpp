@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "net/PlatformNetTransport.h"
-#include "platform/RunLoop.h"
 #include "platform/ui/Alert.h"
 #include "quote/EGetData.h"
+#include "tests/support/RunMainLoop.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/views/base/FakeAppClock.h"
 #include "tests/views/base/QuietMainView.h"
 #include "tools/simbroker/QuoteAnswers.h"

@@ -17,6 +17,8 @@
 #include "config/ClientInfo.h"
 #include "config/localCache.h"
 #include "platform/ui/Alert.h"
+#include "tests/support/RunMainLoop.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/views/quote/GridHost.h"
 #include "views/quote/QuoteFigures.h"
 #include "views/quote/SortMarkHeaderCell.h"

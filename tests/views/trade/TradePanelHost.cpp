@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/QsConfig.h"
-#include "platform/RunLoop.h"
+#include "tests/support/RunMainLoop.h"
 #include "tests/trade/SessionFakes.h"
 
 TradePanelHost::TradePanelHost()

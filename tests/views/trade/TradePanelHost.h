@@ -15,6 +15,7 @@
 #include "platform/ui/Window.h"
 #include "quote/EGetData.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/tools/simbroker/LoopbackSupport.h"
 #include "tests/views/base/FakeAppClock.h"
 #include "tools/simbroker/BackOffice.h"

@@ -14,6 +14,7 @@
 
 #include "PageHost.h"
 #include "tests/platform/MainLoopDrain.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "views/kline/KLinePeriod.h"
 #include "views/quote/EUZst.h"
 

@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "net/PlatformNetTransport.h"
-#include "platform/RunLoop.h"
 #include "platform/ui/Alert.h"
 #include "quote/EGetData.h"
 #include "tests/config/ConfigTestSupport.h"
+#include "tests/support/RunMainLoop.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/views/base/FakeAppClock.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/QuoteListener.h"
