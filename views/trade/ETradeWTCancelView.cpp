@@ -62,6 +62,7 @@ void ETradeWTCancelView::setFrame(const ui::Rect& frame) {
     TradePage::setFrame(frame);
     viewRect_ = frame;
     dealBarView();
+    resetToolbar();
 }
 
 void ETradeWTCancelView::onviewWillAppear() {
