@@ -493,15 +493,22 @@ void ETradeWTCancelView::finishCancel() {
     } else if (text) {
         tellLater(*text, relist);
     } else if (relist) {
-        refreshpage();
+        relistAfterCancel();
     }
+}
+
+void ETradeWTCancelView::relistAfterCancel() {
+    const bool asked = askedNow_;
+    askedNow_ = false;
+    refreshpage();
+    askedNow_ = asked;
 }
 
 void ETradeWTCancelView::tellLater(const std::string& text, bool relist) {
     alertTimer_.schedule(0, [this, text, relist] {
         // Closed with its session: nothing to list again.
         if (tradepage::notice(hub_, text) != ui::AlertClosed && relist) {
-            refreshpage();
+            relistAfterCancel();
         }
     });
 }
