@@ -95,6 +95,8 @@ constexpr int kWarmUpActions = 40;
 constexpr int kLongWarmUpActions = 3000;
 // Only a hang takes this long, however loaded the machine; the probe's bound in the short run.
 constexpr double kHangSeconds = 60;
+// Past the trade heartbeat's interval, at which an idle client finds a dead server.
+constexpr double kHeartbeatSeconds = 31;
 constexpr double kShortRunLatencyBound = 30;
 // What the long run holds the event loop and the memory to.
 constexpr double kLatencyGoal = 0.25;
@@ -344,8 +346,17 @@ public:
         answered_(alert, answer);
         return answer;
     }
+    // Shown without waiting, as a message box is: it counts as open until it is answered (what waits
+    // for open alerts waits for it), and the customer answers it as one that waits.
+    void open(const ui::Alert& alert, std::function<void(int)> answered) override {
+        ++opened_;
+        const int answer = present(alert);
+        --opened_;
+        if (answered)
+            answered(answer);
+    }
     void close(int group) override { script_.close(group); }
-    bool anyOpen() const override { return script_.anyOpen(); }
+    bool anyOpen() const override { return opened_ > 0 || script_.anyOpen(); }
     // How many alerts wait for their answer, the one being shown among them.
     int depth() const { return depth_; }
 
@@ -354,6 +365,7 @@ private:
     std::function<void(const ui::Alert&)> shown_;
     std::function<void(const ui::Alert&, int)> answered_;
     int depth_ = 0;
+    int opened_ = 0;
 };
 
 // Where two events met: a confirmation or the notice of a request's outcome open while the lock span
@@ -906,17 +918,18 @@ protected:
                 ++figures.meetings[confirmation ? kLockOnConfirmation : kLockOnOutcome];
                 return "the lock fell";
             }
-            case 2: {
+            case 2:
+            case 3: {
                 const std::string how = tradeServerDies(true);
                 ++figures.meetings[confirmation ? kTradeKillOnConfirmation : kTradeKillOnOutcome];
                 return how;
             }
-            case 3:
+            case 4:
                 quoteServerDies();
                 ++figures.meetings[confirmation ? kQuoteKillOnConfirmation : kQuoteKillOnOutcome];
                 return "the quote server died and came back";
-            case 4:
-            case 5: {
+            case 5:
+            case 6: {
                 const int turns = between(1, 3);
                 for (int turn = 0; turn < turns; ++turn) {
                     letTimePass();
@@ -932,13 +945,16 @@ protected:
     }
 
     // The trade listener stops (every connection goes), the client finds out, and the listener comes
-    // back, knowing no session of before; now and then it also refuses the relogin, as a broker that
-    // has dropped its sessions does. With `wait`, the client's loop runs before the answer.
+    // back, knowing no session of before; mostly it also refuses the relogin, as a broker that has
+    // dropped its sessions does. With `wait`, the client's loop runs before the answer.
     std::string tradeServerDies(bool wait) {
         driver.tradeBroker().stop();
-        const bool refuse = between(0, 1) == 0;
+        const bool refuse = between(0, 2) > 0;
+        // An idle client finds out at its next heartbeat: while the server is down (and tries again once
+        // it is back), or once it is back.
+        const bool foundWhileDown = wait && between(0, 1) == 0;
         if (wait)
-            whileAServerIsDown();
+            whileAServerIsDown(foundWhileDown ? kHeartbeatSeconds : 0);
         if (!driver.restartTradeBroker())
             return "the trade server died and did not come back";
         if (refuse) {
@@ -948,20 +964,23 @@ protected:
             });
             reloginRefused = true;
         }
-        if (wait)
+        if (wait) {
+            driver.clock().advance(kHeartbeatSeconds);
             settle();
+        }
         return refuse ? "the trade server died and came back refusing the relogin"
                       : "the trade server died and came back";
     }
     void quoteServerDies() {
         driver.quoteBroker().stop();
-        whileAServerIsDown();
+        whileAServerIsDown(0);
         driver.restartQuoteBroker();
         settle();
     }
     // The client finds the server gone: its connections close and its tries to connect again fail, and
-    // time passes once. settle() waits for both listeners to catch up, which a stopped one never does.
-    void whileAServerIsDown() {
+    // time passes once, and `seconds` more on the app clock. settle() waits for both listeners to
+    // catch up, which a stopped one never does.
+    void whileAServerIsDown(double seconds) {
         const auto quiet = [&] {
             driver.clock().advance(0);
             return !transport.connecting();
@@ -971,8 +990,10 @@ protected:
                 runMainLoopUntil(quiet, kHangSeconds);
                 AppDriver::settle();
             }
-            if (turn == 0)
+            if (turn == 0) {
                 letTimePass();
+                driver.clock().advance(seconds);
+            }
         }
     }
     // The broker's own answers again (after a refused relogin).
