@@ -867,8 +867,17 @@ protected:
         const AlertKind kind = classify(alert);
         openAlerts.push_back(
             {kind, driver.hub().tradePageAlerts(), broker.actingArrivals(), toldNotSent, {}});
-        if (meetingsOn && customer->depth() == 1 && (kind == kConfirmationAlert || kind == kOutcomeNotice))
-            openAlerts.back().meanwhile = meanwhile(kind == kConfirmationAlert);
+        if (meetingsOn && customer->depth() == 1 && (kind == kConfirmationAlert || kind == kOutcomeNotice)) {
+            const bool confirmation = kind == kConfirmationAlert;
+            const bool lockedBefore = driver.hub().IsJyLocking();
+            std::string what = meanwhile(confirmation);
+            // The lock span may also end while a server is down or timers run.
+            if (!lockedBefore && driver.hub().IsJyLocking() && what != "the lock fell") {
+                ++figures.meetings[confirmation ? kLockOnConfirmation : kLockOnOutcome];
+                what += ", and the lock fell";
+            }
+            openAlerts.back().meanwhile = what;
+        }
     }
 
     void customerAnswered(const ui::Alert& alert, int answer) {
@@ -965,8 +974,10 @@ protected:
             reloginRefused = true;
         }
         if (wait) {
-            driver.clock().advance(kHeartbeatSeconds);
-            settle();
+            for (int beat = 0; beat < 2; ++beat) {
+                driver.clock().advance(kHeartbeatSeconds);
+                settle();
+            }
         }
         return refuse ? "the trade server died and came back refusing the relogin"
                       : "the trade server died and came back";
@@ -1113,7 +1124,7 @@ protected:
         else
             name = timePasses();
         lastActions.push_back(name);
-        if (lastActions.size() > 6)
+        while (lastActions.size() > 6)
             lastActions.pop_front();
         const bool quiet = settle();
         broker.cancelHold();
