@@ -1040,11 +1040,26 @@ protected:
                 ++(c.closed ? figures.confirmationsClosedTold : figures.confirmedToldNotSent);
                 return true;
             }
-            if (!final && (driver.hub().IsJyLocking() || busy()))
+            if (!final && (driver.hub().IsJyLocking() || busy() || pagesBusy()))
                 return false;
-            figures.problems.push_back(c.story + ": neither sent nor told that it was not sent");
+            figures.problems.push_back(c.story + ": neither sent nor told that it was not sent (" + state() +
+                                       ", locked " + std::to_string(driver.hub().IsJyLocking()) +
+                                       ", pages busy " + std::to_string(pagesBusy()) + ")");
             return true;
         });
+    }
+    // A page of the panel or the quick-order window still waiting for what it sent.
+    bool pagesBusy() {
+        if (ETradeMainView* p = panel()) {
+            if (auto* bank = dynamic_cast<ETradeBankView*>(p->bodyView().bankView()); bank && bank->busy())
+                return true;
+            if (auto* page = dynamic_cast<ETradePasswordView*>(p->bodyView().passwordView());
+                page && page->busy())
+                return true;
+        }
+        FastTradeWTWindowController* quick = driver.app().fastWTWindowsController();
+        auto* form = quick ? dynamic_cast<ETradeWTView*>(quick->fastWTView()) : nullptr;
+        return form != nullptr && form->busy();
     }
     std::string recentActions() const {
         std::string text;
