@@ -350,13 +350,16 @@ public:
     // for open alerts waits for it), and the customer answers it as one that waits.
     void open(const ui::Alert& alert, std::function<void(int)> answered) override {
         ++opened_;
+        outcomesOpened_ += alert.outcome ? 1 : 0;
         const int answer = present(alert);
+        outcomesOpened_ -= alert.outcome ? 1 : 0;
         --opened_;
         if (answered)
             answered(answer);
     }
     void close(int group) override { script_.close(group); }
     bool anyOpen() const override { return opened_ > 0 || script_.anyOpen(); }
+    bool outcomeOpen() const override { return outcomesOpened_ > 0 || script_.outcomeOpen(); }
     // How many alerts wait for their answer, the one being shown among them.
     int depth() const { return depth_; }
 
@@ -366,6 +369,7 @@ private:
     std::function<void(const ui::Alert&, int)> answered_;
     int depth_ = 0;
     int opened_ = 0;
+    int outcomesOpened_ = 0;
 };
 
 // Where two events met: a confirmation or the notice of a request's outcome open while the lock span
@@ -854,9 +858,10 @@ protected:
         }
         if (notSent)
             return kNotSentNotice;
-        // The first notice after a request that acted reached the broker tells its outcome.
+        // The first notice after a request that acted reached the broker tells its outcome, and so does
+        // every alert the program marks so.
         const long long arrivals = broker.actingArrivals();
-        if (alert.buttons.size() == 1 && arrivals > outcomeMark) {
+        if (alert.outcome || (alert.buttons.size() == 1 && arrivals > outcomeMark)) {
             outcomeMark = arrivals;
             return kOutcomeNotice;
         }
