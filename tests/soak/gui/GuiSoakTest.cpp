@@ -870,6 +870,10 @@ protected:
 
     void customerSees(const ui::Alert& alert) {
         const AlertKind kind = classify(alert);
+        recentAlerts.push_back(std::to_string(figures.actions + 1) + " " + alert.title + ": " +
+                               oneLine(alert.message, 40));
+        while (recentAlerts.size() > 8)
+            recentAlerts.pop_front();
         openAlerts.push_back(
             {kind, driver.hub().tradePageAlerts(), broker.actingArrivals(), toldNotSent, {}});
         if (meetingsOn && customer->depth() == 1 && (kind == kConfirmationAlert || kind == kOutcomeNotice)) {
@@ -1049,7 +1053,8 @@ protected:
                 return false;
             figures.problems.push_back(c.story + ": neither sent nor told that it was not sent (" + state() +
                                        ", locked " + std::to_string(driver.hub().IsJyLocking()) +
-                                       ", pages busy " + std::to_string(pagesBusy()) + ")");
+                                       ", pages busy " + std::to_string(pagesBusy()) +
+                                       "; the last alerts by action: " + recentAlertTexts() + ")");
             return true;
         });
     }
@@ -1065,6 +1070,12 @@ protected:
         FastTradeWTWindowController* quick = driver.app().fastWTWindowsController();
         auto* form = quick ? dynamic_cast<ETradeWTView*>(quick->fastWTView()) : nullptr;
         return form != nullptr && form->busy();
+    }
+    std::string recentAlertTexts() const {
+        std::string text;
+        for (const std::string& alert : recentAlerts)
+            text += (text.empty() ? "" : " | ") + alert;
+        return text;
     }
     std::string recentActions() const {
         std::string text;
@@ -1235,6 +1246,7 @@ protected:
     bool meetingsOn = true;
     std::uint64_t plannedStops = 0;
     std::deque<std::string> lastActions;
+    std::deque<std::string> recentAlerts;
 };
 
 TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
