@@ -437,7 +437,7 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
 // leaves trading from 连接确认, the relogin is refused, the user switches to another account, which
 // may log in before the alert would have been answered). The alert closes with its session, unanswered
 // and without a word, the quick-order window goes too, and nothing the alert was about goes out, to
-// the old session or to the new one.
+// the old session or to the new one. (A request's outcome stays up: OutcomeNoticesTest.)
 TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGoesOut) {
     const Ending reloginRefused{"the relogin refused: the login window", [&] {
                                     view().showSystemFunc(1);
@@ -448,7 +448,6 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
                                 view().closeButtonClick();
                                 step();
                             }};
-    std::function<void()> waitForTheAlert;
     struct Case {
         const char* name;
         std::function<void()> prepare;  // the page shown and filled in
@@ -538,33 +537,9 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
          logOutFromTheReconnectionDialog,
          false,
          {}},
-        // Answered before the end: the order and the cancel went out, and the session ends under
-        // their results.
-        {"order's result",
-         [&] { showOrder(); },
-         [&] {
-             form->doneButton().performClick();
-             waitForTheAlert();
-         },
-         "提示",
-         logOutFromTheReconnectionDialog,
-         true,
-         {}},
-        {"cancel's result",
-         [&] { showCancelWithARow(); },
-         [&] {
-             cancelPage()->myWtCancel();
-             waitForTheAlert();
-         },
-         "提示",
-         switchUser,
-         false,
-         {}},
     };
     ui::ScriptedAlertPresenter& alerts = driver.alerts();
     int waited = 0;
-    // A result comes with the reply, on a later turn of the loop.
-    waitForTheAlert = [&] { ASSERT_TRUE(turnUntil([&] { return waited > 0; })); };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.ending.name + (c.newLogin ? " / a new login" : ""));
         c.prepare();

@@ -506,10 +506,12 @@ void ETradeWTCancelView::relistAfterCancel() {
 
 void ETradeWTCancelView::tellLater(const std::string& text, bool relist) {
     alertTimer_.schedule(0, [this, text, relist] {
-        // Closed with its session: nothing to list again.
-        if (tradepage::notice(hub_, text) != ui::AlertClosed && relist) {
-            relistAfterCancel();
-        }
+        tradepage::tellOutcome(hub_, *this, text, [this, relist](int answer) {
+            // Answered after its session ended: nothing to list again.
+            if (answer != ui::AlertClosed && relist) {
+                relistAfterCancel();
+            }
+        });
     });
 }
 

@@ -1414,15 +1414,16 @@ void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) 
     const bool sold = tag() == 1;
     // Shown from the run loop, not from inside the reply's delivery.
     submit_.schedule(0, [this, text, accepted, sold, index] {
-        const int answer = tradepage::notice(hub_, text);
-        handleResult(answer, kResultTag);
-        // Closed with its session: the pages that went with it are not brought up to date.
-        if (answer != ui::AlertClosed && accepted && index != kRepaymentRequest) {
-            cleanscreen();
-            if (sold && bDelegates_ != nullptr) {
-                bDelegates_->OnWtSuccess();
+        tradepage::tellOutcome(hub_, *this, text, [this, accepted, sold, index](int answer) {
+            handleResult(answer, kResultTag);
+            // Answered after its session ended: the pages that went with it are not brought up to date.
+            if (answer != ui::AlertClosed && accepted && index != kRepaymentRequest) {
+                cleanscreen();
+                if (sold && bDelegates_ != nullptr) {
+                    bDelegates_->OnWtSuccess();
+                }
             }
-        }
-        m_bbusy_ = false;
+            m_bbusy_ = false;
+        });
     });
 }

@@ -6,11 +6,16 @@
 // trade activity: the client state's, kept while the panel is unlocked, and the hub's, which the main
 // view's auto-lock counts the idle time from); and the session id a reply carries.
 
+#include <QPointer>
+
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "config/ClientInfo.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/View.h"
 #include "quote/EGetData.h"
 #include "trade/TradePageLink.h"
 
@@ -33,6 +38,22 @@ inline int alert(EGetData& hub, ui::Alert alert) {
 
 inline int notice(EGetData& hub, const std::string& text) {
     return alert(hub, ui::Alert::notice(text));
+}
+
+// Tells what became of a request the user confirmed (taken or refused by the server, or its outcome
+// not known). It belongs to no session: whatever ends the session leaves it up until the user has
+// answered it, and the login window and the alerts that come meanwhile wait behind it. `then` gets
+// the answer while the page lives; AlertClosed when the session ended before it, for the page acts no
+// more then, neither for the session gone nor for the next one.
+inline void tellOutcome(EGetData& hub, ui::View& page, const std::string& text, std::function<void(int)> then) {
+    ui::Alert notice = ui::Alert::notice(text);
+    notice.outcome = true;
+    const int session = hub.tradePageAlerts();
+    ui::openAlert(notice, [&hub, page = QPointer<ui::View>(&page), session, then = std::move(then)](int answer) {
+        if (page && then) {
+            then(hub.tradePageAlerts() == session ? answer : ui::AlertClosed);
+        }
+    });
 }
 
 // A page's question before a trade request (`what`: 委托, 撤单, ...). A panel locked before the answer
