@@ -33,7 +33,6 @@
 #include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -44,6 +43,7 @@
 
 #include "tests/e2e/HookDriver.h"
 #include "tests/e2e/ProgramCopy.h"
+#include "tests/e2e/XDisplay.h"
 
 namespace {
 
@@ -54,6 +54,7 @@ using e2e::kMain;
 using e2e::Screen;
 using e2e::StepFailed;
 using e2e::waitFor;
+using e2e::XDisplay;
 
 const QString kSentText = QString::fromUtf8("交易已退出,委托已发出,结果未知,请重新登录后在当日委托中查询!");
 const QString kQueuedText = QString::fromUtf8("交易已退出,委托未发送!");
@@ -84,64 +85,6 @@ const char* nameOf(Ending ending) {
     }
     return "";
 }
-
-// The X server as its own tools see it.
-class XDisplay {
-public:
-    XDisplay(QString xdotool, QString xwininfo, QString xprop)
-        : xdotool_(std::move(xdotool)), xwininfo_(std::move(xwininfo)), xprop_(std::move(xprop)) {}
-
-    QString run(const QString& program, const QStringList& args) const {
-        QProcess tool;
-        tool.start(program, args);
-        if (!tool.waitForFinished(kHangMs) || tool.exitStatus() != QProcess::NormalExit)
-            throw StepFailed("the X tool did not answer: " + program.toStdString());
-        return QString::fromUtf8(tool.readAllStandardOutput());
-    }
-    void xdotool(const QStringList& args) const {
-        QProcess tool;
-        tool.start(xdotool_, args);
-        if (!tool.waitForFinished(kHangMs) || tool.exitCode() != 0)
-            throw StepFailed("xdotool " + args.join(' ').toStdString() + " failed");
-    }
-
-    // "IsViewable", "IsUnMapped", "IsUnviewable", or empty for a window that is gone.
-    QString mapState(qulonglong id) const {
-        static const QRegularExpression state("Map State: (\\w+)");
-        return state.match(run(xwininfo_, {"-id", QString::number(id)})).captured(1);
-    }
-    qulonglong active() const {
-        static const QRegularExpression id("window id # (0x[0-9a-f]+)");
-        return id.match(run(xprop_, {"-root", "_NET_ACTIVE_WINDOW"})).captured(1).toULongLong(nullptr, 16);
-    }
-    // The window manager's clients, bottom to top.
-    std::vector<qulonglong> stacking() const {
-        static const QRegularExpression id("0x[0-9a-f]+");
-        std::vector<qulonglong> ids;
-        const QString list = run(xprop_, {"-root", "_NET_CLIENT_LIST_STACKING"});
-        for (auto it = id.globalMatch(list.section('#', 1)); it.hasNext();)
-            ids.push_back(it.next().captured(0).toULongLong(nullptr, 16));
-        return ids;
-    }
-    bool managed() const { return run(xprop_, {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id #"); }
-
-    // Mapped, on top of every other window and the one that has the keyboard.
-    bool inFront(qulonglong id) const {
-        const std::vector<qulonglong> stack = stacking();
-        return mapState(id) == "IsViewable" && !stack.empty() && stack.back() == id && active() == id;
-    }
-    QString describe(qulonglong id) const {
-        const std::vector<qulonglong> stack = stacking();
-        return QString("map state %1, active 0x%2, top 0x%3, the window 0x%4")
-            .arg(mapState(id))
-            .arg(active(), 0, 16)
-            .arg(stack.empty() ? 0 : stack.back(), 0, 16)
-            .arg(id, 0, 16);
-    }
-
-private:
-    QString xdotool_, xwininfo_, xprop_;
-};
 
 class NoticeRounds {
 public:
@@ -562,15 +505,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir home;
     QProcess windowManager;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // Its own settings folder: openbox writes its session there.
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    windowManager.setProcessEnvironment(env);
-    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    windowManager.start(openbox, {});
-    if (!waitFor([&] { return x.managed() || windowManager.state() == QProcess::NotRunning; }) ||
-        windowManager.state() == QProcess::NotRunning) {
+    if (!e2e::startWindowManager(windowManager, openbox, home.path(), x)) {
         std::fprintf(stderr, "session_end_notices: openbox did not start\n");
         return 1;
     }

@@ -1378,14 +1378,9 @@ void ETradeWTView::onRepaymentData(const TradeAnswer& answer) {
 
 void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
-    if (answer.failure == TradeReplyFailure::Held) {
-        // Locked between the confirmation and the send: nothing went out, as if it was cancelled.
-        m_bbusy_ = false;
-        return;
-    }
-    // Refused before it left (or for its session): the user hears that it was not sent, whatever
-    // becomes of the session meanwhile; the form stays as it was for a new try. Sent when the session
-    // ended: where the next login shows what became of it.
+    // Refused before it left (held by the lock, or for its session): the user hears that it was not
+    // sent, whatever becomes of the session meanwhile; the form stays as it was for a new try. Sent
+    // when the session ended: where the next login shows what became of it.
     const bool repayment = index == kRepaymentRequest;
     if (tradepage::tellNotSent(hub_, answer, repayment ? "还款" : "委托") ||
         tradepage::tellSentAtSessionEnd(
