@@ -756,9 +756,7 @@ void EUMainView::startReconnect() {
         timers_->startReconnect();
         return;
     }
-    if (euBottom_) {
-        euBottom_->getDpData();
-    }
+    // The page before the index quotes, as the timers' reload does.
     if ((currFunc_ == kStockPage || currFunc_ == kFxtInfo) && euZst_) {
         EUBase& page = euZst_->view();
         euZst_->getHqData(page.gpcode(), page.setcode(), true);
@@ -766,6 +764,9 @@ void EUMainView::startReconnect() {
         euGrid_->getTheData(-1, -1);
     } else if (currFunc_ == kF10 && euF10_) {
         euF10_->getRefreshData();
+    }
+    if (euBottom_) {
+        euBottom_->getDpData();
     }
 }
 

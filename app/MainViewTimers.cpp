@@ -132,10 +132,13 @@ void MainViewTimers::getTheRefreshData() {
     notReachableLogged_ = false;
 
     if (reloadFlag_) {
+        // The page first: after a time-out its request goes out on the fresh connection and the
+        // index quotes wait behind it. The other way round, losing the index quotes as well would
+        // clear the page's request unsent, and the page would wait for a later run.
+        reloadShownPage();
         if (statusBar) {
             statusBar->getDpData();
         }
-        reloadShownPage();
         reloadFlag_ = false;
         scheduleNextRun();
         return;

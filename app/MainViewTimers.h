@@ -52,7 +52,8 @@ public:
     void scheduleRefresh();
     // One run of the refresh loop.
     void getTheRefreshData();
-    // Reloads the shown page now (the status bar's click, a quote time-out, another quote server).
+    // Reloads the shown page now, and then asks for the status bar's index quotes (the status bar's
+    // click, a quote time-out, another quote server).
     void startReconnect();
     void afterReconnRefresh() { startReconnect(); }
     void showConnTips();

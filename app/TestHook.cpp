@@ -324,12 +324,17 @@ bool onTop(QWidget& window, QWidget& control) {
 }
 
 // What a click by name hits in a window: a control by "#tag" or by its title, a table's column
-// header, or a text a view draws. Empty when nothing shown has that name.
+// header, or a text a view draws. Empty when nothing shown has that name. By tag, a page's field comes
+// before a button: the trade panel's strip numbers its buttons as the pages number their fields.
 std::function<void()> clickByName(QWidget& window, const QString& name, int clicks) {
     if (name.startsWith('#')) {
-        for (QWidget* control : window.findChildren<QWidget*>()) {
-            if (screen::tagOf(control) == name.mid(1).toInt() && shown(*control) && onTop(window, *control))
-                return [control, clicks] { clickAt(control, QRectF(control->rect()).center(), clicks); };
+        for (const bool buttons : {false, true}) {
+            for (QWidget* control : window.findChildren<QWidget*>()) {
+                if (screen::tagOf(control) == name.mid(1).toInt() &&
+                    (qobject_cast<QAbstractButton*>(control) != nullptr) == buttons && shown(*control) &&
+                    onTop(window, *control))
+                    return [control, clicks] { clickAt(control, QRectF(control->rect()).center(), clicks); };
+            }
         }
         return {};
     }

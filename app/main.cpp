@@ -30,6 +30,8 @@ struct HeldMessage {
 };
 std::vector<HeldMessage>* g_held = nullptr;
 std::string g_program;
+// "-display NAME" as given on the command line, which the X platform takes before the variables.
+std::string g_displayOption;
 
 constexpr const char* kUsage =
     "usage: hvmb [--help | --version]\n"
@@ -42,13 +44,7 @@ constexpr const char* kUsage =
     "  --help      this text\n"
     "  --version   the program's version\n"
     "\n"
-    "A picture of the main window without a display is made from hvmb's sources, not by the\n"
-    "installed program: in a clone of them,\n"
-    "  ./run --screenshot FILE.png [WIDTH HEIGHT]\n"
-    "builds the client and draws its window offscreen against a simulated broker of its own.\n"
-    "WIDTH and HEIGHT size the window's content below its menu bar (1280 x 760 unless given), from\n"
-    "the main window's smallest size with quotes alone (959 x 417 for the demo broker) to 3840 x 2160;\n"
-    "the picture is the whole window's, menu bar included.\n"
+    "Without a display, ./run --screenshot in a clone of the sources draws the main window (README.md).\n"
     "\n"
     "Environment:\n"
     "  DISPLAY, WAYLAND_DISPLAY  the display the windows open on; without either (and without\n"
@@ -119,7 +115,7 @@ void holdWhileStarting(QtMsgType type, const QMessageLogContext& context, const 
         g_held->push_back({type, context.category, context.file, context.function, context.line, text});
         return;
     }
-    std::string opened;
+    std::string opened = g_displayOption;
     for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
         if (environmentSet(name)) {
             opened += (opened.empty() ? "" : ", ") + std::string(name) + "=\"" + std::getenv(name) + "\"";
@@ -133,14 +129,57 @@ void holdWhileStarting(QtMsgType type, const QMessageLogContext& context, const 
     noDisplay(opened.empty() ? "Qt's platform plugin did not start" : "could not open " + opened);
 }
 
+// Qt's options take one or two dashes.
+const char* oneDash(const char* word) {
+    return word[0] == '-' && word[1] == '-' ? word + 1 : word;
+}
+
 bool platformNamedOnCommandLine(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-platform") == 0 || std::strcmp(argv[i], "--platform") == 0 ||
-            std::strncmp(argv[i], "-platform=", 10) == 0) {
+        const char* word = oneDash(argv[i]);
+        if (std::strcmp(word, "-platform") == 0 || std::strncmp(word, "-platform=", 10) == 0) {
             return true;
         }
     }
     return false;
+}
+
+// "-display NAME", the X display named on the command line, or nothing.
+std::string displayOptionOnCommandLine(int argc, char** argv) {
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(oneDash(argv[i]), "-display") == 0) {
+            return std::string("-display ") + argv[i + 1];
+        }
+    }
+    return {};
+}
+
+void dropWhileChecking(QtMsgType type, const QMessageLogContext&, const QString&) {
+    if (type == QtFatalMsg) {
+        noDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    }
+}
+
+// Without a display an unknown word on the command line is still named first: a mistyped option is
+// the thing to mend, not the missing display. Only Qt knows its own options, so an application on
+// Qt's offscreen platform, which needs no display, takes them out of the command line; whatever is
+// left is not for anyone. Ends the process either way.
+[[noreturn]] void noDisplayNamed(int argc, char** argv) {
+    std::vector<char*> words(argv, argv + argc);
+    static char platformOption[] = "-platform";
+    static char offscreen[] = "offscreen";
+    words.push_back(platformOption);
+    words.push_back(offscreen);
+    words.push_back(nullptr);
+    int count = argc + 2;
+    qInstallMessageHandler(dropWhileChecking);
+    // Not destroyed: the process ends below without destructors.
+    QApplication probe(count, words.data());
+    if (!onlyKnownArguments(count, words.data())) {
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+    noDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
 }
 
 }  // namespace
@@ -157,9 +196,10 @@ int main(int argc, char** argv) {
     }
     const std::filesystem::path folder = programFolder();
     g_program = folder.empty() ? argv[0] : (folder / "hvmb").string();
-    if (!environmentSet("QT_QPA_PLATFORM") && !environmentSet("DISPLAY") &&
-        !environmentSet("WAYLAND_DISPLAY") && !platformNamedOnCommandLine(argc, argv)) {
-        noDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
+    g_displayOption = displayOptionOnCommandLine(argc, argv);
+    if (!environmentSet("QT_QPA_PLATFORM") && !environmentSet("DISPLAY") && !environmentSet("WAYLAND_DISPLAY") &&
+        g_displayOption.empty() && !platformNamedOnCommandLine(argc, argv)) {
+        noDisplayNamed(argc, argv);
     }
     ui::prepareWebEngine();
     std::vector<HeldMessage> held;

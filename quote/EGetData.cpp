@@ -234,6 +234,13 @@ void EGetData::closeSessionAlerts() {
     }
 }
 
+void EGetData::closeTradeConfirmations() {
+    const int ended = std::exchange(tradeConfirmations_, nextAlertGroup_++);
+    if (closeAlertsHandler) {
+        closeAlertsHandler(ended);
+    }
+}
+
 const HttpProxyInfo* EGetData::proxy() const {
     return clientinfos_ && clientinfos_->httpProxyInfo() ? &*clientinfos_->httpProxyInfo() : nullptr;
 }
@@ -731,6 +738,7 @@ void EGetData::logoutTrade() {
     if (closeAlertsHandler) {
         closeAlertsHandler(pagesEnded);
     }
+    closeTradeConfirmations();
     const bool wasLoggedIn = tradeLoginFlag_;
     tradeLoginFlag_ = false;
     if (heartbeat_) {

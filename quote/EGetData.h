@@ -273,6 +273,10 @@ public:
     // The group of the alerts the trade pages raise (their questions and notices): they belong to
     // the trade session and close when it ends (logoutTrade), their answer then AlertClosed.
     int tradePageAlerts() const { return tradePageAlerts_; }
+    // The group of the trade pages' questions before a request (交易确认 and its kin): the lock closes
+    // them as the session's end does, so that no answer given on a locked panel sends anything.
+    int tradeConfirmations() const { return tradeConfirmations_; }
+    void closeTradeConfirmations();
     // --- The hub's state as pages read and change it ---
     // The trade login input and session, and the history query dates. (Pages get their replies
     // parsed through their trade link: the hub keeps no parser of its own.)
@@ -373,11 +377,12 @@ private:
     bool startSearch(SiteSearch& search, bool quote);
 
     bool showAlertFlag_ = false;
-    // Alert groups, each used once: that of the alerts about the session under way, and that of the
-    // alerts of its pages.
+    // Alert groups, each used once: that of the alerts about the session under way, that of the
+    // alerts of its pages, and that of its pages' questions until the next lock.
     int nextAlertGroup_ = 1;
     int sessionAlerts_ = nextAlertGroup_++;
     int tradePageAlerts_ = nextAlertGroup_++;
+    int tradeConfirmations_ = nextAlertGroup_++;
     bool clickAlertFlag_ = false;
     std::int16_t hostTransferCount_ = 0;
     bool theRefreshFLag_ = true;

@@ -234,7 +234,7 @@ void NSReconnObject::doAfterReconnFailed() {
     // The reconnection has given up: what was told while it ran is over; why it gave up follows.
     eGetData.closeSessionAlerts();
     if (online) {
-        eGetData.showTradeAlert(kGaveUpText);
+        eGetData.showTradeAlert(failure_ == SiteFailure::Unreadable ? kGaveUpUnreadableText : kGaveUpText);
     }
     goQuiet();
 }

@@ -32,6 +32,9 @@ class NSReconnObject : public reconnectDelegate {
 public:
     static constexpr const char* kChoiceTitle = "连接确认";
     static constexpr const char* kGaveUpText = "连接交易服务器失败,请检查网络环境或稍后重试!";
+    // The same when the last site tried answered, but not in a way that could be read: the
+    // network carried the answer, so it is not to blame.
+    static constexpr const char* kGaveUpUnreadableText = "交易服务器的应答无法识别,请稍后重试!";
     // The start of what the login window says after a refusal with "F" (the server's text follows).
     static constexpr const char* kRefusedText = "交易断线重连后登录失败";
     // What the login window says when the server has ended the session ("F" 423, SESSION无效).

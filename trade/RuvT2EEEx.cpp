@@ -107,7 +107,13 @@ void RuvT2EEEx::fail(const ParseRecv& reply) {
     phase_ = Phase::Idle;
     failSign_ = reply.psErrorSign;
     failNum_ = reply.psErrorNum;
-    failText_ = unreadable ? kUnreadableText : kFailedText;
+    // The connection's own failures (no answer, the link gone or being brought back) are told as
+    // such; what the server answered instead of its key (SESSION无效, say) came over a working link
+    // and is told in its own words.
+    const bool serverRefused = reply.psErrorSign != "T" && reply.psErrorSign != "R" && !unreadable;
+    failText_ = unreadable      ? std::string(kUnreadableText)
+                : serverRefused ? errorInfoText(reply.psErrorNum, reply.psErrorData)
+                                : std::string(kFailedText);
     if (unreadable) {
         debug_printf("key exchange: the answer to %d could not be read\n", static_cast<int>(reply.nreqindex));
     }

@@ -13,7 +13,8 @@
 
 class RuvT2EEEx : public AsyncRecvTarget {
 public:
-    // The alert of a failed exchange, and of a key offer or pass phrase that we refuse.
+    // The alert of a failed exchange, and of a key offer or pass phrase that we refuse. The server's
+    // own refusal of the exchange is told in its words instead ("错误信息:number,text").
     static constexpr const char* kFailedText = "连接交易中心超时或网络已断开";
     static constexpr const char* kRefusedText = "交易中心的密钥交换数据无效,登录已停止,请稍后重试!";
     // The alert of a server's answer that could not be read at all (no reply framing, an absurd
@@ -39,7 +40,7 @@ public:
     const std::string& failureSign() const { return failSign_; }
     const std::string& failureNumber() const { return failNum_; }
     // The alert the last failed exchange showed, or would have shown had it not stayed quiet.
-    const char* failureText() const { return failText_; }
+    const std::string& failureText() const { return failText_; }
 
     std::int32_t windindex = 0;
     TradeSessionHub& eGetData;
@@ -61,5 +62,5 @@ private:
     Phase phase_ = Phase::Idle;
     std::string failSign_;
     std::string failNum_;
-    const char* failText_ = kFailedText;
+    std::string failText_ = kFailedText;
 };

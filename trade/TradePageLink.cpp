@@ -53,7 +53,7 @@ void TradePageLink::refuse(const std::string& text, const Answer& answer) {
 
 void TradePageLink::send(std::int16_t reqIndex, const Build& build, Answer answer) {
     if (hold_ && hold_()) {
-        // Nothing leaves while trading is locked, and the page says nothing over the lock.
+        // Nothing leaves while trading is locked; the page tells the user in its own words.
         if (answer) {
             answer({TradeReplyFailure::Held,
                     ParseRecv::localFailure("R", "-1", "交易已锁定,请求未发送", false)});

@@ -25,18 +25,37 @@ std::vector<std::function<void()>> heldBack;
 // Held back by afterOpenAlerts.
 std::vector<std::function<void()>> heldForOpen;
 
+// Alerts of openAlert that wait behind an open outcome alert.
+struct HeldAlert {
+    Alert alert;
+    std::function<void(int)> answered;
+};
+std::vector<HeldAlert> heldBehindOutcome;
+
 void postToLoop(std::function<void()> fn) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
 void releaseHeldForOpen() {
-    if (alertPresenter().anyOpen())
+    if (alertPresenter().anyOpen() || !heldBehindOutcome.empty())
         return;
     std::vector<std::function<void()>> calls;
     calls.swap(heldForOpen);
     // Held again if another alert has opened by the time it runs.
     for (auto& call : calls)
         postToLoop([call = std::move(call)]() mutable { afterOpenAlerts(std::move(call)); });
+}
+
+// From the run loop, once the last outcome alert has been answered: ahead of what afterOpenAlerts
+// held, which then waits for these too.
+void openHeldBehindOutcome() {
+    if (alertPresenter().outcomeOpen())
+        return;
+    std::vector<HeldAlert> held;
+    held.swap(heldBehindOutcome);
+    for (HeldAlert& entry : held)
+        openAlert(entry.alert, std::move(entry.answered));
+    releaseHeldForOpen();
 }
 
 // A short text would make a box so narrow that a window manager cuts its title away.
@@ -109,6 +128,7 @@ struct MessageBoxPresenter::Opened {
     bool closing = false;
     // Shown by present(), whose own loop runs under it until it is done.
     bool waits = false;
+    bool outcome = false;
 };
 
 MessageBoxPresenter::MessageBoxPresenter() = default;
@@ -144,6 +164,7 @@ void MessageBoxPresenter::open(const Alert& alert, std::function<void(int)> answ
     opened->buttons = fill(*box, alert);
     opened->box = box;
     opened->group = alert.group;
+    opened->outcome = alert.outcome;
     opened->answered = std::move(answered);
     opened_.push_back(opened);
     QObject::connect(box, &QDialog::finished, box, [this, weak = std::weak_ptr<Opened>(opened)](int) {
@@ -161,6 +182,11 @@ void MessageBoxPresenter::open(const Alert& alert, std::function<void(int)> answ
 bool MessageBoxPresenter::anyOpen() const {
     return std::any_of(opened_.begin(), opened_.end(),
                        [](const auto& entry) { return !entry->waits && entry->box; });
+}
+
+bool MessageBoxPresenter::outcomeOpen() const {
+    return std::any_of(opened_.begin(), opened_.end(),
+                       [](const auto& entry) { return entry->outcome && entry->box; });
 }
 
 void MessageBoxPresenter::close(int group) {
@@ -182,6 +208,10 @@ void MessageBoxPresenter::close(int group) {
     }
 }
 
+void forgetHeldAlerts() {
+    heldBehindOutcome.clear();
+}
+
 AlertPresenter& alertPresenter() {
     static MessageBoxPresenter messageBox;
     return installed ? *installed : messageBox;
@@ -189,12 +219,14 @@ AlertPresenter& alertPresenter() {
 
 void installAlertPresenter(AlertPresenter* presenter) {
     installed = presenter;
+    // Those waiting behind an outcome alert of the presenter replaced go with it.
+    heldBehindOutcome.clear();
     releaseHeldForOpen();
 }
 
-int runAlert(const Alert& alert) {
-    ++waiting;
-    const int answer = alertPresenter().present(alert);
+namespace {
+
+void doneWaiting() {
     if (--waiting == 0) {
         std::vector<std::function<void()>> calls;
         calls.swap(heldBack);
@@ -202,6 +234,14 @@ int runAlert(const Alert& alert) {
             postToLoop(std::move(call));
         }
     }
+}
+
+}  // namespace
+
+int runAlert(const Alert& alert) {
+    ++waiting;
+    const int answer = alertPresenter().present(alert);
+    doneWaiting();
     return answer;
 }
 
@@ -218,19 +258,45 @@ void afterAlerts(std::function<void()> fn) {
 }
 
 void openAlert(const Alert& alert, std::function<void(int)> answered) {
-    alertPresenter().open(alert, [answered = std::move(answered)](int answer) {
+    if (!alert.outcome && (alertPresenter().outcomeOpen() || !heldBehindOutcome.empty())) {
+        heldBehindOutcome.push_back({alert, std::move(answered)});
+        return;
+    }
+    // A presenter that waits for the answer inside open() runs the loop under it as runAlert does.
+    ++waiting;
+    alertPresenter().open(alert, [outcome = alert.outcome, answered = std::move(answered)](int answer) {
         if (answered)
             answered(answer);
+        if (outcome && !heldBehindOutcome.empty())
+            postToLoop(openHeldBehindOutcome);
         releaseHeldForOpen();
     });
+    doneWaiting();
 }
 
 void closeAlerts(int group) {
+    std::vector<HeldAlert> closing;
+    if (group != 0) {
+        for (auto it = heldBehindOutcome.begin(); it != heldBehindOutcome.end();) {
+            if (it->alert.group == group) {
+                closing.push_back(std::move(*it));
+                it = heldBehindOutcome.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
     alertPresenter().close(group);
+    for (HeldAlert& entry : closing) {
+        if (entry.answered)
+            entry.answered(AlertClosed);
+    }
+    if (!closing.empty())
+        releaseHeldForOpen();
 }
 
 void afterOpenAlerts(std::function<void()> fn) {
-    if (alertPresenter().anyOpen()) {
+    if (alertPresenter().anyOpen() || !heldBehindOutcome.empty()) {
         heldForOpen.push_back(std::move(fn));
     } else {
         fn();

@@ -18,6 +18,10 @@ struct Alert {
     // Alerts of one group (not 0) close together (closeAlerts) once what they tell of is over, those
     // that wait for their answer (runAlert) as those that do not (openAlert).
     int group = 0;
+    // Tells what became of something the user asked for (an order taken, its outcome not known): the
+    // user must read it. Shown by openAlert, in no group, nothing but the user's answer ends it, and
+    // the alerts that openAlert shows meanwhile wait behind it until it has been answered.
+    bool outcome = false;
 
     // The usual notice: "确定" alone.
     static Alert notice(const std::string& message, const std::string& informativeText = {});
@@ -39,8 +43,9 @@ public:
     virtual void open(const Alert& alert, std::function<void(int)> answered);
     // Closes the open alerts of the group, waiting (present) or not (open); each answers AlertClosed.
     virtual void close(int /*group*/) {}
-    // Whether an alert shown by open() is still waiting for its answer.
+    // Whether an alert shown by open() is still waiting for its answer; an outcome one.
     virtual bool anyOpen() const { return false; }
+    virtual bool outcomeOpen() const { return false; }
 };
 
 // A message box over the active window.
@@ -52,6 +57,7 @@ public:
     void open(const Alert& alert, std::function<void(int)> answered) override;
     void close(int group) override;
     bool anyOpen() const override;
+    bool outcomeOpen() const override;
 
 private:
     struct Opened;
@@ -59,26 +65,34 @@ private:
 };
 
 // The presenter in use (a message box presenter unless another was installed). The installed one is
-// not owned and must outlive its use; nullptr restores the message box.
+// not owned and must outlive its use; nullptr restores the message box. The alerts that wait behind an
+// outcome alert of the one replaced go unanswered with it.
 AlertPresenter& alertPresenter();
+// The alerts of openAlert that wait behind an outcome alert go unanswered, as with a presenter whose
+// open alerts were dropped.
+void forgetHeldAlerts();
 void installAlertPresenter(AlertPresenter* presenter);
 
 // Runs an alert through the presenter in use and returns its answer (AlertClosed when its group was
 // closed first).
 int runAlert(const Alert& alert);
-// How many alerts of runAlert wait for their answer now. The run loop goes on under them (a message
-// box runs its own), and the code that raised each goes on once it is answered.
+// How many alerts of runAlert wait for their answer now (and of openAlert, with a presenter that
+// waits inside open()). The run loop goes on under them (a message box runs its own), and the code
+// that raised each goes on once it is answered.
 int alertsWaiting();
 // Runs fn from the run loop once no alert of runAlert waits for its answer (on the next turn when none
 // waits): what the code under an alert uses must not go before the alert is answered.
 void afterAlerts(std::function<void()> fn);
-// Opens an alert through the presenter in use without waiting for its answer.
+// Opens an alert through the presenter in use without waiting for its answer. While an outcome alert
+// is open, any other waits behind it: shown once the last outcome alert has been answered, or answered
+// AlertClosed unshown should its group close first.
 void openAlert(const Alert& alert, std::function<void(int)> answered = {});
-// Closes the open alerts of a group.
+// Closes the open alerts of a group, and those of it that wait behind an outcome alert.
 void closeAlerts(int group);
-// Runs fn at once when no alert of openAlert is open, else from the run loop once the last of them has
-// been answered or closed. A window that opens modally goes this way: over an open alert (what became
-// of a request when its session ended, say) it would take the alert's input and could hide it.
+// Runs fn at once when no alert of openAlert is open or waits to open, else from the run loop once the
+// last of them has been answered or closed. A window that opens modally goes this way: over an open
+// alert (what became of a request when its session ended, say) it would take the alert's input and
+// could hide it.
 void afterOpenAlerts(std::function<void()> fn);
 
 }  // namespace ui

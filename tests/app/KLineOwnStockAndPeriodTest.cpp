@@ -146,14 +146,15 @@ protected:
                 return none;
             });
     }
-    // The requests sent while the server is stopped fail, by the connection's drop or its time-out.
+    // The requests sent while the server is stopped fail, by the connection's drop or its time-out,
+    // and the page says so. The reload that follows a time-out may be on its way meanwhile.
     void failWhatIsWaiting() {
         AppDriver::settle();
         if (chart().waitingQuoteRequests() > 0 || zst().waitingQuoteRequests() > 0) {
             transport.shift += comm().njobtimeout + 2;
             comm().watchdogTick();
         }
-        ASSERT_TRUE(answered());
+        ASSERT_TRUE(AppDriver::waitUntil([&] { return !zst().noDataLabel().isHidden(); }));
     }
 
     // Before the driver, which uses it to the end.

@@ -1,10 +1,11 @@
 // The auto-lock against requests already on their way: the user asks for an order, a cancel, a
 // transfer, a collection or an order of the quick-order window, walks away from its confirmation,
-// the lock span passes, and the confirmation answered afterwards sends nothing; a page asked to
-// send while the panel is locked (a password change) sends nothing either. The broker's request log
-// is the judge: a later query that does reach it shows that nothing went before it. So too when the
-// session itself ends while a page's alert waits (the user leaves trading, the window closes, a
-// relogin is refused): the alert answered afterwards touches nothing that went with the session.
+// the lock span passes, and the lock closes the confirmation, sends nothing and says so; a page
+// asked to send while the panel is locked (a password change) sends nothing and says so too. The
+// broker's request log is the judge: a later query that does reach it shows that nothing went
+// before it. So too when the session itself ends while a page's alert waits (the user leaves
+// trading, the window closes, a relogin is refused): the alert answered afterwards touches nothing
+// that went with the session.
 
 #include <gtest/gtest.h>
 
@@ -208,27 +209,54 @@ protected:
                                                  [this] { driver.app().logoutTrade(); }};
 };
 
-TEST_F(LockedTradeRequests, AConfirmationTheLockFellOnSendsNothing) {
+// Each row: a page's confirmation up and the user away from it until the lock falls. The lock closes
+// it unanswered; the user is told over the lock screen that the request was not sent, and Return on
+// that notice sends nothing either. So too for a confirmation answered 确定 as the lock falls (取消
+// then is not told), and for a password change, which has no confirmation, asked for once the panel
+// is locked.
+TEST_F(LockedTradeRequests, TheLockClosesAConfirmationAndTellsThatNothingWasSent) {
+    enum class Lock { WhileItWaits, AsItIsAnswered, BeforeThePress };
     struct Case {
         const char* name;
         std::function<void()> prepare;  // the page shown and filled in
         std::function<void()> press;    // the button that asks for the confirmation
-        const char* confirmation;       // its title; none: the lock falls first, then the page is asked
-        std::set<int> forbidden;        // the requests that must not reach the broker
+        const char* confirmation;       // its title (none for the password change)
+        Lock lock;
+        std::set<int> forbidden;  // the requests that must not reach the broker
+        const char* told;         // what the user is told; none: nothing
+        int answer = ui::AlertDefault;
     };
+    const auto pressOrder = [&] { form->doneButton().performClick(); };
+    const auto pressTransfer = [&] { bank->doneButton().performClick(); };
     const Case cases[] = {
-        {"order", [&] { showOrder(); }, [&] { form->doneButton().performClick(); }, "交易确认", {9}},
-        {"cancel", [&] { showCancelWithARow(); }, [&] { cancelPage()->myWtCancel(); }, "撤单确认", {8, 95}},
+        {"order",
+         [&] { showOrder(); },
+         pressOrder,
+         "交易确认",
+         Lock::WhileItWaits,
+         {9},
+         "交易已锁定,委托未发送!"},
+        {"cancel",
+         [&] { showCancelWithARow(); },
+         [&] { cancelPage()->myWtCancel(); },
+         "撤单确认",
+         Lock::WhileItWaits,
+         {8, 95},
+         "交易已锁定,撤单未发送!"},
         {"bank transfer",
          [&] { showBankTransfer(); },
-         [&] { bank->doneButton().performClick(); },
+         pressTransfer,
          "转帐提示",
-         {14}},
+         Lock::WhileItWaits,
+         {14},
+         "交易已锁定,转帐未发送!"},
         {"collection",
          [&] { showCollection(); },
          [&] { bank->doneButton1().performClick(); },
          "资金归集提示",
-         {117}},
+         Lock::WhileItWaits,
+         {117},
+         "交易已锁定,资金归集未发送!"},
         {"fund-account transfer",
          [&] {
              route(6103, 115);
@@ -241,53 +269,112 @@ TEST_F(LockedTradeRequests, AConfirmationTheLockFellOnSendsNothing) {
          },
          [&] { bank->doneButton2().performClick(); },
          "转帐提示",
-         {118}},
+         Lock::WhileItWaits,
+         {118},
+         "交易已锁定,转帐未发送!"},
         {"quick order",
          [&] { showQuickOrder(); },
-         [&] { form->doneButton().performClick(); },
+         pressOrder,
          "交易确认",
-         {9}},
+         Lock::WhileItWaits,
+         {9},
+         "交易已锁定,委托未发送!"},
         {"password change",
          [&] { showPasswordChange(); },
-         [&] { dynamic_cast<ETradePasswordView*>(body().passwordView())->doneButtonClick(); },
+         [&] { passwordPage()->doneButtonClick(); },
          nullptr,
-         {13}},
+         Lock::BeforeThePress,
+         {13},
+         "交易已锁定,修改密码未发送!"},
+        {"order answered 确定 as the lock falls",
+         [&] { showOrder(); },
+         pressOrder,
+         "交易确认",
+         Lock::AsItIsAnswered,
+         {9},
+         "交易已锁定,委托未发送!"},
+        {"bank transfer answered 取消 as the lock falls",
+         [&] { showBankTransfer(); },
+         pressTransfer,
+         "转帐提示",
+         Lock::AsItIsAnswered,
+         {14},
+         nullptr,
+         ui::AlertAlternate},
     };
-    AwayFromTheAlert away(driver.alerts());
+    ui::ScriptedAlertPresenter& alerts = driver.alerts();
     // Past the lock span, with the main view's one-second checks on the way.
     const auto awayPastTheLock = [&] {
         driver.clock().advance(61);
         AppDriver::settle();
     };
+    int waited = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare();
         ASSERT_FALSE(locked());
-        driver.alerts().clear();
+        alerts.clear();
+        alerts.keepOpen(true);
         const std::size_t before = driver.tradeBroker().requests().size();
-        if (c.confirmation != nullptr) {
-            away.waitAt = c.confirmation;
-            away.meanwhile = awayPastTheLock;
-            away.waited = 0;
-            driver.alerts().answerNext(ui::AlertDefault);
-            c.press();
-        } else {
+        const std::size_t closedBefore = alerts.closedAlerts().size();
+        waited = 0;
+        alerts.whileWaiting([&](const ui::Alert& a) {
+            if (waited > 0 || c.confirmation == nullptr || a.title != c.confirmation) {
+                return;
+            }
+            ++waited;
+            if (c.lock == Lock::WhileItWaits) {
+                awayPastTheLock();
+            } else {
+                // The lock's flag is up as the answer comes, before its screen.
+                driver.hub().clientinfos()->setM_blocking(true);
+            }
+        });
+        if (c.lock == Lock::BeforeThePress) {
             awayPastTheLock();
-            c.press();
         }
+        alerts.answerNext(c.answer);
+        c.press();
         step();
+        alerts.whileWaiting({});
+        if (c.lock == Lock::AsItIsAnswered) {
+            view().lockScreen();
+        }
         std::string shown;
-        for (const ui::Alert& a : driver.alerts().shown()) {
+        for (const ui::Alert& a : alerts.shown()) {
             shown += a.title + ": " + a.message + "\n";
         }
         SCOPED_TRACE(shown);
-        if (c.confirmation != nullptr) {
-            EXPECT_EQ(away.waited, 1);
-        }
-        EXPECT_TRUE(locked());
+        EXPECT_EQ(waited, c.confirmation != nullptr ? 1 : 0);
+        ASSERT_TRUE(locked());
         EXPECT_TRUE(panel().lockShown());
-        // Answered as cancelled: nothing further is said over the lock.
-        EXPECT_EQ(driver.alerts().shown().size(), c.confirmation != nullptr ? 1u : 0u);
+        if (c.lock == Lock::WhileItWaits) {
+            // Closed by the lock, unanswered.
+            ASSERT_EQ(alerts.closedAlerts().size(), closedBefore + 1);
+            EXPECT_EQ(alerts.closedAlerts().back().title, c.confirmation);
+        }
+        if (FastTradeWTWindowController* quick = driver.app().fastWTWindowsController()) {
+            EXPECT_FALSE(quick->window().isVisible());
+        }
+        // Told once, over the lock screen, and nothing else.
+        std::vector<std::string> said;
+        for (const ui::Alert& a : alerts.shown()) {
+            if (c.confirmation == nullptr || a.title != c.confirmation) {
+                said.push_back(a.message);
+            }
+        }
+        EXPECT_EQ(said, c.told != nullptr ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+        const auto open = alerts.openAlerts();
+        ASSERT_EQ(open.size(), c.told != nullptr ? 1u : 0u);
+        if (c.told != nullptr) {
+            EXPECT_EQ(open[0].message, c.told);
+            // Return on it, as a passer-by would press it: it only goes.
+            alerts.answerOpen(0, ui::AlertDefault);
+            step();
+        }
+        alerts.keepOpen(false);
+        EXPECT_TRUE(locked());
+        EXPECT_TRUE(alerts.openAlerts().empty());
 
         // Unlocked, a query of the day's fills goes out; nothing the page was asked for went before it.
         unlock();
@@ -438,7 +525,7 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
 // leaves trading from 连接确认, the relogin is refused, the user switches to another account, which
 // may log in before the alert would have been answered). The alert closes with its session, unanswered
 // and without a word, the quick-order window goes too, and nothing the alert was about goes out, to
-// the old session or to the new one.
+// the old session or to the new one. (A request's outcome stays up: OutcomeNoticesTest.)
 TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGoesOut) {
     const Ending reloginRefused{"the relogin refused: the login window", [&] {
                                     view().showSystemFunc(1);
@@ -449,7 +536,6 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
                                 view().closeButtonClick();
                                 step();
                             }};
-    std::function<void()> waitForTheAlert;
     struct Case {
         const char* name;
         std::function<void()> prepare;  // the page shown and filled in
@@ -539,33 +625,9 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
          logOutFromTheReconnectionDialog,
          false,
          {}},
-        // Answered before the end: the order and the cancel went out, and the session ends under
-        // their results.
-        {"order's result",
-         [&] { showOrder(); },
-         [&] {
-             form->doneButton().performClick();
-             waitForTheAlert();
-         },
-         "提示",
-         logOutFromTheReconnectionDialog,
-         true,
-         {}},
-        {"cancel's result",
-         [&] { showCancelWithARow(); },
-         [&] {
-             cancelPage()->myWtCancel();
-             waitForTheAlert();
-         },
-         "提示",
-         switchUser,
-         false,
-         {}},
     };
     ui::ScriptedAlertPresenter& alerts = driver.alerts();
     int waited = 0;
-    // A result comes with the reply, on a later turn of the loop.
-    waitForTheAlert = [&] { ASSERT_TRUE(turnUntil([&] { return waited > 0; })); };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.ending.name + (c.newLogin ? " / a new login" : ""));
         c.prepare();

@@ -343,7 +343,7 @@ TEST_F(MainViewTimersTest, RefreshRequestsReachTheBrokerOncePerInterval) {
     view().startReconnect();
     driver.clock().advance(refreshSeconds() - 0.01);
     ASSERT_TRUE(AppDriver::waitUntil([&] { return commands().size() >= 4; }));
-    EXPECT_EQ(log.take(), (Calls{"grid getTheData -1 -1", "bottom getDpData", "grid getTheData -1 -1"}));
+    EXPECT_EQ(log.take(), (Calls{"grid getTheData -1 -1", "grid getTheData -1 -1", "bottom getDpData"}));
     driver.clock().advance(0.01);
     EXPECT_EQ(log.take(), (Calls{"bottom getDpData", "grid refreshTheData"}));
 }
@@ -373,7 +373,7 @@ TEST_F(MainViewTimersTest, ANewServerDayAsksForTheHostBaseDataThenBothCodeTables
     gate->open();
     ASSERT_TRUE(AppDriver::waitUntil([&] { return !timers().waitingForStartup(); }));
     EXPECT_EQ(log.take(),
-              (Calls{"bottom setTips ", "bottom showTips", "bottom getDpData", "grid getTheData -1 -1"}));
+              (Calls{"bottom setTips ", "bottom showTips", "grid getTheData -1 -1", "bottom getDpData"}));
     EXPECT_FALSE(hub().codeTablesLoading());
     EXPECT_EQ(hub().quoteHost().sysYMD, kTomorrow);
     EXPECT_TRUE(timers().refreshPending());
@@ -457,7 +457,7 @@ TEST_F(MainViewTimersTest, TheInitialisationCountDownTicks300SecondsThenAsksForT
     ASSERT_TRUE(AppDriver::waitUntil([&] { return !timers().waitingForStartup(); }));
     EXPECT_EQ(log.take(),
               (Calls{"bottom showAfterInitTips", "bottom setTips 正在更新股票信息......", "bottom setTips ",
-                     "bottom showTips", "bottom getDpData", "zst getHqData 000001 0 reload"}));
+                     "bottom showTips", "zst getHqData 000001 0 reload", "bottom getDpData"}));
     EXPECT_FALSE(hub().codeTablesLoading());
     EXPECT_FALSE(comm().initFlag);
     EXPECT_FALSE(timers().countingDown());
@@ -478,8 +478,8 @@ TEST_F(MainViewTimersTest, AFailedHostBaseReplySaysReconnectFailedAfterTheCountD
     log.take();
     driver.clock().advance(MainViewTimers::kInitSeconds);
     ASSERT_TRUE(AppDriver::waitUntil([&] { return !timers().waitingForStartup(); }));
-    EXPECT_EQ(log.take(), (Calls{"bottom showAfterInitTips", "bottom setTips 重连失败！", "bottom getDpData",
-                                 "zst getHqData 000001 0 reload"}));
+    EXPECT_EQ(log.take(), (Calls{"bottom showAfterInitTips", "bottom setTips 重连失败！",
+                                 "zst getHqData 000001 0 reload", "bottom getDpData"}));
     EXPECT_EQ(bar().bar().tips(), "重连失败！");
     EXPECT_FALSE(hub().codeTablesLoading());
     EXPECT_FALSE(comm().initFlag);
@@ -498,7 +498,7 @@ TEST_F(MainViewTimersTest, AFailedHostBaseReplySaysReconnectFailedAfterTheCountD
     EXPECT_EQ(bar().bar().tips(), "重连失败！");
     // The run after reloads (the request left the page owing one), the one after that asks again.
     driver.clock().advance(refreshSeconds());
-    EXPECT_EQ(log.take(), (Calls{"bottom getDpData", "zst getHqData 000001 0 reload"}));
+    EXPECT_EQ(log.take(), (Calls{"zst getHqData 000001 0 reload", "bottom getDpData"}));
     driver.clock().advance(refreshSeconds());
     EXPECT_TRUE(timers().waitingForStartup());
     ASSERT_TRUE(AppDriver::waitUntil([&] { return !timers().waitingForStartup(); }));
@@ -523,7 +523,7 @@ TEST_F(MainViewTimersTest, AStartUpThatIsNeverAnsweredGivesTheLoopBackAfterItsSi
     EXPECT_TRUE(timers().refreshPending());
     EXPECT_FALSE(hub().codeTablesLoading());
     driver.clock().advance(refreshSeconds());
-    EXPECT_EQ(log.take(), (Calls{"bottom getDpData", "grid getTheData -1 -1"}));
+    EXPECT_EQ(log.take(), (Calls{"grid getTheData -1 -1", "bottom getDpData"}));
     // The day is still new: asked again.
     driver.clock().advance(refreshSeconds());
     EXPECT_TRUE(timers().waitingForStartup());

@@ -1,6 +1,7 @@
 // The money lines of 资金股份 as drawn (the recorded canvas): at 1024 the line fits its place with
-// every figure whole, and the main window cannot be made narrower than the width at which every
-// line (and the panel's strip of buttons) reads whole.
+// every figure whole, the lines of the currencies share one font size, and the main window cannot be
+// made narrower than the width at which every line (and the panel's strip of buttons) reads whole.
+// The bars of the cancel and positions pages keep their 刷新 button whole at any width.
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,11 @@
 #include "tests/app/QuotesAloneWindow.h"
 #include "tests/app/TradeTree.h"
 #include "tests/support/RunMainLoop.h"
+#include "views/trade/ETradeBodyView.h"
 #include "views/trade/ETradeFuncBarView.h"
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradeUserInfoView.h"
+#include "views/trade/ETradeWTCancelView.h"
 
 namespace {
 
@@ -67,12 +70,29 @@ std::vector<std::string> figuresOf(const std::string& line) {
     return figures;
 }
 
+// True when every view from `control` up to its window shows the whole of it and `margin` around it.
+bool shownWhole(const QWidget& control, int margin) {
+    const QRect own = control.rect().adjusted(-margin, -margin, margin, margin);
+    for (const QWidget* above = control.parentWidget(); above != nullptr; above = above->parentWidget()) {
+        const QRect there(control.mapTo(above, own.topLeft()), own.size());
+        if (!above->rect().contains(there)) {
+            return false;
+        }
+        if (above->isWindow()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 class MoneyLineWidth : public QuotesAloneWindow {
 protected:
+    ETradeMainView& panel() { return dynamic_cast<ETradeMainView&>(view().tradeView()->view()); }
+
     // 880012 logged in and 资金股份 shown, with every figure of its money lines told by the broker.
     ETradeFuncBarView& showFunds() {
         EXPECT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
-        auto& panel = dynamic_cast<ETradeMainView&>(view().tradeView()->view());
+        auto& panel = this->panel();
         EXPECT_TRUE(clickTradeNode(panel, "查询", "资金股份"));
         auto& grid = dynamic_cast<ETradeUserInfoView&>(*panel.bodyView().userInfo());
         FundsLineView& line = grid.barView().rmbInfoLabel();
@@ -111,6 +131,81 @@ TEST_F(MoneyLineWidth, AtTheSmallestWindowEveryFigureIsDrawnWhole) {
         ASSERT_NE(found, std::string::npos) << figure << " in " << shown.text;
         at = found + figure.size();
         EXPECT_TRUE(at == shown.text.size() || shown.text.compare(at, 2, "  ") == 0) << shown.text;
+    }
+}
+
+// The lines of the currencies read alike: one font size for all, that of the line that needs the
+// smallest, rather than a smaller one for the longest line alone.
+TEST_F(MoneyLineWidth, EveryCurrencysLineIsDrawnInTheSameFontSize) {
+    ETradeFuncBarView& bar = showFunds();
+    for (const int width : {1280, 1024, 959}) {
+        window().resize(width, window().height());
+        AppDriver::settle();
+        ASSERT_EQ(window().width(), width);
+        std::vector<double> sizes;
+        std::string lines;
+        for (FundsLineView* line : {&bar.rmbInfoLabel(), &bar.myInfoLabel(), &bar.gbInfoLabel()}) {
+            if (!ETradeFuncBarView::placed(*line)) {
+                continue;
+            }
+            const std::vector<DrawnText> drawn = drawnTexts(ui::recordDrawing(*line));
+            ASSERT_EQ(drawn.size(), 1u);
+            sizes.push_back(drawn[0].fontSize);
+            lines += "\n" + drawn[0].text + " (" + std::to_string(drawn[0].fontSize) + ")";
+        }
+        // 880012 holds money in the three currencies.
+        ASSERT_EQ(sizes.size(), 3u) << lines;
+        EXPECT_TRUE(std::all_of(sizes.begin(), sizes.end(), [&](double size) { return size == sizes[0]; }))
+            << "at " << width << ":" << lines;
+    }
+}
+
+// The cancel page's and the positions page's 刷新 sits at their bar's right end, whole inside the
+// window and clear of its edge by the margin it has above and below, at any width and after the
+// window is resized under the page.
+TEST_F(MoneyLineWidth, TheRefreshButtonOfTheCancelAndPositionsPagesIsWhole) {
+    ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+    auto& body = panel().bodyView();
+    const struct {
+        const char* name;
+        ui::Button* ETradeMainView::*button;
+        ETradeFuncBarView& (*bar)(ETradeBodyView&);
+    } pages[] = {
+        {"撤单", &ETradeMainView::cancelButton,
+         [](ETradeBodyView& b) -> ETradeFuncBarView& {
+             return dynamic_cast<ETradeWTCancelView&>(*b.wtCancel()).barView();
+         }},
+        {"持仓", &ETradeMainView::chicangButton,
+         [](ETradeBodyView& b) -> ETradeFuncBarView& {
+             return dynamic_cast<ETradeUserInfoView&>(*b.userInfo()).barView();
+         }},
+    };
+    // As the bar's buttons keep from its top and bottom.
+    constexpr int kButtonMargin = 2;
+    // Each page shown at each width, and the window resized under the page on show.
+    for (const auto& page : pages) {
+        for (const int width : {1024, 1600, 1280, 1600}) {
+            for (const bool resizedUnder : {false, true}) {
+                if (!resizedUnder) {
+                    window().resize(width, window().height());
+                    AppDriver::settle();
+                }
+                AppDriver::click(panel().*page.button);
+                ASSERT_TRUE(settleTradePages(driver, panel()));
+                if (resizedUnder) {
+                    window().resize(width - 1, window().height());
+                    window().resize(width, window().height());
+                    AppDriver::settle();
+                }
+                ASSERT_EQ(window().width(), width);
+                ui::Button& refresh = page.bar(body).refreshButton();
+                ASSERT_TRUE(ETradeFuncBarView::placed(refresh)) << page.name << " at " << width;
+                EXPECT_TRUE(shownWhole(refresh, kButtonMargin))
+                    << page.name << " at " << width << ": 刷新 at " << refresh.mapTo(&window(), QPoint(0, 0)).x()
+                    << "," << refresh.mapTo(&window(), QPoint(0, 0)).y() << ", " << refresh.width() << " x "
+                    << refresh.height() << ", in a window " << window().width() << " wide";
+            }
+        }
     }
 }
 

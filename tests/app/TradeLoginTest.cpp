@@ -779,12 +779,12 @@ TEST_F(TradeLoginTest, AKeyExchangeTimedOutTwiceShowsOneAlert) {
 
 // However the key exchange's first request fails, the user hears it once, in words that say what
 // happened (an answer that cannot be read is no time-out, a refused connection names the site that
-// refused it): whether the failure (an answer that is
+// refused it, the server's refusal is its own): whether the failure (an answer that is
 // none, or the connection's own time-out of the request on the transport's clock) or the login's
 // time-out on the app clock comes first, the other passing after it adds no alert, leaves no control
 // disabled and no request waiting.
 TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFirst) {
-    enum class Peer { Silent, Refusing, Closing, Cutting, Garbage, HugeLength, HugeOffer };
+    enum class Peer { Silent, Refusing, Closing, Cutting, Garbage, HugeLength, HugeOffer, SessionInvalid };
     const struct {
         const char* name;
         Peer peer;
@@ -797,6 +797,8 @@ TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFi
         {"bytes that are no reply", Peer::Garbage, RuvT2EEEx::kUnreadableText},
         {"a Content-Length of 99999999999999", Peer::HugeLength, RuvT2EEEx::kUnreadableText},
         {"a key offer of 4 MB", Peer::HugeOffer, RuvT2EEEx::kUnreadableText},
+        // The server's own refusal came over a working link: told in its words.
+        {"the server's answer SESSION无效", Peer::SessionInvalid, "错误信息:423,SESSION无效"},
     };
     AppDriver::Options options;
     options.transport = &transport;
@@ -831,6 +833,8 @@ TEST_F(TradeLoginTest, AKeyExchangeThatFailsShowsOneAlertWhicheverTimeOutComesFi
             driver.tradeBroker().injectFault(simbroker::TradeFault::Garbage);
         } else if (row.peer == Peer::HugeLength) {
             driver.tradeBroker().injectFault(simbroker::TradeFault::HugeLength);
+        } else if (row.peer == Peer::SessionInvalid) {
+            driver.tradeBroker().injectFault(simbroker::TradeFault::SessionInvalid);
         }
         driver.tradeBroker().setKeyOfferFault(row.peer == Peer::HugeOffer ? simbroker::KeyOfferFault::Huge
                                                                           : simbroker::KeyOfferFault::None);

@@ -33,8 +33,9 @@ int portOf(const QByteArray& listening, const char* side) {
 
 bool startBroker(QProcess& broker, const QString& simbroker, const QString& log, int& quotePort,
                  int& tradePort, const QStringList& extra) {
-    broker.start(simbroker,
-                 QStringList{"--quote-port", "0", "--trade-port", "0", "--log", log, "--clock", "10:00"} + extra);
+    broker.start(simbroker, QStringList{"--quote-port", QString::number(quotePort), "--trade-port",
+                                        QString::number(tradePort), "--log", log, "--clock", "10:00"} +
+                                extra);
     QByteArray listening;
     const bool said = waitFor([&] {
         listening += broker.readAllStandardOutput();

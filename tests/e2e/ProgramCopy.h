@@ -19,8 +19,8 @@ constexpr int kHangMs = 300000;
 // bound (the hang bound unless given).
 bool waitFor(const std::function<bool()>& done, int boundMs = kHangMs);
 
-// Starts the broker with its request log and clock, and `extra` arguments (its faults); false when it
-// does not say where it listens.
+// Starts the broker with its request log and clock, and `extra` arguments (its faults), on the ports
+// given (0: free ones), which it then sets to where it listens; false when it does not say so.
 bool startBroker(QProcess& broker, const QString& simbroker, const QString& log, int& quotePort,
                  int& tradePort, const QStringList& extra = {});
 

@@ -9,13 +9,19 @@
 // login window must take typed keys and Return, which log in for the next round. A capture of the
 // screen with each notice goes to the output folder. A notice not in front is counted, answered
 // through the socket so that the rounds go on, and fails the test at the end.
+// Then ROUNDS more in which the broker is killed under the sent order and started again on its ports,
+// no longer knowing the session: the notice of the order's unknown outcome must stay in front until
+// Return answers it, and the reconnection's question and the login window (the relogin refused) come
+// only after it; the login window then takes the keys of the next login.
 //
 //   session_end_notices HVMB SIMBROKER OPENBOX XDOTOOL XWININFO XPROP OUTPUT_FOLDER [ROUNDS]
 //       (under xvfb-run; ROUNDS of each ending with each order state, 2 unless given, and one more
-//       of 切换用户)
+//       of 切换用户; ROUNDS of the broker killed)
 //   session_end_notices --delay-rounds N ...the same arguments...
 //       N rounds of 切换用户 at once after 交易确认's answer, under the broker's delay=3000ms
 //       (either notice then counts)
+//   session_end_notices --kill-rounds N ...the same arguments...
+//       N rounds of the broker killed under the sent order, alone
 //
 // Every wait is for something to show, within a bound that only catches a hang or a window that is
 // never mapped.
@@ -27,7 +33,6 @@
 #include <QJsonObject>
 #include <QPixmap>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 
@@ -38,6 +43,7 @@
 
 #include "tests/e2e/HookDriver.h"
 #include "tests/e2e/ProgramCopy.h"
+#include "tests/e2e/XDisplay.h"
 
 namespace {
 
@@ -48,11 +54,16 @@ using e2e::kMain;
 using e2e::Screen;
 using e2e::StepFailed;
 using e2e::waitFor;
+using e2e::XDisplay;
 
 const QString kSentText = QString::fromUtf8("交易已退出,委托已发出,结果未知,请重新登录后在当日委托中查询!");
 const QString kQueuedText = QString::fromUtf8("交易已退出,委托未发送!");
 const QString kLeaveQuestion = QString::fromUtf8("你确定要退出交易系统吗？");
 const QString kLocked = QString::fromUtf8("交易界面已锁定，请输入交易密码解锁。");
+const QString kUnknownText =
+    QString::fromUtf8("委托结果未知(未收到证券系统的应答),请查询当日委托,确认后再决定是否重新下单!");
+const QString kNextSiteQuestion = QString::fromUtf8("连接交易服务器失败,是否连接下一个交易服务器:");
+const QString kReloginRefused = QString::fromUtf8("交易断线重连后登录失败:重登录凭证无效");
 // The order's function, and the order form's largest-quantity query, which goes out before it.
 const QString kOrderFunction = "202";
 const QString kMaximumFunction = "110";
@@ -74,64 +85,6 @@ const char* nameOf(Ending ending) {
     }
     return "";
 }
-
-// The X server as its own tools see it.
-class XDisplay {
-public:
-    XDisplay(QString xdotool, QString xwininfo, QString xprop)
-        : xdotool_(std::move(xdotool)), xwininfo_(std::move(xwininfo)), xprop_(std::move(xprop)) {}
-
-    QString run(const QString& program, const QStringList& args) const {
-        QProcess tool;
-        tool.start(program, args);
-        if (!tool.waitForFinished(kHangMs) || tool.exitStatus() != QProcess::NormalExit)
-            throw StepFailed("the X tool did not answer: " + program.toStdString());
-        return QString::fromUtf8(tool.readAllStandardOutput());
-    }
-    void xdotool(const QStringList& args) const {
-        QProcess tool;
-        tool.start(xdotool_, args);
-        if (!tool.waitForFinished(kHangMs) || tool.exitCode() != 0)
-            throw StepFailed("xdotool " + args.join(' ').toStdString() + " failed");
-    }
-
-    // "IsViewable", "IsUnMapped", "IsUnviewable", or empty for a window that is gone.
-    QString mapState(qulonglong id) const {
-        static const QRegularExpression state("Map State: (\\w+)");
-        return state.match(run(xwininfo_, {"-id", QString::number(id)})).captured(1);
-    }
-    qulonglong active() const {
-        static const QRegularExpression id("window id # (0x[0-9a-f]+)");
-        return id.match(run(xprop_, {"-root", "_NET_ACTIVE_WINDOW"})).captured(1).toULongLong(nullptr, 16);
-    }
-    // The window manager's clients, bottom to top.
-    std::vector<qulonglong> stacking() const {
-        static const QRegularExpression id("0x[0-9a-f]+");
-        std::vector<qulonglong> ids;
-        const QString list = run(xprop_, {"-root", "_NET_CLIENT_LIST_STACKING"});
-        for (auto it = id.globalMatch(list.section('#', 1)); it.hasNext();)
-            ids.push_back(it.next().captured(0).toULongLong(nullptr, 16));
-        return ids;
-    }
-    bool managed() const { return run(xprop_, {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id #"); }
-
-    // Mapped, on top of every other window and the one that has the keyboard.
-    bool inFront(qulonglong id) const {
-        const std::vector<qulonglong> stack = stacking();
-        return mapState(id) == "IsViewable" && !stack.empty() && stack.back() == id && active() == id;
-    }
-    QString describe(qulonglong id) const {
-        const std::vector<qulonglong> stack = stacking();
-        return QString("map state %1, active 0x%2, top 0x%3, the window 0x%4")
-            .arg(mapState(id))
-            .arg(active(), 0, 16)
-            .arg(stack.empty() ? 0 : stack.back(), 0, 16)
-            .arg(id, 0, 16);
-    }
-
-private:
-    QString xdotool_, xwininfo_, xprop_;
-};
 
 class NoticeRounds {
 public:
@@ -179,6 +132,86 @@ public:
                     hook_->act({"menu", kMain, "交易", "交易登录"});
                 }
                 logInAtTheLoginWindow(false);
+            }
+            screen_->hook().act({"close", kMain});
+            if (!waitFor([&] { return client_->state() == QProcess::NotRunning; }))
+                throw StepFailed("the program did not end after its window closed");
+        } catch (...) {
+            stop();
+            throw;
+        }
+        stop();
+        QFile errors(folder.filePath("stderr.txt"));
+        errors.open(QIODevice::ReadOnly);
+        const QStringList problems = e2e::stderrProblems(QString::fromUtf8(errors.readAll()));
+        for (const QString& line : problems)
+            std::fprintf(stderr, "session_end_notices: on the program's stderr: %s\n", qPrintable(line));
+        if (!problems.isEmpty())
+            throw StepFailed("the program wrote faults to its stderr");
+    }
+
+    // Rounds of a sent order (never answered) whose broker is killed, then started again on its ports
+    // with its state gone: the relogin is refused there.
+    void runBrokerKills(const QString& simbroker, const QString& hvmbBuild, int rounds) {
+        QTemporaryDir folder;
+        log_ = folder.filePath("requests.log");
+        QProcess broker;
+        int quotePort = 0, tradePort = 0;
+        const QStringList faults{"--faults", "noreplyon=" + kOrderFunction};
+        if (!e2e::startBroker(broker, simbroker, log_, quotePort, tradePort, faults))
+            throw StepFailed("the simulated broker did not start");
+        QString hvmb;
+        if (!e2e::prepareProgram(hvmbBuild, folder.path(), quotePort, tradePort, hvmb))
+            throw StepFailed("could not prepare the program's copy");
+        const auto stop = [&] {
+            if (client_) {
+                client_->kill();
+                client_->waitForFinished(kHangMs);
+            }
+            broker.terminate();
+            broker.waitForFinished(kHangMs);
+        };
+        try {
+            start(hvmb, folder.path());
+            logInAtTheLoginWindow(true);
+            for (int r = 0; r < rounds; ++r) {
+                ++round_;
+                std::printf("round %d: the broker killed under the sent order, started again\n", round_);
+                std::fflush(stdout);
+                placeOrder(kSentText);
+                broker.kill();
+                broker.waitForFinished(kHangMs);
+                QJsonObject alert;
+                screen_->waitUntil("the notice of the order's unknown outcome", [&] {
+                    alert = hook_->call({"alert"})["alert"].toObject();
+                    return alert["text"].toString() == kUnknownText;
+                });
+                const qulonglong notice = alert["id"].toString().toULongLong();
+                int restartedQuote = quotePort, restartedTrade = tradePort;
+                if (!e2e::startBroker(broker, simbroker, log_, restartedQuote, restartedTrade, faults) ||
+                    restartedQuote != quotePort || restartedTrade != tradePort)
+                    throw StepFailed("the simulated broker did not start again on its ports");
+                answerTheUnknownOutcome(notice);
+                // The relogin asks whether to try the next site (its first try found the broker
+                // down), or is refused at once by the broker back.
+                bool asked = false;
+                screen_->waitUntil("the question or the login window", [&] {
+                    alert = hook_->call({"alert"})["alert"].toObject();
+                    asked = alert["text"].toString().startsWith(kNextSiteQuestion);
+                    return asked || windowId(kLogin) != 0;
+                });
+                if (asked) {
+                    const qulonglong question = alert["id"].toString().toULongLong();
+                    waitInFront("the question", question);
+                    screen_->waitUntil("the question active in the program",
+                                       [&] { return activeInTheProgram(question); });
+                    x_.xdotool({"key", "Return"});
+                }
+                screen_->waitUntil("the login window saying why", [&] { return screen_->shows(kLogin, kReloginRefused); });
+                std::printf("round %d: %s, then the login window\n", round_,
+                            asked ? "the question after the notice" : "the relogin refused at once");
+                logInAtTheLoginWindow(false);
+                capture("login-again");
             }
             screen_->hook().act({"close", kMain});
             if (!waitFor([&] { return client_->state() == QProcess::NotRunning; }))
@@ -403,6 +436,37 @@ private:
         waitInFront("the main window", mainWindowId());
     }
 
+    // The notice of the unknown outcome: in front while the session's end goes on behind it, with no
+    // login window and no other alert over it; Return at the X server answers it. A notice that is
+    // not in front, or that something came over, is counted and answered through the socket.
+    void answerTheUnknownOutcome(qulonglong notice) {
+        bool inFront = waitFor([&] { return x_.inFront(notice); }, kInFrontMs);
+        capture(inFront ? "unknown-outcome" : "unknown-outcome-not-in-front");
+        // Over it neither the question nor the login window: whatever the relogin has done by now.
+        const auto alone = [&] {
+            return hook_->call({"alert"})["alert"].toObject()["text"].toString() == kUnknownText &&
+                   windowId(kLogin) == 0 && x_.inFront(notice);
+        };
+        inFront = inFront && alone();
+        ++notices_;
+        if (inFront) {
+            screen_->waitUntil("the notice active in the program", [&] { return activeInTheProgram(notice); });
+            inFront = alone();
+        }
+        if (inFront) {
+            x_.xdotool({"key", "Return"});
+        } else {
+            ++lost_;
+            std::printf("round %d: the notice of the unknown outcome is not in front alone: %s, login window %s\n",
+                        round_, qPrintable(x_.describe(notice)), windowId(kLogin) ? "shown" : "not shown");
+            std::fflush(stdout);
+            hook_->act({"answer", "确定"});
+        }
+        screen_->waitUntil("the notice answered", [&] {
+            return hook_->call({"alert"})["alert"].toObject()["text"].toString() != kUnknownText;
+        });
+    }
+
     QGuiApplication& app_;
     const XDisplay& x_;
     QString output_;
@@ -421,13 +485,17 @@ int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     int delayRounds = 0;
+    int killRounds = -1;
     if (args.size() > 1 && args[0] == "--delay-rounds") {
         delayRounds = args[1].toInt();
         args = args.mid(2);
+    } else if (args.size() > 1 && args[0] == "--kill-rounds") {
+        killRounds = args[1].toInt();
+        args = args.mid(2);
     }
     if (args.size() < 7) {
-        std::fprintf(stderr, "usage: session_end_notices [--delay-rounds N] HVMB SIMBROKER OPENBOX XDOTOOL "
-                             "XWININFO XPROP OUTPUT_FOLDER [ROUNDS]\n");
+        std::fprintf(stderr, "usage: session_end_notices [--delay-rounds N | --kill-rounds N] HVMB SIMBROKER "
+                             "OPENBOX XDOTOOL XWININFO XPROP OUTPUT_FOLDER [ROUNDS]\n");
         return 2;
     }
     const QString hvmb = args[0], simbroker = args[1], openbox = args[2], output = args[6];
@@ -437,15 +505,7 @@ int main(int argc, char** argv) {
 
     QTemporaryDir home;
     QProcess windowManager;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    // Its own settings folder: openbox writes its session there.
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    env.insert("XDG_CACHE_HOME", home.filePath("cache"));
-    windowManager.setProcessEnvironment(env);
-    windowManager.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    windowManager.start(openbox, {});
-    if (!waitFor([&] { return x.managed() || windowManager.state() == QProcess::NotRunning; }) ||
-        windowManager.state() == QProcess::NotRunning) {
+    if (!e2e::startWindowManager(windowManager, openbox, home.path(), x)) {
         std::fprintf(stderr, "session_end_notices: openbox did not start\n");
         return 1;
     }
@@ -455,6 +515,8 @@ int main(int argc, char** argv) {
         if (delayRounds > 0) {
             run.run(simbroker, hvmb, "delay=3000ms", std::vector<Ending>(delayRounds, Ending::SwitchUser), {},
                     true);
+        } else if (killRounds >= 0) {
+            run.runBrokerKills(simbroker, hvmb, killRounds);
         } else {
             // 切换用户, where the login window's modal session begins over the notice, once more.
             std::vector<Ending> endings;
@@ -465,6 +527,7 @@ int main(int argc, char** argv) {
             endings.push_back(Ending::SwitchUser);
             run.run(simbroker, hvmb, "noreplyon=" + kOrderFunction, endings, kSentText, false);
             run.run(simbroker, hvmb, "noreplyon=" + kMaximumFunction, endings, kQueuedText, false);
+            run.runBrokerKills(simbroker, hvmb, rounds);
         }
     } catch (const StepFailed& failure) {
         std::fprintf(stderr, "session_end_notices: %s\n", failure.what());

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # hvmb --help and --version print and end with status 0 before anything else: with no display, with
-# a display named that cannot be opened, and from a folder without a bundle. The help names the
-# screenshot's command with its sizes and every environment variable the program reads. An option
+# a display named that cannot be opened, and from a folder without a bundle. The help names, in one
+# line, the command of a clone of the sources that makes a picture of the window, and every
+# environment variable the program reads. An option
 # it does not know ends it with status 2.
 #   information_options.sh HVMB
 set -uo pipefail
@@ -38,11 +39,7 @@ run() {  # PROGRAM SETTINGS... -- ARGUMENTS...: its output in $work/out and $wor
 
 help_names=(
   'usage: hvmb [--help | --version]'
-  'not by the'
-  'installed program: in a clone of them,'
-  './run --screenshot FILE.png [WIDTH HEIGHT]'
-  '1280 x 760 unless given'
-  '(959 x 417 for the demo broker) to 3840 x 2160'
+  'Without a display, ./run --screenshot in a clone of the sources draws the main window (README.md).'
   'any other option or argument is refused (status 2)'
   DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_DATA_HOME XDG_STATE_HOME HVMB_TEST_SOCKET
 )
@@ -59,6 +56,9 @@ while IFS='|' read -r description program settings; do
       for name in "${help_names[@]}"; do
         grep -qF -- "$name" "$work/out" || fail "$what: the help does not name $name"
       done
+      # The installed program cannot make the picture: one line says where it is made.
+      [[ $(grep -ciE 'screenshot|picture|WIDTH|HEIGHT' "$work/out") -eq 1 ]] ||
+        fail "$what: more than one line on the picture: $(grep -iE 'screenshot|picture|WIDTH|HEIGHT' "$work/out")"
     else
       [[ $(cat "$work/out") =~ ^hvmb\ [0-9]+\.[0-9]+ ]] || fail "$what: printed '$(cat "$work/out")'"
     fi

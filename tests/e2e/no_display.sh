@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Without a display hvmb says that none was found and how to run it headless, and ends with exit
 # status 1, instead of Qt's abort: with no display named at all, and with one named that cannot be
-# opened.
+# opened. A word on the command line that neither hvmb nor Qt takes is named first, with the usage,
+# and hvmb ends with status 2 without looking for a display.
 #   no_display.sh HVMB
 set -uo pipefail
 hvmb=$1
@@ -15,24 +16,39 @@ while [[ -e /tmp/.X11-unix/X$free || -e /tmp/.X$free-lock ]]; do
   free=$((free + 1))
 done
 
-while IFS='|' read -r description settings reason; do
-  # shellcheck disable=SC2086  # the settings are words for env
+while IFS='|' read -r description settings arguments code_expected said; do
+  # shellcheck disable=SC2086  # the settings and arguments are words
   env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $settings XDG_DATA_HOME="$work/data" \
-    XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work" timeout 120 "$hvmb" >/dev/null 2>"$work/stderr"
+    XDG_STATE_HOME="$work/state" XDG_RUNTIME_DIR="$work" timeout 120 "$hvmb" $arguments >"$work/stdout" \
+    2>"$work/stderr"
   code=$?
   message=$(cat "$work/stderr")
-  expected="hvmb: no display found ($reason), and hvmb opens a window."
-  if [[ $code -ne 1 || $message != *"$expected"* || $message != *"xvfb-run -a $hvmb"* ]]; then
-    echo "no_display: $description: exit $code, expected 1 with \"$expected\" and the xvfb-run line:" >&2
-    echo "$message" >&2
-    status=1
+  if [[ $code_expected -eq 1 ]]; then
+    expected="hvmb: no display found ($said), and hvmb opens a window."
+    if [[ $code -ne 1 || $message != *"$expected"* || $message != *"xvfb-run -a $hvmb"* ]]; then
+      echo "no_display: $description: exit $code, expected 1 with \"$expected\" and the xvfb-run line:" >&2
+      echo "$message" >&2
+      status=1
+    fi
+  else
+    expected=$(printf '%s\n%s\n%s' "hvmb: $said" 'usage: hvmb [--help | --version]' 'hvmb --help says more.')
+    if [[ $code -ne 2 || $message != "$expected" || -s $work/stdout ]]; then
+      echo "no_display: $description: exit $code, expected 2 with \"$expected\" alone:" >&2
+      echo "$message" >&2
+      status=1
+    fi
   fi
   if [[ $message == *"Reinstalling the application"* ]]; then
     echo "no_display: $description: Qt's abort message is shown: $message" >&2
     status=1
   fi
 done <<CASES
-no display named||neither DISPLAY nor WAYLAND_DISPLAY is set
-an X display without a server|DISPLAY=:$free|could not open DISPLAY=":$free"
+no display named|||1|neither DISPLAY nor WAYLAND_DISPLAY is set
+an X display without a server|DISPLAY=:$free||1|could not open DISPLAY=":$free"
+an X display without a server on the command line||-display :$free|1|could not open -display :$free
+no display named, Qt's own options||-style fusion -reverse|1|neither DISPLAY nor WAYLAND_DISPLAY is set
+no display named, a mistyped option||--verison|2|unknown option '--verison'
+no display named, an argument||extra-arg|2|unexpected argument 'extra-arg'
+no display named, Qt's option and a mistyped one||-style fusion --verison|2|unknown option '--verison'
 CASES
 exit $status

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # ./run in a copy of the tree whose build tools, broker and client are stand-ins: it passes on the
-# client's exit status (a crash's included), and without a display it installs the packages first
+# client's exit status (a crash's included, after Ctrl+C and when the broker has ended first), and without a display it installs the packages first
 # and then names the one that gives the virtual X server it suggests.
 #   run_script.sh SOURCE_DIR
 set -uo pipefail
@@ -27,6 +27,7 @@ echo cmake >>"$CALLS"
 SH
 cat >"$tree/build/release/tools/simbroker/hvmb-simbroker" <<'SH'
 #!/usr/bin/env bash
+echo $$ >"$BROKER_PID"
 echo "trade 127.0.0.1 1"
 echo "quote 127.0.0.1 2"
 exec sleep 600
@@ -40,12 +41,19 @@ fail() {
   status=1
 }
 
-# The client's end, and the status ./run must end with.
+# The client's end, and the status ./run must end with. `kill -INT 0` is Ctrl+C at the terminal: the
+# signal goes to ./run, the broker and the client alike (./run runs in a process group of its own).
+broker_gone='kill "$(cat "$BROKER_PID")"; while kill -0 "$(cat "$BROKER_PID")" 2>/dev/null; do sleep 0.05; done'
 cases=(
   "exit 0|0"
   "exit 3|3"
   'kill -SEGV $$|139'
   'kill -ABRT $$|134'
+  "$broker_gone; exit 3|3"
+  "$broker_gone; exit 0|0"
+  'kill -INT 0; exit 9|130'
+  "trap 'exit 5' INT; kill -INT 0; exit 9|5"
+  "$broker_gone; kill -INT 0; exit 9|130"
 )
 for case in "${cases[@]}"; do
   client=${case%|*}
@@ -53,14 +61,15 @@ for case in "${cases[@]}"; do
   printf '#!/usr/bin/env bash\n%s\n' "$client" >"$tree/build/release/app/hvmb"
   chmod +x "$tree/build/release/app/hvmb"
   : >"$work/calls"
-  CALLS=$work/calls PATH="$work/bin:$PATH" DISPLAY=:99 timeout 300 "$tree/run" >/dev/null 2>"$work/stderr"
+  CALLS=$work/calls BROKER_PID=$work/broker.pid PATH="$work/bin:$PATH" DISPLAY=:99 \
+    timeout 300 setsid -w "$tree/run" >/dev/null 2>"$work/stderr"
   code=$?
   [[ $code -eq $expected ]] || fail "client '$client': ./run exited $code, expected $expected"
 done
 
 # No display: the packages are installed first, and the hint names the one with xvfb-run.
 : >"$work/calls"
-env -u DISPLAY -u WAYLAND_DISPLAY CALLS=$work/calls PATH="$work/bin:$PATH" timeout 300 "$tree/run" \
+env -u DISPLAY -u WAYLAND_DISPLAY CALLS=$work/calls BROKER_PID=$work/broker.pid PATH="$work/bin:$PATH" timeout 300 "$tree/run" \
   >/dev/null 2>"$work/stderr"
 code=$?
 [[ $code -eq 1 ]] || fail "no display: exit $code, expected 1"

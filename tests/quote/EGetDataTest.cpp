@@ -136,12 +136,16 @@ TEST_F(Hub, SessionAlertsCloseWithTheirSessionAndThoseNotYetShownAreDropped) {
     hub->getCXInfo(refused, rows, 11, nullptr, nullptr);
     hub->showTradeAlert("交易断线重连后登录失败!");
     const int pages = hub->tradePageAlerts();
+    const int questions = hub->tradeConfirmations();
     EXPECT_NE(pages, first);
+    EXPECT_NE(questions, pages);
     hub->logoutTrade();
     ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
-    // The pages' alerts close with the session too, and the next session's pages have their own group.
-    EXPECT_EQ(closedGroups, (std::vector<int>{first, pages}));
+    // The pages' alerts and questions close with the session too, and the next session's pages have
+    // their own groups.
+    EXPECT_EQ(closedGroups, (std::vector<int>{first, pages, questions}));
     EXPECT_NE(hub->tradePageAlerts(), pages);
+    EXPECT_NE(hub->tradeConfirmations(), questions);
     EXPECT_EQ(opened.size(), 1u);
 
     hub->getCXInfo(refused, rows, 11, nullptr, nullptr);

@@ -289,7 +289,7 @@ protected:
         hub->InitHqInfo();
         hub->InitClientInfo();
         hub->alertHandler = [this](const std::string& text) {
-            if (text == NSReconnObject::kGaveUpText)
+            if (text == NSReconnObject::kGaveUpText || text == NSReconnObject::kGaveUpUnreadableText)
                 ++gaveUp_;
             return 1;
         };

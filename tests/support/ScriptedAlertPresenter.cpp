@@ -1,5 +1,6 @@
 #include "tests/support/ScriptedAlertPresenter.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ui {
@@ -57,6 +58,15 @@ void ScriptedAlertPresenter::close(int group) {
         if (entry.answered)
             entry.answered(AlertClosed);
     }
+}
+
+void ScriptedAlertPresenter::forgetOpen() {
+    open_.clear();
+    forgetHeldAlerts();
+}
+
+bool ScriptedAlertPresenter::outcomeOpen() const {
+    return std::any_of(open_.begin(), open_.end(), [](const Opened& entry) { return entry.alert.outcome; });
 }
 
 std::vector<Alert> ScriptedAlertPresenter::openAlerts() const {

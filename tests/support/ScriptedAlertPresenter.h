@@ -24,6 +24,7 @@ public:
     void open(const Alert& alert, std::function<void(int)> answered) override;
     void close(int group) override;
     bool anyOpen() const override { return !open_.empty(); }
+    bool outcomeOpen() const override;
     const std::vector<Alert>& shown() const { return shown_; }
     void clear() {
         shown_.clear();
@@ -35,8 +36,9 @@ public:
     const std::vector<Alert>& closedAlerts() const { return closed_; }
     // The user answers the open alert at `index` (of openAlerts).
     void answerOpen(std::size_t index, int answer);
-    // The open alerts go unanswered, as with the program that showed them.
-    void forgetOpen() { open_.clear(); }
+    // The open alerts, and those waiting behind them, go unanswered, as with the program that showed
+    // them.
+    void forgetOpen();
 
 private:
     struct Opened {

@@ -271,8 +271,9 @@ TEST_F(KeyExchange, UnreadablePassPhraseEndsWithNo) {
     EXPECT_TRUE(hub.phrases.empty());
 }
 
-// The alert names what happened: an answer that could not be read is told as such, not as a
-// time-out. In a relogin it is quiet: the reconnection tries the site again.
+// The alert names what happened: an answer that could not be read is told as such, and so is the
+// server's own refusal of the exchange, in its words; neither is a time-out or a lost connection.
+// In a relogin an unreadable answer is quiet: the reconnection tries the site again.
 TEST_F(KeyExchange, ErrorRepliesAlertUnlessQuietInRelogin) {
     const char* const failed = RuvT2EEEx::kFailedText;
     const char* const unreadable = RuvT2EEEx::kUnreadableText;
@@ -284,11 +285,11 @@ TEST_F(KeyExchange, ErrorRepliesAlertUnlessQuietInRelogin) {
         bool alert;
         const char* text;
     } cases[] = {
-        {98, "T", "-100", false, true, failed},     {98, "T", "-100", true, false, failed},
-        {98, "R", "-101", false, true, failed},     {98, "R", "-101", true, false, failed},
-        {99, "F", "-3", false, true, failed},       {99, "F", "-3", true, true, failed},
-        {98, "S", "-104", true, false, unreadable}, {98, "S", "-104", false, true, unreadable},
-        {99, "S", "-104", false, true, unreadable},
+        {98, "T", "-100", false, true, failed},          {98, "T", "-100", true, false, failed},
+        {98, "R", "-101", false, true, failed},          {98, "R", "-101", true, false, failed},
+        {99, "F", "-3", false, true, "错误信息:-3,x"},   {99, "F", "-3", true, true, "错误信息:-3,x"},
+        {98, "F", "423", false, true, "错误信息:423,x"}, {98, "S", "-104", true, false, unreadable},
+        {98, "S", "-104", false, true, unreadable},      {99, "S", "-104", false, true, unreadable},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.sign) + c.number + (c.relogin ? " relogin" : ""));
@@ -307,7 +308,7 @@ TEST_F(KeyExchange, ErrorRepliesAlertUnlessQuietInRelogin) {
         if (c.alert) {
             EXPECT_EQ(hub.alerts[0], c.text);
         }
-        EXPECT_STREQ(driver.failureText(), c.text);
+        EXPECT_EQ(driver.failureText(), c.text);
     }
     EXPECT_TRUE(hub.phrases.empty());
 }

@@ -362,6 +362,53 @@ TEST_F(Reconnection, AnUnreadableAnswerIsTriedOnceMoreOnTheSameSite) {
     }
 }
 
+// When every site has failed, the alert that ends the reconnection says what the last one did: a
+// site whose answers could not be read did answer, so the network is not blamed.
+TEST_F(Reconnection, GivingUpSaysWhatTheLastSiteDid) {
+    const struct {
+        const char* name;
+        bool unreadable;  // each site answers what cannot be read; else each refuses the connection
+        const char* alert;
+    } rows[] = {
+        {"unreadable answers", true, NSReconnObject::kGaveUpUnreadableText},
+        {"refused connections", false, NSReconnObject::kGaveUpText},
+    };
+    hub.sites.resize(2);
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        hub.sent.clear();
+        hub.choices.clear();
+        hub.alerts.clear();
+        hub.siteIndex = 0;
+        comm.breloginflag = false;
+        comm.bneedreloginflag = false;
+        transport.log = {};
+        transport.refused.clear();
+        if (!row.unreadable) {
+            transport.refused = {{"10.0.0.1", true}, {"10.0.0.2", true}};
+        }
+        const auto answerUnreadably = [&] {
+            comm.areceiver.OnReceive(hub.sent.back().objIndex, 98, reply("S", "-104"));
+            timers.advance(0);
+        };
+        lose();
+        if (row.unreadable) {
+            answerUnreadably();
+            answerUnreadably();  // the second try on the same site
+        }
+        ASSERT_EQ(hub.choices.size(), 1u);
+        hub.pendingAnswer(NSReconnObject::kAnswerYes);
+        timers.advance(0);
+        ASSERT_EQ(lastConnect(), "10.0.0.2 7709");
+        if (row.unreadable) {
+            answerUnreadably();
+        }
+        EXPECT_EQ(hub.choices.size(), 1u);
+        EXPECT_FALSE(recon.IsReconning());
+        EXPECT_EQ(hub.alerts, std::vector<std::string>{row.alert});
+    }
+}
+
 TEST_F(Reconnection, ReloginOnAnotherSiteIsSaved) {
     hub.sites.resize(2);
     transport.refused["10.0.0.1"] = true;

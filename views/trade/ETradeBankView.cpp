@@ -746,7 +746,7 @@ void ETradeBankView::onReply(std::int16_t reqIndex, const TradeAnswer& answer) {
                                ? "银行流水号" + serial + ",请在转帐查询中查看转帐结果"
                                : "转帐请求已提交,请在转帐查询中查看转帐结果!流水号:" + serial;
                 }
-                showReplyAlert(text, AfterReply::Clean);
+                showReplyAlert(text, AfterReply::Clean, true);
                 return;
             }
             case kBalanceRequest: {
@@ -756,14 +756,14 @@ void ETradeBankView::onReply(std::int16_t reqIndex, const TradeAnswer& answer) {
                 if (text.empty()) {
                     stopanimate();
                 } else {
-                    showReplyAlert(text, AfterReply::Nothing);
+                    showReplyAlert(text, AfterReply::Nothing, false);
                 }
                 return;
             }
             case kCollectRequest:
             case kFundTransferRequest:
                 cleanscreen();
-                showReplyAlert(asLines(reply.getFieldData(0, 149)), AfterReply::CleanAndRefresh);
+                showReplyAlert(asLines(reply.getFieldData(0, 149)), AfterReply::CleanAndRefresh, true);
                 return;
             default:
                 return;
@@ -781,7 +781,7 @@ void ETradeBankView::onReply(std::int16_t reqIndex, const TradeAnswer& answer) {
         // said so, and the amount goes, so that the form does not offer the same move again.
         cleanscreen();
         showReplyAlert(what + "请求已发出,但未收到应答,结果未知,请在转帐查询中查看转帐结果!",
-                       AfterReply::Clean);
+                       AfterReply::Clean, true);
         return;
     }
     // A move refused before it left (or for its session) is said not to have gone, also where the
@@ -801,26 +801,33 @@ void ETradeBankView::onReply(std::int16_t reqIndex, const TradeAnswer& answer) {
         if (text.empty()) {
             stopanimate();
         } else {
-            showReplyAlert(text, AfterReply::Nothing);
+            showReplyAlert(text, AfterReply::Nothing, false);
         }
         return;
     }
     const std::string reason = !error.empty() ? error : collect ? "资金归集失败" : "转账失败";
-    showReplyAlert(what + "请求失败,证券系统返回的原因:\n" + reason, AfterReply::Nothing);
+    showReplyAlert(what + "请求失败,证券系统返回的原因:\n" + reason, AfterReply::Nothing, true);
 }
 
-void ETradeBankView::showReplyAlert(const std::string& text, AfterReply then) {
+void ETradeBankView::showReplyAlert(const std::string& text, AfterReply then, bool outcome) {
     // From the run loop, not from inside the reply's delivery.
-    replyAlert_.schedule(0, [this, text, then] {
-        const int result = tradepage::notice(hub_, text);
-        if (then != AfterReply::Nothing) {
-            cleanscreen();
+    replyAlert_.schedule(0, [this, text, then, outcome] {
+        const auto answered = [this, then](int result) {
+            // Answered after its session ended: nothing for the page to show or ask again.
+            if (result != ui::AlertClosed && then != AfterReply::Nothing) {
+                cleanscreen();
+            }
+            if (result != ui::AlertClosed && then == AfterReply::CleanAndRefresh) {
+                refreshpage2();
+            }
+            stopanimate();
+            handleResult(result, kFocusBank);
+        };
+        if (outcome) {
+            tradepage::tellOutcome(hub_, *this, text, answered);
+        } else {
+            answered(tradepage::notice(hub_, text));
         }
-        if (then == AfterReply::CleanAndRefresh) {
-            refreshpage2();
-        }
-        stopanimate();
-        handleResult(result, kFocusBank);
     });
 }
 

@@ -156,9 +156,10 @@ private:
     std::int32_t currencyOf(const Yhxxmx* link) const;
     void sendBank(std::int16_t reqIndex, TradeRequestBuilder::BankArgs& args);
     void onReply(std::int16_t reqIndex, const TradeAnswer& answer);
-    // What follows the message of a reply.
+    // What follows the message of a reply; `outcome`: it tells what became of a move of money (not
+    // of the balance query).
     enum class AfterReply { Nothing, Clean, CleanAndRefresh };
-    void showReplyAlert(const std::string& text, AfterReply then);
+    void showReplyAlert(const std::string& text, AfterReply then, bool outcome);
     void notice(const std::string& text, int tag);
     void emptyPasswords();
     void focus(QWidget* widget);

@@ -1,7 +1,10 @@
 #include "views/trade/ETradeBodyView.h"
 
+#include <algorithm>
+
 #include "config/localCache.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/Window.h"
 #include "quote/EGetData.h"
 #include "views/trade/TradeFunctionTable.h"
@@ -27,6 +30,11 @@ ETradeBodyView::ETradeBodyView(const ui::Rect& frame, EGetData& hub, AppClock& c
       quoteRepeat_(clock),
       bankLinksDone_(clock) {
     tradepage::openLink(link_, hub);
+    bankLinksWait_ = new ui::Label(ui::Rect{}, kBankLinksWaitText);
+    bankLinksWait_->setFontSize(14);
+    bankLinksWait_->setTextColor(ui::Color::black());
+    addSubview(bankLinksWait_);
+    bankLinksWait_->hide();
     const double w = frame.width;
     const double h = frame.height;
     if (TradePage* form = wtView()) {
@@ -94,6 +102,9 @@ void ETradeBodyView::dealTradeShow() {
         default:
             break;
     }
+    if (!bankLinksWait_->isHidden()) {
+        showBankLinksWait();
+    }
     // The form keeps its place at the left, shown or not; detached it stays unseen.
     place(wtView(), {0, viewRect_.y, kFormWidth, h});
 }
@@ -106,6 +117,7 @@ void ETradeBodyView::attach(TradePage* page, const ui::Rect& frame) {
 }
 
 void ETradeBodyView::clearAllView() {
+    bankLinksWait_->hide();
     for (TradePage* page : {wtView(), userInfo(), wtCancel(), bankView(), passwordView()}) {
         if (page != nullptr) {
             page->setFrame(kHidden);
@@ -218,6 +230,7 @@ void ETradeBodyView::dealTradeProcess(const std::string& gpcode, std::int32_t, s
         return;
     }
     currFunc_ = typeID;
+    bankLinksWait_->hide();
     const double w = viewRect_.width;
     const double h = viewRect_.height;
     switch (typeID) {
@@ -326,14 +339,18 @@ void ETradeBodyView::showBankFunction(std::int32_t pareOne) {
     if (pareOne == 50 && bankView() != nullptr) {
         bankView()->cleanscreen();
     }
-    // A bank function asked for while the links are being fetched is dropped: the one that asked
-    // first is shown when they come.
+    // The title names the bank function from now on: no page of another function stays under it
+    // while the links are being fetched (behind an order's answer, say), and the latest bank
+    // function asked for is the one shown when they come.
     if (readYHXXFLag_) {
+        bakFunc_ = pareOne;
+        showBankLinksWait();
         return;
     }
     if (!breadyhxxflag2_ && IsNeedQueryYhInfo()) {
         readYHXXFLag_ = true;
         bakFunc_ = pareOne;
+        showBankLinksWait();
         if (!link_) {
             bankLinksDone_.schedule(0, [this] { doasyncfail(); });
             return;
@@ -380,6 +397,15 @@ void ETradeBodyView::showBankFunction(std::int32_t pareOne) {
             break;
     }
     breadyhxxflag2_ = false;
+}
+
+void ETradeBodyView::showBankLinksWait() {
+    if (bankLinksWait_->isHidden()) {
+        clearAllView();
+    }
+    const double width = std::max(ui::measureText(kBankLinksWaitText, 14).width + 10, 200.0);
+    ui::setWidgetFrame(*bankLinksWait_, {30, viewRect_.height - 40, width, 25});
+    bankLinksWait_->show();
 }
 
 bool ETradeBodyView::IsNeedQueryYhInfo() {
@@ -444,6 +470,10 @@ void ETradeBodyView::doasyncfail() {
 }
 
 void ETradeBodyView::doyzzz() {
+    // The customer has gone on to another function meanwhile: it stays.
+    if (currFunc_ != kBank) {
+        return;
+    }
     switch (bakFunc_) {
         case 14:
         case 50:

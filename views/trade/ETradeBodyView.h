@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/ui/Controls.h"
 #include "trade/TradePageLink.h"
 #include "views/base/AppClock.h"
 #include "views/trade/BodyDelegate.h"
@@ -29,6 +30,8 @@ class ETradeBodyView : public EUBase, public BodyDelegate {
 public:
     static constexpr double kQuoteRepeatSeconds = 10.0;
     static constexpr std::int16_t kBankLinksRequest = 3;
+    // What the body shows in place of a bank function while the bank links are being fetched.
+    static constexpr const char* kBankLinksWaitText = "正在查询银行信息......";
 
     // The hub and the clock must outlive the body.
     ETradeBodyView(const ui::Rect& frame, EGetData& hub, AppClock& clock, TradePages pages = {});
@@ -60,6 +63,8 @@ public:
     std::int32_t bodyTradeIndex() const { return link_ ? link_->windowIndex() : 0; }
     bool quoteRepeatPending() const { return quoteRepeat_.pending(); }
     bool bankLinksInFlight() const { return readYHXXFLag_; }
+    // The wait for the bank links, on show in place of the bank function asked for.
+    const ui::Label& bankLinksWait() const { return *bankLinksWait_; }
     // Requests of the body sent and not yet answered.
     std::size_t waitingTradeRequests() const { return link_ ? link_->waiting() : 0; }
 
@@ -77,6 +82,8 @@ private:
     void showOrderForm(const std::string& gpcode, std::int32_t pareOne, std::int32_t paraTwo,
                        const std::string& pareThree);
     void showBankFunction(std::int32_t pareOne);
+    // The body empties at once and says that it waits for the bank links.
+    void showBankLinksWait();
     // Places a page and adds it; nothing for a page not given.
     void attach(TradePage* page, const ui::Rect& frame);
     void getRefreshTradeData();
@@ -94,6 +101,7 @@ private:
     bool breadyhxxflag2_ = false;
     bool readYHXXFLag_ = false;
     std::int32_t bakFunc_ = 0;
+    ui::Label* bankLinksWait_;
     views_trade_detail::TimerSlot quoteRepeat_;
     views_trade_detail::TimerSlot bankLinksDone_;
     // Last: ends first, so that no answer reaches a body that is going.

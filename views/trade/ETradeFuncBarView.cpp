@@ -14,6 +14,9 @@ constexpr ui::Rect kHidden{};
 constexpr double kDateLabelWidth = 70;
 constexpr double kPickerWidth = 105;
 constexpr double kFundsLabelMargin = 200;
+// Between the rightmost button and the bar's end, as above and below the buttons: flush with the
+// window's edge a button reads as cut off.
+constexpr double kEndMargin = 2;
 // Right of the date range: the currency label and chooser of the fund flow, the bank chooser of the
 // transfer history.
 constexpr double kChooserX = 365;
@@ -352,8 +355,8 @@ void ETradeFuncBarView::resetbarView() {
         layFundsLines();
         return;
     }
-    place(refreshButton_, {w - kButtonWidth, 2, kButtonWidth, h - 4});
-    double cursor = w - kButtonWidth - kButtonWidth;
+    place(refreshButton_, {w - kEndMargin - kButtonWidth, 2, kButtonWidth, h - 4});
+    double cursor = w - kEndMargin - 2 * kButtonWidth;
     if (showType_ == 7 || showType_ == 119) {
         place(chedanButton_, {cursor, 2, kButtonWidth, h - 4});
         cursor -= kButtonWidth;
@@ -411,9 +414,19 @@ void ETradeFuncBarView::layFundsLines() {
         lowest = y;
         fundsLines_ = 1;
     }
-    ui::setWidgetFrame(*refreshButton_, {w - kButtonWidth, lowest + 2, kButtonWidth, kBarHeight});
+    // One font size for every line: the largest in which each of them fits.
+    double shared = FundsLineView::kLargestFontSize;
+    for (FundsLineView* line : lines) {
+        if (placed(*line)) {
+            shared = std::min(shared, line->fittingFontSize());
+        }
+    }
+    for (FundsLineView* line : lines) {
+        line->setLargestFontSize(shared);
+    }
+    ui::setWidgetFrame(*refreshButton_, {w - kEndMargin - kButtonWidth, lowest + 2, kButtonWidth, kBarHeight - 4});
     refreshButton_->show();
-    layPagesAndCount(w - 2 * kButtonWidth, lowest, kBarHeight);
+    layPagesAndCount(w - kEndMargin - 2 * kButtonWidth, lowest, kBarHeight);
 }
 
 void ETradeFuncBarView::draw(ui::Canvas& canvas, const ui::Rect&) {

@@ -398,6 +398,9 @@ void ETradeMainView::showlockscreen() {
     }
     lockShown_ = true;
     m_lockscreen_->onviewWillAppear();
+    // The questions of the panel and of the quick-order window close unanswered: Return on a locked
+    // panel sends nothing, and each tells that its request was not sent.
+    hub_.closeTradeConfirmations();
     if (lockListener_) {
         lockListener_();
     }

@@ -250,10 +250,11 @@ void ETradePasswordView::onChangeReply(const TradeAnswer& answer) {
 void ETradePasswordView::showReplyAlert(const std::string& text, int tag) {
     // From the run loop, not from inside the reply's delivery.
     replyAlert_.schedule(0, [this, text, tag] {
-        const int result = tradepage::notice(hub_, text);
-        // The reply has been told: the page takes input again whatever closed the alert.
-        stopanimate();
-        handleResult(result, tag);
+        tradepage::tellOutcome(hub_, *this, text, [this, tag](int result) {
+            // The reply has been told: the page takes input again, whenever it was answered.
+            stopanimate();
+            handleResult(result, tag);
+        });
     });
 }
 

@@ -62,6 +62,7 @@ void ETradeWTCancelView::setFrame(const ui::Rect& frame) {
     TradePage::setFrame(frame);
     viewRect_ = frame;
     dealBarView();
+    resetToolbar();
 }
 
 void ETradeWTCancelView::onviewWillAppear() {
@@ -492,16 +493,25 @@ void ETradeWTCancelView::finishCancel() {
     } else if (text) {
         tellLater(*text, relist);
     } else if (relist) {
-        refreshpage();
+        relistAfterCancel();
     }
+}
+
+void ETradeWTCancelView::relistAfterCancel() {
+    const bool asked = askedNow_;
+    askedNow_ = false;
+    refreshpage();
+    askedNow_ = asked;
 }
 
 void ETradeWTCancelView::tellLater(const std::string& text, bool relist) {
     alertTimer_.schedule(0, [this, text, relist] {
-        // Closed with its session: nothing to list again.
-        if (tradepage::notice(hub_, text) != ui::AlertClosed && relist) {
-            refreshpage();
-        }
+        tradepage::tellOutcome(hub_, *this, text, [this, relist](int answer) {
+            // Answered after its session ended: nothing to list again.
+            if (answer != ui::AlertClosed && relist) {
+                relistAfterCancel();
+            }
+        });
     });
 }
 

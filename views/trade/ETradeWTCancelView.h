@@ -124,6 +124,9 @@ private:
     void onCancel(const TradeAnswer& answer);
     void finishCancel();
     void tellLater(const std::string& text, bool relist);
+    // The list asked again after a cancel: the client's own query, whose failure shows on the page
+    // alone (the cancel's own result has been told).
+    void relistAfterCancel();
 
     EGetData& hub_;
     std::int32_t WTtag_;

@@ -1378,14 +1378,9 @@ void ETradeWTView::onRepaymentData(const TradeAnswer& answer) {
 
 void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
-    if (answer.failure == TradeReplyFailure::Held) {
-        // Locked between the confirmation and the send: nothing went out, as if it was cancelled.
-        m_bbusy_ = false;
-        return;
-    }
-    // Refused before it left (or for its session): the user hears that it was not sent, whatever
-    // becomes of the session meanwhile; the form stays as it was for a new try. Sent when the session
-    // ended: where the next login shows what became of it.
+    // Refused before it left (held by the lock, or for its session): the user hears that it was not
+    // sent, whatever becomes of the session meanwhile; the form stays as it was for a new try. Sent
+    // when the session ended: where the next login shows what became of it.
     const bool repayment = index == kRepaymentRequest;
     if (tradepage::tellNotSent(hub_, answer, repayment ? "还款" : "委托") ||
         tradepage::tellSentAtSessionEnd(
@@ -1414,15 +1409,16 @@ void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) 
     const bool sold = tag() == 1;
     // Shown from the run loop, not from inside the reply's delivery.
     submit_.schedule(0, [this, text, accepted, sold, index] {
-        const int answer = tradepage::notice(hub_, text);
-        handleResult(answer, kResultTag);
-        // Closed with its session: the pages that went with it are not brought up to date.
-        if (answer != ui::AlertClosed && accepted && index != kRepaymentRequest) {
-            cleanscreen();
-            if (sold && bDelegates_ != nullptr) {
-                bDelegates_->OnWtSuccess();
+        tradepage::tellOutcome(hub_, *this, text, [this, accepted, sold, index](int answer) {
+            handleResult(answer, kResultTag);
+            // Answered after its session ended: the pages that went with it are not brought up to date.
+            if (answer != ui::AlertClosed && accepted && index != kRepaymentRequest) {
+                cleanscreen();
+                if (sold && bDelegates_ != nullptr) {
+                    bDelegates_->OnWtSuccess();
+                }
             }
-        }
-        m_bbusy_ = false;
+            m_bbusy_ = false;
+        });
     });
 }

@@ -1,5 +1,6 @@
 #include "views/trade/FundsLineView.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/ui/Canvas.h"
@@ -58,9 +59,10 @@ std::string FundsLineView::stringValue() const {
 }
 
 FundsLineView::Fitted FundsLineView::fit(const std::string& title, const std::vector<Item>& items,
-                                         double width) {
+                                         double width, double largest) {
     const std::string whole = compose(title, items, items.size(), items.size());
-    if (const double size = ui::fittingFontSize(whole, width, kLargestFontSize, kSmallestFontSize);
+    if (const double size = ui::fittingFontSize(whole, width, std::max(largest, kSmallestFontSize),
+                                                kSmallestFontSize);
         size > 0) {
         return {whole, size};
     }
@@ -81,7 +83,18 @@ FundsLineView::Fitted FundsLineView::fit(const std::string& title, const std::ve
     return {title, kSmallestFontSize};
 }
 
+double FundsLineView::fittingFontSize() const {
+    return fit(title_, items_, width()).fontSize;
+}
+
+void FundsLineView::setLargestFontSize(double size) {
+    if (size != largestFontSize_) {
+        largestFontSize_ = size;
+        setNeedsDisplay();
+    }
+}
+
 void FundsLineView::draw(ui::Canvas& canvas, const ui::Rect&) {
-    const Fitted shown = fit(title_, items_, width());
+    const Fitted shown = fit(title_, items_, width(), largestFontSize_);
     canvas.drawText(shown.text, bounds(), {shown.fontSize, ui::Color::black(), ui::Alignment::Left});
 }

@@ -31,8 +31,14 @@ public:
     // The whole line: the title, a blank, then "label:figure" two blanks apart.
     std::string stringValue() const;
 
-    // The line as it is drawn in `width`.
-    static Fitted fit(const std::string& title, const std::vector<Item>& items, double width);
+    // The line as it is drawn in `width`, in `largest` at most.
+    static Fitted fit(const std::string& title, const std::vector<Item>& items, double width,
+                      double largest = kLargestFontSize);
+    // The font size the line takes in its width by itself.
+    double fittingFontSize() const;
+    // The largest font size it is drawn in: the lines of the currencies share the smallest of
+    // their fitting sizes, so that they read alike.
+    void setLargestFontSize(double size);
     // The narrowest width in which the whole line is drawn (in the smallest font).
     double wholeWidth() const;
 
@@ -41,4 +47,5 @@ public:
 private:
     std::string title_;
     std::vector<Item> items_;
+    double largestFontSize_ = kLargestFontSize;
 };

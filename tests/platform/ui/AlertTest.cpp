@@ -279,4 +279,77 @@ TEST(AlertGroups, AWaitingAlertClosesWithItsGroup) {
     }
 }
 
+// An outcome alert (what became of a request) stays in front until the user answers it: alerts opened
+// meanwhile wait behind it and show once it is answered, those whose group closes first answer
+// AlertClosed unshown, and a window held for the open alerts waits for all of them. So with the
+// message box and with the script.
+TEST(AlertGroups, AnOutcomeAlertHoldsTheLaterOnesBehindIt) {
+    for (const bool messageBox : {true, false}) {
+        SCOPED_TRACE(messageBox ? "message box" : "script");
+        MessageBoxPresenter box;
+        ScriptedAlertPresenter script;
+        script.keepOpen(true);
+        installAlertPresenter(messageBox ? static_cast<AlertPresenter*>(&box) : &script);
+        const auto shown = [&] {
+            std::vector<std::string> texts;
+            if (!messageBox) {
+                for (const Alert& alert : script.openAlerts())
+                    texts.push_back(alert.message);
+                return texts;
+            }
+            QApplication::processEvents();
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* up = qobject_cast<QMessageBox*>(widget); up && up->isVisible())
+                    texts.push_back(up->text().toStdString());
+            }
+            return texts;
+        };
+        // The user answers the one alert up.
+        const auto answer = [&] {
+            if (!messageBox) {
+                script.answerOpen(0, AlertDefault);
+                return;
+            }
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* up = qobject_cast<QMessageBox*>(widget); up && up->isVisible())
+                    up->buttons().front()->click();
+            }
+        };
+        std::vector<std::pair<std::string, int>> answers;
+        const auto open = [&](const char* text, int group, bool outcome) {
+            Alert alert = Alert::notice(text);
+            alert.group = group;
+            alert.outcome = outcome;
+            openAlert(alert, [&answers, text](int result) { answers.emplace_back(text, result); });
+        };
+        std::vector<std::string> steps;
+        open("委托已受理", 0, true);
+        open("连接确认", 1, false);
+        open("交易断线重连成功", 2, false);
+        afterOpenAlerts([&] { steps.push_back("login window"); });
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(shown(), std::vector<std::string>{"委托已受理"});
+        closeAlerts(2);
+        closeAlerts(0);
+        EXPECT_EQ(answers, (std::vector<std::pair<std::string, int>>{{"交易断线重连成功", AlertClosed}}));
+        EXPECT_EQ(shown(), std::vector<std::string>{"委托已受理"});
+        EXPECT_TRUE(steps.empty());
+
+        answer();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(shown(), std::vector<std::string>{"连接确认"});
+        EXPECT_TRUE(steps.empty());
+        answer();
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents();
+        EXPECT_TRUE(shown().empty());
+        EXPECT_EQ(steps, std::vector<std::string>{"login window"});
+        EXPECT_EQ(answers, (std::vector<std::pair<std::string, int>>{{"交易断线重连成功", AlertClosed},
+                                                                     {"委托已受理", AlertDefault},
+                                                                     {"连接确认", AlertDefault}}));
+        EXPECT_TRUE(script.closedAlerts().empty());
+        installAlertPresenter(nullptr);
+    }
+}
+
 }  // namespace

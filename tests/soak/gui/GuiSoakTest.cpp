@@ -2,11 +2,19 @@
 // connections against the simulated broker (through the app driver), logged in with the demo account,
 // then random user actions from a seed: the keyboard wizard, F-keys, Esc, paging and arrow keys, the
 // quote list's header sorts, rows and domains, the K-line's period and indicator, orders from the order
-// form, cancels and queries in the trade panel, the panel's lock, and time passing on the app clock;
-// meanwhile the broker injects faults into the requests on both sides. Checks: no crash (the
+// form and the quick-order window, cancels, bank transfers, password changes and queries in the trade
+// panel, the panel's lock (by its button, and by itself after a one-minute span), and time passing on
+// the app clock; meanwhile the broker injects faults into the requests on both sides. While a
+// confirmation or the notice of a request's outcome waits for the customer, the lock span may pass, the
+// trade or quote server die and come back (now and then refusing the relogin), or timers run before the
+// answer; the trade server may also die right as a confirmed request reaches it. Checks: no crash (the
 // sanitizers), no hang (the event loop answers a probe posted before every action), every alert has a
 // button to answer it, every order the back office accepted shows in the day's orders queried through
-// the page once the faults stop, and the memory (the heap with LeakSanitizer's look, the RSS).
+// the page once the faults stop, and the memory (the heap with LeakSanitizer's look, the RSS); and the
+// customer's own: every 确定 on a confirmation ends in the request at the broker or in a notice that it
+// was not sent, a confirmation the program closes while the session goes on is told as not sent, and
+// the notice of a request's outcome is closed by the customer's answer, never by the program. The
+// summary says how often each meeting was reached.
 //
 // The short version runs a fixed number of actions with seed 1. HVMB_SOAK_SECONDS=N runs actions for
 // N seconds instead and holds the heap in use at the end to 5 % over its value after ten minutes (half
@@ -29,13 +37,17 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <deque>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "app/EULogin.h"
@@ -54,11 +66,14 @@
 #include "views/quote/EUGrid.h"
 #include "views/quote/EUZst.h"
 #include "views/quote/EuTableView.h"
+#include "views/trade/ETradeBankView.h"
 #include "views/trade/ETradeBodyView.h"
 #include "views/trade/ETradeFuncBarView.h"
 #include "views/trade/ETradeMainView.h"
+#include "views/trade/ETradePasswordView.h"
 #include "views/trade/ETradeWTCancelView.h"
 #include "views/trade/ETradeWTView.h"
+#include "views/trade/FastTradeWTWindowController.h"
 #include "views/trade/LockScreen.h"
 
 namespace {
@@ -81,6 +96,8 @@ constexpr int kWarmUpActions = 40;
 constexpr int kLongWarmUpActions = 3000;
 // Only a hang takes this long, however loaded the machine; the probe's bound in the short run.
 constexpr double kHangSeconds = 60;
+// Past the trade heartbeat's interval, at which an idle client finds a dead server.
+constexpr double kHeartbeatSeconds = 31;
 constexpr double kShortRunLatencyBound = 30;
 // What the long run holds the event loop and the memory to.
 constexpr double kLatencyGoal = 0.25;
@@ -123,6 +140,28 @@ constexpr std::array<const char*, kFaultKinds> kFaultNames = {
     "trade corrupt zlib",       "quote silence",
     "quote dropped connection", "quote split reply",
     "quote trailing bytes",     "quote corrupt zlib"};
+
+// The trade requests that act for the customer (the rest ask): orders of the form and of the
+// quick-order window, cancels, transfers of the bank and between fund accounts, a collection, a
+// password change.
+const std::set<int> kActingRequests = {9, 111, 114, 8, 95, 14, 117, 118, 13};
+
+// The confirmations before a request that acts, by title, and the word the notice of a request not
+// sent uses for it.
+constexpr std::array<std::pair<const char*, const char*>, 4> kConfirmations = {
+    {{"交易确认", "委托"}, {"撤单确认", "撤单"}, {"转帐提示", "转帐"}, {"资金归集提示", "资金归集"}}};
+
+// A text on one line and cut after about `bytes` bytes (at a character's start), for a message.
+std::string oneLine(const std::string& text, std::size_t bytes) {
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (line.size() >= bytes && (c & 0xC0) != 0x80)
+            return line + "…";
+        line += c == '\r' || c == '\n' ? ' ' : text[i];
+    }
+    return line;
+}
 
 std::string field(const simbroker::TradeRequestRecord& r, const std::string& key) {
     std::string value;
@@ -188,6 +227,26 @@ public:
         std::lock_guard lock(mutex_);
         faultsOn_ = on;
     }
+    // The next request that acts (an order, a cancel, a transfer, a password change) goes unanswered
+    // and is carried out all the same, as when the broker dies right after taking it.
+    void holdNextActing() {
+        std::lock_guard lock(mutex_);
+        holdNextActing_ = true;
+    }
+    void cancelHold() {
+        std::lock_guard lock(mutex_);
+        holdNextActing_ = false;
+    }
+    // Called on the listener's thread when the held request arrives.
+    void onHeldArrival(std::function<void()> arrived) {
+        std::lock_guard lock(mutex_);
+        heldArrived_ = std::move(arrived);
+    }
+    // The requests that acted, received so far.
+    long long actingArrivals() {
+        std::lock_guard lock(mutex_);
+        return actingArrivals_;
+    }
     long long arrivals() {
         std::lock_guard lock(mutex_);
         return arrivals_;
@@ -218,6 +277,18 @@ private:
         // The key exchange and the login are the login window's business, soaked on their own.
         if (r.reqIndex == 98 || r.reqIndex == 99 || r.reqIndex == 1)
             return;
+        const std::string function = field(r, "FuncID");
+        if (kActingRequests.contains(r.reqIndex)) {
+            ++actingArrivals_;
+            if (std::exchange(holdNextActing_, false)) {
+                driver_.tradeBroker().injectFault(TradeFault::NoReply);
+                if (function == "202" || function == "200")
+                    driver_.backOffice().answer(r);
+                if (auto arrived = std::exchange(heldArrived_, nullptr))
+                    arrived();
+                return;
+            }
+        }
         const int fault = draw(0, kTradeFaults - 1);
         static constexpr std::array<TradeFault, kTradeFaults> kinds = {
             TradeFault::NoReply,        TradeFault::Close,   TradeFault::Split,  TradeFault::Pair,
@@ -225,7 +296,6 @@ private:
         if (fault < 0)
             return;
         driver_.tradeBroker().injectFault(kinds[static_cast<std::size_t>(fault)]);
-        const std::string function = field(r, "FuncID");
         const bool lost = fault == kTradeNoReply || fault == kTradeClose || fault == kTradeGarbage;
         if (lost && (function == "202" || function == "200"))
             driver_.backOffice().answer(r);
@@ -245,9 +315,86 @@ private:
     std::mutex mutex_;
     std::mt19937_64 rng_;
     bool faultsOn_ = false;
+    bool holdNextActing_ = false;
+    std::function<void()> heldArrived_;
     long long arrivals_ = 0;
+    long long actingArrivals_ = 0;
     std::array<int, kFaultKinds> injected_{};
 };
+
+// The customer in front of the alerts: every alert goes through the driver's script (which answers
+// the default button and knows which the program closed), and the soak hears of it before it is
+// answered (`shown`, which may let things happen meanwhile) and of its answer (`answered`).
+class CustomerAtTheAlerts : public ui::AlertPresenter {
+public:
+    CustomerAtTheAlerts(ui::ScriptedAlertPresenter& script, std::function<void(const ui::Alert&)> shown,
+                        std::function<void(const ui::Alert&, int)> answered)
+        : script_(script), shown_(std::move(shown)), answered_(std::move(answered)) {
+        script_.whileWaiting([this](const ui::Alert& alert) { shown_(alert); });
+        ui::installAlertPresenter(this);
+    }
+    ~CustomerAtTheAlerts() override {
+        ui::installAlertPresenter(&script_);
+        script_.whileWaiting({});
+    }
+    CustomerAtTheAlerts(const CustomerAtTheAlerts&) = delete;
+    CustomerAtTheAlerts& operator=(const CustomerAtTheAlerts&) = delete;
+
+    int present(const ui::Alert& alert) override {
+        ++depth_;
+        const int answer = script_.present(alert);
+        --depth_;
+        answered_(alert, answer);
+        return answer;
+    }
+    // Shown without waiting, as a message box is: it counts as open until it is answered (what waits
+    // for open alerts waits for it), and the customer answers it as one that waits.
+    void open(const ui::Alert& alert, std::function<void(int)> answered) override {
+        ++opened_;
+        outcomesOpened_ += alert.outcome ? 1 : 0;
+        const int answer = present(alert);
+        outcomesOpened_ -= alert.outcome ? 1 : 0;
+        --opened_;
+        if (answered)
+            answered(answer);
+    }
+    void close(int group) override { script_.close(group); }
+    bool anyOpen() const override { return opened_ > 0 || script_.anyOpen(); }
+    bool outcomeOpen() const override { return outcomesOpened_ > 0 || script_.outcomeOpen(); }
+    // How many alerts wait for their answer, the one being shown among them.
+    int depth() const { return depth_; }
+
+private:
+    ui::ScriptedAlertPresenter& script_;
+    std::function<void(const ui::Alert&)> shown_;
+    std::function<void(const ui::Alert&, int)> answered_;
+    int depth_ = 0;
+    int opened_ = 0;
+    int outcomesOpened_ = 0;
+};
+
+// Where two events met: a confirmation or the notice of a request's outcome open while the lock span
+// passed or a server died, or a server dying right after a confirmed request went out.
+enum Meeting {
+    kLockOnConfirmation,
+    kLockOnOutcome,
+    kTradeKillOnConfirmation,
+    kTradeKillOnOutcome,
+    kTradeKillAfterConfirmed,
+    kQuoteKillOnConfirmation,
+    kQuoteKillOnOutcome,
+    kLateAnswer,
+    kMeetingKinds
+};
+constexpr std::array<const char*, kMeetingKinds> kMeetingNames = {
+    "lock fell with a confirmation open",
+    "lock fell with an outcome notice open",
+    "trade server killed with a confirmation open",
+    "trade server killed with an outcome notice open",
+    "trade server killed right after a confirmed request",
+    "quote server killed with a confirmation open",
+    "quote server killed with an outcome notice open",
+    "answered after a delay"};
 
 struct Figures {
     int actions = 0;
@@ -267,6 +414,17 @@ struct Figures {
     std::map<std::string, double> worstByKind;
     int slowActions = 0;
     std::vector<std::string> problems;
+    // The customer's check: how often each meeting was reached, how the confirmations answered 确定
+    // ended (the request on the wire, or told not sent), those the program closed with the session
+    // going on (told not sent) and with its end, and the outcome notices.
+    std::array<int, kMeetingKinds> meetings{};
+    int confirmedOnWire = 0;
+    int confirmedToldNotSent = 0;
+    int confirmationsClosed = 0;
+    int confirmationsClosedTold = 0;
+    int confirmationsEndedWithSession = 0;
+    int outcomeNotices = 0;
+    int outcomeNoticesClosed = 0;
     // The heap in use that a long run's end is held to, and when it was taken.
     long long heapReference = -1;
     int heapReferenceActions = 0;
@@ -282,6 +440,8 @@ protected:
         ASSERT_TRUE(openQuotesAlone(driver, kHangSeconds));
         driver.app().window()->setContentSize({kWidth, kHeight});
         AppDriver::settle();
+        // A lock span short enough that the lock falls while the customer looks at a question.
+        driver.hub().setNjylockspan(1);
     }
 
     EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
@@ -569,6 +729,66 @@ protected:
         return "time passes";
     }
 
+    std::string quickOrder() {
+        const int kind = between(0, 1);
+        const std::string code = pick(std::vector<std::string>{"600000", "600036", "000001", "000002"});
+        view().getTradeProcess(code, code[0] == '6' ? 1 : 0, 6100, kind, -1, "");
+        FastTradeWTWindowController* quick = driver.app().fastWTWindowsController();
+        ETradeWTView* form = quick ? dynamic_cast<ETradeWTView*>(quick->fastWTView()) : nullptr;
+        if (form == nullptr)
+            return "quick order missing";
+        if (!settle())
+            return "quick order";
+        std::string name = "quick order looked up in vain";
+        if (!form->maxbuysellLabel().stringValue().empty() && !form->gppriceText().stringValue().empty()) {
+            form->gpnumText().setStringValue(std::to_string(100 * between(1, 3)));
+            AppDriver::click(&form->doneButton());
+            ++figures.ordersSent;
+            name = "quick order";
+        }
+        return name;
+    }
+    // The quick-order window holds the application in its modal session: closed once done with, as
+    // its user would.
+    bool closeQuickOrder() {
+        FastTradeWTWindowController* quick = driver.app().fastWTWindowsController();
+        if (quick == nullptr || !quick->window().isVisible())
+            return true;
+        quick->closeFastWT();
+        return settle();
+    }
+    std::string transfer() {
+        view().getTradeProcess("", -1, 6103, 14, -1, "");
+        if (!settle())
+            return "transfer";
+        auto* bank = panel() ? dynamic_cast<ETradeBankView*>(panel()->bodyView().bankView()) : nullptr;
+        if (bank == nullptr)
+            return "transfer page missing";
+        bank->zjmmText().setStringValue({});
+        bank->yhmmText().setStringValue({});
+        bank->zzjeText().setStringValue({});
+        AppDriver::type(&bank->zjmmText(), kPassword);
+        AppDriver::type(&bank->yhmmText(), "1111");
+        AppDriver::type(&bank->zzjeText(), std::to_string(between(1, 9) * 100));
+        AppDriver::click(&bank->doneButton());
+        return "transfer";
+    }
+    // To the same password: the soak's unlocks and logins go on with it whatever the outcome.
+    std::string passwordChange() {
+        view().getTradeProcess("", -1, 6107, -1, -1, "");
+        if (!settle())
+            return "password change";
+        auto* page =
+            panel() ? dynamic_cast<ETradePasswordView*>(panel()->bodyView().passwordView()) : nullptr;
+        if (page == nullptr)
+            return "password page missing";
+        page->oldPasswordText().setStringValue(kPassword);
+        page->newPasswordText().setStringValue(kPassword);
+        page->newPasswordConfirmText().setStringValue(kPassword);
+        AppDriver::click(&page->doneButton());
+        return "password change";
+    }
+
     // Locked panels are unlocked and lost logins renewed, as the user would before going on.
     bool restoreTrading() {
         if (ETradeMainView* p = panel(); p && p->lockShown()) {
@@ -578,12 +798,291 @@ protected:
             if (!settle())
                 return false;
         }
+        // What the customer confirmed before the lock is told by now.
+        judgeConfirmed(false);
         if (driver.hub().tradeLoginFlag() && panel() != nullptr)
             return true;
         ++figures.relogins;
         const bool ok = logIn();
         broker.setFaults(true);
+        judgeConfirmed(false);
         return ok;
+    }
+
+    // ---- The customer's check: every 确定 on a confirmation ends in the request on the wire or in a
+    // notice that it was not sent; a confirmation the program closed while the session goes on is
+    // told as not sent; the notice of a request's outcome is closed by the customer's answer alone.
+    // Meanwhile, while a confirmation or an outcome notice waits, the lock span passes, a server
+    // dies and comes back, or timers run before the answer.
+
+    enum AlertKind { kOtherAlert, kConfirmationAlert, kNotSentNotice, kOutcomeNotice };
+    struct OpenAlert {
+        AlertKind kind;
+        // The trade session's pages' group when it was shown: another one at its answer means that
+        // the session ended meanwhile.
+        int session;
+        // The requests that acted and the notices of requests not sent, so far.
+        long long arrivals;
+        std::map<std::string, int> told;
+        std::string meanwhile;
+    };
+    struct Confirmed {
+        std::string word;  // 委托, 撤单, ...
+        long long arrivals;
+        int toldBefore;
+        // Closed by the program: only the notice will do.
+        bool closed;
+        int action;
+        std::string story;
+    };
+
+    static std::string wordOf(const ui::Alert& alert) {
+        if (alert.buttons.size() < 2)
+            return {};
+        for (const auto& [title, word] : kConfirmations) {
+            if (alert.title == title)
+                return word;
+        }
+        return {};
+    }
+    AlertKind classify(const ui::Alert& alert) {
+        if (!wordOf(alert).empty())
+            return kConfirmationAlert;
+        bool notSent = false;
+        for (const char* word : {"委托", "撤单", "转帐", "资金归集", "修改密码", "还款"}) {
+            const std::string w = word;
+            if (alert.message.find(w + "未发送") != std::string::npos ||
+                alert.message.find(w + "未被受理") != std::string::npos) {
+                ++toldNotSent[w];
+                notSent = true;
+            }
+        }
+        if (notSent)
+            return kNotSentNotice;
+        // The first notice after a request that acted reached the broker tells its outcome, and so does
+        // every alert the program marks so.
+        const long long arrivals = broker.actingArrivals();
+        if (alert.outcome || (alert.buttons.size() == 1 && arrivals > outcomeMark)) {
+            outcomeMark = arrivals;
+            return kOutcomeNotice;
+        }
+        return kOtherAlert;
+    }
+
+    void customerSees(const ui::Alert& alert) {
+        const AlertKind kind = classify(alert);
+        recentAlerts.push_back(std::to_string(figures.actions + 1) + " " + alert.title + ": " +
+                               oneLine(alert.message, 40));
+        while (recentAlerts.size() > 8)
+            recentAlerts.pop_front();
+        openAlerts.push_back(
+            {kind, driver.hub().tradePageAlerts(), broker.actingArrivals(), toldNotSent, {}});
+        if (meetingsOn && customer->depth() == 1 && (kind == kConfirmationAlert || kind == kOutcomeNotice)) {
+            const bool confirmation = kind == kConfirmationAlert;
+            const bool lockedBefore = driver.hub().IsJyLocking();
+            std::string what = meanwhile(confirmation);
+            // The lock span may also end while a server is down or timers run.
+            if (!lockedBefore && driver.hub().IsJyLocking() && what != "the lock fell") {
+                ++figures.meetings[confirmation ? kLockOnConfirmation : kLockOnOutcome];
+                what += ", and the lock fell";
+            }
+            openAlerts.back().meanwhile = what;
+        }
+    }
+
+    void customerAnswered(const ui::Alert& alert, int answer) {
+        OpenAlert open = openAlerts.back();
+        openAlerts.pop_back();
+        const std::string story = "\"" + alert.title + ": " + oneLine(alert.message, 90) + "\" in action " +
+                                  std::to_string(figures.actions + 1) + " (seed " +
+                                  std::to_string(soakSeed()) + ")" +
+                                  (open.meanwhile.empty() ? "" : ", meanwhile " + open.meanwhile) +
+                                  "; the actions before it: " + recentActions();
+        if (open.kind == kConfirmationAlert) {
+            const std::string word = wordOf(alert);
+            if (answer == ui::AlertDefault) {
+                confirmed.push_back(
+                    {word, open.arrivals, open.told[word], false, figures.actions + 1, "confirmed " + story});
+                if (customer->depth() == 0 && between(0, 5) == 0)
+                    tradeServerDiesAfterTheRequest();
+            } else if (answer == ui::AlertClosed) {
+                ++figures.confirmationsClosed;
+                if (driver.hub().tradePageAlerts() == open.session)
+                    confirmed.push_back({word, open.arrivals, open.told[word], true, figures.actions + 1,
+                                         "closed by the program " + story});
+                else
+                    ++figures.confirmationsEndedWithSession;
+            }
+        } else if (open.kind == kOutcomeNotice) {
+            ++figures.outcomeNotices;
+            if (answer == ui::AlertClosed) {
+                ++figures.outcomeNoticesClosed;
+                figures.problems.push_back("an outcome notice closed by the program, not by the customer: " +
+                                           story);
+            }
+        }
+    }
+
+    // What happens while the customer has not answered yet; answers what it was, if anything.
+    std::string meanwhile(bool confirmation) {
+        switch (between(0, 9)) {
+            case 0:
+            case 1: {
+                if (driver.hub().IsJyLocking() || !driver.hub().tradeLoginFlag())
+                    return {};
+                driver.clock().advance(61);
+                AppDriver::settle();
+                if (!driver.hub().IsJyLocking())
+                    return "the lock span passed, no lock";
+                ++figures.meetings[confirmation ? kLockOnConfirmation : kLockOnOutcome];
+                return "the lock fell";
+            }
+            case 2:
+            case 3: {
+                const std::string how = tradeServerDies(true);
+                ++figures.meetings[confirmation ? kTradeKillOnConfirmation : kTradeKillOnOutcome];
+                return how;
+            }
+            case 4:
+                quoteServerDies();
+                ++figures.meetings[confirmation ? kQuoteKillOnConfirmation : kQuoteKillOnOutcome];
+                return "the quote server died and came back";
+            case 5:
+            case 6: {
+                const int turns = between(1, 3);
+                for (int turn = 0; turn < turns; ++turn) {
+                    letTimePass();
+                    if (!settle())
+                        break;
+                }
+                ++figures.meetings[kLateAnswer];
+                return "timers ran for " + std::to_string(turns) + " turns";
+            }
+            default:
+                return {};
+        }
+    }
+
+    // The trade listener stops (every connection goes), the client finds out, and the listener comes
+    // back, knowing no session of before; mostly it also refuses the relogin, as a broker that has
+    // dropped its sessions does. With `wait`, the client's loop runs before the answer.
+    std::string tradeServerDies(bool wait) {
+        driver.tradeBroker().stop();
+        const bool refuse = between(0, 2) > 0;
+        // An idle client finds out at its next heartbeat: while the server is down (and tries again once
+        // it is back), or once it is back.
+        const bool foundWhileDown = wait && between(0, 1) == 0;
+        if (wait)
+            whileAServerIsDown(foundWhileDown ? kHeartbeatSeconds : 0);
+        if (!driver.restartTradeBroker())
+            return "the trade server died and did not come back";
+        if (refuse) {
+            driver.tradeBroker().setResponder([this](const simbroker::TradeRequestRecord& r) {
+                return r.reqIndex == 1 ? std::string("F|1003|重登录凭证无效|")
+                                       : driver.backOffice().answer(r);
+            });
+            reloginRefused = true;
+        }
+        if (wait) {
+            for (int beat = 0; beat < 2; ++beat) {
+                driver.clock().advance(kHeartbeatSeconds);
+                settle();
+            }
+        }
+        return refuse ? "the trade server died and came back refusing the relogin"
+                      : "the trade server died and came back";
+    }
+    void quoteServerDies() {
+        driver.quoteBroker().stop();
+        whileAServerIsDown(0);
+        driver.restartQuoteBroker();
+        settle();
+    }
+    // The client finds the server gone: its connections close and its tries to connect again fail, and
+    // time passes once, and `seconds` more on the app clock. settle() waits for both listeners to
+    // catch up, which a stopped one never does.
+    void whileAServerIsDown(double seconds) {
+        const auto quiet = [&] {
+            driver.clock().advance(0);
+            return !transport.connecting();
+        };
+        for (int turn = 0; turn < 2; ++turn) {
+            for (int i = 0; i < 3; ++i) {
+                runMainLoopUntil(quiet, kHangSeconds);
+                AppDriver::settle();
+            }
+            if (turn == 0) {
+                letTimePass();
+                driver.clock().advance(seconds);
+            }
+        }
+    }
+    // The broker's own answers again (after a refused relogin).
+    void brokerAnswersAgain() {
+        if (std::exchange(reloginRefused, false))
+            driver.backOffice().attach(driver.tradeBroker());
+    }
+
+    // The trade server dies as the request the customer just confirmed reaches it, before it answers.
+    void tradeServerDiesAfterTheRequest() {
+        broker.holdNextActing();
+        const std::uint64_t stops = ++plannedStops;
+        broker.onHeldArrival([this, stops] {
+            postToMain([this, stops] {
+                if (stops != plannedStops)
+                    return;
+                ++figures.meetings[kTradeKillAfterConfirmed];
+                lastActions.push_back(tradeServerDies(false) + " right after the request");
+            });
+        });
+    }
+
+    // Every confirmed request has ended on the wire or in a notice saying it was not sent, unless it
+    // may still (the panel locked, the client waiting); `final` admits no more waiting.
+    void judgeConfirmed(bool final) {
+        const long long arrivals = broker.actingArrivals();
+        std::erase_if(confirmed, [&](const Confirmed& c) {
+            if (!c.closed && arrivals > c.arrivals) {
+                ++figures.confirmedOnWire;
+                return true;
+            }
+            if (toldNotSent[c.word] > c.toldBefore) {
+                ++(c.closed ? figures.confirmationsClosedTold : figures.confirmedToldNotSent);
+                return true;
+            }
+            if (!final && (driver.hub().IsJyLocking() || busy() || pagesBusy()))
+                return false;
+            figures.problems.push_back(c.story + ": neither sent nor told that it was not sent (" + state() +
+                                       ", locked " + std::to_string(driver.hub().IsJyLocking()) +
+                                       ", pages busy " + std::to_string(pagesBusy()) +
+                                       "; the last alerts by action: " + recentAlertTexts() + ")");
+            return true;
+        });
+    }
+    // A page of the panel or the quick-order window still waiting for what it sent.
+    bool pagesBusy() {
+        if (ETradeMainView* p = panel()) {
+            if (auto* bank = dynamic_cast<ETradeBankView*>(p->bodyView().bankView()); bank && bank->busy())
+                return true;
+            if (auto* page = dynamic_cast<ETradePasswordView*>(p->bodyView().passwordView());
+                page && page->busy())
+                return true;
+        }
+        FastTradeWTWindowController* quick = driver.app().fastWTWindowsController();
+        auto* form = quick ? dynamic_cast<ETradeWTView*>(quick->fastWTView()) : nullptr;
+        return form != nullptr && form->busy();
+    }
+    std::string recentAlertTexts() const {
+        std::string text;
+        for (const std::string& alert : recentAlerts)
+            text += (text.empty() ? "" : " | ") + alert;
+        return text;
+    }
+    std::string recentActions() const {
+        std::string text;
+        for (const std::string& name : lastActions)
+            text += (text.empty() ? "" : ", ") + name;
+        return text;
     }
 
     // Every alert shown since the last look has a button to answer it, and says something.
@@ -611,7 +1110,7 @@ protected:
 
     // One action after a probe posted to the event loop, then the loop until the client is quiet.
     bool act() {
-        if (!restoreTrading()) {
+        if (!restoreTrading() || !closeQuickOrder()) {
             ADD_FAILURE() << "the login did not come back after action " << figures.actions << ": "
                           << state();
             return false;
@@ -630,27 +1129,39 @@ protected:
         });
         std::string name;
         const int roll = between(0, 99);
-        if (roll < 14)
+        if (roll < 12)
             name = wizard();
-        else if (roll < 24)
+        else if (roll < 20)
             name = functionKey();
-        else if (roll < 34)
+        else if (roll < 28)
             name = moveKey();
-        else if (roll < 50)
+        else if (roll < 42)
             name = quoteList();
-        else if (roll < 62)
+        else if (roll < 52)
             name = kline();
-        else if (roll < 74)
+        else if (roll < 64)
             name = order();
-        else if (roll < 82)
+        else if (roll < 70)
+            name = quickOrder();
+        else if (roll < 78)
             name = cancel();
-        else if (roll < 92)
-            name = query();
+        else if (roll < 83)
+            name = transfer();
+        else if (roll < 86)
+            name = passwordChange();
         else if (roll < 94)
+            name = query();
+        else if (roll < 96)
             name = lock();
         else
             name = timePasses();
+        lastActions.push_back(name);
+        while (lastActions.size() > 6)
+            lastActions.pop_front();
         const bool quiet = settle();
+        broker.cancelHold();
+        brokerAnswersAgain();
+        judgeConfirmed(false);
         ++figures.actions;
         ++figures.byKind[name];
         lookAtAlerts();
@@ -693,6 +1204,7 @@ protected:
     // accepted. Answers the count of orders accepted and of orders listed.
     std::pair<std::size_t, std::size_t> dayOrdersAfterRecovery() {
         broker.setFaults(false);
+        meetingsOn = false;
         std::set<std::string> accepted;
         for (const auto& o : driver.backOffice().account(kAccount).orders)
             accepted.insert(o.number);
@@ -713,6 +1225,7 @@ protected:
         }
         EXPECT_EQ(listed, accepted) << "the day's orders after recovery";
         lookAtAlerts();
+        judgeConfirmed(true);
         return {accepted.size(), listed.size()};
     }
 
@@ -722,6 +1235,19 @@ protected:
     FaultyBroker broker{driver, soakSeed()};
     std::mt19937_64 rng{soakSeed() ^ 0x6e1};
     Figures figures;
+    // The customer's check (see customerSees).
+    std::unique_ptr<CustomerAtTheAlerts> customer = std::make_unique<CustomerAtTheAlerts>(
+        driver.alerts(), [this](const ui::Alert& a) { customerSees(a); },
+        [this](const ui::Alert& a, int answer) { customerAnswered(a, answer); });
+    std::vector<OpenAlert> openAlerts;
+    std::vector<Confirmed> confirmed;
+    std::map<std::string, int> toldNotSent;
+    long long outcomeMark = 0;
+    bool reloginRefused = false;
+    bool meetingsOn = true;
+    std::uint64_t plannedStops = 0;
+    std::deque<std::string> lastActions;
+    std::deque<std::string> recentAlerts;
 };
 
 TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
@@ -757,6 +1283,16 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
         "day's orders %zu; alerts answered %d; relogins %d, unlocks %d, times the clock moved on %d\n",
         figures.ordersSent, figures.cancelsSent, accepted, listed, figures.alerts, figures.relogins,
         figures.unlocks, figures.timePassed);
+    std::printf("soak: gui: meetings:");
+    for (int m = 0; m < kMeetingKinds; ++m)
+        std::printf(" %s %d%s", kMeetingNames[static_cast<std::size_t>(m)],
+                    figures.meetings[static_cast<std::size_t>(m)], m + 1 < kMeetingKinds ? "," : "\n");
+    std::printf(
+        "soak: gui: confirmations answered 确定: on the wire %d, told not sent %d; closed by the program %d "
+        "(told not sent %d, with the session's end %d); outcome notices %d, closed by the program %d\n",
+        figures.confirmedOnWire, figures.confirmedToldNotSent, figures.confirmationsClosed,
+        figures.confirmationsClosedTold, figures.confirmationsEndedWithSession, figures.outcomeNotices,
+        figures.outcomeNoticesClosed);
     std::printf(
         "soak: gui: worst event-loop latency %.1f ms (after %s; goal %.0f ms), most CPU time in a probe's "
         "wait "

@@ -40,7 +40,9 @@ TEST_F(PageRouter, FirstBankFunctionFetchesTheBankLinksAndTheReplyOpensItsPage) 
     route(6103, 14);
     EXPECT_TRUE(body().bankLinksInFlight());
     EXPECT_FALSE(pages.bank->shown());
-    // Asked for while the links are on their way: dropped.
+    EXPECT_FALSE(body().bankLinksWait().isHidden());
+    // Asked for while the links are on their way: no second request, and the one asked last (the
+    // one the title names) opens when they come.
     route(6103, 50);
     ASSERT_TRUE(host.waitForRequests(before + 1));
     EXPECT_EQ(host.requests()[before].reqIndex, 3);
@@ -49,15 +51,16 @@ TEST_F(PageRouter, FirstBankFunctionFetchesTheBankLinksAndTheReplyOpensItsPage) 
     host.clock->advance(0);
     EXPECT_FALSE(body().bankLinksInFlight());
     EXPECT_TRUE(pages.bank->shown());
-    EXPECT_EQ(pages.bank->tag(), 10);  // the transfer page asked first, not the balance
+    EXPECT_EQ(pages.bank->tag(), 13);  // the balance asked last, not the transfer page
+    EXPECT_TRUE(body().bankLinksWait().isHidden());
     EXPECT_EQ(bankLinkRequests(), 1u);
     ASSERT_TRUE(host.hub->clientinfos()->yhxxs().yhmxs());
     EXPECT_EQ(host.hub->clientinfos()->yhxxs().yhmxs()->size(), 3u);
     EXPECT_TRUE(host.alerts.shown().empty());
 
     // Known now: the next bank function opens at once.
-    route(6103, 50);
-    EXPECT_EQ(pages.bank->tag(), 13);
+    route(6103, 14);
+    EXPECT_EQ(pages.bank->tag(), 10);
     route(6103, 15);
     EXPECT_EQ(body().currFunc(), 6102);
     EXPECT_EQ(pages.grid->tag(), 15);

@@ -1,16 +1,21 @@
 #pragma once
 // What every trading page shares with the hub around its requests: its link to the trade connection,
 // which holds every request back while the panel is locked; its alerts, which belong to the trade
-// session and close when it ends; the confirmation before a request, which a lock that fell while it
-// waited answers as cancelled; that the user acted (both stamps of the last
+// session and close when it ends; the confirmation before a request, which the lock closes as not
+// sent; that the user acted (both stamps of the last
 // trade activity: the client state's, kept while the panel is unlocked, and the hub's, which the main
 // view's auto-lock counts the idle time from); and the session id a reply carries.
 
+#include <QPointer>
+
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "config/ClientInfo.h"
 #include "platform/ui/Alert.h"
+#include "platform/ui/View.h"
 #include "quote/EGetData.h"
 #include "trade/TradePageLink.h"
 
@@ -35,23 +40,51 @@ inline int notice(EGetData& hub, const std::string& text) {
     return alert(hub, ui::Alert::notice(text));
 }
 
-// A page's question before a trade request (`what`: 委托, 撤单, ...). A panel locked before the answer
-// (the lock falls while the question waits) answers it as cancelled: what was asked for must not go
-// out behind the lock. The session's end closes it; should its default button come all the same
-// once the session has ended, nothing goes out and the user is told so.
-inline int confirm(EGetData& hub, const ui::Alert& question, const std::string& what) {
+// Tells what became of a request the user confirmed (taken or refused by the server, or its outcome
+// not known). It belongs to no session: whatever ends the session leaves it up until the user has
+// answered it, and the login window and the alerts that come meanwhile wait behind it. `then` gets
+// the answer while the page lives; AlertClosed when the session ended before it, for the page acts no
+// more then, neither for the session gone nor for the next one.
+inline void tellOutcome(EGetData& hub, ui::View& page, const std::string& text, std::function<void(int)> then) {
+    ui::Alert notice = ui::Alert::notice(text);
+    notice.outcome = true;
+    const int session = hub.tradePageAlerts();
+    ui::openAlert(notice, [&hub, page = QPointer<ui::View>(&page), session, then = std::move(then)](int answer) {
+        if (page && then) {
+            then(hub.tradePageAlerts() == session ? answer : ui::AlertClosed);
+        }
+    });
+}
+
+inline void sayNotSent(EGetData& hub, const std::string& text);
+
+// A page's question before a trade request (`what`: 委托, 撤单, ...). The lock closes it, and a panel
+// locked before the answer answers it so: what was asked for does not go out behind the lock, and
+// the user is told so over the lock screen, unless they had answered 取消. The session's end closes
+// it; should its default button come all the same once the session has ended, nothing goes out and
+// the user is told so.
+inline int confirm(EGetData& hub, ui::Alert question, const std::string& what) {
+    const std::string locked = "交易已锁定," + what + "未发送!";
     if (hub.IsJyLocking()) {
+        sayNotSent(hub, locked);
         return ui::AlertAlternate;
     }
     const int session = hub.tradePageAlerts();
-    const int answer = alert(hub, question);
+    question.group = hub.tradeConfirmations();
+    const int answer = ui::runAlert(question);
     if (hub.tradePageAlerts() != session) {
         if (answer == ui::AlertDefault) {
             ui::runAlert(ui::Alert::notice("交易已退出," + what + "未发送!"));
         }
         return ui::AlertAlternate;
     }
-    return hub.IsJyLocking() ? ui::AlertAlternate : answer;
+    if (hub.tradeConfirmations() != question.group || hub.IsJyLocking()) {
+        if (answer == ui::AlertDefault || answer == ui::AlertClosed) {
+            sayNotSent(hub, locked);
+        }
+        return ui::AlertAlternate;
+    }
+    return answer;
 }
 
 // What the user is told of a confirmed request (`what`: 委托, 撤单, 转帐, ...) that did not go out:
@@ -68,6 +101,8 @@ inline std::optional<std::string> notSentText(EGetData& hub, const TradeAnswer& 
             return "交易连接已断开," + what + "未发送!";
         case TradeReplyFailure::SessionInvalid:
             return "交易会话已失效," + what + "未被受理!";
+        case TradeReplyFailure::Held:
+            return "交易已锁定," + what + "未发送!";
         default:
             return std::nullopt;
     }
