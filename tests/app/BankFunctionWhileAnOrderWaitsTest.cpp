@@ -19,6 +19,7 @@
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
 #include "tests/app/NetFixtures.h"
+#include "tests/support/RunMainLoop.h"
 #include "trade/ETradeComm.h"
 #include "views/trade/ETradeBankView.h"
 #include "views/trade/ETradeMainView.h"

@@ -16,6 +16,7 @@
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/support/RunMainLoop.h"
 #include "trade/ETradeComm.h"
 #include "views/trade/ETradeFuncBarView.h"
 #include "views/trade/ETradeMainView.h"

@@ -26,6 +26,7 @@
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/support/RunMainLoop.h"
 #include "trade/ETradeComm.h"
 #include "trade/NSReconnObject.h"
 #include "views/trade/ETradeBankView.h"
