@@ -300,14 +300,27 @@ std::string HqStartupSequence::stepName() const {
     }
 }
 
-std::vector<std::uint8_t> HqStartupSequence::fail(const std::string& why) {
+std::vector<std::uint8_t> HqStartupSequence::fail(const std::string& why, QuoteFailure failure) {
     // Between 08:31 and 08:59 server time the quote server is still preparing the day.
     auto server = serverDateTime(base_, hooks_.now());
     std::int32_t minute = clockNumber(server) / 100;
     minute = minute / 100 * 60 + minute % 100;
-    return failWith((minute >= 8 * 60 + 31 && minute <= 8 * 60 + 59) ? "行情主站正在进行初始化,请稍后再连接!"
-                                                                     : "未知错误",
-                    why);
+    if (minute >= 8 * 60 + 31 && minute <= 8 * 60 + 59) {
+        return failWith("行情主站正在进行初始化,请稍后再连接!", why);
+    }
+    // Otherwise the tip says what went wrong where that is known, so that a silent or garbling server
+    // is not taken for an unknown error.
+    switch (failure) {
+        case QuoteFailure::TimedOut:
+        case QuoteFailure::None:
+            return failWith("行情主站未应答,请稍后再连接!", why);
+        case QuoteFailure::NotConnected:
+            return failWith("连接行情主站失败,请检查网络环境!", why);
+        case QuoteFailure::Unreadable:
+            return failWith("行情主站的应答无法识别,请稍后再连接!", why);
+        default:
+            return failWith("未知错误", why);
+    }
 }
 
 std::vector<std::uint8_t> HqStartupSequence::failWith(std::string message, const std::string& why) {
@@ -338,13 +351,13 @@ std::vector<std::uint8_t> HqStartupSequence::onReply(std::int32_t status,
         return {};
     }
     if (status < 1) {
-        return fail(failureWords(failure));
+        return fail(failureWords(failure), failure);
     }
     const ReplyBody body(packet);
     switch (state_) {
         case State::HostBase: {
             if (std::string problem = hostBaseProblem(body); !problem.empty()) {
-                return fail(problem);
+                return fail(problem, QuoteFailure::Unreadable);
             }
             getHostBaseDataAnsEx(base_, packet, hooks_.now());
             lastStep_ = Step::HostBase;
@@ -369,7 +382,7 @@ std::vector<std::uint8_t> HqStartupSequence::onReply(std::int32_t status,
         }
         case State::Tables: {
             if (std::string problem = codePageProblem(body); !problem.empty()) {
-                return fail(problem);
+                return fail(problem, QuoteFailure::Unreadable);
             }
             const bool shenzhen = base_.szStockRec < base_.szStockNum;
             std::int32_t& received = shenzhen ? base_.szStockRec : base_.shStockRec;
@@ -385,7 +398,7 @@ std::vector<std::uint8_t> HqStartupSequence::onReply(std::int32_t status,
         }
         case State::Version:
             if (std::string problem = versionProblem(body); !problem.empty()) {
-                return fail(problem);
+                return fail(problem, QuoteFailure::Unreadable);
             }
             version_ = getSoftVerAns(status, packet);
             lastStep_ = Step::Version;

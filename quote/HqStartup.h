@@ -109,7 +109,7 @@ public:
 
 private:
     std::vector<std::uint8_t> nextPageOrVersion();
-    std::vector<std::uint8_t> fail(const std::string& why);
+    std::vector<std::uint8_t> fail(const std::string& why, QuoteFailure failure);
     std::vector<std::uint8_t> failWith(std::string message, const std::string& why);
     std::string stepName() const;
 

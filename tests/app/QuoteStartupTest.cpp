@@ -422,7 +422,7 @@ TEST(QuoteStartupVersion, UpdateAlertsFollowTheVersionsAndTheQuitFlag) {
 }
 
 // A hostile quote server's answers to the host base data end the start-up as a failed reply does:
-// the panel usable again with its tip, no alert, no main window, and the log says what failed.
+// the panel usable again with a tip that says the answer could not be read, no alert, no main window, and the log says what failed.
 TEST_F(QuoteStartupTest, HostileHostBaseRepliesEndTheStartUpAndTheLogSaysWhy) {
     enum class Hostile { AllFF, Random, Cut, Unsolicited, Undecodable };
     struct Case {
@@ -479,7 +479,7 @@ TEST_F(QuoteStartupTest, HostileHostBaseRepliesEndTheStartUpAndTheLogSaysWhy) {
         EULogin& panel = *driver.app().loginWindowsController()->mainView();
         AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
         ASSERT_TRUE(runMainLoopUntil([&] { return panel.doneButton->isEnabled(); }, 120));
-        EXPECT_EQ(panel.showTips->stringValue(), "未知错误");
+        EXPECT_EQ(panel.showTips->stringValue(), "行情主站的应答无法识别,请稍后再连接!");
         EXPECT_TRUE(panel.hqButton->isEnabled());
         EXPECT_FALSE(panel.initHQFlag);
         EXPECT_EQ(driver.app().window(), nullptr);
@@ -501,9 +501,9 @@ TEST_F(QuoteStartupTest, FailureEnablesThePanelWithTheTipOfTheServersClock) {
         const char* tips;
     };
     const Case cases[] = {
-        {10 * 3600, Fault::Silence, false, "未知错误"},
+        {10 * 3600, Fault::Silence, false, "行情主站未应答,请稍后再连接!"},
         {8 * 3600 + 40 * 60, Fault::Silence, false, "行情主站正在进行初始化,请稍后再连接!"},
-        {9 * 3600, Fault::Silence, false, "未知错误"},
+        {9 * 3600, Fault::Silence, false, "行情主站未应答,请稍后再连接!"},
         {8 * 3600 + 40 * 60, Fault::Silence, true, "行情主站正在进行初始化,请稍后再连接!"},
         {10 * 3600, Fault::EmptyPages, false, "行情主站未发来股票代码,请稍后再连接!"},
     };
@@ -568,7 +568,7 @@ TEST_F(QuoteStartupTest, FailureEnablesThePanelWithTheTipOfTheServersClock) {
 }
 
 // A quote site that announces a long host base reply and then sends without end: the start-up ends
-// at the watchdog with 未知错误 (and a log line that says what came instead of the reply) and lets
+// at the watchdog with a tip that the server did not answer (and a log line that says what came instead of the reply) and lets
 // go of the connection, so that nothing more is read (the broker's flood ends on the client's
 // close); a new attempt connects afresh.
 TEST_F(QuoteStartupTest, AFloodedStartUpLetsGoOfItsConnection) {
@@ -593,7 +593,7 @@ TEST_F(QuoteStartupTest, AFloodedStartUpLetsGoOfItsConnection) {
     comm.njobtimeout = -1;
     comm.watchdogTick();
     ASSERT_TRUE(runMainLoopUntil([&] { return panelEnabled(); }, 120));
-    EXPECT_EQ(tips(), "未知错误");
+    EXPECT_EQ(tips(), "行情主站未应答,请稍后再连接!");
     EXPECT_EQ(driver.app().window(), nullptr);
     const std::string log = AppDriver::readFile(logs.path() / "client.log");
     set_log_file_path("");
@@ -800,7 +800,7 @@ TEST(QuoteStartupFailure, AFailedStartUpEndsOnceWithThePanelEnabled) {
         recorder.take();
 
         EXPECT_EQ(recorder.texts, (std::vector<std::string>{"正在查找最快行情主站......",
-                                                            "正在获取服务器信息......", "未知错误"}));
+                                                            "正在获取服务器信息......", "行情主站未应答,请稍后再连接!"}));
         EXPECT_EQ(recorder.enabledChanges, (std::vector<bool>{false, true}));
         EXPECT_EQ(panel.tradeButtonnew->state(), 1);
         EXPECT_EQ(panel.hqButton->state(), 0);

@@ -296,8 +296,8 @@ TEST(StartupSequence, FailedHostBaseReplyExplainsTheMorningPreparation) {
     } cases[] = {
         {at(2026, 12, 14, 8, 31, 0), "行情主站正在进行初始化,请稍后再连接!"},
         {at(2026, 12, 14, 8, 59, 59), "行情主站正在进行初始化,请稍后再连接!"},
-        {at(2026, 12, 14, 8, 30, 59), "未知错误"},
-        {at(2026, 12, 14, 9, 0, 0), "未知错误"},
+        {at(2026, 12, 14, 8, 30, 59), "行情主站未应答,请稍后再连接!"},
+        {at(2026, 12, 14, 9, 0, 0), "行情主站未应答,请稍后再连接!"},
     };
     for (const auto& c : cases) {
         HqHostBase base;
@@ -311,8 +311,9 @@ TEST(StartupSequence, FailedHostBaseReplyExplainsTheMorningPreparation) {
     }
 }
 
-// Replies no sane quote server sends, at each step, end the start-up as a failed reply does, and
-// say for the log which step failed and why. The other steps are the simulated market's answers.
+// Replies no sane quote server sends, at each step, end the start-up as a failed reply does, say for
+// the log which step failed and why, and tell the user that the server's answer could not be read
+// (what went wrong where it is known, 未知错误 only otherwise). The other steps are the simulated market's answers.
 TEST_F(StartupAgainstSimMarket, RepliesOutsideWhatAServerSendsEndTheStartUp) {
     const auto filled = [](std::size_t size, std::uint8_t byte) {
         return std::vector<std::uint8_t>(size, byte);
@@ -328,6 +329,7 @@ TEST_F(StartupAgainstSimMarket, RepliesOutsideWhatAServerSendsEndTheStartUp) {
         QuoteFailure failure;
         std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>)> body;  // from the real body
         std::string detail;
+        std::string tip = "行情主站的应答无法识别,请稍后再连接!";  // what the login panel says
     };
     const std::string unreadable = ": a reply that cannot be read";
     const Case cases[] = {
@@ -341,7 +343,7 @@ TEST_F(StartupAgainstSimMarket, RepliesOutsideWhatAServerSendsEndTheStartUp) {
         {4200, 0, QuoteFailure::Unreadable, [](auto) { return std::vector<std::uint8_t>{}; },
          "host base data (4200)" + unreadable},
         {4200, 0, QuoteFailure::TimedOut, [](auto) { return std::vector<std::uint8_t>{}; },
-         "host base data (4200): no answer"},
+         "host base data (4200): no answer", "行情主站未应答,请稍后再连接!"},
         {4210, 1, QuoteFailure::None, [&](auto) { return filled(2 + 500 * 30, 0xFF); },
          "Shenzhen code table page (4210)" + unreadable + ": page count -1"},
         {4210, 1, QuoteFailure::None,
@@ -354,7 +356,7 @@ TEST_F(StartupAgainstSimMarket, RepliesOutsideWhatAServerSendsEndTheStartUp) {
          },
          "Shenzhen code table page (4210)" + unreadable + ": record 7 is no code of a market"},
         {4210, 0, QuoteFailure::Refused, [](auto) { return std::vector<std::uint8_t>{}; },
-         "Shenzhen code table page (4210): the request was refused"},
+         "Shenzhen code table page (4210): the request was refused", "未知错误"},
         {4622, 1, QuoteFailure::None, [&](auto) { return filled(5, 0xFF); },
          "version check (4622)" + unreadable + ": version -1.-1 quit flag -1"},
         {4622, 1, QuoteFailure::None,
@@ -382,7 +384,7 @@ TEST_F(StartupAgainstSimMarket, RepliesOutsideWhatAServerSendsEndTheStartUp) {
             payload = sequence.onReply(status, packetOf(body), failure);
         }
         EXPECT_EQ(sequence.state(), HqStartupSequence::State::Failed);
-        EXPECT_EQ(sequence.message(), "未知错误");
+        EXPECT_EQ(sequence.message(), c.tip);
         EXPECT_EQ(sequence.failureDetail().rfind(c.detail, 0), 0u) << sequence.failureDetail();
     }
 }
