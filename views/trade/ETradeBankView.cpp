@@ -161,6 +161,7 @@ ETradeBankView::~ETradeBankView() {
     yhmmText_->focusDelegate = nullptr;
     zzjeText_->focusDelegate = nullptr;
     emptyPasswords();
+    dropConfirmed();
 }
 
 const YhxxInfo* ETradeBankView::links() const {
@@ -175,7 +176,12 @@ void ETradeBankView::setTag(std::int32_t tag) {
 void ETradeBankView::setFrame(const ui::Rect& frame) {
     TradePage::setFrame(frame);
     viewRect_ = frame;
-    dealOutLook();
+    if (frame.width <= 0 || frame.height <= 0) {
+        // The page is left: what was typed goes with it, the passwords first.
+        cleanscreen();
+    }
+    // Laid out anew only: what the customer typed and chose stays (a question about it may wait).
+    dealOutLook(false);
 }
 
 void ETradeBankView::onviewWillAppear() {
@@ -197,7 +203,7 @@ void ETradeBankView::onviewWillAppear() {
         tradepage::notice(hub_, "未查到可用银行信息");
         return;
     }
-    dealOutLook();
+    dealOutLook(true);
 }
 
 void ETradeBankView::cleanscreen() {
@@ -264,7 +270,7 @@ std::int32_t ETradeBankView::modeFlag(const Yhxxmx& link) const {
 
 // ---- Layout ----
 
-void ETradeBankView::dealOutLook() {
+void ETradeBankView::dealOutLook(bool anew) {
     conceal({zczhLabel_, zczhComboBox_, zrzhLabel_, zrzhComboBox_, doneButton1_, doneButton2_});
     for (CustonComboBox* box : {zzfsComboBox_, xzyhComboBox_, xzbzComboBox_, zczhComboBox_, zrzhComboBox_}) {
         box->reloadData();
@@ -274,40 +280,46 @@ void ETradeBankView::dealOutLook() {
         case kBankToSecurities:
         case kSecuritiesToBank:
         case kBankBalance:
-            layOutBankModes(y);
+            layOutBankModes(y, anew);
             break;
         case kFundAccounts:
-            layOutFundAccounts(y);
+            layOutFundAccounts(y, anew);
             break;
         default:
             break;
     }
 }
 
-void ETradeBankView::layOutBankModes(double& y) {
+void ETradeBankView::layOutBankModes(double& y, bool anew) {
     const bool balance = tag() == kBankBalance;
     if (balance) {
         conceal({zzfsLabel_, zzfsComboBox_});
     } else {
         place(zzfsLabel_, {30, y, 70, kRowHeight});
         place(zzfsComboBox_, {100, y, 300, kRowHeight});
-        zzfsComboBox_->setStringValue(kDirectionNames[tag() == kBankToSecurities ? 0 : 1]);
+        if (anew) {
+            zzfsComboBox_->setStringValue(kDirectionNames[tag() == kBankToSecurities ? 0 : 1]);
+        }
         y -= kRowHeight;
     }
     place(xzyhLabel_, {30, y, 70, kRowHeight});
     place(xzyhComboBox_, {100, y, 300, kRowHeight});
-    if (m_pyhmx_ && m_pyhmx_->yhdm() && m_pyhmx_->yhmc()) {
+    if (anew && m_pyhmx_ && m_pyhmx_->yhdm() && m_pyhmx_->yhmc()) {
         xzyhComboBox_->setStringValue(bankText(*m_pyhmx_));
     }
     y -= kRowHeight;
-    emptyPasswords();
-    zzjeText_->setStringValue("");
+    if (anew) {
+        emptyPasswords();
+        zzjeText_->setStringValue("");
+    }
     QWidget* after = balance ? static_cast<QWidget*>(doneButton_) : zzjeText_;
     QWidget* first = layOutPasswords(y, m_pyhmx_ ? modeFlag(*m_pyhmx_) : 0, after);
     if (m_bselbz_) {
         place(xzbzLabel_, {30, y, 70, kRowHeight});
         place(xzbzComboBox_, {100, y, 300, kRowHeight});
-        xzbzComboBox_->setStringValue(currencyNameOf(m_pyhmx_ ? m_pyhmx_->nbz() : 0));
+        if (anew) {
+            xzbzComboBox_->setStringValue(currencyNameOf(m_pyhmx_ ? m_pyhmx_->nbz() : 0));
+        }
         y -= kRowHeight;
     } else {
         conceal({xzbzLabel_, xzbzComboBox_});
@@ -325,7 +337,9 @@ void ETradeBankView::layOutBankModes(double& y) {
     }
     place(doneButton_, {330, y - 30, 70, kRowHeight});
     // Last: a control takes the focus only once it is shown.
-    focus(first);
+    if (anew) {
+        focus(first);
+    }
 }
 
 QWidget* ETradeBankView::layOutPasswords(double& y, std::int32_t flag, QWidget* after) {
@@ -360,7 +374,7 @@ QWidget* ETradeBankView::layOutPasswords(double& y, std::int32_t flag, QWidget* 
     }
 }
 
-void ETradeBankView::layOutFundAccounts(double& y) {
+void ETradeBankView::layOutFundAccounts(double& y, bool anew) {
     conceal({zzfsLabel_, zzfsComboBox_, xzyhLabel_, xzyhComboBox_, zjmmLabel_, zjmmText_, yhmmLabel_,
              yhmmText_, doneButton_, yhyeLabel_, yhyeText_});
     place(zczhLabel_, {30, y, 70, kRowHeight});
@@ -369,19 +383,25 @@ void ETradeBankView::layOutFundAccounts(double& y) {
     place(zrzhLabel_, {30, y, 70, kRowHeight});
     place(zrzhComboBox_, {100, y, 300, kRowHeight});
     y -= kRowHeight;
-    if (m_pyhmx_ && m_pyhmx_->yhdm() && m_pyhmx_->yhmc()) {
+    if (anew && m_pyhmx_ && m_pyhmx_->yhdm() && m_pyhmx_->yhmc()) {
         zczhComboBox_->setStringValue(m_pyhmx_->zjzh().value_or(""));
         zrzhComboBox_->setStringValue(m_pyhmx_->zjzh().value_or(""));
     }
-    emptyPasswords();
-    zzjeText_->setStringValue("");
+    if (anew) {
+        emptyPasswords();
+        zzjeText_->setStringValue("");
+    }
     place(xzbzLabel_, {30, y, 70, kRowHeight});
     place(xzbzComboBox_, {100, y, 300, kRowHeight});
-    xzbzComboBox_->setStringValue(currencyNameOf(m_pyhmx_ ? m_pyhmx_->nbz() : 0));
+    if (anew) {
+        xzbzComboBox_->setStringValue(currencyNameOf(m_pyhmx_ ? m_pyhmx_->nbz() : 0));
+    }
     y -= kRowHeight;
     place(zzjeLabel_, {30, y, 70, kRowHeight});
     place(zzjeText_, {100, y, 300, kRowHeight});
-    focus(zzjeText_);
+    if (anew) {
+        focus(zzjeText_);
+    }
     place(doneButton1_, {55, y - 30, 70, kRowHeight});
     place(doneButton2_, {330, y - 30, 70, kRowHeight});
 }
@@ -430,7 +450,7 @@ void ETradeBankView::comboBoxSelectionDidChange(ui::ComboBox& box) {
     const int index = box.indexOfSelectedItem();
     if (box.tag() == kDirectionTag) {
         setTag(index == 1 ? kSecuritiesToBank : kBankToSecurities);
-        dealOutLook();
+        dealOutLook(true);
     } else if (box.tag() == kBankTag) {
         const YhxxInfo* banks = links();
         if (banks != nullptr && banks->yhmxs() && index >= 0 &&
@@ -438,7 +458,7 @@ void ETradeBankView::comboBoxSelectionDidChange(ui::ComboBox& box) {
             m_pyhmx_ = (*banks->yhmxs())[static_cast<std::size_t>(index)];
         }
         if (m_pyhmx_) {
-            dealOutLook();
+            dealOutLook(true);
         }
     }
 }
@@ -597,20 +617,33 @@ void ETradeBankView::doYzzz1() {
         return;
     }
     if (tag() == kFundAccounts) {
-        ui::Alert alert = ui::Alert::confirmation("");
-        int confirmTag = kConfirmFundTransfer;
-        if (nZJZZ_ == kCollect) {
-            alert.title = "资金归集提示";
-            alert.message = "请确认以下信息:\n\n您确定将所有资金账号上的资金归集到 " +
-                            zczhComboBox_->stringValue() + " 吗？\n";
-            confirmTag = kConfirmCollect;
-        } else {
-            alert.title = "转帐提示";
-            alert.message = "您确定将 " + zczhComboBox_->stringValue() + " 的资金" +
-                            zzjeText_->stringValue() + "元转到 " + zrzhComboBox_->stringValue() + " 吗？\n";
+        const bool collect = nZJZZ_ == kCollect;
+        const std::string source = zczhComboBox_->stringValue();
+        const std::string destination = zrzhComboBox_->stringValue();
+        const Yhxxmx* link = banks != nullptr ? banks->GetYhmxFromzjzh(source) : nullptr;
+        if (link == nullptr || (!collect && banks->GetYhmxFromzjzh(destination) == nullptr)) {
+            notice("没有对应的帐号信息", kFocusBank);
+            return;
         }
-        handleResult(tradepage::confirm(hub_, alert, confirmTag == kConfirmCollect ? "资金归集" : "转帐"),
-                     confirmTag);
+        ConfirmedMove move;
+        move.reqIndex = collect ? kCollectRequest : kFundTransferRequest;
+        move.args.TransferType = 1;
+        move.args.BankCode = source;
+        move.args.BankPassword = destination;
+        move.args.MoneyType = currencyOf(link);
+        ui::Alert alert = ui::Alert::confirmation("");
+        if (collect) {
+            alert.title = "资金归集提示";
+            alert.message = "请确认以下信息:\n\n您确定将所有资金账号上的资金归集到 " + source + " 吗？\n";
+        } else {
+            move.args.MoneyNum = zzjeText_->stringValue();
+            alert.title = "转帐提示";
+            alert.message =
+                "您确定将 " + source + " 的资金" + move.args.MoneyNum + "元转到 " + destination + " 吗？\n";
+        }
+        const int answer = tradepage::confirm(hub_, alert, collect ? "资金归集" : "转帐");
+        holdConfirmed(answer, std::move(move));
+        handleResult(answer, collect ? kConfirmCollect : kConfirmFundTransfer);
         return;
     }
     if (tag() != kBankToSecurities && tag() != kSecuritiesToBank) {
@@ -619,7 +652,21 @@ void ETradeBankView::doYzzz1() {
     if (!amountAccepted()) {
         return;
     }
+    const Yhxxmx* link = banks != nullptr ? banks->GetYhmxFromYhmc(xzyhComboBox_->stringValue()) : nullptr;
+    if (link == nullptr) {
+        notice("没有对应的银行信息", kFocusBank);
+        return;
+    }
     const bool in = tag() == kBankToSecurities;
+    ConfirmedMove move;
+    move.reqIndex = kTransferRequest;
+    move.args.SecPassword = zjmmText_->stringValue();
+    move.args.TransferType = in ? 0 : 1;
+    move.args.BankCode = link->yhdm().value_or("");
+    move.args.BankPassword = yhmmText_->stringValue();
+    move.args.MoneyNum = zzjeText_->stringValue();
+    move.args.BankID = link->yhzh().value_or("");
+    move.args.MoneyType = currencyOf(link);
     std::string unit;
     std::string bankName;
     if (m_pyhmx_) {
@@ -630,30 +677,37 @@ void ETradeBankView::doYzzz1() {
     alert.title = "转帐提示";
     alert.message = std::string("请确认以下信息:\n\n操作类别:   ") + kDirectionNames[in ? 0 : 1] +
                     "\n银      行:   " + bankName + (in ? "\n转入金额:   " : "\n转出金额:   ") +
-                    zzjeText_->stringValue() + " " + unit + "\n";
-    handleResult(tradepage::confirm(hub_, alert, "转帐"), kConfirmTransfer);
+                    move.args.MoneyNum + " " + unit + "\n";
+    const int answer = tradepage::confirm(hub_, alert, "转帐");
+    holdConfirmed(answer, std::move(move));
+    handleResult(answer, kConfirmTransfer);
 }
 
-void ETradeBankView::doYzzz2() {
-    const YhxxInfo* banks = links();
-    const Yhxxmx* link = banks != nullptr ? banks->GetYhmxFromYhmc(xzyhComboBox_->stringValue()) : nullptr;
-    if (link == nullptr) {
-        notice("没有对应的银行信息", kFocusBank);
-        stopanimate();
+void ETradeBankView::holdConfirmed(int answer, ConfirmedMove move) {
+    dropConfirmed();
+    if (answer == ui::AlertDefault) {
+        confirmed_ = std::move(move);
+    } else {
+        secureWipe(move.args.SecPassword);
+        secureWipe(move.args.BankPassword);
+    }
+}
+
+void ETradeBankView::dropConfirmed() {
+    if (confirmed_) {
+        secureWipe(confirmed_->args.SecPassword);
+        secureWipe(confirmed_->args.BankPassword);
+        confirmed_.reset();
+    }
+}
+
+void ETradeBankView::sendConfirmed() {
+    if (!confirmed_) {
         return;
     }
-    if (!amountAccepted()) {
-        return;
-    }
-    TradeRequestBuilder::BankArgs args;
-    args.SecPassword = zjmmText_->stringValue();
-    args.TransferType = tag() == kBankToSecurities ? 0 : 1;
-    args.BankCode = link->yhdm().value_or("");
-    args.BankPassword = yhmmText_->stringValue();
-    args.MoneyNum = zzjeText_->stringValue();
-    args.BankID = link->yhzh().value_or("");
-    args.MoneyType = currencyOf(link);
-    sendBank(kTransferRequest, args);
+    ConfirmedMove move = std::move(*confirmed_);
+    confirmed_.reset();
+    sendBank(move.reqIndex, move.args);
 }
 
 void ETradeBankView::doYzzz3() {
@@ -675,41 +729,6 @@ void ETradeBankView::doYzzz3() {
         }
     }
     action_.schedule(0, [this] { doYzzz1(); });
-}
-
-void ETradeBankView::doYzzz4() {
-    const YhxxInfo* banks = links();
-    const std::string source = zczhComboBox_->stringValue();
-    const std::string destination = zrzhComboBox_->stringValue();
-    const Yhxxmx* link = banks != nullptr ? banks->GetYhmxFromzjzh(source) : nullptr;
-    if (link == nullptr) {
-        notice("没有对应的帐号信息", kFocusBank);
-        stopanimate();
-        return;
-    }
-    TradeRequestBuilder::BankArgs args;
-    args.TransferType = 1;
-    args.BankCode = source;
-    args.BankPassword = destination;
-    args.MoneyType = currencyOf(link);
-    if (nZJZZ_ == kCollect) {
-        sendBank(kCollectRequest, args);
-        return;
-    }
-    if (banks->GetYhmxFromzjzh(destination) == nullptr) {
-        notice("没有对应的帐号信息", kFocusBank);
-        stopanimate();
-        return;
-    }
-    if (!amountAccepted()) {
-        return;
-    }
-    if (source == destination) {
-        notice("转出帐号与转入帐号不能相同", kFocusDestination);
-        return;
-    }
-    args.MoneyNum = zzjeText_->stringValue();
-    sendBank(kFundTransferRequest, args);
 }
 
 void ETradeBankView::sendBank(std::int16_t reqIndex, TradeRequestBuilder::BankArgs& args) {
@@ -839,10 +858,10 @@ void ETradeBankView::handleResult(int result, int tag) {
     if (result != ui::AlertDefault) {
         return;
     }
-    if (tag == kConfirmTransfer) {
-        action_.schedule(0, [this] { doYzzz2(); });
-    } else if (tag == kConfirmCollect || tag == kConfirmFundTransfer) {
-        action_.schedule(0, [this] { doYzzz4(); });
+    if (tag == kConfirmTransfer || tag == kConfirmCollect || tag == kConfirmFundTransfer) {
+        // What goes out is what the question showed, built before it was asked: the page may have
+        // been laid out or emptied while it waited.
+        action_.schedule(0, [this] { sendConfirmed(); });
     } else {
         refocus_.schedule(0.1, [this, tag] { dealErrorFocus(std::to_string(tag)); });
     }

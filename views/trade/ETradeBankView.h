@@ -138,9 +138,11 @@ public:
     ui::Button& doneButton2() const { return *doneButton2_; }
 
 private:
-    void dealOutLook();
-    void layOutBankModes(double& y);
-    void layOutFundAccounts(double& y);
+    // Places the rows of the mode; `anew` (the page shown, its mode or link chosen): with the link's
+    // defaults and the typed fields emptied, the focus on the first.
+    void dealOutLook(bool anew);
+    void layOutBankModes(double& y, bool anew);
+    void layOutFundAccounts(double& y, bool anew);
     // The password rows of a flag; `after` is what the last password field leads to. Answers the
     // control that is to take the focus.
     QWidget* layOutPasswords(double& y, std::int32_t flag, QWidget* after);
@@ -148,9 +150,15 @@ private:
     const YhxxInfo* links() const;
     void doYzzz();
     void doYzzz1();
-    void doYzzz2();
     void doYzzz3();
-    void doYzzz4();
+    // A move of money as its question showed it, held from the customer's 确定 until it goes out.
+    struct ConfirmedMove {
+        std::int16_t reqIndex = 0;
+        TradeRequestBuilder::BankArgs args;
+    };
+    void holdConfirmed(int answer, ConfirmedMove move);
+    void dropConfirmed();
+    void sendConfirmed();
     // The amount rule; false (with its alert) when the amount may not go out.
     bool amountAccepted();
     std::int32_t currencyOf(const Yhxxmx* link) const;
@@ -170,6 +178,7 @@ private:
     bool m_bbusy_ = false;
     bool m_bselbz_ = false;
     std::int32_t nZJZZ_ = 0;
+    std::optional<ConfirmedMove> confirmed_;
     BodyDelegate* bodyDelegate_ = nullptr;
 
     ui::Label* zzfsLabel_;
