@@ -19,6 +19,7 @@
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/support/RunMainLoop.h"
 #include "views/trade/ETradeBankView.h"
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradeWTView.h"
