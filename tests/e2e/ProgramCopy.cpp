@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -21,6 +22,13 @@ bool waitFor(const std::function<bool()>& done, int boundMs) {
     return true;
 }
 
+void startXTool(QProcess& tool, const QString& program, const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    tool.setProcessEnvironment(env);
+    tool.start(program, args);
+}
+
 namespace {
 
 int portOf(const QByteArray& listening, const char* side) {
@@ -33,8 +41,9 @@ int portOf(const QByteArray& listening, const char* side) {
 
 bool startBroker(QProcess& broker, const QString& simbroker, const QString& log, int& quotePort,
                  int& tradePort, const QStringList& extra) {
-    broker.start(simbroker,
-                 QStringList{"--quote-port", "0", "--trade-port", "0", "--log", log, "--clock", "10:00"} + extra);
+    broker.start(
+        simbroker,
+        QStringList{"--quote-port", "0", "--trade-port", "0", "--log", log, "--clock", "10:00"} + extra);
     QByteArray listening;
     const bool said = waitFor([&] {
         listening += broker.readAllStandardOutput();

@@ -46,6 +46,7 @@ using e2e::kHangMs;
 using e2e::kLogin;
 using e2e::kMain;
 using e2e::Screen;
+using e2e::startXTool;
 using e2e::StepFailed;
 using e2e::waitFor;
 
@@ -83,14 +84,14 @@ public:
 
     QString run(const QString& program, const QStringList& args) const {
         QProcess tool;
-        tool.start(program, args);
+        startXTool(tool, program, args);
         if (!tool.waitForFinished(kHangMs) || tool.exitStatus() != QProcess::NormalExit)
             throw StepFailed("the X tool did not answer: " + program.toStdString());
         return QString::fromUtf8(tool.readAllStandardOutput());
     }
     void xdotool(const QStringList& args) const {
         QProcess tool;
-        tool.start(xdotool_, args);
+        startXTool(tool, xdotool_, args);
         if (!tool.waitForFinished(kHangMs) || tool.exitCode() != 0)
             throw StepFailed("xdotool " + args.join(' ').toStdString() + " failed");
     }
@@ -113,7 +114,9 @@ public:
             ids.push_back(it.next().captured(0).toULongLong(nullptr, 16));
         return ids;
     }
-    bool managed() const { return run(xprop_, {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id #"); }
+    bool managed() const {
+        return run(xprop_, {"-root", "_NET_SUPPORTING_WM_CHECK"}).contains("window id #");
+    }
 
     // Mapped, on top of every other window and the one that has the keyboard.
     bool inFront(qulonglong id) const {
@@ -135,7 +138,8 @@ private:
 
 class NoticeRounds {
 public:
-    NoticeRounds(QGuiApplication& app, const XDisplay& x, const QString& output) : app_(app), x_(x), output_(output) {}
+    NoticeRounds(QGuiApplication& app, const XDisplay& x, const QString& output)
+        : app_(app), x_(x), output_(output) {}
 
     // One program against one broker: `endings` in turn, each after an order; the order sent or
     // queued as the broker's faults make it, or (`atOnce`) either.
@@ -164,7 +168,9 @@ public:
             for (const Ending ending : endings) {
                 ++round_;
                 std::printf("round %d: %s, order %s\n", round_, nameOf(ending),
-                            atOnce ? "answered and at once" : expected == kSentText ? "sent" : "queued");
+                            atOnce                  ? "answered and at once"
+                            : expected == kSentText ? "sent"
+                                                    : "queued");
                 std::fflush(stdout);
                 placeOrder(atOnce ? QString() : expected);
                 end(ending);
@@ -220,9 +226,7 @@ private:
         }
         return 0;
     }
-    qulonglong mainWindowId() {
-        return screen_->window(kMain)["id"].toString().toULongLong();
-    }
+    qulonglong mainWindowId() { return screen_->window(kMain)["id"].toString().toULongLong(); }
 
     // Waits until the X window is mapped, on top and active; a window never mapped fails here.
     void waitInFront(const char* what, qulonglong id) {
@@ -304,7 +308,8 @@ private:
         screen_->waitUntil("the login window active at the X server, its check code field taking the keys",
                            [&] { return x_.active() == login && takesTheKeys(kLogin, 5); });
         x_.xdotool({"type", "--delay", "30", code});
-        screen_->waitUntil("the check code typed at the X server", [&] { return fieldText(kLogin, 5) == code; });
+        screen_->waitUntil("the check code typed at the X server",
+                           [&] { return fieldText(kLogin, 5) == code; });
         x_.xdotool({"key", "Return"});
         screen_->waitUntil("the main window after the login", [&] { return !windowId(kLogin); });
         screen_->waitUntil("the trade panel", [&] { return screen_->shows(kMain, "锁定"); });
@@ -367,7 +372,8 @@ private:
     }
 
     void capture(const QString& name) {
-        const QString file = QDir(output_).filePath(QString("round-%1-%2.png").arg(round_, 2, 10, QChar('0')).arg(name));
+        const QString file =
+            QDir(output_).filePath(QString("round-%1-%2.png").arg(round_, 2, 10, QChar('0')).arg(name));
         app_.primaryScreen()->grabWindow(0).save(file);
     }
 
@@ -386,7 +392,8 @@ private:
         capture(inFront ? "notice" : "notice-not-in-front");
         ++notices_;
         if (inFront) {
-            screen_->waitUntil("the notice active in the program", [&] { return activeInTheProgram(notice); });
+            screen_->waitUntil("the notice active in the program",
+                               [&] { return activeInTheProgram(notice); });
             x_.xdotool({"key", "Return"});
         } else {
             ++lost_;
@@ -426,8 +433,9 @@ int main(int argc, char** argv) {
         args = args.mid(2);
     }
     if (args.size() < 7) {
-        std::fprintf(stderr, "usage: session_end_notices [--delay-rounds N] HVMB SIMBROKER OPENBOX XDOTOOL "
-                             "XWININFO XPROP OUTPUT_FOLDER [ROUNDS]\n");
+        std::fprintf(stderr,
+                     "usage: session_end_notices [--delay-rounds N] HVMB SIMBROKER OPENBOX XDOTOOL "
+                     "XWININFO XPROP OUTPUT_FOLDER [ROUNDS]\n");
         return 2;
     }
     const QString hvmb = args[0], simbroker = args[1], openbox = args[2], output = args[6];
@@ -459,7 +467,8 @@ int main(int argc, char** argv) {
             // 切换用户, where the login window's modal session begins over the notice, once more.
             std::vector<Ending> endings;
             for (int r = 0; r < rounds; ++r) {
-                for (Ending e : {Ending::SwitchUser, Ending::LeaveTrading, Ending::LockThenLeave, Ending::CloseWindow})
+                for (Ending e :
+                     {Ending::SwitchUser, Ending::LeaveTrading, Ending::LockThenLeave, Ending::CloseWindow})
                     endings.push_back(e);
             }
             endings.push_back(Ending::SwitchUser);
