@@ -442,24 +442,22 @@ void EComm::afterReconnRefresh() {
 }
 
 int EComm::serverMinuteOfDay() {
-    const std::time_t now = static_cast<std::time_t>(transport_.now());
-    std::tm local{};
-    localtime_r(&now, &local);
+    // The differences apply to the hub's clock, which they were measured against, not to the
+    // transport's: the two need not agree.
     QuoteDataDelegate* hub = mygetDataDelegate;
-    return hub ? serverMinuteOfDay(local, hub->getHourDiff(), hub->getMinuteDiff(), hub->getSecondDiff())
-               : serverMinuteOfDay(local, 0, 0, 0);
+    return hub ? serverMinuteOfDay(hub->getLocalTime(), hub->getHourDiff(), hub->getMinuteDiff(),
+                                   hub->getSecondDiff())
+               : serverMinuteOfDay(localNow(), 0, 0, 0);
 }
 
-int EComm::serverMinuteOfDay(const std::tm& local, int hourDiff, int minuteDiff, int secondDiff) {
+int EComm::serverMinuteOfDay(std::chrono::local_seconds local, int hourDiff, int minuteDiff, int secondDiff) {
     using namespace std::chrono;
     // The field differences add up to the server's offset up to whole days, which is all a time of
     // day needs; the shared server-clock helper then carries seconds, minutes and hours as a clock
     // does, across midnight both ways.
     HqHostBase base;
     base.clockOffset = hours{hourDiff} + minutes{minuteDiff} + seconds{secondDiff};
-    const local_seconds at = local_days{year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday} +
-                             hours{local.tm_hour} + minutes{local.tm_min} + seconds{local.tm_sec};
-    return serverClockMinutes(base, at);
+    return serverClockMinutes(base, local);
 }
 
 void EComm::watchdogTick() {
@@ -468,8 +466,7 @@ void EComm::watchdogTick() {
     }
     // A refused attempt ends at a check a few seconds on; ending it on the spot would let the
     // reconnection that follows a failed attempt run back to back through refusing sites.
-    const bool refused =
-        m_refusedseq == m_sendseq && transport_.now() - m_sendtime >= kRefusedAttemptSeconds;
+    const bool refused = m_refusedseq == m_sendseq && transport_.now() - m_sendtime >= kRefusedAttemptSeconds;
     if (!refused && transport_.now() - m_sendtime <= njobtimeout && netOk()) {
         return;
     }

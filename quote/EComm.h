@@ -5,6 +5,7 @@
 // A watchdog thread fails a request that gets no reply in time; everything else runs on the main loop.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <deque>
@@ -100,7 +101,8 @@ public:
 
     // The server's minute of the day (0 to 1439) at a local time, from the differences of the
     // server's clock fields to the local ones, with every carry and borrow of a real clock.
-    static int serverMinuteOfDay(const std::tm& local, int hourDiff, int minuteDiff, int secondDiff);
+    static int serverMinuteOfDay(std::chrono::local_seconds local, int hourDiff, int minuteDiff,
+                                 int secondDiff);
 
 private:
     // The current socket's callbacks (the slot ignores those of a replaced one).

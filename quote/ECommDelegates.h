@@ -1,8 +1,10 @@
 #pragma once
 // What the quote connection asks of the data hub and tells the main view.
 
+#include <chrono>
 #include <string>
 
+#include "quote/HqStartup.h"
 #include "trade/TradeDelegates.h"
 
 class QuoteDataDelegate {
@@ -21,6 +23,8 @@ public:
     virtual int getHourDiff() { return 0; }
     virtual int getMinuteDiff() { return 0; }
     virtual int getSecondDiff() { return 0; }
+    // The local clock that the differences were taken against, which is the one they apply to.
+    virtual std::chrono::local_seconds getLocalTime() { return localNow(); }
     // The site after the one in use; false when the list holds fewer than two.
     virtual bool getNextHqLoginSite(TradeSiteAddress& /*site*/) { return false; }
     // Moves to the next site, saves the choice, drops the connection and sends the waiting request.

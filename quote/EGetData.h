@@ -88,6 +88,8 @@ public:
     int getHourDiff() override { return hostBase_.hourDiff; }
     int getMinuteDiff() override { return hostBase_.minuteDiff; }
     int getSecondDiff() override { return hostBase_.secondDiff; }
+    // The application's clock, against which the start-up measured the server's.
+    std::chrono::local_seconds getLocalTime() override { return localNow_ ? localNow_() : localNow(); }
     bool getNextHqLoginSite(TradeSiteAddress& site) override;
     void dealChangeNextHqSite() override;
     int showQuoteAlert(const std::string& text) override { return showAlert(text); }

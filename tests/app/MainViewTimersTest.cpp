@@ -1,8 +1,8 @@
 // The main view's timers on the fake clock against the simulated broker: the refresh loop's window of
 // server minutes and what it asks of each page, a new server day's host base data and code tables, the
-// quote server's initialisation count-down, failed and lost start-ups, and the auto-lock on a clock
-// that setting the wall clock does not move; and the quote panel of an index page reading the status
-// bar's index quotes from the hub.
+// quote server's initialisation count-down and the early hour of the server's clock that starts it,
+// failed and lost start-ups, and the auto-lock on a clock that setting the wall clock does not move;
+// and the quote panel of an index page reading the status bar's index quotes from the hub.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/FakePages.h"
+#include "tests/app/NetFixtures.h"
 #include "tests/app/ReplyGate.h"
 #include "tools/simbroker/QuoteAnswers.h"
 #include "tools/simbroker/SimMarket.h"
@@ -129,6 +131,7 @@ protected:
     // 10:00 today and the quote list shown.
     void launch(bool applicationPages = false) {
         AppDriver::Options options;
+        options.transport = &transport;
         if (!applicationPages) {
             MainViewPages pages = fakePages(log, panel);
             pages.statusBar = [this](const ui::Rect& frame, EGetData& hub, const PageDelegates& delegates) {
@@ -220,8 +223,50 @@ protected:
     // Before the driver, whose pages write into them to the end.
     PageLog log;
     FakePanelState panel;
+    // The connections' clock, which times their time-outs (the real one unless shifted).
+    ShiftedTransport transport;
     AppDriver driver;
 };
+
+struct InitialisingCase {
+    const char* name;
+    std::int32_t serverTime;
+    bool initialising;
+};
+
+class ServerInitialisingHour : public MainViewTimersTest,
+                               public ::testing::WithParamInterface<InitialisingCase> {};
+
+// Time-outs again and again mean a server preparing its day only between 08:31 and 08:59 of the
+// server's clock, which the hub knows against the application's clock: whatever time of day the
+// machine's clock reads, here six hours after the application's.
+TEST_P(ServerInitialisingHour, RepeatedTimeOutsAreTheServerPreparingItsDayOnlyInItsEarlyHour) {
+    const InitialisingCase& c = GetParam();
+    launch();
+    syncServerClock(kToday, c.serverTime);
+    openPage(EUMainView::kStockPage);
+    transport.shift =
+        std::chrono::system_clock::to_time_t(driver.clock().now()) + 6 * 3600 - std::time(nullptr);
+    driver.quoteBroker().stop();
+    // Each round's request meets the stopped server and ends at the watchdog's check.
+    for (int round = 0; round < 4 && comm().ntimeoutnum() < 2; ++round) {
+        bar().getDpData();
+        AppDriver::settle();
+        transport.shift += comm().njobtimeout + 2;
+        comm().watchdogTick();
+        AppDriver::settle();
+    }
+    ASSERT_GE(comm().ntimeoutnum(), 2);
+    EXPECT_EQ(comm().initFlag, c.initialising);
+    EXPECT_EQ(timers().countingDown(), c.initialising);
+}
+
+INSTANTIATE_TEST_SUITE_P(ServerClock, ServerInitialisingHour,
+                         ::testing::Values(InitialisingCase{"At0845", hhmmss(8 * 60 + 45, 0), true},
+                                           InitialisingCase{"At1000", 100000, false}),
+                         [](const ::testing::TestParamInfo<InitialisingCase>& info) {
+                             return info.param.name;
+                         });
 
 TEST_F(MainViewTimersTest, RefreshesTheShownPageBetween0830And1505ServerTimeAtTheInterval) {
     launch();

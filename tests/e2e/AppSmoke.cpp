@@ -47,7 +47,7 @@ struct Geometry {
 // The application's windows as the X server lists them: "0x... "TITLE": (...)  WxH+X+Y  +X+Y".
 std::vector<Geometry> listWindows(const QString& xwininfo) {
     QProcess list;
-    list.start(xwininfo, {"-root", "-tree"});
+    startXTool(list, xwininfo, {"-root", "-tree"});
     if (!list.waitForFinished(kHangMs))
         return {};
     const QString tree = QString::fromUtf8(list.readAllStandardOutput());
@@ -88,7 +88,7 @@ bool findMainWindow(const QString& xwininfo, Geometry& found) {
 // The ids of every window the X server lists.
 QSet<QString> windowIds(const QString& xwininfo) {
     QProcess list;
-    list.start(xwininfo, {"-root", "-tree"});
+    startXTool(list, xwininfo, {"-root", "-tree"});
     if (!list.waitForFinished(kHangMs))
         return {};
     static const QRegularExpression id(R"(^\s*(0x[0-9a-f]+)\s)", QRegularExpression::MultilineOption);
@@ -100,7 +100,7 @@ QSet<QString> windowIds(const QString& xwininfo) {
 
 bool viewable(const QString& xwininfo, const QString& id) {
     QProcess info;
-    info.start(xwininfo, {"-id", id});
+    startXTool(info, xwininfo, {"-id", id});
     return info.waitForFinished(kHangMs) &&
            QString::fromUtf8(info.readAllStandardOutput()).contains("Map State: IsViewable");
 }
@@ -192,8 +192,8 @@ int main(int argc, char** argv) {
 
     // "独立行情" lies at 290..370 x 80..110 of the panel, counted from its top left.
     QProcess click;
-    click.start(xdotool,
-                {"mousemove", QString::number(window.x + 330), QString::number(window.y + 95), "click", "1"});
+    startXTool(click, xdotool,
+               {"mousemove", QString::number(window.x + 330), QString::number(window.y + 95), "click", "1"});
     if (!click.waitForFinished(kHangMs) || click.exitCode() != 0) {
         stop();
         return fail("xdotool could not click");
@@ -237,7 +237,7 @@ int main(int argc, char** argv) {
     }
     auto xdo = [&](const QStringList& args) {
         QProcess run;
-        run.start(xdotool, args);
+        startXTool(run, xdotool, args);
         return run.waitForFinished(kHangMs) && run.exitCode() == 0;
     };
     auto at = [&](int x, int y) {

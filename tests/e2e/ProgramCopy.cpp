@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QThread>
 
@@ -19,6 +20,13 @@ bool waitFor(const std::function<bool()>& done, int boundMs) {
         QThread::msleep(20);
     }
     return true;
+}
+
+void startXTool(QProcess& tool, const QString& program, const QStringList& args) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C.UTF-8");
+    tool.setProcessEnvironment(env);
+    tool.start(program, args);
 }
 
 namespace {

@@ -19,6 +19,10 @@ constexpr int kHangMs = 300000;
 // bound (the hang bound unless given).
 bool waitFor(const std::function<bool()>& done, int boundMs = kHangMs);
 
+// Starts an X tool (xwininfo, xprop, xdotool) in a UTF-8 locale, whatever the caller's: the tools
+// write window titles in the locale's encoding, which in the C locale cannot hold the program's.
+void startXTool(QProcess& tool, const QString& program, const QStringList& args);
+
 // Starts the broker with its request log and clock, and `extra` arguments (its faults), on the ports
 // given (0: free ones), which it then sets to where it listens; false when it does not say so.
 bool startBroker(QProcess& broker, const QString& simbroker, const QString& log, int& quotePort,

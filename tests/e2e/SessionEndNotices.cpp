@@ -88,7 +88,8 @@ const char* nameOf(Ending ending) {
 
 class NoticeRounds {
 public:
-    NoticeRounds(QGuiApplication& app, const XDisplay& x, const QString& output) : app_(app), x_(x), output_(output) {}
+    NoticeRounds(QGuiApplication& app, const XDisplay& x, const QString& output)
+        : app_(app), x_(x), output_(output) {}
 
     // One program against one broker: `endings` in turn, each after an order; the order sent or
     // queued as the broker's faults make it, or (`atOnce`) either.
@@ -117,7 +118,9 @@ public:
             for (const Ending ending : endings) {
                 ++round_;
                 std::printf("round %d: %s, order %s\n", round_, nameOf(ending),
-                            atOnce ? "answered and at once" : expected == kSentText ? "sent" : "queued");
+                            atOnce                  ? "answered and at once"
+                            : expected == kSentText ? "sent"
+                                                    : "queued");
                 std::fflush(stdout);
                 placeOrder(atOnce ? QString() : expected);
                 end(ending);
@@ -253,9 +256,7 @@ private:
         }
         return 0;
     }
-    qulonglong mainWindowId() {
-        return screen_->window(kMain)["id"].toString().toULongLong();
-    }
+    qulonglong mainWindowId() { return screen_->window(kMain)["id"].toString().toULongLong(); }
 
     // Waits until the X window is mapped, on top and active; a window never mapped fails here.
     void waitInFront(const char* what, qulonglong id) {
@@ -337,7 +338,8 @@ private:
         screen_->waitUntil("the login window active at the X server, its check code field taking the keys",
                            [&] { return x_.active() == login && takesTheKeys(kLogin, 5); });
         x_.xdotool({"type", "--delay", "30", code});
-        screen_->waitUntil("the check code typed at the X server", [&] { return fieldText(kLogin, 5) == code; });
+        screen_->waitUntil("the check code typed at the X server",
+                           [&] { return fieldText(kLogin, 5) == code; });
         x_.xdotool({"key", "Return"});
         screen_->waitUntil("the main window after the login", [&] { return !windowId(kLogin); });
         screen_->waitUntil("the trade panel", [&] { return screen_->shows(kMain, "锁定"); });
@@ -400,7 +402,8 @@ private:
     }
 
     void capture(const QString& name) {
-        const QString file = QDir(output_).filePath(QString("round-%1-%2.png").arg(round_, 2, 10, QChar('0')).arg(name));
+        const QString file =
+            QDir(output_).filePath(QString("round-%1-%2.png").arg(round_, 2, 10, QChar('0')).arg(name));
         app_.primaryScreen()->grabWindow(0).save(file);
     }
 
@@ -419,7 +422,8 @@ private:
         capture(inFront ? "notice" : "notice-not-in-front");
         ++notices_;
         if (inFront) {
-            screen_->waitUntil("the notice active in the program", [&] { return activeInTheProgram(notice); });
+            screen_->waitUntil("the notice active in the program",
+                               [&] { return activeInTheProgram(notice); });
             x_.xdotool({"key", "Return"});
         } else {
             ++lost_;
@@ -521,7 +525,8 @@ int main(int argc, char** argv) {
             // 切换用户, where the login window's modal session begins over the notice, once more.
             std::vector<Ending> endings;
             for (int r = 0; r < rounds; ++r) {
-                for (Ending e : {Ending::SwitchUser, Ending::LeaveTrading, Ending::LockThenLeave, Ending::CloseWindow})
+                for (Ending e :
+                     {Ending::SwitchUser, Ending::LeaveTrading, Ending::LockThenLeave, Ending::CloseWindow})
                     endings.push_back(e);
             }
             endings.push_back(Ending::SwitchUser);

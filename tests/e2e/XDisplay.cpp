@@ -10,7 +10,7 @@ namespace e2e {
 
 QString XDisplay::run(const QString& program, const QStringList& args) const {
     QProcess tool;
-    tool.start(program, args);
+    startXTool(tool, program, args);
     if (!tool.waitForFinished(kHangMs) || tool.exitStatus() != QProcess::NormalExit)
         throw StepFailed("the X tool did not answer: " + program.toStdString());
     return QString::fromUtf8(tool.readAllStandardOutput());
@@ -18,7 +18,7 @@ QString XDisplay::run(const QString& program, const QStringList& args) const {
 
 void XDisplay::xdotool(const QStringList& args) const {
     QProcess tool;
-    tool.start(xdotool_, args);
+    startXTool(tool, xdotool_, args);
     if (!tool.waitForFinished(kHangMs) || tool.exitCode() != 0)
         throw StepFailed("xdotool " + args.join(' ').toStdString() + " failed");
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ctime>
 
 #include "tests/quote/QuoteFakes.h"
@@ -29,8 +30,15 @@ protected:
         comm.watchdogTick();
         transport.base.runPending();
     }
-    // Sets the local clock to the given time of day.
+    // Sets the application's clock, which the hub's clock differences apply to, to the given time
+    // of day.
     void setTimeOfDay(int hour, int minute) {
+        using namespace std::chrono;
+        hub.localTime = floor<days>(hub.localTime) + hours{hour} + minutes{minute};
+    }
+    // Sets the transport's clock, which only times the connection's time-outs, to the given local
+    // time of day.
+    void setTransportTimeOfDay(int hour, int minute) {
         std::time_t now = static_cast<std::time_t>(transport.base.clock);
         std::tm local{};
         localtime_r(&now, &local);
@@ -327,6 +335,33 @@ TEST_F(QuoteLink, ThePreOpenWindowFollowsTheServersClockAcrossMidnight) {
     EXPECT_EQ(hub.siteChanges, 0);
 }
 
+// The hub measured the server's offset against the application's clock; the transport's clock, which
+// times the time-outs, may read another time of day (a test's fixed clock, or a wall clock set meanwhile).
+struct ClockCase {
+    int appHour, appMinute;
+    int transportHour, transportMinute;
+    bool initialising;
+};
+
+class QuoteLinkClocks : public QuoteLink, public testing::WithParamInterface<ClockCase> {};
+
+TEST_P(QuoteLinkClocks, ThePreOpenWindowGoesByTheApplicationsClockNotTheTransports) {
+    const ClockCase& c = GetParam();
+    setTimeOfDay(c.appHour, c.appMinute);
+    setTransportTimeOfDay(c.transportHour, c.transportMinute);
+    for (int i = 0; i < 2; ++i) {
+        comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
+        connect();
+        timeOut();
+    }
+    EXPECT_EQ(mainView.initTips, c.initialising ? 1 : 0);
+    EXPECT_EQ(comm.initFlag, c.initialising);
+    EXPECT_EQ(hub.siteChanges, c.initialising ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(AppAndTransport, QuoteLinkClocks,
+                         testing::Values(ClockCase{8, 50, 10, 0, true}, ClockCase{10, 0, 8, 50, false}));
+
 TEST(ServerMinuteOfDay, CarriesAndBorrowsLikeAClock) {
     struct Case {
         int hour, minute, second;              // local
@@ -348,13 +383,9 @@ TEST(ServerMinuteOfDay, CarriesAndBorrowsLikeAClock) {
         {12, 0, 0, 0, 0, 0, 12 * 60},
     };
     for (const Case& c : cases) {
-        std::tm local{};
-        local.tm_year = 2026 - 1900;
-        local.tm_mon = 11;
-        local.tm_mday = 31;
-        local.tm_hour = c.hour;
-        local.tm_min = c.minute;
-        local.tm_sec = c.second;
+        using namespace std::chrono;
+        const local_seconds local =
+            local_days{year{2026} / 12 / 31} + hours{c.hour} + minutes{c.minute} + seconds{c.second};
         EXPECT_EQ(EComm::serverMinuteOfDay(local, c.hourDiff, c.minuteDiff, c.secondDiff), c.expected)
             << c.hour << ":" << c.minute << ":" << c.second << " + " << c.hourDiff << "h " << c.minuteDiff
             << "m " << c.secondDiff << "s";

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "config/localCache.h"
@@ -46,7 +47,14 @@ protected:
     Hub() {
         auto comm = std::make_unique<EComm>(transport, false);
         link = comm.get();
-        hub = std::make_unique<EGetData>(std::move(comm), nullptr);
+        // The application's clock at 10:00, outside the quote server's early hour, whatever the
+        // machine's clock says.
+        EGetData::Settings settings;
+        settings.localNow = [] {
+            using namespace std::chrono;
+            return local_days{year{2026} / 3 / 2} + hours{10};
+        };
+        hub = std::make_unique<EGetData>(std::move(comm), nullptr, std::move(settings));
         hub->InitHqInfo();
         hub->InitClientInfo();
         window = static_cast<std::int16_t>(link->areceiver.SetWinobjs(&view));
@@ -232,12 +240,6 @@ TEST_F(Hub, ProxySettingsComeFromTheClientState) {
 }
 
 TEST_F(Hub, RepeatedTimeOutsRotateToTheNextSiteAndSaveIt) {
-    std::tm local{};
-    std::time_t now = static_cast<std::time_t>(transport.base.clock);
-    localtime_r(&now, &local);
-    local.tm_hour = 10;
-    local.tm_min = 0;
-    transport.base.clock = std::mktime(&local);
     auto& hq = hub->clientinfos()->localhqsites();
     hq = sitesAt({{"10.0.0.1", 1}, {"10.0.0.2", 2}, {"10.0.0.3", 3}}, 2);
     const std::vector<std::uint8_t> payload = {1, 2};

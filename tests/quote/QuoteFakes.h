@@ -2,6 +2,7 @@
 // Hand-driven doubles for the quote connection: the trade tests' transport with delayed calls and a
 // record of each socket's delegate, a hub with settable answers, and a view that records its replies.
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <utility>
@@ -48,6 +49,7 @@ public:
     std::string getHttpProxyUsername() override { return proxyUser; }
     std::string getHttpProxyPassword() override { return proxyPassword; }
     int getHourDiff() override { return hourDiff; }
+    std::chrono::local_seconds getLocalTime() override { return localTime; }
     bool getNextHqLoginSite(TradeSiteAddress& out) override {
         if (sites.size() < 2) {
             return false;
@@ -80,6 +82,9 @@ public:
     std::size_t index = 0;
     int siteChanges = 0;
     int hourDiff = 0;
+    // The application's clock, which the differences were taken against.
+    std::chrono::local_seconds localTime =
+        std::chrono::local_days{std::chrono::year{2026} / 3 / 2} + std::chrono::hours{10};
     bool proxy = false;
     std::string proxyAddress = "127.0.0.1";
     std::string proxyPort = "3128";

@@ -28,7 +28,7 @@ else
   # Freed blocks filled, so that a read of one shows.
   export MALLOC_PERTURB_=165
 fi
-start=$(date +%s.%N)
+start=$(date +%s)
 status=0
 case $name in
   menu_walk)
@@ -48,7 +48,7 @@ esac
 if [[ $mode != memcheck ]]; then
   exit "$status"
 fi
-seconds=$(echo "$(date +%s.%N) - $start" | bc)
+seconds=$(($(date +%s) - start))
 errors=0
 for part in "$log".*; do
   [[ -e $part ]] || continue
@@ -56,5 +56,5 @@ for part in "$log".*; do
   errors=$((errors + ${found:-0}))
   ((${found:-0} == 0)) || grep -m 40 -A 25 'Invalid\|uninitialised\|Mismatched' "$part" >&2 || true
 done
-printf 'memcheck: %s: %d errors in %.0f s (logs %s.*)\n' "$name" "$errors" "$seconds" "$log"
+printf 'memcheck: %s: %d errors in %d s (logs %s.*)\n' "$name" "$errors" "$seconds" "$log"
 [[ $status -eq 0 && $errors -eq 0 ]]

@@ -263,12 +263,22 @@ public:
     int connects = 0;
 };
 
+// The hub's application clock at the transport's starting time, 10:30 of the market's day.
+EGetData::Settings morningClock() {
+    EGetData::Settings settings;
+    settings.localNow = [] {
+        using namespace std::chrono;
+        return local_days{year{2026} / 12 / 14} + hours{10} + minutes{30};
+    };
+    return settings;
+}
+
 // The hub, giving the dead site for the next connect while the broker says so, its site changes
 // counted.
 class SoakQuoteHub : public EGetData {
 public:
     SoakQuoteHub(std::unique_ptr<EComm> comm, FaultyQuoteBroker& broker)
-        : EGetData(std::move(comm), nullptr), broker_(broker) {}
+        : EGetData(std::move(comm), nullptr, morningClock()), broker_(broker) {}
     bool GetHqLoginSite(bool lastFlag, TradeSiteAddress& site) override {
         if (!EGetData::GetHqLoginSite(lastFlag, site)) {
             return false;
