@@ -46,3 +46,15 @@ public:
     std::int64_t now() override { return PlatformNetTransport::now() + shift; }
     std::atomic<std::int64_t> shift{0};
 };
+
+// The same on a clock that stands still until the test moves it on, for tests where no time-out may
+// come by itself, not even while a busy machine is slow to carry a long answer. (The quote
+// connection ends a refused attempt a few seconds on, by this clock: a test that waits for that
+// takes the moving one.)
+class StillTransport : public ShiftedTransport {
+public:
+    std::int64_t now() override { return start_ + shift; }
+
+private:
+    const std::int64_t start_ = PlatformNetTransport::now();
+};

@@ -384,7 +384,7 @@ public:
     }
 
     // Before the driver, whose connections may use it.
-    ShiftedTransport transport;
+    StillTransport transport;
     std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
     AppDriver driver;
 

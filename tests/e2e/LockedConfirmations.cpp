@@ -135,14 +135,14 @@ private:
     QString fieldText(const QString& window, int tag) { return field(window, tag)["text"].toString(); }
 
     // `text` typed into the field through the socket, in place of what it held. A page's field may
-    // wait for its page's queries before it takes input.
+    // wait for its page's queries before it takes input. The typing replaces the selection, so that
+    // the field is never empty between two keys: the order form puts the quote's price into an empty
+    // price field whenever a quote comes, which on a busy machine can be between the keys.
     void fill(const QString& window, int tag, const QString& text, bool masked = false) {
         screen_.waitUntil("the field to take input", [&] { return field(window, tag)["enabled"].toBool(); });
         hook_.act({"click", window, "#" + QString::number(tag)});
         screen_.waitUntil("the field to take the keys", [&] { return field(window, tag)["focus"].toBool(); });
         hook_.act({"key", "Ctrl+A"});
-        hook_.act({"key", "Delete"});
-        screen_.waitUntil("the field emptied", [&] { return fieldText(window, tag).isEmpty(); });
         hook_.act({"type", text});
         screen_.waitUntil("the typed text", [&] {
             const QString shown = fieldText(window, tag);

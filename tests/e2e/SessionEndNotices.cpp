@@ -313,9 +313,14 @@ private:
         hook_->act({"key", "Delete"});
         screen_->waitUntil("the field emptied", [&] { return fieldText(window, tag).isEmpty(); });
     }
-    // `text` typed into the field through the socket, shown as typed (masked: as many characters).
+    // `text` typed into the field through the socket in place of what it held, shown as typed (masked:
+    // as many characters). The typing replaces the selection, so that the field is never empty between
+    // two keys: the order form puts the quote's price into an empty price field whenever a quote
+    // comes, which on a busy machine can be between an emptying key and the typing.
     void fill(const QString& window, int tag, const QString& text, bool masked = false) {
-        clear(window, tag);
+        hook_->act({"click", window, "#" + QString::number(tag)});
+        screen_->waitUntil("the field to take the keys", [&] { return takesTheKeys(window, tag); });
+        hook_->act({"key", "Ctrl+A"});
         hook_->act({"type", text});
         screen_->waitUntil("the typed text", [&] {
             const QString shown = fieldText(window, tag);

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -50,9 +51,16 @@ inline long long heapInUse() {
 #endif
 }
 
-// True when LeakSanitizer finds nothing unreachable (always without it).
+// True when LeakSanitizer finds nothing unreachable (always without it). A thread that the check
+// cannot stop (now and then one of the simulated broker's, on a busy machine) is passed over, and
+// what only its stack and thread-locals hold is reported as lost: a second look, with that thread
+// stopped, tells such a report from a leak, which stays unreachable.
 inline bool leakCheckClean() {
 #ifdef SOAK_HAS_ASAN
+    if (__lsan_do_recoverable_leak_check() == 0) {
+        return true;
+    }
+    std::fprintf(stderr, "soak: LeakSanitizer reported the above; looking once more\n");
     return __lsan_do_recoverable_leak_check() == 0;
 #else
     return true;
