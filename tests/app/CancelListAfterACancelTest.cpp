@@ -36,9 +36,7 @@ protected:
     void SetUp() override {
         addOpenBuy(driver);
         driver.launch();
-        ASSERT_TRUE(openQuotesAlone(driver));
-        view().OnScreenSizeChange(1024.0f, 680.0f);
-        ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        ASSERT_TRUE(openQuotesAndLogIn(driver));
     }
     void TearDown() override { driver.tradeBroker().setRequestObserver({}); }
 

@@ -43,9 +43,7 @@ protected:
         driver.backOffice().setBankLink("880012",
                                         {"B08", "建设银行", "6227000000000003", 0, "880013", "3333"});
         driver.launch();
-        ASSERT_TRUE(openQuotesAlone(driver));
-        view().OnScreenSizeChange(1024.0f, 680.0f);
-        ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        ASSERT_TRUE(openQuotesAndLogIn(driver));
         // The auto-lock is not what this is about: it stays far off.
         driver.hub().setNjylockspan(30);
     }

@@ -34,9 +34,7 @@ class DemoFundTransfer : public ::testing::Test {
 protected:
     void SetUp() override {
         driver.launch();
-        ASSERT_TRUE(openQuotesAlone(driver));
-        view().OnScreenSizeChange(1024.0f, 680.0f);
-        ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        ASSERT_TRUE(openQuotesAndLogIn(driver));
         settleTrade();
     }
 

@@ -1,7 +1,9 @@
 #include "tests/app/DemoLogin.h"
 
 #include "app/EULogin.h"
+#include "app/EUMainView.h"
 #include "app/LoginWindowController.h"
+#include "app/MyWindowController.h"
 #include "config/ClientInfo.h"
 #include "platform/ui/View.h"
 #include "quote/EGetData.h"
@@ -20,6 +22,14 @@ bool openQuotesAlone(AppDriver& driver, double hangSeconds) {
     }
     AppDriver::settle();
     return true;
+}
+
+bool openQuotesAndLogIn(AppDriver& driver, const std::string& account, const std::string& password) {
+    if (!openQuotesAlone(driver)) {
+        return false;
+    }
+    driver.app().myWindowsController()->euMainView()->OnScreenSizeChange(1024.0f, 680.0f);
+    return logInFromMainWindow(driver, account, password);
 }
 
 std::string shownCheckCode(EULogin& panel) {

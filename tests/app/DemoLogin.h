@@ -18,6 +18,11 @@ std::string shownCheckCode(EULogin& panel);
 // False when the login did not end with the login window closed and the hub logged in.
 bool logInFromMainWindow(AppDriver& driver, const std::string& account, const std::string& password);
 
+// "独立行情" as above, the main window at its smallest size (1024 x 680), and the trade login from it;
+// false when a step did not end as it should.
+bool openQuotesAndLogIn(AppDriver& driver, const std::string& account = "880012",
+                        const std::string& password = "123456");
+
 // A buy of 100 000001 at 1.00, below the market and so still open for a cancel, among the orders of
 // the demo login 880012, under the fund account `zjzh` with its shareholder code `gddm`.
 void addOpenBuy(AppDriver& driver, const std::string& zjzh = "880012", const std::string& gddm = "0100000001");

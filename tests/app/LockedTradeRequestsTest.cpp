@@ -82,9 +82,7 @@ protected:
                                         {"B08", "建设银行", "6227000000000003", 0, "880013", "3333"});
         addOpenBuy(driver);
         driver.launch();
-        ASSERT_TRUE(openQuotesAlone(driver));
-        view().OnScreenSizeChange(1024.0f, 680.0f);
-        ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        ASSERT_TRUE(openQuotesAndLogIn(driver));
         driver.hub().setNjylockspan(1);
     }
 
@@ -511,9 +509,7 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
         EXPECT_EQ(told, c.told != nullptr ? std::vector<std::string>{c.told} : std::vector<std::string>{});
         // Logged in again, a query of the day's fills goes out; nothing the alert was about went before it.
         driver.launch();
-        ASSERT_TRUE(openQuotesAlone(driver));
-        view().OnScreenSizeChange(1024.0f, 680.0f);
-        ASSERT_TRUE(logInFromMainWindow(driver, "880012", password));
+        ASSERT_TRUE(openQuotesAndLogIn(driver, "880012", password));
         route(6102, 11);
         for (int index : requestsUpTo(before, 11 + 1004)) {
             EXPECT_EQ(c.forbidden.count(index), 0u) << index;
@@ -675,9 +671,7 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
         // alert was about went before it, in either session.
         driver.alerts().clear();
         driver.launch();
-        ASSERT_TRUE(openQuotesAlone(driver));
-        view().OnScreenSizeChange(1024.0f, 680.0f);
-        ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        ASSERT_TRUE(openQuotesAndLogIn(driver));
         driver.hub().setNjylockspan(1);
         route(6102, 11);
         for (int index : requestsUpTo(before, 11 + 1004)) {
@@ -1047,9 +1041,7 @@ TEST_F(LockedTradeRequests, ARequestWaitingWhenTheSessionEndsIsToldWhatBecameOfI
         // Logged in again, a query of the day's fills goes out; the request went before it only if it
         // had gone before the end, once.
         driver.launch();
-        ASSERT_TRUE(openQuotesAlone(driver));
-        view().OnScreenSizeChange(1024.0f, 680.0f);
-        ASSERT_TRUE(logInFromMainWindow(driver, "880012", c.password));
+        ASSERT_TRUE(openQuotesAndLogIn(driver, "880012", c.password));
         driver.hub().setNjylockspan(1);
         route(6102, 11);
         int went = 0;

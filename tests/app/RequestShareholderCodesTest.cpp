@@ -43,9 +43,7 @@ protected:
         // An order of 880013 waiting for its cancel.
         addOpenBuy(driver, "880013", "0100000002");
         ASSERT_TRUE(driver.launch());
-        ASSERT_TRUE(openQuotesAlone(driver));
-        view().OnScreenSizeChange(1024.0f, 680.0f);
-        ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        ASSERT_TRUE(openQuotesAndLogIn(driver));
         ASSERT_EQ(driver.hub().GetZjzh(), "880012");
         for (const auto& s : driver.backOffice().account("880012").shareholders) {
             owners[s.gddm] = s.zjzh;
@@ -74,9 +72,7 @@ protected:
     void logInAgain() {
         driver.app().logoutTrade();
         ASSERT_TRUE(driver.launch());
-        ASSERT_TRUE(openQuotesAlone(driver));
-        view().OnScreenSizeChange(1024.0f, 680.0f);
-        ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
+        ASSERT_TRUE(openQuotesAndLogIn(driver));
         ASSERT_EQ(driver.hub().tradeInput().gddm, "0100000002");
     }
     ETradeWTView& orderForm() {

@@ -95,26 +95,7 @@ public:
     // queued as the broker's faults make it, or (`atOnce`) either.
     void run(const QString& simbroker, const QString& hvmbBuild, const QString& faults,
              const std::vector<Ending>& endings, const QString& expected, bool atOnce) {
-        QTemporaryDir folder;
-        log_ = folder.filePath("requests.log");
-        QProcess broker;
-        int quotePort = 0, tradePort = 0;
-        if (!e2e::startBroker(broker, simbroker, log_, quotePort, tradePort, {"--faults", faults}))
-            throw StepFailed("the simulated broker did not start");
-        QString hvmb;
-        if (!e2e::prepareProgram(hvmbBuild, folder.path(), quotePort, tradePort, hvmb))
-            throw StepFailed("could not prepare the program's copy");
-        const auto stop = [&] {
-            if (client_) {
-                client_->kill();
-                client_->waitForFinished(kHangMs);
-            }
-            broker.terminate();
-            broker.waitForFinished(kHangMs);
-        };
-        try {
-            start(hvmb, folder.path());
-            logInAtTheLoginWindow(true);
+        againstABroker(simbroker, hvmbBuild, {"--faults", faults}, [&](Broker& broker) {
             for (const Ending ending : endings) {
                 ++round_;
                 std::printf("round %d: %s, order %s\n", round_, nameOf(ending),
@@ -130,69 +111,36 @@ public:
                         throw StepFailed("the program did not end after its window closed");
                     if (client_->exitStatus() != QProcess::NormalExit || client_->exitCode() != 0)
                         throw StepFailed("the program ended with " + std::to_string(client_->exitCode()));
-                    start(hvmb, folder.path());
+                    start(broker.hvmb, broker.folder);
                 } else if (ending != Ending::SwitchUser) {
                     hook_->act({"menu", kMain, "交易", "交易登录"});
                 }
                 logInAtTheLoginWindow(false);
             }
-            screen_->hook().act({"close", kMain});
-            if (!waitFor([&] { return client_->state() == QProcess::NotRunning; }))
-                throw StepFailed("the program did not end after its window closed");
-        } catch (...) {
-            stop();
-            throw;
-        }
-        stop();
-        QFile errors(folder.filePath("stderr.txt"));
-        errors.open(QIODevice::ReadOnly);
-        const QStringList problems = e2e::stderrProblems(QString::fromUtf8(errors.readAll()));
-        for (const QString& line : problems)
-            std::fprintf(stderr, "session_end_notices: on the program's stderr: %s\n", qPrintable(line));
-        if (!problems.isEmpty())
-            throw StepFailed("the program wrote faults to its stderr");
+        });
     }
 
     // Rounds of a sent order (never answered) whose broker is killed, then started again on its ports
     // with its state gone: the relogin is refused there.
     void runBrokerKills(const QString& simbroker, const QString& hvmbBuild, int rounds) {
-        QTemporaryDir folder;
-        log_ = folder.filePath("requests.log");
-        QProcess broker;
-        int quotePort = 0, tradePort = 0;
         const QStringList faults{"--faults", "noreplyon=" + kOrderFunction};
-        if (!e2e::startBroker(broker, simbroker, log_, quotePort, tradePort, faults))
-            throw StepFailed("the simulated broker did not start");
-        QString hvmb;
-        if (!e2e::prepareProgram(hvmbBuild, folder.path(), quotePort, tradePort, hvmb))
-            throw StepFailed("could not prepare the program's copy");
-        const auto stop = [&] {
-            if (client_) {
-                client_->kill();
-                client_->waitForFinished(kHangMs);
-            }
-            broker.terminate();
-            broker.waitForFinished(kHangMs);
-        };
-        try {
-            start(hvmb, folder.path());
-            logInAtTheLoginWindow(true);
+        againstABroker(simbroker, hvmbBuild, faults, [&](Broker& broker) {
             for (int r = 0; r < rounds; ++r) {
                 ++round_;
                 std::printf("round %d: the broker killed under the sent order, started again\n", round_);
                 std::fflush(stdout);
                 placeOrder(kSentText);
-                broker.kill();
-                broker.waitForFinished(kHangMs);
+                broker.process.kill();
+                broker.process.waitForFinished(kHangMs);
                 QJsonObject alert;
                 screen_->waitUntil("the notice of the order's unknown outcome", [&] {
                     alert = hook_->call({"alert"})["alert"].toObject();
                     return alert["text"].toString() == kUnknownText;
                 });
                 const qulonglong notice = alert["id"].toString().toULongLong();
-                int restartedQuote = quotePort, restartedTrade = tradePort;
-                if (!e2e::startBroker(broker, simbroker, log_, restartedQuote, restartedTrade, faults) ||
-                    restartedQuote != quotePort || restartedTrade != tradePort)
+                int restartedQuote = broker.quotePort, restartedTrade = broker.tradePort;
+                if (!e2e::startBroker(broker.process, simbroker, log_, restartedQuote, restartedTrade, faults) ||
+                    restartedQuote != broker.quotePort || restartedTrade != broker.tradePort)
                     throw StepFailed("the simulated broker did not start again on its ports");
                 answerTheUnknownOutcome(notice);
                 // The relogin asks whether to try the next site (its first try found the broker
@@ -216,6 +164,46 @@ public:
                 logInAtTheLoginWindow(false);
                 capture("login-again");
             }
+        });
+    }
+
+    int notices() const { return notices_; }
+    int lost() const { return lost_; }
+
+private:
+    // The simulated broker of a run, and the program's copy that talks to it.
+    struct Broker {
+        QProcess process;
+        int quotePort = 0;
+        int tradePort = 0;
+        QString hvmb;
+        QString folder;
+    };
+
+    // A broker with `faults` and the program logged in to it; `rounds` then, and the program closed.
+    // Nothing of either is left running, whatever fails; the program's stderr must show no fault.
+    void againstABroker(const QString& simbroker, const QString& hvmbBuild, const QStringList& faults,
+                        const std::function<void(Broker&)>& rounds) {
+        QTemporaryDir folder;
+        log_ = folder.filePath("requests.log");
+        Broker broker;
+        broker.folder = folder.path();
+        if (!e2e::startBroker(broker.process, simbroker, log_, broker.quotePort, broker.tradePort, faults))
+            throw StepFailed("the simulated broker did not start");
+        if (!e2e::prepareProgram(hvmbBuild, folder.path(), broker.quotePort, broker.tradePort, broker.hvmb))
+            throw StepFailed("could not prepare the program's copy");
+        const auto stop = [&] {
+            if (client_) {
+                client_->kill();
+                client_->waitForFinished(kHangMs);
+            }
+            broker.process.terminate();
+            broker.process.waitForFinished(kHangMs);
+        };
+        try {
+            start(broker.hvmb, folder.path());
+            logInAtTheLoginWindow(true);
+            rounds(broker);
             screen_->hook().act({"close", kMain});
             if (!waitFor([&] { return client_->state() == QProcess::NotRunning; }))
                 throw StepFailed("the program did not end after its window closed");
@@ -233,10 +221,6 @@ public:
             throw StepFailed("the program wrote faults to its stderr");
     }
 
-    int notices() const { return notices_; }
-    int lost() const { return lost_; }
-
-private:
     void start(const QString& hvmb, const QString& folder) {
         screen_.reset();
         hook_.reset();
