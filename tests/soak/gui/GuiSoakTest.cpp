@@ -528,7 +528,13 @@ protected:
                            ", relogin " + std::to_string(hub.g_TradeComm()->breloginflag.load()) +
                            ", trade queued " + std::to_string(hub.g_TradeComm()->queuedRequests()) +
                            ", quote queued " + std::to_string(hub.g_pEComm()->queuedRequests()) +
-                           ", logged in " + std::to_string(hub.tradeLoginFlag());
+                           ", logged in " + std::to_string(hub.tradeLoginFlag()) + ", trade link up " +
+                           std::to_string(hub.g_TradeComm()->m_bconokflag) + ", relogin owed " +
+                           std::to_string(hub.g_TradeComm()->bneedreloginflag) + ", quote link up " +
+                           std::to_string(hub.g_pEComm()->bconnflag.load()) + ", quote in flight " +
+                           std::to_string(hub.g_pEComm()->isRequestInFlight()) + ", locked " +
+                           std::to_string(hub.IsJyLocking()) + ", alerts open " +
+                           std::to_string(driver.alerts().openAlerts().size());
         if (ETradeMainView* p = panel()) {
             text += ", reconnecting " + std::to_string(p->reconObject().IsReconning()) + ", panel waits " +
                     std::to_string(p->bodyView().waitingTradeRequests());
@@ -687,6 +693,10 @@ protected:
                         pick(std::vector<std::string>{"600000", "600036", "000001", "000002"}));
         if (!settle())
             return "order";
+        // The session may have ended meanwhile, and the panel with its pages with it.
+        form = orderForm();
+        if (form == nullptr)
+            return "order form missing";
         if (form->maxbuysellLabel().stringValue().empty() || form->gppriceText().stringValue().empty())
             return "order looked up in vain";
         // Below the market now and then, so that open orders wait for a cancel.
@@ -733,12 +743,18 @@ protected:
         const int kind = between(0, 1);
         const std::string code = pick(std::vector<std::string>{"600000", "600036", "000001", "000002"});
         view().getTradeProcess(code, code[0] == '6' ? 1 : 0, 6100, kind, -1, "");
-        FastTradeWTWindowController* quick = driver.app().fastWTWindowsController();
-        ETradeWTView* form = quick ? dynamic_cast<ETradeWTView*>(quick->fastWTView()) : nullptr;
-        if (form == nullptr)
+        const auto quickForm = [this]() -> ETradeWTView* {
+            FastTradeWTWindowController* quick = driver.app().fastWTWindowsController();
+            return quick ? dynamic_cast<ETradeWTView*>(quick->fastWTView()) : nullptr;
+        };
+        if (quickForm() == nullptr)
             return "quick order missing";
         if (!settle())
             return "quick order";
+        // Looked up again: the session may have ended meanwhile.
+        ETradeWTView* form = quickForm();
+        if (form == nullptr)
+            return "quick order missing";
         std::string name = "quick order looked up in vain";
         if (!form->maxbuysellLabel().stringValue().empty() && !form->gppriceText().stringValue().empty()) {
             form->gpnumText().setStringValue(std::to_string(100 * between(1, 3)));
@@ -860,9 +876,10 @@ protected:
         if (notSent)
             return kNotSentNotice;
         // The first notice after a request that acted reached the broker tells its outcome, and so does
-        // every alert the program marks so.
+        // every alert the program marks so; the session's word that it is back tells of no request.
         const long long arrivals = broker.actingArrivals();
-        if (alert.outcome || (alert.buttons.size() == 1 && arrivals > outcomeMark)) {
+        const bool sessionBack = alert.message == "交易断线重连成功,请继续操作！";
+        if (alert.outcome || (alert.buttons.size() == 1 && arrivals > outcomeMark && !sessionBack)) {
             outcomeMark = arrivals;
             return kOutcomeNotice;
         }
@@ -1166,7 +1183,8 @@ protected:
         ++figures.byKind[name];
         lookAtAlerts();
         if (*latency < 0 || !quiet) {
-            ADD_FAILURE() << "hang after action " << figures.actions << " (" << name << "): " << state();
+            ADD_FAILURE() << "hang after action " << figures.actions << " (" << name << "): " << state()
+                          << "; the last actions: " << recentActions() << "; the last alerts: " << recentAlertTexts();
             return false;
         }
         double& worstOfKind = figures.worstByKind[name];
