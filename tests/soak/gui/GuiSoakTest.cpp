@@ -506,8 +506,12 @@ protected:
     // Something the client still waits for: a request in flight or queued, a relogin, a page's chain.
     bool busy() {
         EGetData& hub = driver.hub();
-        if (hub.g_TradeComm()->isRequestInFlight() || hub.g_TradeComm()->breloginflag ||
-            hub.g_TradeComm()->queuedRequests() > 0 || hub.g_pEComm()->queuedRequests() > 0)
+        ETradeComm& trade = *hub.g_TradeComm();
+        // A locked panel whose link went down brings the session back once the customer unlocks it:
+        // what it queued meanwhile waits for the customer, not for the client.
+        const bool waitsForTheUnlock = hub.IsJyLocking() && trade.bneedreloginflag && !trade.breloginflag;
+        if (trade.isRequestInFlight() || trade.breloginflag ||
+            (trade.queuedRequests() > 0 && !waitsForTheUnlock) || hub.g_pEComm()->queuedRequests() > 0)
             return true;
         ETradeMainView* p = panel();
         if (p == nullptr)
