@@ -20,6 +20,7 @@
 #include <sstream>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/NetTransport.h"
@@ -74,24 +75,11 @@ inline bool leakCheckClean() {
 // threads tell such a report from a leak.
 class ThreadsSeen {
 public:
-    void note() {
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
-            const std::string id = entry.path().filename().string();
-            const unsigned long long start = startOf(id);
-            if (start != 0) {
-                starts_[std::stoll(id)].insert(start);
-            }
-        }
-    }
+    void note() { live(); }
     // A thread alive now has the id of an earlier thread of the process.
     bool idTakenAgain() {
-        note();
-        std::error_code error;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
-            const std::string id = entry.path().filename().string();
-            const auto seen = starts_.find(std::stoll(id));
-            if (seen != starts_.end() && startOf(id) != *seen->second.begin()) {
+        for (const auto& [id, start] : live()) {
+            if (start != *starts_[id].begin()) {
                 return true;
             }
         }
@@ -112,6 +100,21 @@ private:
         for (int n = 3; n <= 22 && fields >> field; ++n) {
         }
         return std::strtoull(field.c_str(), nullptr, 10);
+    }
+
+    // The threads alive now, by id with their start times, each noted.
+    std::vector<std::pair<long long, unsigned long long>> live() {
+        std::vector<std::pair<long long, unsigned long long>> threads;
+        std::error_code error;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+            const std::string id = entry.path().filename().string();
+            const unsigned long long start = startOf(id);
+            if (start != 0) {
+                threads.emplace_back(std::stoll(id), start);
+                starts_[threads.back().first].insert(start);
+            }
+        }
+        return threads;
     }
 
     std::map<long long, std::set<unsigned long long>> starts_;
