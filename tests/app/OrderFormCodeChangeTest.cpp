@@ -1,8 +1,10 @@
 // The order form when its code changes, in the trade panel and in the quick-order window, for the
 // kinds of the stock and the credit account: what it showed of the old code (name, quote levels,
 // limits, maximum) goes at once, and only the new code's own answers fill it again; a lookup that
-// fails leaves it empty; the confirmation names the stock as the lookup named it; and the quantity
-// warning speaks only of a maximum that the server told and that bounds the kind. The broker holds
+// fails leaves it empty; the confirmation names the stock as the lookup named it; the quantity
+// warning speaks only of a maximum that the server told and that bounds the kind; and an answer
+// moves the focus only along the new code's first steps, never out of a field the customer went
+// to. The broker holds
 // the form's answers at a gate and lets them go one at a time; its market stands still at 10:00, so
 // that its prices can be compared.
 
@@ -213,6 +215,25 @@ protected:
         EXPECT_EQ(f.maximum, "");
     }
 
+    // Keys typed where the focus is, as the customer types without looking.
+    void typeAtFocus(const std::string& text) {
+        QWidget* focused = form->hostWindow()->firstResponder();
+        ASSERT_NE(focused, nullptr);
+        QTest::keyClicks(focused, QString::fromStdString(text));
+        AppDriver::settle();
+    }
+    // Runs until every answer the form waits for has come and been acted on.
+    void untilAllAnswered() {
+        gate->open();
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                driver.clock().advance(0);
+                return form->waitingTradeRequests() == 0 && !form->maxbuysellLabel().stringValue().empty();
+            },
+            120));
+        AppDriver::settle();
+    }
+
     // Presses the order button and cancels the confirmation; the alerts' texts.
     std::vector<std::string> pressAndCancel(const std::string& quantity) {
         form->gpnumText().setStringValue(quantity);
@@ -393,6 +414,73 @@ TEST_F(OrderFormCodeChange, TheConfirmationNamesTheStockWhileItsInformationIsLat
         gate->open();
         driver.tradeBroker().setRequestObserver(nullptr);
         if (where == Window::QuickOrder) {
+            driver.app().fastWTWindowsController()->closeFastWT();
+        }
+    }
+}
+
+// A repeat quote goes out while the new code's stock information is on its way, so the lookup's own
+// quote waits behind it: the repeat's answer brings the first price, which takes the focus; the
+// quote put off behind it comes after the customer has gone on to the quantity, and leaves it there.
+TEST_F(OrderFormCodeChange, TheQuoteAfterARepeatLeavesTheFocusInTheQuantity) {
+    start("880012", "123456");
+    openWith600000(Window::Panel, 0);
+    hold({kStockInfo, 4, 5});
+    const std::size_t mark = formRequests().size();
+    replaceCode("600036");
+    ASSERT_TRUE(runMainLoopUntil([&] { return brokerSaw({kStockInfo}, "600036", mark); }, 120));
+    form->refreshHqData();
+    ASSERT_EQ(form->waitingTradeRequests(), 2u);
+    gate->release();  // the stock information
+    ASSERT_TRUE(runMainLoopUntil([&] { return form->waitingTradeRequests() == 1; }, 120));
+    gate->release();  // the repeat quote
+    // Acted on: the maximum and the quote put off are asked.
+    ASSERT_TRUE(runMainLoopUntil([&] { return form->waitingTradeRequests() == 2; }, 120));
+    AppDriver::settle();
+    const std::string price = form->gppriceText().stringValue();
+    ASSERT_FALSE(price.empty());
+    ui::Window& window = *form->hostWindow();
+    EXPECT_EQ(window.firstResponder(), &form->gppriceText());
+
+    AppDriver::click(&form->gpnumText());
+    typeAtFocus("100");
+    untilAllAnswered();
+    typeAtFocus("5");
+    EXPECT_EQ(window.firstResponder(), &form->gpnumText());
+    EXPECT_EQ(form->gpnumText().stringValue(), "1005");
+    EXPECT_EQ(form->gppriceText().stringValue(), price);
+}
+
+// The customer goes to a field of his own before the code's first price comes: it keeps the focus.
+TEST_F(OrderFormCodeChange, AFieldEnteredBeforeTheFirstPriceKeepsTheFocus) {
+    const struct {
+        const char* what;
+        Window where;
+        bool quantity;  // else the price
+        const char* typed;
+        const char* more;
+    } cases[] = {
+        {"quantity in the panel", Window::Panel, true, "100", "5"},
+        {"price in the quick-order window", Window::QuickOrder, false, "10.5", "1"},
+    };
+    start("880012", "123456");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openWith600000(c.where, 0);
+        hold({4});
+        const std::size_t mark = formRequests().size();
+        replaceCode("600036");
+        ASSERT_TRUE(runMainLoopUntil([&] { return brokerSaw({4}, "600036", mark); }, 120));
+        AppDriver::settle();
+        CustonTextField& field = c.quantity ? form->gpnumText() : form->gppriceText();
+        AppDriver::click(&field);
+        typeAtFocus(c.typed);
+        untilAllAnswered();
+        typeAtFocus(c.more);
+        EXPECT_EQ(form->hostWindow()->firstResponder(), &field);
+        EXPECT_EQ(field.stringValue(), std::string(c.typed) + c.more);
+        driver.tradeBroker().setRequestObserver(nullptr);
+        if (c.where == Window::QuickOrder) {
             driver.app().fastWTWindowsController()->closeFastWT();
         }
     }

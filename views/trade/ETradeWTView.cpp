@@ -188,6 +188,7 @@ void ETradeWTView::buildControls() {
     allnumButton_->setAction([this](ui::Button&) { allNumClick(); });
     gpnumdwLabel_ = makeUnit("股");
     gpnumText_ = makeField(kQuantityTag, {.maxLength = 9});
+    QObject::connect(gpnumText_, &QLineEdit::textEdited, gpnumText_, [this] { customerTookFocus(); });
     numStepper_ = new ui::Stepper(ui::Rect{});
     numStepper_->setValue(50);
     numStepper_->setAction([this](ui::Stepper&) { numChange(); });
@@ -523,6 +524,7 @@ void ETradeWTView::onviewWillAppear() {
         placePriceRow(false);
     }
     focus(gpcodeText_);
+    answerFocus_ = gpcodeText_;
     if (gpcodeText_->stringValue().size() == kCodeLength) {
         QueryGpInfo();
     }
@@ -641,6 +643,21 @@ void ETradeWTView::focus(QWidget* widget) {
     }
 }
 
+void ETradeWTView::focusOnAnswer(QWidget* from, QWidget* to) {
+    const ui::Window* window = hostWindow();
+    // An answer may come seconds late: by then the focus may be in a field the customer is typing in.
+    if (window == nullptr || answerFocus_ != from || window->firstResponder() != from) {
+        answerFocus_ = nullptr;
+        return;
+    }
+    answerFocus_ = to;
+    focus(to);
+}
+
+void ETradeWTView::customerTookFocus() {
+    answerFocus_ = nullptr;
+}
+
 int ETradeWTView::tradeType() const {
     // The form's own kind: the quick-order window's form is no page of the panel, whose kind the
     // hub holds.
@@ -687,10 +704,13 @@ void ETradeWTView::codeEdited() {
     }
     gppriceText_->setStringValue("");
     m_brefreshflag_ = false;
+    // The code's first price takes the focus from here, unless the customer moves first.
+    answerFocus_ = gpcodeText_;
     QueryGpInfo();
 }
 
 void ETradeWTView::priceEdited() {
+    customerTookFocus();
     const std::string text = gppriceText_->stringValue();
     const std::string cut = cutDecimals(text, m_xsflag_);
     if (cut != text) {
@@ -726,7 +746,13 @@ void ETradeWTView::xjhkAllMoneyButton() {
     }
 }
 
-void ETradeWTView::getFocus(int) {}
+void ETradeWTView::getFocus(int) {
+    // The form's own moves put the focus where answerFocus_ names.
+    const ui::Window* window = hostWindow();
+    if (window == nullptr || window->firstResponder() != answerFocus_) {
+        customerTookFocus();
+    }
+}
 
 void ETradeWTView::getEnter(int fieldTag) {
     switch (fieldTag) {
@@ -922,7 +948,7 @@ void ETradeWTView::getXJHKData() {
                             [this](const TradeAnswer& answer) { onRepaymentData(answer); });
 }
 
-void ETradeWTView::OnGpMaxBuySell() {
+void ETradeWTView::OnGpMaxBuySell(bool forAnswer) {
     const std::string code = gpcodeText_->stringValue();
     // The query names the code's market and shareholder account, which only the lookup's answer
     // gives; the lookup chain asks again once it has them.
@@ -947,7 +973,7 @@ void ETradeWTView::OnGpMaxBuySell() {
             static_cast<int>(m_bsjwtflag_) == nlastsjwtflag_) {
             return;
         }
-        if (laterIfWaiting(kMaximumRequest, [this] { OnGpMaxBuySell(); })) {
+        if (laterIfWaiting(kMaximumRequest, [this] { OnGpMaxBuySell(true); })) {
             return;
         }
         link_->sendMaximum(
@@ -958,7 +984,7 @@ void ETradeWTView::OnGpMaxBuySell() {
             maxbuysellLabel_->setStringValue("0");
             maximum_.reset();
         } else {
-            if (laterIfWaiting(kTransferMaximumRequest, [this] { OnGpMaxBuySell(); })) {
+            if (laterIfWaiting(kTransferMaximumRequest, [this] { OnGpMaxBuySell(true); })) {
                 return;
             }
             hub_.tradeInput().wtfs = "7";
@@ -971,7 +997,7 @@ void ETradeWTView::OnGpMaxBuySell() {
         if (lastmaxzqdm_ == code && lastbsflag_ == kind) {
             return;
         }
-        if (laterIfWaiting(kHoldingsRequest, [this] { OnGpMaxBuySell(); })) {
+        if (laterIfWaiting(kHoldingsRequest, [this] { OnGpMaxBuySell(true); })) {
             return;
         }
         link_->sendHoldings(m_gdmx_->gddm().value_or(""), [this, code, asked](const TradeAnswer& answer) {
@@ -983,7 +1009,12 @@ void ETradeWTView::OnGpMaxBuySell() {
     lastprice_ = price;
     lastkyzj_ = funds;
     lastbsflag_ = kind;
-    if (showType_ == kQuickOrder) {
+    if (showType_ != kQuickOrder) {
+        return;
+    }
+    if (forAnswer) {
+        focusOnAnswer(gppriceText_, gpnumText_);
+    } else {
         focus(gpnumText_);
     }
 }
@@ -1269,8 +1300,8 @@ void ETradeWTView::onStockInfo(const std::string& code, std::uint64_t asked, con
     }
     if (m_bzyck_ || m_bzyrk_) {
         gppriceText_->setStringValue("1.000");
-        focus(gppriceText_);
-        OnGpMaxBuySell();
+        focusOnAnswer(gpcodeText_, gppriceText_);
+        OnGpMaxBuySell(true);
         return;
     }
     sendQuote();
@@ -1305,12 +1336,14 @@ void ETradeWTView::onQuote(const std::string& code, std::uint64_t asked, const T
     fztjg_ = EGetData::GetTPPrice(name, code, m_setcode_, close, true, m_xsflag_);
     fdtjg_ = EGetData::GetTPPrice(name, code, m_setcode_, close, false, m_xsflag_);
     if (!m_brefreshflag_) {
-        focus(gppriceText_);
-        OnGpMaxBuySell();
+        // Only the code's first price takes the focus, and only from the code field: a repeat quote's
+        // answer and the one put off behind it are both "first" answers.
+        focusOnAnswer(gpcodeText_, gppriceText_);
+        OnGpMaxBuySell(true);
     }
     if (m_bOnlyRunOne_) {
         if (tradeType() == 0) {
-            OnGpMaxBuySell();
+            OnGpMaxBuySell(true);
         }
         m_bOnlyRunOne_ = false;
     }

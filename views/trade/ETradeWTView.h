@@ -163,12 +163,19 @@ private:
     // fund account, else the first of the list.
     int startingAccount(const std::vector<GdmxInfo>& list);
     void focus(QWidget* widget);
+    // The focus an answer moves: from `from` to `to`, only while it is where the form itself last
+    // put it for the code and the customer has neither gone to another field nor typed there since.
+    void focusOnAnswer(QWidget* from, QWidget* to);
+    // The customer went to another field, or typed into the one the form gave him: no answer moves
+    // the focus any more.
+    void customerTookFocus();
 
     // Requests.
     void QueryGpInfo();
     void sendStockInfo();
     void sendQuote();
-    void OnGpMaxBuySell();
+    // `forAnswer`: asked on an answer, not on the customer's own change.
+    void OnGpMaxBuySell(bool forAnswer = false);
     void doBuySell();
     void doBuySell2();
     void xjhkdoBuySell();
@@ -247,6 +254,9 @@ private:
     int lastbsflag_ = -1;
     int nlastsjwtflag_ = 255;
     bool m_brefreshflag_ = false;
+    // Where the form last put the focus for the code in the field: the code field once the code is
+    // in, the price field after the first price. None once the customer has taken the focus.
+    QWidget* answerFocus_ = nullptr;
     bool m_bOnlyRunOne_ = true;
     bool baddflag_ = false;
     bool m_bbusy_ = false;
