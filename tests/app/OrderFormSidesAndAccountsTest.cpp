@@ -2,8 +2,9 @@
 // fund account's own for the code's market (880012 has fund accounts 880012 and 880013, each with a
 // Shenzhen code), and what the customer chooses stays his; every code it offers trades under the
 // fund account the code belongs to, from the maximum to the cancel; the side of a kind (captions,
-// colours, button) is the same before and after the code is known; and a short sale shows the
-// maximum the broker lends, or nothing.
+// colours, button) is the same before and after the code is known; a short sale shows the
+// maximum the broker lends, or nothing; and every accepted order brings the figures beside the form
+// up to date.
 
 #include <gtest/gtest.h>
 
@@ -21,10 +22,12 @@
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/app/TradeTree.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/support/RunMainLoop.h"
 #include "tests/tools/simbroker/RequestFields.h"
 #include "views/trade/ETradeMainView.h"
+#include "views/trade/ETradeUserInfoView.h"
 #include "views/trade/ETradeWTCancelView.h"
 #include "views/trade/ETradeWTView.h"
 
@@ -353,6 +356,81 @@ TEST_F(OrderFormSidesAndAccounts, AShortSaleShowsTheMaximumTheBrokerLends) {
         EXPECT_EQ(form.maxbuysellLabel().stringValue(), expected);
         EXPECT_EQ(form.caption(ETradeWTView::kMaximumCaption).stringValue(), "最大可卖:");
     }
+}
+
+// Whatever its side, an accepted order brings the figures beside the form up to date: the holding
+// in the grid (a sell holds back its shares, a buy that fills adds them), or the cash-repayment
+// panel's available amount. 990001 holds 2,000 shares of 000002, all sellable.
+TEST_F(OrderFormSidesAndAccounts, EveryAcceptedOrderBringsTheFiguresBesideTheFormUpToDate) {
+    start("990001", "654321");
+    const double market = driver.backOffice().price("000002");
+    const struct {
+        const char* what;
+        std::int32_t kind;
+        double price;        // a buy above the market fills at once
+        const char* column;  // of the grid beside the form
+        int change;
+    } cases[] = {
+        {"担保品卖出", 1, market, "可卖数量", -100},
+        {"卖券还款", 20, market, "可卖数量", -100},
+        {"担保品买入", 0, market + 0.5, "股份余额", 100},
+        {"融资买入", 2, market + 0.5, "证券数量", 100},
+    };
+    // The grid's figure of 000002 in the column, over all its rows (one a shareholder code).
+    const auto holding = [&](const std::string& title) {
+        auto& grid = dynamic_cast<ETradeUserInfoView&>(*panel().bodyView().userInfo());
+        const auto titles = columnTitles(grid.tableView());
+        int code = -1;
+        int column = -1;
+        for (int c = 0; c < static_cast<int>(titles.size()); ++c) {
+            code = titles[c] == "证券代码" ? c : code;
+            column = titles[c] == title ? c : column;
+        }
+        EXPECT_GE(code, 0);
+        EXPECT_GE(column, 0);
+        int sum = 0;
+        for (int r = 0; code >= 0 && column >= 0 && r < static_cast<int>(grid.rowCount()); ++r) {
+            const auto value = [&](int c) {
+                return grid.objectValue(grid.tableView(), grid.tableView().columnIdentifier(c), r);
+            };
+            if (value(code) == "000002") {
+                sum += std::stoi(value(column));
+            }
+        }
+        return sum;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ETradeWTView& form = open(c.kind);
+        typeCode(form, "000002");
+        ASSERT_TRUE(runUntil(form, [&] { return !form.maxbuysellLabel().stringValue().empty(); }));
+        ASSERT_TRUE(settleTradePages(driver, panel()));
+        const int before = holding(c.column);
+
+        driver.alerts().clear();
+        char price[32];
+        std::snprintf(price, sizeof price, "%.2f", c.price);
+        form.gppriceText().setStringValue(price);
+        form.gpnumText().setStringValue("100");
+        form.doneButton().performClick();
+        ASSERT_TRUE(runUntil(form, [&] { return driver.alertTexts().size() >= 2; }));
+        ASSERT_EQ(driver.alertTexts()[1].find("原因"), std::string::npos) << driver.alertTexts()[1];
+        ASSERT_TRUE(settleTradePages(driver, panel()));
+        EXPECT_EQ(holding(c.column), before + c.change);
+    }
+
+    SCOPED_TRACE("现金还款");
+    ETradeWTView& form = open(22);
+    ASSERT_TRUE(runUntil(form, [&] { return !form.kyjeLabel().stringValue().empty(); }));
+    const double available = std::stod(form.kyjeLabel().stringValue());
+    driver.alerts().clear();
+    form.xjhkpriceText().setStringValue("1000.00");
+    form.doneButton().performClick();
+    ASSERT_TRUE(runUntil(form, [&] { return driver.alertTexts().size() >= 2; }));
+    ASSERT_EQ(driver.alertTexts()[1].find("原因"), std::string::npos) << driver.alertTexts()[1];
+    char left[32];
+    std::snprintf(left, sizeof left, "%.2f", available - 1000);
+    EXPECT_EQ(form.kyjeLabel().stringValue(), left);
 }
 
 }  // namespace

@@ -1439,16 +1439,21 @@ void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) 
     }
     const std::string text = orderResultText(result, brokerId(), index == kRepaymentRequest);
     const bool accepted = result.outcome == OrderOutcome::Accepted;
-    const bool sold = tag() == 1;
     // Shown from the run loop, not from inside the reply's delivery.
-    submit_.schedule(0, [this, text, accepted, sold, index] {
-        tradepage::tellOutcome(hub_, *this, text, [this, accepted, sold, index](int answer) {
+    submit_.schedule(0, [this, text, accepted, index] {
+        tradepage::tellOutcome(hub_, *this, text, [this, accepted, index](int answer) {
             handleResult(answer, kResultTag);
             // Answered after its session ended: the pages that went with it are not brought up to date.
-            if (answer != ui::AlertClosed && accepted && index != kRepaymentRequest) {
-                cleanscreen();
-                if (sold && bDelegates_ != nullptr) {
-                    bDelegates_->OnWtSuccess();
+            // Any accepted order, of whatever side, may have changed what the figures beside the form
+            // show (a buy that fills adds to the holding, a repayment lowers what is due).
+            if (answer != ui::AlertClosed && accepted) {
+                if (index == kRepaymentRequest) {
+                    getXJHKData();
+                } else {
+                    cleanscreen();
+                    if (bDelegates_ != nullptr) {
+                        bDelegates_->OnWtSuccess();
+                    }
                 }
             }
             m_bbusy_ = false;

@@ -295,10 +295,10 @@ TEST_F(OrderForm, ConfirmationThenTheOrderWithTheChosenAccountsSeat) {
     EXPECT_EQ(simbroker::lastField(*sent, "F166"), "0");
     EXPECT_EQ(simbroker::lastField(*sent, "F123"), "A100000001");
     EXPECT_EQ(simbroker::lastField(*sent, "F173"), "12345");
-    // Accepted: the broker's message, a cleared form, and a buy does not refresh the grid.
+    // Accepted: the broker's message, a cleared form, and the grid asked again, as the buy filled.
     EXPECT_EQ(host.alerts.shown()[1].message, "委托已成交");
     EXPECT_EQ(form.gpcodeText().stringValue(), "");
-    EXPECT_EQ(std::count(log->begin(), log->end(), "grid:refreshpage"), 0);
+    EXPECT_EQ(std::count(log->begin(), log->end(), "grid:refreshpage"), 1);
 }
 
 TEST_F(OrderForm, CancellingTheConfirmationSendsNothing) {
