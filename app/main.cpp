@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "app/TestHook.h"
@@ -32,6 +33,11 @@ std::vector<HeldMessage>* g_held = nullptr;
 std::string g_program;
 // "-display NAME" as given on the command line, which the X platform takes before the variables.
 std::string g_displayOption;
+// The command line that QApplication is taking its options out of, and the bundle found, for the
+// end of a start without a display.
+int* g_argc = nullptr;
+char** g_argv = nullptr;
+const BundleSearch* g_bundle = nullptr;
 
 constexpr const char* kUsage =
     "usage: hvmb [--help | --version]\n"
@@ -76,18 +82,29 @@ bool answerInformationOption(int argc, char** argv) {
     return false;
 }
 
+// A word of the command line that is for no one, with the usage.
+void nameStrayWord(const char* word) {
+    const std::string_view usageLine(kUsage, std::strchr(kUsage, '\n') - kUsage);
+    std::fprintf(stderr, "hvmb: %s '%s'\n%.*s\nhvmb --help says more.\n",
+                 word[0] == '-' ? "unknown option" : "unexpected argument", word,
+                 static_cast<int>(usageLine.size()), usageLine.data());
+}
+
 // What Qt left of the command line is not for anyone: the first such word is named, with the usage,
 // rather than ignored by a program that opens its window all the same. False when there is one.
 bool onlyKnownArguments(int argc, char** argv) {
     if (argc < 2) {
         return true;
     }
-    const char* word = argv[1];
-    const std::string_view usageLine(kUsage, std::strchr(kUsage, '\n') - kUsage);
-    std::fprintf(stderr, "hvmb: %s '%s'\n%.*s\nhvmb --help says more.\n",
-                 word[0] == '-' ? "unknown option" : "unexpected argument", word,
-                 static_cast<int>(usageLine.size()), usageLine.data());
+    nameStrayWord(argv[1]);
     return false;
+}
+
+// Without its bundle the program knows no broker: where it looked, and the end (status 1).
+[[noreturn]] void endWithoutBundle() {
+    std::fprintf(stderr, "%s\n", bundleNotFoundMessage(*g_bundle).c_str());
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
 }
 
 bool environmentSet(const char* name) {
@@ -108,12 +125,53 @@ bool environmentSet(const char* name) {
     std::_Exit(EXIT_FAILURE);
 }
 
+// Qt's options take one or two dashes.
+const char* oneDash(const char* word) {
+    return word[0] == '-' && word[1] == '-' ? word + 1 : word;
+}
+
+// The first word that no one takes of a command line that Qt left when its platform plugin did not
+// start, nullptr when there is none. By then Qt and the plugin have taken their platform options;
+// QGuiApplication's and QApplication's own come after the plugin, so they are still there.
+const char* strayBeforeTheWidgets(int argc, char** argv) {
+    static constexpr std::pair<std::string_view, bool> kLater[] = {
+        // name, whether a value follows
+        {"-plugin", true},   {"-session", true},      {"-style", true},        {"-stylesheet", true},
+        {"-reverse", false}, {"-testability", false}, {"-widgetcount", false}, {"-qmljsdebugger", false},
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = oneDash(argv[i]);
+        bool taken = false;
+        for (const auto& [name, valued] : kLater) {
+            if (word == name) {
+                taken = true;
+                i += valued ? 1 : 0;
+            } else if (word.starts_with(name) && word.substr(name.size()).starts_with('=')) {
+                taken = true;
+            }
+        }
+        if (!taken) {
+            return argv[i];
+        }
+    }
+    return nullptr;
+}
+
 // Qt ends the process with a fatal message when no platform plugin starts, that is when the named
-// display cannot be opened; what it warned of before says why.
+// display cannot be opened; what it warned of before says why. A word for no one on the command
+// line, then a missing bundle, are said first, as with a display.
 void holdWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtFatalMsg) {
         g_held->push_back({type, context.category, context.file, context.function, context.line, text});
         return;
+    }
+    if (const char* word = strayBeforeTheWidgets(*g_argc, g_argv)) {
+        nameStrayWord(word);
+        std::fflush(stderr);
+        std::_Exit(2);
+    }
+    if (g_bundle->folder.empty()) {
+        endWithoutBundle();
     }
     std::string opened = g_displayOption;
     for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
@@ -127,11 +185,6 @@ void holdWhileStarting(QtMsgType type, const QMessageLogContext& context, const 
                      held.text.toLocal8Bit().constData());
     }
     noDisplay(opened.empty() ? "Qt's platform plugin did not start" : "could not open " + opened);
-}
-
-// Qt's options take one or two dashes.
-const char* oneDash(const char* word) {
-    return word[0] == '-' && word[1] == '-' ? word + 1 : word;
 }
 
 bool platformNamedOnCommandLine(int argc, char** argv) {
@@ -161,9 +214,9 @@ void dropWhileChecking(QtMsgType type, const QMessageLogContext&, const QString&
 }
 
 // Without a display an unknown word on the command line is still named first: a mistyped option is
-// the thing to mend, not the missing display. Only Qt knows its own options, so an application on
-// Qt's offscreen platform, which needs no display, takes them out of the command line; whatever is
-// left is not for anyone. Ends the process either way.
+// the thing to mend, not the missing display (nor the bundle, said next). Only Qt knows its own
+// options, so an application on Qt's offscreen platform, which needs no display, takes them out of
+// the command line; whatever is left is not for anyone. Ends the process either way.
 [[noreturn]] void noDisplayNamed(int argc, char** argv) {
     std::vector<char*> words(argv, argv + argc);
     static char platformOption[] = "-platform";
@@ -179,6 +232,9 @@ void dropWhileChecking(QtMsgType type, const QMessageLogContext&, const QString&
         std::fflush(stderr);
         std::_Exit(2);
     }
+    if (g_bundle->folder.empty()) {
+        endWithoutBundle();
+    }
     noDisplay("neither DISPLAY nor WAYLAND_DISPLAY is set");
 }
 
@@ -188,12 +244,10 @@ int main(int argc, char** argv) {
     if (answerInformationOption(argc, argv)) {
         return EXIT_SUCCESS;
     }
-    // Without its bundle the program knows no broker: say where it looked, before any window.
+    // Without its bundle the program knows no broker: it says where it looked, before any window,
+    // once the command line is known to be right.
     const BundleSearch bundle = findBundleResources(programFolder());
-    if (bundle.folder.empty()) {
-        std::fprintf(stderr, "%s\n", bundleNotFoundMessage(bundle).c_str());
-        return EXIT_FAILURE;
-    }
+    g_bundle = &bundle;
     const std::filesystem::path folder = programFolder();
     g_program = folder.empty() ? argv[0] : (folder / "hvmb").string();
     g_displayOption = displayOptionOnCommandLine(argc, argv);
@@ -205,6 +259,8 @@ int main(int argc, char** argv) {
     std::vector<HeldMessage> held;
     g_held = &held;
     const QtMessageHandler previous = qInstallMessageHandler(holdWhileStarting);
+    g_argc = &argc;
+    g_argv = argv;
     QApplication app(argc, argv);
     qInstallMessageHandler(previous);
     g_held = nullptr;
@@ -216,6 +272,10 @@ int main(int argc, char** argv) {
     // Qt has taken its own options out of argv.
     if (!onlyKnownArguments(argc, argv)) {
         return 2;
+    }
+    if (bundle.folder.empty()) {
+        std::fprintf(stderr, "%s\n", bundleNotFoundMessage(bundle).c_str());
+        return EXIT_FAILURE;
     }
     // Only the delegate ends the application: the login window closes when the main window opens.
     QApplication::setQuitOnLastWindowClosed(false);

@@ -351,7 +351,9 @@ TEST_F(OrderFormSidesAndAccounts, AShortSaleShowsTheMaximumTheBrokerLends) {
         if (told) {
             const double price = std::strtod(simbroker::lastField(asked, "F949").c_str(), nullptr);
             ASSERT_GT(price, 0);
-            expected = std::to_string(static_cast<long long>(200000.0 / price) / 100 * 100);
+            // The lending quota less the 5000.00 that the account's short sale from before the
+            // day sold.
+            expected = std::to_string(static_cast<long long>((200000.0 - 5000.0) / price) / 100 * 100);
         }
         EXPECT_EQ(form.maxbuysellLabel().stringValue(), expected);
         EXPECT_EQ(form.caption(ETradeWTView::kMaximumCaption).stringValue(), "最大可卖:");

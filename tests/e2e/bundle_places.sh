@@ -105,6 +105,27 @@ rm "$work/partial/bin/resources/scinfo2.ini"
 refused "a bundle without scinfo2.ini" "$work/partial" \
   "$work/partial/bin/resources (no scinfo2.ini)" "$work/partial/share/hvmb (absent)"
 
+# A word on the command line that no one takes is named before the bundle is: with a display (here
+# Qt's offscreen platform), without one, and with one that cannot be opened.
+free=4242
+while [[ -e /tmp/.X11-unix/X$free || -e /tmp/.X$free-lock ]]; do
+  free=$((free + 1))
+done
+for display in QT_QPA_PLATFORM=offscreen "" DISPLAY=:$free; do
+  for arguments in --verison "-reverse extra-arg"; do
+    # shellcheck disable=SC2086  # the setting and the arguments are words
+    env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM $display XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work" \
+      timeout 120 "$work/partial/bin/hvmb" $arguments >/dev/null 2>"$work/stderr"
+    code=$?
+    said=$([[ $arguments == --verison ]] && echo "unknown option '--verison'" ||
+      echo "unexpected argument 'extra-arg'")
+    if [[ $code -ne 2 || $(head -1 "$work/stderr") != "hvmb: $said" ]]; then
+      fail "a bundle without scinfo2.ini, ${display:-no display}, hvmb $arguments: exit $code, expected 2 with" \
+        "'hvmb: $said': $(cat "$work/stderr")"
+    fi
+  done
+done
+
 # Installed to a prefix: bin/hvmb beside bin/hvmb-simbroker, the bundle in share/hvmb, nothing
 # writable by others whatever the umask.
 (umask 0002 && cmake --install "$build" --prefix "$work/prefix" >/dev/null) || fail "cmake --install failed"

@@ -2,7 +2,7 @@
 # Without a display hvmb says that none was found and how to run it headless, and ends with exit
 # status 1, instead of Qt's abort: with no display named at all, and with one named that cannot be
 # opened. A word on the command line that neither hvmb nor Qt takes is named first, with the usage,
-# and hvmb ends with status 2 without looking for a display.
+# and hvmb ends with status 2, whether no display is named or the one named cannot be opened.
 #   no_display.sh HVMB
 set -uo pipefail
 hvmb=$1
@@ -50,5 +50,10 @@ no display named, Qt's own options||-style fusion -reverse|1|neither DISPLAY nor
 no display named, a mistyped option||--verison|2|unknown option '--verison'
 no display named, an argument||extra-arg|2|unexpected argument 'extra-arg'
 no display named, Qt's option and a mistyped one||-style fusion --verison|2|unknown option '--verison'
+an X display without a server, a mistyped option|DISPLAY=:$free|--verison|2|unknown option '--verison'
+an X display without a server, an argument|DISPLAY=:$free|extra-arg|2|unexpected argument 'extra-arg'
+an X display without a server, Qt's options|DISPLAY=:$free|-style fusion --reverse -widgetcount|1|could not open DISPLAY=":$free"
+an X display without a server, Qt's option and a mistyped one|DISPLAY=:$free|-stylesheet=x.qss -name y -x|2|unknown option '-x'
+an X display without a server on the command line, an argument||-display :$free -reverse extra-arg|2|unexpected argument 'extra-arg'
 CASES
 exit $status

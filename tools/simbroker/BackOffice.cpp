@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -95,8 +96,9 @@ bool listedCode(const std::string& code) {
            code[0] != '4' && code[0] != '7' && code[0] != '8';
 }
 
-// What the margin account may borrow to sell short, in yuan.
+// What the margin account may borrow to sell short, and to buy on margin, in yuan.
 constexpr double kShortSaleQuota = 200000.0;
+constexpr double kMarginQuota = 500000.0;
 
 bool creditMode(const std::string& mode) {
     return mode == "6" || mode == "N" || mode == "'N'" || mode == "7";
@@ -142,8 +144,46 @@ SimAccount makeCreditAccount() {
     };
     a.banks = {{"B03", "工商银行", "6222000000000009", 0, "990001", "9999"}};
     a.funds["990001"] = {300000.0, 0.0, 0.0};
+    // One contract of each kind from before the demo's day, so that every credit page has a row:
+    // 1000 of 000002 bought on margin, 500 of 600000 sold short, both at 10.00.
+    for (const bool shortSale : {false, true}) {
+        SimCreditContract c;
+        c.number = shortSale ? "200002" : "200001";
+        c.zjzh = "990001";
+        c.code = shortSale ? "600000" : "000002";
+        c.shortSale = shortSale;
+        c.date = 20261201;
+        c.quantity = c.filled = shortSale ? 500 : 1000;
+        c.price = 10.0;
+        c.amount = c.price * static_cast<double>(c.quantity);
+        a.contracts.push_back(c);
+    }
     return a;
 }
+
+// A date some months later, the day kept where the month has it (up to the 28th).
+std::int32_t monthsLater(std::int32_t date, std::int32_t months) {
+    const std::int32_t month = date / 100 % 100 - 1 + months;
+    return (date / 10000 + month / 12) * 10000 + (month % 12 + 1) * 100 + std::min(date % 100, 28);
+}
+
+std::string percent(double value) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.2f%%", value);
+    return buffer;
+}
+
+// The money of a margin account's pages, every figure from its own state, so that the pages agree.
+struct CreditFigures {
+    double cash = 0;        // the balance
+    double available = 0;   // what may be spent or taken out
+    double holdings = 0;    // the market value of the fund account's holdings
+    double marginDebt = 0;  // what its margin contracts owe
+    double shortSold = 0;   // what its short sales sold
+    double shortValue = 0;  // the market value of the shares they owe
+    double assets() const { return cash + holdings; }
+    double debts() const { return marginDebt + shortValue; }
+};
 
 // The time an order was placed, as the lists show it.
 std::string orderTime(const SimOrder& o) {
@@ -171,6 +211,12 @@ void stampWithClock(const SimMarket& market, SimOrder& o) {
 // back.
 double available(SimAccount& account, const std::string& zjzh, std::size_t bz) {
     return account.funds[zjzh][bz] - (bz == 0 ? heldBack(account, zjzh) : 0.0);
+}
+
+// What is left of the margin line to borrow: the quota less the debt and what waiting margin buys
+// hold back.
+double marginRoom(const SimAccount& account, const std::string& zjzh) {
+    return kMarginQuota - marginDebt(account, zjzh) - creditHeldBack(account, zjzh);
 }
 
 // Whether an amount is more than the money there is, to the cent.
@@ -277,7 +323,8 @@ void orderList(const SimAccount& account, const std::string& zjzh, bool openOnly
 
 // The history and the margin account's queries; false for a function the back office does not know.
 bool historyOrCredit(const SimAccount& account, const TradeRequestRecord& request, const std::string& zjzh,
-                     std::int32_t function, Table& t) {
+                     std::int32_t function, const CreditFigures& figures,
+                     const std::function<double(const std::string&)>& priceOf, Table& t) {
     const auto row = [&t](std::vector<std::string> cells) { t.rows.push_back(std::move(cells)); };
     switch (function) {
         case 522:  // order history
@@ -343,13 +390,16 @@ bool historyOrCredit(const SimAccount& account, const TradeRequestRecord& reques
             t.columns = {{140, "证券代码"}, {141, "证券名称"}, {152, "中签数量"}, {154, "应缴金额"}};
             row({"732001", "新股732001", "500", "6170.00"});
             return true;
-        case 3200:  // credit assets: three pairs of title and value
+        case 3200: {  // credit assets: three pairs of title and value
             t.columns = {{1, "信用资产信息"}, {2, "数值"}, {3, "--"},       {4, "融资信息"},
                          {5, "数值"},         {6, "--"},   {7, "融券信息"}, {8, "数值"}};
-            row({"总资产", money(account.funds.count(zjzh) ? account.funds.at(zjzh)[0] : 0.0), "", "融资额度",
-                 "500000.00", "", "融券额度", money(kShortSaleQuota)});
-            row({"维持担保比例", "300.00%", "", "已用融资", "0.00", "", "已用融券", "0.00"});
+            const double debts = figures.debts();
+            row({"总资产", money(figures.assets()), "", "融资额度", money(kMarginQuota), "", "融券额度",
+                 money(kShortSaleQuota)});
+            row({"维持担保比例", debts > 0.005 ? percent(figures.assets() / debts * 100) : "--", "",
+                 "已用融资", money(figures.marginDebt), "", "已用融券", money(figures.shortSold)});
             return true;
+        }
         case 3274:    // margin-buy contracts
         case 3276: {  // short-sell contracts
             t.columns = {
@@ -357,23 +407,58 @@ bool historyOrCredit(const SimAccount& account, const TradeRequestRecord& reques
                 {141, "证券名称"}, {142, "委托日期"}, {1217, "交易所名称"},  {144, "委托数量"},
                 {152, "成交数量"}, {154, "委托金额"}, {155, "委托冻结金额"}, {156, "成交金额"},
                 {157, "清算金额"}, {147, "合约状态"}, {158, "负载截止日期"}, {159, "原始的负债截止日期"}};
-            const bool shortSell = function == 3276;
+            const bool shortSale = function == 3276;
             for (const char* extra :
-                 shortSell ? std::vector<const char*>{"应偿还数量", "融券负债", "融券本金", "融券其它费合计"}
+                 shortSale ? std::vector<const char*>{"应偿还数量", "融券负债", "融券本金", "融券其它费合计"}
                            : std::vector<const char*>{"融资本金", "融资其它费合计", "融资负载本金"}) {
                 t.columns.emplace_back(static_cast<int>(5300 + t.columns.size()), extra);
             }
-            std::vector<std::string> cells = {
-                zjzh,   "0",        "200001", "000002",   "证券000002", "20261201", "深圳",     "1000",
-                "1000", "10000.00", "0.00",   "10000.00", "10000.00",   "未了结",   "20270601", "20270601"};
-            cells.resize(t.columns.size(), "0.00");
-            row(std::move(cells));
+            for (const auto& c : account.contracts) {
+                if (c.zjzh != zjzh || c.shortSale != shortSale) {
+                    continue;
+                }
+                // What the contract's order still holds back of the margin line, while it waits.
+                double frozen = 0;
+                for (const auto& o : account.orders) {
+                    if (o.number == c.number) {
+                        frozen = heldBy(o).credit;
+                    }
+                }
+                const double owed = c.amount - c.repaid;
+                const std::string due = std::to_string(monthsLater(c.date, 6));
+                std::vector<std::string> cells = {zjzh,
+                                                  "0",
+                                                  c.number,
+                                                  c.code,
+                                                  c.name,
+                                                  std::to_string(c.date),
+                                                  marketOf(c.code) == 1 ? "上海" : "深圳",
+                                                  std::to_string(c.quantity),
+                                                  std::to_string(c.filled),
+                                                  money(c.price * static_cast<double>(c.quantity)),
+                                                  money(frozen),
+                                                  money(c.amount),
+                                                  money(c.amount),
+                                                  shortSale || owed > 0.005 ? "未了结" : "已了结",
+                                                  due,
+                                                  due};
+                if (shortSale) {
+                    cells.insert(cells.end(), {std::to_string(c.filled),
+                                               money(priceOf(c.code) * static_cast<double>(c.filled)),
+                                               money(c.amount), "0.00"});
+                } else {
+                    cells.insert(cells.end(), {money(c.amount), "0.00", money(owed)});
+                }
+                row(std::move(cells));
+            }
             return true;
         }
         case 3210:  // debts
             t.columns = {{121, "资金帐号"}, {132, "币种"},   {1, "总资产"},     {2, "总负债"},
                          {3, "融资负债"},   {4, "融券市值"}, {301, "可用资金"}, {5, "负债比例"}};
-            row({zjzh, "0", "300000.00", "10000.00", "10000.00", "0.00", "290000.00", "3.33%"});
+            row({zjzh, "0", money(figures.assets()), money(figures.debts()), money(figures.marginDebt),
+                 money(figures.shortValue), money(figures.available),
+                 percent(figures.assets() > 0 ? figures.debts() / figures.assets() * 100 : 0)});
             return true;
         case 3216:  // margin securities
         case 3232:  // short-sell securities
@@ -448,8 +533,21 @@ BackOffice::BackOffice(std::uint64_t seed, const SimMarket* market)
             p.cost = std::round(price(p.code) * 95.0) / 100.0;
             p.name = name(p.code);
         }
+        for (auto& c : a->contracts) {
+            c.name = name(c.code);
+        }
         accounts_[a->login] = std::move(*a);
     }
+}
+
+double BackOffice::holdingsValue(const SimAccount& account, const std::string& zjzh) const {
+    double value = 0;
+    for (const auto& p : account.positions) {
+        if (p.zjzh == zjzh) {
+            value += price(p.code) * static_cast<double>(p.quantity);
+        }
+    }
+    return value;
 }
 
 const SimStock* BackOffice::listed(const std::string& code) const {
@@ -652,16 +750,9 @@ std::string BackOffice::maximum(SimAccount& account, const TradeRequestRecord& r
     const std::string kind = get(request, "F130");
     if (kind == "75") {
         // Cash repayment: the funds available to repay with (F301) and the amount due (F201), the
-        // margin buys not yet repaid.
-        double due = 0;
-        for (const auto& o : account.orders) {
-            if (o.zjzh == zjzh && o.bsFlag == 69) {
-                due += static_cast<double>(o.filled) * o.fillPrice;
-            } else if (o.zjzh == zjzh && o.bsFlag == 75) {
-                due -= o.price;
-            }
-        }
-        return message("成功", {{301, money(available(account, zjzh, 0))}, {201, money(std::max(0.0, due))}})
+        // margin debt.
+        return message("成功",
+                       {{301, money(available(account, zjzh, 0))}, {201, money(marginDebt(account, zjzh))}})
             .text();
     }
     std::int64_t most = 0;
@@ -675,7 +766,8 @@ std::string BackOffice::maximum(SimAccount& account, const TradeRequestRecord& r
         const double asked = number(get(request, "F949"));
         const double p = asked > 0 ? asked : price(code);
         if (p > 0) {
-            most = static_cast<std::int64_t>(kShortSaleQuota / p) / 100 * 100;
+            most = static_cast<std::int64_t>(std::max(0.0, kShortSaleQuota - shortSold(account, zjzh)) / p) /
+                   100 * 100;
         }
     } else if (trade == Trade::Sell || trade == Trade::AtOnce) {
         // A sell, and a collateral transfer, of the shares that may be sold.
@@ -684,11 +776,13 @@ std::string BackOffice::maximum(SimAccount& account, const TradeRequestRecord& r
                 most += sellable(account, pos);
         }
     } else {
-        // The price the form asks with (F949), else the market's.
+        // The price the form asks with (F949), else the market's; a margin buy spends the margin line.
         const double asked = number(get(request, "F949"));
         const double p = asked > 0 ? asked : price(code);
+        const double spendable =
+            side != nullptr && side->borrowed ? marginRoom(account, zjzh) : available(account, zjzh, 0);
         if (p > 0) {
-            most = static_cast<std::int64_t>(std::max(0.0, available(account, zjzh, 0)) / p) / 100 * 100;
+            most = static_cast<std::int64_t>(std::max(0.0, spendable) / p) / 100 * 100;
         }
     }
     return message("成功", {{201, std::to_string(most)}}).text();
@@ -748,9 +842,13 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
         if (amount <= 0 || beyond(amount, available(account, zjzh, 0))) {
             return refusal(2003, "可用资金不足");
         }
+        if (beyond(amount, marginDebt(account, zjzh))) {
+            return refusal(2013, "还款金额超过融资负债");
+        }
         account.funds[zjzh][0] -= amount;
         o.bsFlag = 75;
         o.price = amount;
+        o.repaid = repayMargin(account, zjzh, amount);
         account.orders.push_back(o);
         return message("还款成功", {{146, o.number}}).text();
     }
@@ -782,8 +880,16 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
         if (o.price <= 0) {
             return refusal(2007, "委托价格错误");
         }
-        // The limit price of every share must be there beyond what waiting buys hold back.
-        if (beyond(o.price * static_cast<double>(o.quantity), available(account, zjzh, 0))) {
+        // The limit price of every share must be there beyond what waiting buys hold back: of the
+        // cash, or for a margin buy of the margin line.
+        if (side->borrowed && !account.credit) {
+            return refusal(2005, "非信用账户");
+        }
+        if (side->borrowed && beyond(o.price * static_cast<double>(o.quantity), marginRoom(account, zjzh))) {
+            return refusal(2014, "超出融资额度");
+        }
+        if (!side->borrowed &&
+            beyond(o.price * static_cast<double>(o.quantity), available(account, zjzh, 0))) {
             return refusal(2003, "可用资金不足");
         }
         if (o.price >= market) {
@@ -800,7 +906,7 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
                 return refusal(2004, "可卖数量不足");
             }
         } else if (beyond((o.price > 0 ? o.price : market) * static_cast<double>(o.quantity),
-                          kShortSaleQuota)) {
+                          kShortSaleQuota - shortSold(account, zjzh))) {
             return refusal(2012, "超出融券额度");
         }
         if (o.price <= market) {
@@ -996,12 +1102,7 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
             t.columns = {{132, "币种"}, {300, "余额"}, {301, "可用"},     {302, "可取"},
                          {161, "冻结"}, {280, "在途"}, {205, "股票市值"}, {310, "总资产"}};
             const auto& funds = account.funds[zjzh];
-            double value = 0;
-            for (const auto& p : account.positions) {
-                if (p.zjzh == zjzh) {
-                    value += price(p.code) * static_cast<double>(p.quantity);
-                }
-            }
+            const double value = holdingsValue(account, zjzh);
             for (std::size_t bz = 0; bz < 3; ++bz) {
                 const double held = bz == 0 ? value : 0;
                 // What waiting buys hold back is frozen: out of what may be spent or taken out.
@@ -1095,11 +1196,24 @@ std::string BackOffice::query(SimAccount& account, const TradeRequestRecord& req
             }
             break;
         }
-        default:
-            if (!historyOrCredit(account, request, zjzh, function, t)) {
+        default: {
+            CreditFigures figures;
+            figures.cash = account.funds[zjzh][0];
+            figures.available = available(account, zjzh, 0);
+            figures.holdings = holdingsValue(account, zjzh);
+            figures.marginDebt = marginDebt(account, zjzh);
+            figures.shortSold = shortSold(account, zjzh);
+            for (const auto& c : account.contracts) {
+                if (c.zjzh == zjzh && c.shortSale) {
+                    figures.shortValue += price(c.code) * static_cast<double>(c.filled);
+                }
+            }
+            const auto priceOf = [this](const std::string& code) { return price(code); };
+            if (!historyOrCredit(account, request, zjzh, function, figures, priceOf, t)) {
                 t.columns = {{149, "返回信息"}};
             }
             break;
+        }
     }
     // Pages: at most 300 rows from the row after the position text, or from F1287 without one.
     const std::int64_t total = static_cast<std::int64_t>(t.rows.size());

@@ -4,7 +4,9 @@
 // orders that fill against a deterministic market, cancels, paged queries, bank transfers and
 // password changes. Orders and transfers are dated on the market's clock; shares bought are
 // sellable from the next day. A waiting buy holds back its amount of the cash, a waiting sell (of
-// any kind that sells the customer's own shares) its shares, until it fills or is cancelled. Every request
+// any kind that sells the customer's own shares) its shares, until it fills or is cancelled. The
+// margin account's credit pages read its contracts: margin buys borrow, 卖券还款 and 现金还款 repay,
+// short sales owe their shares. Every request
 // names its account by F120 and proves it by F134. Refusals are error triples: sign, number, text.
 // Thread-safe: the listener answers on its own thread while a test reads back what was recorded.
 
@@ -69,10 +71,30 @@ struct SimOrder {
     double fillPrice = 0;
     std::string mode;  // F110 of the order: 0 normal, 6, N, 7 credit kinds
     bool cancelled = false;
+    // What of the money it moved went to the margin debt instead: a 卖券还款's proceeds, a 现金还款's
+    // amount.
+    double repaid = 0;
     std::string name = {};  // the market's; filled in when empty
     // When it was placed, on the market's clock (yyyymmdd, hhmmss); 0 takes the clock's now.
     std::int32_t date = 0;
     std::int32_t time = 0;
+};
+
+// A credit contract: what a margin buy borrowed (融资) or a short sale sold of borrowed shares (融券),
+// from its first fill on. Repayments pay the margin contracts back oldest first; short sales are
+// not returned here (买券还券 and 现券还券 are refused by the client).
+struct SimCreditContract {
+    std::string number;  // the order's
+    std::string zjzh;
+    std::string code;
+    std::string name;
+    bool shortSale = false;
+    std::int32_t date = 0;
+    std::int64_t quantity = 0;  // ordered
+    std::int64_t filled = 0;
+    double price = 0;   // the order's price
+    double amount = 0;  // what the fills came to: the money borrowed, or the short sale's proceeds
+    double repaid = 0;  // of a margin contract's amount
 };
 
 struct SimTransfer {
@@ -99,6 +121,7 @@ struct SimAccount {
     std::vector<SimPosition> positions;
     std::vector<SimOrder> orders;
     std::vector<SimTransfer> transfers;
+    std::vector<SimCreditContract> contracts;
     std::string reloginToken;
 };
 
@@ -160,6 +183,8 @@ private:
     std::string query(SimAccount& account, const TradeRequestRecord& request, std::int32_t function);
 
     const SimStock* listed(const std::string& code) const;
+    // The market value of a fund account's holdings.
+    double holdingsValue(const SimAccount& account, const std::string& zjzh) const;
 
     std::uint64_t seed_;
     std::unique_ptr<SimMarket> ownMarket_;

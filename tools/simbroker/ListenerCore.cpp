@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace simbroker {
@@ -234,30 +235,43 @@ void ListenerCore::drop(Connection& client) {
     client.fd = -1;
 }
 
-bool parseFaultValue(const std::string& item, const std::string& prefix, const std::string& kind,
-                     const std::string& value, FaultValue& out, std::string& error) {
-    char* end = nullptr;
-    const double number = std::strtod(value.c_str(), &end);
-    const std::string unit = end != nullptr ? end : "";
-    if (end == value.c_str() || number < 0) {
-        error = "bad value in fault '" + item + "'";
+bool takeFault(const std::string& item, const std::string& prefix, const std::string& kind, double* slot,
+               int& delayMs, std::string& error) {
+    const bool delay = kind == "delay";
+    if (slot == nullptr && !delay) {
+        error = unknownFault(prefix + kind);
         return false;
     }
-    out = {};
-    if (kind == "delay") {
-        if (!unit.empty() && unit != "ms") {
-            error = prefix + "delay takes milliseconds ('" + prefix + "delay=200ms')";
+    const std::size_t eq = item.find('=');
+    if (eq == std::string::npos) {
+        error = "fault '" + item + "' needs a value ('" + item + (delay ? "=200ms" : "=0.2") + "')";
+        return false;
+    }
+    const std::string value = item.substr(eq + 1);
+    // Plain decimals only: strtod would also take "nan", "inf", exponents, signs and blanks.
+    const std::size_t digits = value.find_first_not_of("0123456789");
+    if (delay) {
+        // Whole milliseconds that an int holds: the listeners sleep that long per reply.
+        constexpr std::int64_t kLongest = std::numeric_limits<int>::max();
+        const std::string unit = digits == std::string::npos ? "" : value.substr(digits);
+        if (digits == 0 || value.empty() || (!unit.empty() && unit != "ms") || digits > 10 ||
+            std::stoll(value.substr(0, digits)) > kLongest) {
+            error = prefix + "delay takes whole milliseconds from 0 to " + std::to_string(kLongest) + " ('" +
+                    prefix + "delay=200ms')";
             return false;
         }
-        out.isDelay = true;
-        out.delayMs = static_cast<int>(number);
+        delayMs = static_cast<int>(std::stoll(value.substr(0, digits)));
         return true;
     }
-    if (!unit.empty() || number > 1) {
+    const std::size_t point = value.find('.');
+    const bool decimal = !value.empty() && value != "." &&
+                         value.find_first_not_of("0123456789.") == std::string::npos &&
+                         (point == std::string::npos || value.find('.', point + 1) == std::string::npos);
+    if (!decimal || std::strtod(value.c_str(), nullptr) > 1) {
         error = "fault '" + item + "' needs a probability from 0 to 1";
         return false;
     }
-    out.probability = number;
+    *slot = std::strtod(value.c_str(), nullptr);
     return true;
 }
 

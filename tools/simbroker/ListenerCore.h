@@ -116,15 +116,12 @@ private:
     std::mt19937_64 rng_;
 };
 
-// One item of a --faults list after its kind is known: "<prefix>delay=Nms" gives a delay in
-// milliseconds, any other kind a probability from 0 to 1.
-struct FaultValue {
-    bool isDelay = false;
-    int delayMs = 0;
-    double probability = 0;
-};
-bool parseFaultValue(const std::string& item, const std::string& prefix, const std::string& kind,
-                     const std::string& value, FaultValue& out, std::string& error);
+// One item of a --faults list, "<prefix>KIND=VALUE", once its kind is looked up: `slot` is where its
+// probability from 0 to 1 goes, nullptr for a kind the side does not know; "<prefix>delay=Nms" gives
+// `delayMs` whole milliseconds instead. False, with the error, for an unknown kind, a missing value
+// or a value out of its range.
+bool takeFault(const std::string& item, const std::string& prefix, const std::string& kind, double* slot,
+               int& delayMs, std::string& error);
 // The error for a kind that neither side knows: one --faults list carries both sides' faults, so
 // it names them all.
 std::string unknownFault(const std::string& kind);

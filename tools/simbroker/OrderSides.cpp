@@ -8,9 +8,15 @@ namespace simbroker {
 namespace {
 
 constexpr OrderSide kSides[] = {
-    {0, "买入", Trade::Buy},           {1, "卖出", Trade::Sell},        {67, "买入", Trade::Buy, true},
-    {68, "卖出", Trade::Sell, true},   {69, "融资买入", Trade::Buy},    {70, "融券卖出", Trade::ShortSell},
-    {74, "担保品划转", Trade::AtOnce}, {75, "现金还款", Trade::AtOnce}, {76, "卖券还款", Trade::Sell},
+    {0, "买入", Trade::Buy},
+    {1, "卖出", Trade::Sell},
+    {67, "买入", Trade::Buy, true},
+    {68, "卖出", Trade::Sell, true},
+    {69, "融资买入", Trade::Buy, false, true},
+    {70, "融券卖出", Trade::ShortSell},
+    {74, "担保品划转", Trade::AtOnce},
+    {75, "现金还款", Trade::AtOnce},
+    {76, "卖券还款", Trade::Sell},
 };
 
 }  // namespace
@@ -44,7 +50,8 @@ Holds heldBy(const SimOrder& o) {
     }
     const std::int64_t left = o.quantity - o.filled;
     if (trades(o.bsFlag, Trade::Buy)) {
-        return {o.price * static_cast<double>(left), 0};
+        const double amount = o.price * static_cast<double>(left);
+        return sideOf(o.bsFlag)->borrowed ? Holds{0, 0, amount} : Holds{amount, 0};
     }
     if (trades(o.bsFlag, Trade::Sell)) {
         return {0, left};
@@ -60,8 +67,9 @@ double fundsChange(const SimOrder& o) {
     }
     switch (side->trade) {
         case Trade::Buy:
-            return -fills;
+            return side->borrowed ? 0 : -fills;
         case Trade::Sell:
+            return fills - o.repaid;
         case Trade::ShortSell:
             return fills;
         case Trade::AtOnce:
@@ -70,15 +78,88 @@ double fundsChange(const SimOrder& o) {
     return 0;
 }
 
-double heldBack(const SimAccount& account, const std::string& zjzh) {
+namespace {
+
+// A part of what the open orders of a fund account hold back, to the cent.
+double heldBackOf(const SimAccount& account, const std::string& zjzh, double Holds::*part) {
     double held = 0;
     for (const auto& o : account.orders) {
         if (o.zjzh == zjzh) {
-            held += heldBy(o).cash;
+            held += heldBy(o).*part;
         }
     }
     return std::round(held * 100) / 100;
 }
+
+}  // namespace
+
+double heldBack(const SimAccount& account, const std::string& zjzh) {
+    return heldBackOf(account, zjzh, &Holds::cash);
+}
+
+double creditHeldBack(const SimAccount& account, const std::string& zjzh) {
+    return heldBackOf(account, zjzh, &Holds::credit);
+}
+
+double marginDebt(const SimAccount& account, const std::string& zjzh) {
+    double debt = 0;
+    for (const auto& c : account.contracts) {
+        if (c.zjzh == zjzh && !c.shortSale) {
+            debt += c.amount - c.repaid;
+        }
+    }
+    return std::round(debt * 100) / 100;
+}
+
+double shortSold(const SimAccount& account, const std::string& zjzh) {
+    double sold = 0;
+    for (const auto& c : account.contracts) {
+        if (c.zjzh == zjzh && c.shortSale) {
+            sold += c.amount;
+        }
+    }
+    return std::round(sold * 100) / 100;
+}
+
+double repayMargin(SimAccount& account, const std::string& zjzh, double amount) {
+    double paid = 0;
+    for (auto& c : account.contracts) {
+        if (c.zjzh != zjzh || c.shortSale) {
+            continue;
+        }
+        // To the cent, so that a contract paid back in full owes nothing at all.
+        const double part =
+            std::min(std::round((amount - paid) * 100) / 100, std::round((c.amount - c.repaid) * 100) / 100);
+        if (part > 0) {
+            c.repaid += part;
+            paid += part;
+        }
+    }
+    return paid;
+}
+
+namespace {
+
+// The contract an order's fill adds to: its own, made at its first fill.
+SimCreditContract& contractOf(SimAccount& account, const SimOrder& o) {
+    for (auto& c : account.contracts) {
+        if (c.number == o.number && c.zjzh == o.zjzh) {
+            return c;
+        }
+    }
+    SimCreditContract c;
+    c.number = o.number;
+    c.zjzh = o.zjzh;
+    c.code = o.code;
+    c.name = o.name;
+    c.shortSale = trades(o.bsFlag, Trade::ShortSell);
+    c.date = o.date;
+    c.quantity = o.quantity;
+    c.price = o.price;
+    return account.contracts.emplace_back(std::move(c));
+}
+
+}  // namespace
 
 std::int64_t sellable(const SimAccount& account, const SimPosition& p) {
     std::int64_t held = 0;
@@ -103,8 +184,16 @@ void bookFill(SimAccount& account, SimOrder& o, std::int64_t quantity, double pr
     o.fillPrice =
         (o.fillPrice * static_cast<double>(o.filled) + amount) / static_cast<double>(o.filled + quantity);
     o.filled += quantity;
+    const OrderSide* side = sideOf(o.bsFlag);
+    if (side != nullptr && (side->borrowed || side->trade == Trade::ShortSell)) {
+        SimCreditContract& contract = contractOf(account, o);
+        contract.filled += quantity;
+        contract.amount += amount;
+    }
     if (trades(o.bsFlag, Trade::Buy)) {
-        account.funds[o.zjzh][0] -= amount;
+        if (!side->borrowed) {
+            account.funds[o.zjzh][0] -= amount;
+        }
         const auto held = std::find_if(
             account.positions.begin(), account.positions.end(),
             [&](const SimPosition& p) { return p.zjzh == o.zjzh && p.gddm == o.gddm && p.code == o.code; });
@@ -121,7 +210,10 @@ void bookFill(SimAccount& account, SimOrder& o, std::int64_t quantity, double pr
         }
         return;
     }
-    account.funds[o.zjzh][0] += amount;
+    // A 卖券还款 pays the margin debt first; what is left is the customer's.
+    const double repaid = o.bsFlag == 76 ? repayMargin(account, o.zjzh, amount) : 0;
+    o.repaid += repaid;
+    account.funds[o.zjzh][0] += amount - repaid;
     if (!trades(o.bsFlag, Trade::Sell)) {
         return;
     }

@@ -76,15 +76,6 @@ bool QuoteFaultList::parse(const std::string& text, QuoteFaultList& out, std::st
         }
         const auto eq = item.find('=');
         const std::string kind = item.substr(6, eq == std::string::npos ? std::string::npos : eq - 6);
-        const std::string value = eq == std::string::npos ? "1" : item.substr(eq + 1);
-        FaultValue parsedValue;
-        if (!parseFaultValue(item, "quote-", kind, value, parsedValue, error)) {
-            return false;
-        }
-        if (parsedValue.isDelay) {
-            parsed.delayMs = parsedValue.delayMs;
-            continue;
-        }
         double* slot = kind == "silence"    ? &parsed.silence
                        : kind == "close"    ? &parsed.close
                        : kind == "split"    ? &parsed.split
@@ -92,11 +83,9 @@ bool QuoteFaultList::parse(const std::string& text, QuoteFaultList& out, std::st
                        : kind == "badzlib"  ? &parsed.badZlib
                        : kind == "flood"    ? &parsed.flood
                                             : nullptr;
-        if (slot == nullptr) {
-            error = unknownFault("quote-" + kind);
+        if (!takeFault(item, "quote-", kind, slot, parsed.delayMs, error)) {
             return false;
         }
-        *slot = parsedValue.probability;
     }
     out = parsed;
     rest = others;

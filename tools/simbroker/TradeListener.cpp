@@ -45,7 +45,7 @@ bool TradeFaultList::parse(const std::string& text, TradeFaultList& out, std::st
         }
         const auto eq = item.find('=');
         const std::string kind = item.substr(0, eq);
-        const std::string value = eq == std::string::npos ? "1" : item.substr(eq + 1);
+        const std::string value = eq == std::string::npos ? "" : item.substr(eq + 1);
         if (kind == "closeon" || kind == "noreplyon" || kind == "closeonce") {
             if (eq == std::string::npos || value.empty() ||
                 value.find_first_not_of("0123456789") != std::string::npos) {
@@ -56,14 +56,6 @@ bool TradeFaultList::parse(const std::string& text, TradeFaultList& out, std::st
              : kind == "noreplyon" ? parsed.noReplyOn
                                    : parsed.closeOnce)
                 .insert(value);
-            continue;
-        }
-        FaultValue parsedValue;
-        if (!parseFaultValue(item, "", kind, value, parsedValue, error)) {
-            return false;
-        }
-        if (parsedValue.isDelay) {
-            parsed.delayMs = parsedValue.delayMs;
             continue;
         }
         double* slot = kind == "noreply"      ? &parsed.noReply
@@ -78,11 +70,9 @@ bool TradeFaultList::parse(const std::string& text, TradeFaultList& out, std::st
                        : kind == "junktriple" ? &parsed.junkTriple
                        : kind == "hugeoffer"  ? &parsed.hugeOffer
                                               : nullptr;
-        if (slot == nullptr) {
-            error = unknownFault(kind);
+        if (!takeFault(item, "", kind, slot, parsed.delayMs, error)) {
             return false;
         }
-        *slot = parsedValue.probability;
     }
     out = parsed;
     return true;

@@ -122,13 +122,16 @@ int usage(const std::string& error) {
     return 2;
 }
 
+// Digits alone: strtol and strtoull would also take blanks and a sign in front.
+bool digitsOnly(const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
 bool parsePort(const std::string& text, std::uint16_t& port) {
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || value < 0 || value > 65535) {
+    if (!digitsOnly(text) || text.size() > 5 || std::stol(text) > 65535) {
         return false;
     }
-    port = static_cast<std::uint16_t>(value);
+    port = static_cast<std::uint16_t>(std::stol(text));
     return true;
 }
 
@@ -200,7 +203,7 @@ int main(int argc, char** argv) {
              char* end = nullptr;
              errno = 0;
              trade.seed = std::strtoull(value.c_str(), &end, 10);
-             const bool bad = value.empty() || value[0] == '-' || *end != '\0' || errno == ERANGE;
+             const bool bad = !digitsOnly(value) || *end != '\0' || errno == ERANGE;
              return bad ? "bad --seed (a number from 0)" : "";
          }},
         {"--faults",
@@ -234,7 +237,7 @@ int main(int argc, char** argv) {
         {"--pass-phrase",
          [&](const std::string& value) {
              trade.passPhrase = value;
-             return std::string();
+             return value.empty() ? "bad --pass-phrase (it may not be empty)" : "";
          }},
         {"--clock",
          [&](const std::string& value) {

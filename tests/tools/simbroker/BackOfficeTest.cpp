@@ -1091,6 +1091,107 @@ TEST_F(ClockedOffice, AWaitingBuyHoldsBackItsCashUntilFilledOrCancelled) {
 
 namespace {
 
+// The margin account's pages read one state, through the client's own requests and replies:
+// 资金股份, 信用资产查询, 信用融资合约查询, 信用负债查询 and the cash repayment's data agree on the
+// margin debt and the money before any order (the 10,000.00 contract the account starts with) and
+// after each step. A 卖券还款 repays the debt first, only the rest of its proceeds is the
+// customer's; a 现金还款 pays from the cash; one beyond the debt is refused, as is a margin buy
+// beyond the margin line; a margin buy borrows and leaves the cash alone.
+TEST_F(BackOfficeLink, CreditPagesAgreeBeforeAndAfterRepayments) {
+    login("990001", "654321");
+    info.setM_bxyjyflag(true);
+    input.gddm = "0600000001";
+    const std::uint64_t session = input.sessionID();
+    const double market = office.price("000002");
+    const auto money = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", value);
+        return std::string(text);
+    };
+    const auto query = [&](std::int16_t index) {
+        EXPECT_EQ(builder.sendTradeQueryData(index, index, win, session, 1, 300, 0, ""), TradeBuild::Sent);
+        ParseRecv reply = next();
+        EXPECT_TRUE(reply.bsucflag) << index << ": " << reply.psErrorData;
+        return reply;
+    };
+    double debt = 10000;
+    double cash = 300000;
+    const auto pagesAgree = [&](const std::string& step) {
+        SCOPED_TRACE(step);
+        const ParseRecv funds = query(10);
+        EXPECT_EQ(funds.getFieldData(0, 300), money(cash));
+        const std::string available = funds.getFieldData(0, 301);
+        const std::string assets = funds.getFieldData(0, 310);
+
+        const ParseRecv creditAssets = query(102);
+        EXPECT_EQ(creditAssets.getFieldData(0, 2), assets);
+        EXPECT_EQ(creditAssets.getFieldData(1, 4), "已用融资");
+        EXPECT_EQ(creditAssets.getFieldData(1, 5), money(debt));
+
+        const ParseRecv contracts = query(103);
+        double owed = 0;
+        for (int row = 0; row < contracts.nrownum; ++row) {
+            const double left = std::stod(contracts.getFieldData(row, 5318));  // 融资负载本金
+            owed += left;
+            EXPECT_EQ(contracts.getFieldData(row, 147), left > 0 ? "未了结" : "已了结");
+        }
+        EXPECT_EQ(money(owed), money(debt));
+
+        const ParseRecv debts = query(105);
+        EXPECT_EQ(debts.getFieldData(0, 1), assets);
+        EXPECT_EQ(debts.getFieldData(0, 3), money(debt));
+        EXPECT_EQ(debts.getFieldData(0, 2), money(debt + std::stod(debts.getFieldData(0, 4))));
+        EXPECT_EQ(debts.getFieldData(0, 301), available);
+
+        ASSERT_EQ(builder.sendTradeWTData(113, win, session, "", "", 0, 0), TradeBuild::Sent);
+        const ParseRecv repayment = next();
+        EXPECT_EQ(repayment.getFieldData(0, 201), money(debt));
+        EXPECT_EQ(repayment.getFieldData(0, 301), available);
+    };
+    // An order at the market's price, which fills at once, or a cash repayment; its refusal number.
+    const auto order = [&](std::int32_t kind, std::int32_t flag, std::int32_t quantity) {
+        env.kind = kind;
+        EXPECT_EQ(builder.sendTradeWTData(9, win, session, "000002", money(market), quantity, flag, false, 0),
+                  TradeBuild::Sent);
+        const ParseRecv reply = next();
+        return reply.bsucflag ? std::string() : reply.psErrorNum;
+    };
+    const auto repay = [&](double amount) {
+        env.kind = 22;
+        EXPECT_EQ(builder.sendTradeWTData(114, win, session, "", money(amount), 0, 75, false, 0),
+                  TradeBuild::Sent);
+        const ParseRecv reply = next();
+        return reply.bsucflag ? std::string() : reply.psErrorNum;
+    };
+    pagesAgree("before any order");
+
+    ASSERT_LT(300 * market, debt) << "the first 卖券还款 repays part of the debt";
+    ASSERT_EQ(order(20, 76, 300), "");
+    debt -= 300 * market;
+    pagesAgree("卖券还款 of 300, all to the debt");
+
+    ASSERT_EQ(repay(1000), "");
+    debt -= 1000;
+    cash -= 1000;
+    pagesAgree("现金还款 of 1000.00");
+
+    EXPECT_EQ(repay(debt + 1), "2013");
+    pagesAgree("a 现金还款 beyond the debt, refused");
+
+    ASSERT_GT(1000 * market, debt) << "the second 卖券还款 repays the rest";
+    ASSERT_EQ(order(20, 76, 1000), "");
+    cash += 1000 * market - debt;
+    debt = 0;
+    pagesAgree("卖券还款 of 1000, the rest of the debt and the customer's");
+
+    ASSERT_EQ(order(2, 69, 100), "");
+    debt = 100 * market;
+    pagesAgree("融资买入 of 100");
+
+    EXPECT_EQ(order(2, 69, static_cast<std::int32_t>(500000 / market) / 100 * 100 + 100), "2014");
+    pagesAgree("a 融资买入 beyond the margin line, refused");
+}
+
 // The demo's 100,000 of 880012 through the client's own requests and replies: a buy of 600000 below
 // the market, 9,000 at 10.00, waits and holds back 90,000; a second one is refused with the broker's
 // words; the funds query shows the money held back as frozen, out of what is available and may be
@@ -1132,9 +1233,11 @@ namespace {
 
 // Every side of an order the margin account 990001 places on its 2,000 shares of 000002 (credit code
 // 0600000001) holds back what it would take while it waits: a buy the cash of its shares at its
-// limit, a sell of the customer's own shares (卖出, 卖券还款) those shares, a short sale nothing of
-// either. A cancel gives all of it back; a fill consumes its part (pays or is paid, adds to the
-// holding or takes from it) and what is left stays held until the cancel of the rest.
+// limit, a margin buy none (it borrows), a sell of the customer's own shares (卖出, 卖券还款) those
+// shares, a short sale nothing of either. A cancel gives all of it back; a fill consumes its part
+// (pays or is paid, adds to the holding or takes from it) and what is left stays held until the
+// cancel of the rest. A margin buy's fill leaves the cash alone, and so does a 卖券还款's that goes
+// wholly to the 10,000.00 of margin debt the account starts with.
 TEST(BackOfficeSides, AnOrderHoldsWhatItWouldTakeUntilFilledOrCancelled) {
     const struct {
         const char* side;
@@ -1142,10 +1245,13 @@ TEST(BackOfficeSides, AnOrderHoldsWhatItWouldTakeUntilFilledOrCancelled) {
         const char* name;  // in the day's order list
         bool buys;
         bool holdsShares;
+        bool movesCash = true;  // holds back and pays or is paid in cash
     } cases[] = {
-        {"0", "6", "买入", true, false},      {"1", "6", "卖出", false, true},
-        {"69", "N", "融资买入", true, false}, {"70", "0", "融券卖出", false, false},
-        {"76", "7", "卖券还款", false, true},
+        {"0", "6", "买入", true, false},
+        {"1", "6", "卖出", false, true},
+        {"69", "N", "融资买入", true, false, false},
+        {"70", "0", "融券卖出", false, false},
+        {"76", "7", "卖券还款", false, true, false},
     };
     constexpr std::int64_t kHeld = 2000, kQuantity = 1000, kFilled = 400;
     for (const auto& c : cases) {
@@ -1203,7 +1309,7 @@ TEST(BackOfficeSides, AnOrderHoldsWhatItWouldTakeUntilFilledOrCancelled) {
             EXPECT_TRUE(reply.bsucflag) << reply.psErrorNum << " " << reply.psErrorData;
         };
         const double balance = 300000;
-        const double cashHold = c.buys ? limit : 0;
+        const double cashHold = c.buys && c.movesCash ? limit : 0;
         const std::int64_t shareHold = c.holdsShares ? 1 : 0;
         ASSERT_EQ(figures(), expected(balance, 0, kHeld, kHeld));
 
@@ -1215,7 +1321,8 @@ TEST(BackOfficeSides, AnOrderHoldsWhatItWouldTakeUntilFilledOrCancelled) {
 
         const std::string second = place();
         ASSERT_TRUE(simbroker::BackOfficeFills::fill(office, "990001", second, kFilled, limit));
-        const double paid = (c.buys ? -limit : limit) * kFilled;
+        ASSERT_LT(limit * kFilled, 10000) << "a 卖券还款's fill goes wholly to the debt";
+        const double paid = c.movesCash ? (c.buys ? -limit : limit) * kFilled : 0;
         const std::int64_t taken = c.buys ? kFilled : -shareHold * kFilled;
         // Shares bought today are not sold before the next day; shares sold came out of what was held.
         const std::int64_t sellableLeft = kHeld - shareHold * kFilled;
