@@ -9,6 +9,7 @@
 #include "config/ClientInfo.h"
 #include "platform/ui/Canvas.h"
 #include "quote/EGetData.h"
+#include "runtime/PriceTicks.h"
 #include "views/base/OperProcessDelegate.h"
 
 namespace {
@@ -146,10 +147,12 @@ std::string EUBottom::valueText(const SinHqInfo& hq) {
 }
 
 ui::Color EUBottom::valueColor(const SinHqInfo& hq) {
-    if (hq.nowP > hq.closeP) {
+    // At the two decimals the value is written with.
+    const int side = price_ticks::compare(hq.nowP, hq.closeP, 2);
+    if (side > 0) {
         return ui::Color::red();
     }
-    if (hq.nowP < hq.closeP) {
+    if (side < 0) {
         return ui::Color::calibrated(0, 192.0 / 255, 0);
     }
     return ui::Color::black();

@@ -210,10 +210,10 @@ public:
 
     // The security type number of a code (market 0 Shenzhen, 1 Shanghai).
     static int GetStockType(int market, std::string_view code);
-    // The day's price limit up or down from the previous close, in whole ticks (thousandths when
-    // the decimals flag is 3, else hundredths); 0 when the security has no limit.
-    static float GetTPPrice(std::string_view name, std::string_view code, int market, float close, bool up,
-                            int decimals);
+    // The day's price limit up or down from the previous close, both in whole ticks of the stock's
+    // decimals (price_ticks); 0 when the security has no limit or there is no close.
+    static std::int64_t GetTPPrice(std::string_view name, std::string_view code, int market,
+                                   std::int64_t close, bool up);
 
     // The older host base-data request (4600), which the quote-site probe times.
     static std::vector<std::uint8_t> getHostBaseDataReq() { return ::getHostBaseDataReq(); }

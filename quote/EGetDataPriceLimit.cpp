@@ -1,4 +1,3 @@
-#include <cmath>
 #include <cstdlib>
 #include <string>
 
@@ -67,15 +66,14 @@ int EGetData::GetStockType(int market, std::string_view code) {
     return market == 0 ? shenzhenType(code) : market == 1 ? shanghaiType(code) : 0;
 }
 
-float EGetData::GetTPPrice(std::string_view name, std::string_view code, int market, float close, bool up,
-                           int decimals) {
-    if (at(name, 0) == 'N') {
+std::int64_t EGetData::GetTPPrice(std::string_view name, std::string_view code, int market,
+                                  std::int64_t close, bool up) {
+    if (at(name, 0) == 'N' || close <= 0) {
         return 0;  // a new listing has no limit on its first day
     }
-    const double factor = decimals == 3 ? 1000.0 : 100.0;
-    double rate = 0.10;
+    std::int64_t percent = 10;
     if (at(name, 0) == 'S' || name.find("ST") != std::string_view::npos) {
-        rate = 0.05;
+        percent = 5;
     } else {
         switch (GetStockType(market, code)) {
             case 1:
@@ -90,13 +88,15 @@ float EGetData::GetTPPrice(std::string_view name, std::string_view code, int mar
             case 15:
                 return 0;
             case 20:
-                rate = 0.05;
+                percent = 5;
                 break;
             default:
                 break;
         }
     }
-    auto ticks = [factor](double price) { return std::floor(price * factor + 0.501) / factor; };
-    const double previous = close;
-    return static_cast<float>(up ? ticks(ticks(previous * rate) + previous) : ticks(previous * (1 - rate)));
+    // Whole ticks from hundredths of a tick, adding 0.501 and cutting the fraction: on hundredths
+    // that is half a tick and up rounded up. The close is whole ticks already, so the up limit's sum
+    // needs no second rounding.
+    const auto ticks = [](std::int64_t hundredths) { return (hundredths + 50) / 100; };
+    return up ? close + ticks(close * percent) : ticks(close * (100 - percent));
 }

@@ -7,6 +7,7 @@
 #include "quote/EGetData.h"
 #include "quote/HqF10News.h"
 #include "quote/QuotePageLink.h"
+#include "runtime/PriceTicks.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/platform/MainLoopDrain.h"
 #include "tests/quote/QuoteFakes.h"
@@ -347,30 +348,36 @@ TEST(PriceLimit, TypesAndLimits) {
         const char* name;
         const char* code;
         int market;
-        float close;
+        const char* close;
         int decimals;
-        float up, down;
+        const char *up, *down;
         int type;
     };
     const Case cases[] = {
-        {"平安银行", "000001", 0, 10.00f, 2, 11.00f, 9.00f, 0},
-        {"ST中天", "000540", 0, 10.00f, 2, 10.50f, 9.50f, 0},
-        {"S佳通", "600182", 1, 10.00f, 2, 10.50f, 9.50f, 10},
-        {"N新股", "603000", 1, 10.00f, 2, 0.0f, 0.0f, 10},
-        {"浦发银行", "600000", 1, 7.77f, 2, 8.55f, 6.99f, 10},
-        {"上证50ETF", "510050", 1, 1.234f, 3, 1.357f, 1.111f, 16},
-        {"国债", "580001", 1, 100.0f, 2, 0.0f, 0.0f, 11},
-        {"深转债", "123001", 0, 100.0f, 2, 0.0f, 0.0f, 4},
-        {"三板", "400001", 0, 2.00f, 2, 2.10f, 1.90f, 20},
-        {"创业", "300001", 0, 20.00f, 2, 22.00f, 18.00f, 8},
-        {"指数", "000300", 1, 3000.0f, 2, 0.0f, 0.0f, 12},
-        {"沪B", "900901", 1, 1.000f, 3, 1.100f, 0.900f, 17},
+        {"平安银行", "000001", 0, "10.00", 2, "11.00", "9.00", 0},
+        {"ST中天", "000540", 0, "10.00", 2, "10.50", "9.50", 0},
+        {"S佳通", "600182", 1, "10.00", 2, "10.50", "9.50", 10},
+        {"N新股", "603000", 1, "10.00", 2, "0.00", "0.00", 10},
+        {"浦发银行", "600000", 1, "7.77", 2, "8.55", "6.99", 10},
+        {"上证50ETF", "510050", 1, "1.234", 3, "1.357", "1.111", 16},
+        {"国债", "580001", 1, "100.00", 2, "0.00", "0.00", 11},
+        {"深转债", "123001", 0, "100.00", 2, "0.00", "0.00", 4},
+        {"三板", "400001", 0, "2.00", 2, "2.10", "1.90", 20},
+        {"创业", "300001", 0, "20.00", 2, "22.00", "18.00", 8},
+        {"指数", "000300", 1, "3000.00", 2, "0.00", "0.00", 12},
+        {"沪B", "900901", 1, "1.000", 3, "1.100", "0.900", 17},
+        {"平安银行", "000001", 0, "0.00", 2, "0.00", "0.00", 0},  // no close, no limit
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         EXPECT_EQ(EGetData::GetStockType(c.market, c.code), c.type);
-        EXPECT_FLOAT_EQ(EGetData::GetTPPrice(c.name, c.code, c.market, c.close, true, c.decimals), c.up);
-        EXPECT_FLOAT_EQ(EGetData::GetTPPrice(c.name, c.code, c.market, c.close, false, c.decimals), c.down);
+        const std::int64_t close = price_ticks::fromText(c.close, c.decimals).value();
+        EXPECT_EQ(
+            price_ticks::toText(EGetData::GetTPPrice(c.name, c.code, c.market, close, true), c.decimals),
+            c.up);
+        EXPECT_EQ(
+            price_ticks::toText(EGetData::GetTPPrice(c.name, c.code, c.market, close, false), c.decimals),
+            c.down);
     }
     EXPECT_EQ(EGetData::GetStockType(2, "000001"), 0);
     for (const auto& [code, type] : std::vector<std::pair<const char*, int>>{

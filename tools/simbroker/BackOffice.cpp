@@ -591,6 +591,11 @@ std::vector<std::string> BackOffice::logins() const {
     return out;
 }
 
+void BackOffice::setPreviousClose(const std::string& code, double close) {
+    std::lock_guard lock(mutex_);
+    previousCloses_[code] = close;
+}
+
 void BackOffice::setBankLink(const std::string& login, const SimBankLink& link) {
     std::lock_guard lock(mutex_);
     const auto it = accounts_.find(login);
@@ -738,7 +743,11 @@ std::string BackOffice::quote(const std::string& code) const {
         add(920 + i, "卖量" + std::to_string(i + 1), volume(5 + i));
         add(930 + i, "卖价" + std::to_string(i + 1), money(ask(i)));
     }
-    add(946, "昨收", money(stock ? stock->prevClose : std::round(p * 98.0) / 100.0));
+    const auto pinned = previousCloses_.find(code);
+    add(946, "昨收",
+        money(pinned != previousCloses_.end() ? pinned->second
+              : stock                         ? stock->prevClose
+                                              : std::round(p * 98.0) / 100.0));
     add(949, "最新价", money(p));
     t.rows.push_back(std::move(row));
     return t.text();

@@ -159,6 +159,9 @@ public:
     std::vector<std::string> logins() const;
     // Puts a bank link in place of the account's link of the same bank code, or adds it.
     void setBankLink(const std::string& login, const SimBankLink& link);
+    // The previous close the order form's quote of a code tells from now on, in place of the
+    // market's, for tests of limit prices at chosen closes.
+    void setPreviousClose(const std::string& code, double close);
 
 private:
     // Tests fill waiting orders as a market would, through the books here; the broker itself fills
@@ -191,6 +194,7 @@ private:
     const SimMarket* market_;
     mutable std::mutex mutex_;
     std::map<std::string, SimAccount> accounts_;
+    std::map<std::string, double> previousCloses_;
     std::int64_t nextNumber_ = 1;
 };
 

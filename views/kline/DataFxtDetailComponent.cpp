@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "runtime/BoundedFormat.h"
+#include "runtime/PriceTicks.h"
 #include "views/kline/KLineDrawing.h"
 #include "views/kline/KLinePeriod.h"
 
@@ -22,11 +23,13 @@ ui::Color background() {
     return ui::Color::calibrated(49 / 255.0, 49 / 255.0, 49 / 255.0);
 }
 
-ui::Color against(float v, float previousClose) {
-    if (v > previousClose) {
+// At the decimals the prices are written with.
+ui::Color against(float v, float previousClose, std::int32_t dataPre) {
+    const int side = price_ticks::compare(v, previousClose, dataPre == 2 ? 2 : 3);
+    if (side > 0) {
         return ui::Color::calibrated(1, 0, 0);
     }
-    return v < previousClose ? ui::Color::calibrated(0, 192 / 255.0, 0) : ui::Color::white();
+    return side < 0 ? ui::Color::calibrated(0, 192 / 255.0, 0) : ui::Color::white();
 }
 
 }  // namespace
@@ -68,7 +71,7 @@ std::array<DetailRow, kDetailRowCount> detailRows(const Analyse_Unit& bar, float
     for (std::size_t k = 0; k < prices.size(); ++k) {
         rows[k + 1].value = price(prices[k]);
         if (hasPrevious) {
-            rows[k + 1].color = against(prices[k], previousClose);
+            rows[k + 1].color = against(prices[k], previousClose, pre);
         }
     }
 
@@ -84,7 +87,7 @@ std::array<DetailRow, kDetailRowCount> detailRows(const Analyse_Unit& bar, float
     if (hasPrevious) {
         rows[7].value = price(static_cast<float>(change)) + "(" +
                         price(static_cast<float>(change * 100 / previousClose)) + "%)";
-        rows[7].color = against(bar.closep, previousClose);
+        rows[7].color = against(bar.closep, previousClose, pre);
         rows[8].value = price(static_cast<float>(range)) + "(" +
                         price(static_cast<float>(range * 100 / previousClose)) + "%)";
     } else {

@@ -50,10 +50,10 @@ void DataDetailComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
         safe_draw::drawText(canvas, text, {1, y, w - 3, 20}, {12, color, ui::Alignment::Right});
     };
     const int decimals = dataPre_ == 2 ? 2 : 3;
-    const ui::Color nowColor = upDownColor(m.now, closep_);
+    const ui::Color nowColor = upDownColor(m.now, closep_, dataPre_);
     value(getTimeFromMinute(m.minute), h - 40, white());
     value(fixedText(m.now, decimals), h - 80, nowColor);
-    value(fixedText(m.average, decimals), h - 120, upDownColor(m.average, closep_));
+    value(fixedText(m.average, decimals), h - 120, upDownColor(m.average, closep_, dataPre_));
     value(fixedText(m.now - closep_, decimals), h - 160, nowColor);
     const double rate = closep_ != 0 ? (m.now - closep_) * 100.0 / closep_ : 0;
     value(fixedText(rate, decimals) + "%", h - 200, nowColor);

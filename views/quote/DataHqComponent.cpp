@@ -204,19 +204,19 @@ std::string DataHqComponent::indexValue(int row, ui::Color& color) const {
     }
     switch (row) {
         case 4:
-            color = upDownColor(s.nowP, s.closeP);
+            color = upDownColor(s.nowP, s.closeP, 2);
             return fixedText(s.nowP, 2);
         case 5:
-            color = upDownColor(s.openP, s.closeP);
+            color = upDownColor(s.openP, s.closeP, 2);
             return fixedText(s.openP, 2);
         case 6:
             color = white();
             return fixedText(s.closeP, 2);
         case 7:
-            color = upDownColor(s.nowP, s.closeP);
+            color = upDownColor(s.nowP, s.closeP, 2);
             return fixedText(s.nowP - s.closeP, 2);
         case 8:
-            color = upDownColor(s.nowP, s.closeP);
+            color = upDownColor(s.nowP, s.closeP, 2);
             return fixedText(s.zaf, 2) + "%";
         case 9:
             color = white();
@@ -226,10 +226,10 @@ std::string DataHqComponent::indexValue(int row, ui::Color& color) const {
         case 11:
             return turnoverText(s.amount);
         case 12:
-            color = upDownColor(s.maxP, s.closeP);
+            color = upDownColor(s.maxP, s.closeP, 2);
             return fixedText(s.maxP, 2);
         case 13:
-            color = upDownColor(s.minP, s.closeP);
+            color = upDownColor(s.minP, s.closeP, 2);
             return fixedText(s.minP, 2);
         default:
             return {};
@@ -291,7 +291,7 @@ void DataHqComponent::willDisplayCell(ui::TableView& table, ui::CellAttributes& 
         if (!level(row, price, volume)) {
             price = 0;
         }
-        cell.textColor = upDownColor(price, currInfo_.closeP);
+        cell.textColor = upDownColor(price, currInfo_.closeP, currInfo_.dataPre);
     } else if (column == "vol") {
         cell.alignment = ui::Alignment::Right;
         cell.textColor = ui::Color::yellow();
@@ -356,17 +356,17 @@ void DataHqComponent::drawFigures(ui::Canvas& canvas, double) {
     const auto price = [&](float v) { return traded ? priceText(v, s.dataPre) : std::string(); };
     const ui::Color changeColor = s.zaf > 0 ? red() : s.zaf < 0 ? green() : white();
     label("现价", 5, 105);
-    value(price(s.nowP), 57, 105, upDownColor(s.nowP, s.closeP));
+    value(price(s.nowP), 57, 105, upDownColor(s.nowP, s.closeP, s.dataPre));
     label("今开", 110, 105);
-    value(price(s.openP), 162, 105, upDownColor(s.openP, s.closeP));
+    value(price(s.openP), 162, 105, upDownColor(s.openP, s.closeP, s.dataPre));
     label("涨跌", 5, 84);
     value(quiet ? std::string() : priceText(s.zad, s.dataPre), 57, 84, changeColor);
     label("最高", 110, 84);
-    value(price(s.maxP), 162, 84, upDownColor(s.maxP, s.closeP));
+    value(price(s.maxP), 162, 84, upDownColor(s.maxP, s.closeP, s.dataPre));
     label("涨幅", 5, 63);
     value(quiet ? std::string() : priceText(s.zaf, s.dataPre) + "%", 57, 63, changeColor);
     label("最低", 110, 63);
-    value(price(s.minP), 162, 63, upDownColor(s.minP, s.closeP));
+    value(price(s.minP), 162, 63, upDownColor(s.minP, s.closeP, s.dataPre));
     label("总量", 5, 42);
     value(traded ? volumeText(s.volume) : std::string(), 57, 42, ui::Color::yellow());
     label("总额", 110, 42);

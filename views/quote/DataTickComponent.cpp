@@ -141,7 +141,7 @@ void DataTickComponent::willDisplayCell(ui::TableView& table, ui::CellAttributes
         cell.textColor = white();
     } else if (column == "price") {
         cell.alignment = ui::Alignment::Center;
-        cell.textColor = upDownColor(tick->nowPrice, closep_);
+        cell.textColor = upDownColor(tick->nowPrice, closep_, dataPre_);
     } else if (column == "vol") {
         cell.alignment = ui::Alignment::Right;
         cell.textColor = ui::Color::yellow();

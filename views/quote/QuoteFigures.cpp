@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "config/detail/TextValues.h"
+#include "runtime/PriceTicks.h"
 
 namespace quote_figures {
 
@@ -52,11 +53,9 @@ ui::Color selfSelected() {
     return ui::Color::calibrated(2 / 255.0, 226 / 255.0, 244 / 255.0);
 }
 
-ui::Color upDownColor(float value, float closeP) {
-    if (value > closeP) {
-        return red();
-    }
-    return value < closeP ? green() : white();
+ui::Color upDownColor(double value, double closeP, std::int32_t dataPre) {
+    const int side = price_ticks::compare(value, closeP, dataPre == 2 ? 2 : 3);
+    return side > 0 ? red() : side < 0 ? green() : white();
 }
 
 }  // namespace quote_figures

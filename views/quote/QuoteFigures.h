@@ -38,7 +38,8 @@ ui::Color grey();
 ui::Color olive();
 // The name of a stock that is in the self-selected list.
 ui::Color selfSelected();
-// Red above the previous close, green below, white equal.
-ui::Color upDownColor(float value, float closeP);
+// Red above the previous close, green below, white equal, as the two are shown: at the stock's
+// decimals (dataPre as for priceText).
+ui::Color upDownColor(double value, double closeP, std::int32_t dataPre);
 
 }  // namespace quote_figures

@@ -10,7 +10,7 @@ namespace {
 // A figure that needs a trade today: the price coloured against the previous close, or the dash.
 QuoteListCell tradedPrice(const SinHqInfo& info, float value) {
     if (info.nowP > 0.001) {
-        return {priceText(value, info.dataPre), upDownColor(value, info.closeP)};
+        return {priceText(value, info.dataPre), upDownColor(value, info.closeP, info.dataPre)};
     }
     return {std::string(kNoValue), grey()};
 }
@@ -27,7 +27,7 @@ QuoteListCell firstLevelPrice(const SinHqInfo& info, const LevelTexts& levels) {
     }
     const float price = firstLevel(levels);
     if (price > 0.001) {
-        return {priceText(price, info.dataPre), upDownColor(price, info.closeP)};
+        return {priceText(price, info.dataPre), upDownColor(price, info.closeP, info.dataPre)};
     }
     return {std::string(kNoValue), grey()};
 }

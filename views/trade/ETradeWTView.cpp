@@ -844,7 +844,8 @@ void ETradeWTView::willDisplayCell(ui::TableView&, ui::CellAttributes& cell, con
         return;
     }
     if (column == "price") {
-        const double price = number(pkShowArray_[static_cast<std::size_t>(r)].price);
+        const std::int64_t price =
+            price_ticks::fromText(pkShowArray_[static_cast<std::size_t>(r)].price, m_xsflag_).value_or(0);
         cell.textColor = price > currClose_   ? ui::Color::red()
                          : price < currClose_ ? kSellGreen
                                               : ui::Color::black();
@@ -1061,8 +1062,9 @@ void ETradeWTView::doBuySell() {
     warn.code = codeKind();
     warn.marketPrice = m_bsjwtflag_;
     warn.price = number(entry.price);
-    warn.limitUp = fztjg_;
-    warn.limitDown = fdtjg_;
+    warn.limitUp = limitUp();
+    warn.limitDown = limitDown();
+    warn.decimals = m_xsflag_;
     warn.quantity = whole(entry.quantity);
     warn.maximum = maximum_;
     Confirmation c;
@@ -1325,7 +1327,7 @@ void ETradeWTView::onQuote(const std::string& code, std::uint64_t asked, const T
                                                    reply.getFieldData(0, 910), reply.getFieldData(0, 949),
                                                    reply.getFieldData(0, 946)));
     }
-    const float close = static_cast<float>(number(reply.getFieldData(0, 946)));
+    const std::int64_t close = price_ticks::fromText(reply.getFieldData(0, 946), m_xsflag_).value_or(0);
     if (showType_ == kPanel) {
         currClose_ = close;
         dealPKArray(reply);
@@ -1333,8 +1335,8 @@ void ETradeWTView::onQuote(const std::string& code, std::uint64_t asked, const T
         quoteTable_->reloadData();
     }
     const std::string name = gpnameLabel_->stringValue();
-    fztjg_ = EGetData::GetTPPrice(name, code, m_setcode_, close, true, m_xsflag_);
-    fdtjg_ = EGetData::GetTPPrice(name, code, m_setcode_, close, false, m_xsflag_);
+    fztjg_ = EGetData::GetTPPrice(name, code, m_setcode_, close, true);
+    fdtjg_ = EGetData::GetTPPrice(name, code, m_setcode_, close, false);
     if (!m_brefreshflag_) {
         // Only the code's first price takes the focus, and only from the code field: a repeat quote's
         // answer and the one put off behind it are both "first" answers.

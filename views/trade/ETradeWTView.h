@@ -17,6 +17,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/ui/TableView.h"
+#include "runtime/PriceTicks.h"
 #include "trade/TradePageLink.h"
 #include "views/base/AppClock.h"
 #include "views/base/CustonComboBox.h"
@@ -130,8 +131,8 @@ public:
     int market() const { return m_setcode_; }
     int unit() const { return m_ngzdw_; }
     int decimals() const { return m_xsflag_; }
-    float limitUp() const { return fztjg_; }
-    float limitDown() const { return fdtjg_; }
+    double limitUp() const { return price_ticks::toValue(fztjg_, m_xsflag_); }
+    double limitDown() const { return price_ticks::toValue(fdtjg_, m_xsflag_); }
     bool busy() const { return m_bbusy_; }
     std::size_t waitingTradeRequests() const { return link_ ? link_->waiting() : 0; }
     const GdmxInfo* account() const { return m_gdmx_ ? &*m_gdmx_ : nullptr; }
@@ -242,9 +243,10 @@ private:
     bool m_bsjwtflag_ = false;
     int m_nsjfsindex_ = 0;
     int m_strMRMCFlag_ = 0;
-    float fztjg_ = 0;
-    float fdtjg_ = 0;
-    float currClose_ = 0;
+    // In whole ticks of m_xsflag_, so that typed and quoted prices compare with them exactly.
+    std::int64_t fztjg_ = 0;
+    std::int64_t fdtjg_ = 0;
+    std::int64_t currClose_ = 0;
     // Counts forgetCodeFigures(); a request carries the count it was asked under.
     std::uint64_t figures_ = 0;
     // The maximum as the server told it for the code shown; none before its answer.

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "runtime/BoundedFormat.h"
+#include "runtime/PriceTicks.h"
 
 namespace orderform {
 
@@ -226,9 +227,9 @@ std::string warningLine(const WarningInput& in) {
     std::string price;
     // Limits of 0 are not known yet (no quote has come): a price cannot be said to pass them.
     if (!in.marketPrice && in.code != CodeKind::Pledge && in.limitUp > 0) {
-        if (in.price > in.limitUp) {
+        if (price_ticks::compare(in.price, in.limitUp, in.decimals) > 0) {
             price = word + "价格高于涨停价,";
-        } else if (in.price < in.limitDown) {
+        } else if (price_ticks::compare(in.price, in.limitDown, in.decimals) < 0) {
             price = word + "价格低于跌停价,";
         }
     }

@@ -111,6 +111,7 @@ struct WarningInput {
     double price = 0;
     double limitUp = 0;
     double limitDown = 0;
+    int decimals = 2;  // of the code: the price and the limits compare in its whole ticks
     std::int64_t quantity = 0;
     std::optional<std::int64_t> maximum;  // none while no answer has told it
 };

@@ -60,10 +60,34 @@ TEST(QuoteFigures, PricesVolumesAndLevels) {
 }
 
 TEST(QuoteFigures, UpDownColourAgainstThePreviousClose) {
-    EXPECT_EQ(upDownColor(10.01f, 10), red());
-    EXPECT_EQ(upDownColor(9.99f, 10), green());
-    EXPECT_EQ(upDownColor(10, 10), white());
+    EXPECT_EQ(upDownColor(10.01f, 10, 2), red());
+    EXPECT_EQ(upDownColor(9.99f, 10, 2), green());
+    EXPECT_EQ(upDownColor(10, 10, 2), white());
     EXPECT_EQ(green(), ui::Color::calibrated(0, 192 / 255.0, 0));
+}
+
+// A price read as a float from the wire and the same price from a level's text or an average meet
+// the close as they are shown: equal at the stock's decimals is equal.
+TEST(QuoteFigures, APriceShownEqualToTheCloseIsNeutral) {
+    const struct {
+        double value;
+        float closeP;
+        std::int32_t dataPre;
+        const char* expected;
+    } cases[] = {
+        {10.26, 10.26f, 2, "white"},     {10.27, 10.26f, 2, "red"},   {10.25, 10.26f, 2, "green"},
+        {1799.99, 1799.99f, 2, "white"}, {0.99, 0.99f, 2, "white"},   {2.345, 2.345f, 3, "white"},
+        {2.346, 2.345f, 3, "red"},       {2.344, 2.345f, 3, "green"}, {10.2649, 10.26f, 2, "white"},
+        {10.2651, 10.26f, 2, "red"},     {0.735, 0.735f, 0, "white"}, {0.734, 0.735f, 0, "green"},
+    };
+    for (const auto& c : cases) {
+        const ui::Color colour = upDownColor(c.value, c.closeP, c.dataPre);
+        const std::string name = colour == white()   ? "white"
+                                 : colour == red()   ? "red"
+                                 : colour == green() ? "green"
+                                                     : "?";
+        EXPECT_EQ(name, c.expected) << c.value << " against " << c.closeP;
+    }
 }
 
 TEST(QuoteFigures, QuietMeansNoChangeNoPriceAndNoBid) {

@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "quote/EGetData.h"
+#include "runtime/PriceTicks.h"
 #include "views/trade/OrderFormRules.h"
 
 namespace {
@@ -236,6 +239,52 @@ TEST(OrderFormConfirmation, WarningLines) {
         in.quantity = c.quantity;
         in.maximum = c.maximum;
         EXPECT_EQ(warningLine(in), c.expected) << c.kind << " " << c.price;
+    }
+}
+
+// Closes at the edges of the rounding, two and three decimals, the 10 % and 5 % rules and ST names,
+// through the limits as the form takes them (limits and one tick beyond from Python's decimal
+// module, rounding half up): the limit itself passes without a word, one tick beyond is warned.
+TEST(OrderFormConfirmation, TheLimitPassesAndOneTickBeyondIsWarned) {
+    const struct {
+        const char *name, *code;
+        int market;
+        const char* close;
+        int decimals;
+        const char *up, *down, *aboveUp, *belowDown;
+    } cases[] = {
+        {"浦发银行", "600000", 1, "10.26", 2, "11.29", "9.23", "11.30", "9.22"},
+        {"平安银行", "000001", 0, "10.25", 2, "11.28", "9.23", "11.29", "9.22"},
+        {"万科A", "000002", 0, "10.05", 2, "11.06", "9.05", "11.07", "9.04"},
+        {"创业", "300001", 0, "20.13", 2, "22.14", "18.12", "22.15", "18.11"},
+        {"贵州茅台", "600519", 1, "1799.99", 2, "1979.99", "1619.99", "1980.00", "1619.98"},
+        {"低价", "600010", 1, "0.99", 2, "1.09", "0.89", "1.10", "0.88"},
+        {"ST中天", "000540", 0, "3.33", 2, "3.50", "3.16", "3.51", "3.15"},
+        {"*ST大集", "000559", 0, "1.99", 2, "2.09", "1.89", "2.10", "1.88"},
+        {"S佳通", "600182", 1, "7.77", 2, "8.16", "7.38", "8.17", "7.37"},
+        {"上证50ETF", "510050", 1, "2.345", 3, "2.580", "2.111", "2.581", "2.110"},
+        {"三板", "400001", 0, "1.005", 3, "1.055", "0.955", "1.056", "0.954"},
+        {"ST三板", "400002", 0, "0.735", 3, "0.772", "0.698", "0.773", "0.697"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const std::int64_t close = price_ticks::fromText(c.close, c.decimals).value();
+        WarningInput in;
+        in.decimals = c.decimals;
+        const std::int64_t up = EGetData::GetTPPrice(c.name, c.code, c.market, close, true);
+        const std::int64_t down = EGetData::GetTPPrice(c.name, c.code, c.market, close, false);
+        EXPECT_EQ(price_ticks::toText(up, c.decimals), c.up);
+        EXPECT_EQ(price_ticks::toText(down, c.decimals), c.down);
+        in.limitUp = price_ticks::toValue(up, c.decimals);
+        in.limitDown = price_ticks::toValue(down, c.decimals);
+        const auto warning = [&](const char* price) {
+            in.price = std::strtod(price, nullptr);
+            return warningLine(in);
+        };
+        EXPECT_EQ(warning(c.up), "");
+        EXPECT_EQ(warning(c.down), "");
+        EXPECT_EQ(warning(c.aboveUp), "买入价格高于涨停价,交易可能不会成功!");
+        EXPECT_EQ(warning(c.belowDown), "买入价格低于跌停价,交易可能不会成功!");
     }
 }
 

@@ -314,6 +314,81 @@ TEST_F(OrderForm, CancellingTheConfirmationSendsNothing) {
     EXPECT_EQ(form.gpcodeText().stringValue(), "600000");
 }
 
+// The limits of 600000 at chosen closes (a tenth of the close rounded half up to the cent; the
+// values from Python's decimal module): the limit itself is confirmed without a word, a cent beyond
+// is warned.
+TEST_F(OrderForm, TheLimitPricesPassWithoutAWordAndACentBeyondIsWarned) {
+    const struct {
+        const char* close;
+        const char* up;
+        const char* down;
+        const char* aboveUp;
+        const char* belowDown;
+    } cases[] = {
+        {"10.26", "11.29", "9.23", "11.30", "9.22"}, {"10.25", "11.28", "9.23", "11.29", "9.22"},
+        {"10.05", "11.06", "9.05", "11.07", "9.04"}, {"20.13", "22.14", "18.12", "22.15", "18.11"},
+        {"0.99", "1.09", "0.89", "1.10", "0.88"},    {"7.77", "8.55", "6.99", "8.56", "6.98"},
+    };
+    ETradeWTView& form = showForm(0);
+    const auto confirmation = [&](const std::string& price) {
+        form.gppriceText().setStringValue(price);
+        form.gpnumText().setStringValue("100");
+        host.alerts.clear();
+        host.alerts.answerNext(ui::AlertAlternate);
+        form.doneButton().performClick();
+        host.clock->advance(0);
+        return host.alerts.shown().size() == 1 ? host.alerts.shown()[0].message : std::string("no alert");
+    };
+    const auto has = [](const std::string& text, const std::string& part) {
+        return text.find(part) != std::string::npos;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.close);
+        host.backOffice.setPreviousClose("600000", std::strtod(c.close, nullptr));
+        form.cleanscreen();
+        ASSERT_TRUE(lookUp("600000"));
+        for (const char* price : {c.up, c.down}) {
+            const std::string text = confirmation(price);
+            EXPECT_TRUE(has(text, "委托价格:   " + std::string(price))) << text;
+            EXPECT_FALSE(has(text, "涨停价") || has(text, "跌停价")) << text;
+        }
+        EXPECT_TRUE(has(confirmation(c.aboveUp), "买入价格高于涨停价,交易可能不会成功!"));
+        EXPECT_TRUE(has(confirmation(c.belowDown), "买入价格低于跌停价,交易可能不会成功!"));
+    }
+}
+
+// Each level of the quote table in turn at the previous close: that one is neutral, the levels
+// above it red and those below green.
+TEST_F(OrderForm, AQuoteLevelAtThePreviousCloseIsNeutral) {
+    ETradeWTView& form = showForm(0);
+    ASSERT_TRUE(lookUp("600000"));
+    ASSERT_EQ(form.quoteTable().numberOfRows(), 10);
+    std::vector<std::string> levels;
+    for (int r = 0; r < 10; ++r) {
+        levels.push_back(form.objectValue(form.quoteTable(), "price", r));
+    }
+    const auto colour = [&](int r) {
+        ui::CellAttributes cell;
+        cell.textColor = ui::Color::blue();
+        form.willDisplayCell(form.quoteTable(), cell, "price", r);
+        return cell.textColor;
+    };
+    for (int at = 0; at < 10; ++at) {
+        SCOPED_TRACE(levels[static_cast<std::size_t>(at)]);
+        host.backOffice.setPreviousClose("600000",
+                                         std::strtod(levels[static_cast<std::size_t>(at)].c_str(), nullptr));
+        form.cleanscreen();
+        ASSERT_TRUE(lookUp("600000"));
+        for (int r = 0; r < 10; ++r) {
+            // The asks (rows 0 to 4) are above the bids and each side falls from the top down.
+            const ui::Color expected = r == at  ? ui::Color::black()
+                                       : r < at ? ui::Color::red()
+                                                : ui::Color::calibrated(0, 192.0 / 255, 0);
+            EXPECT_EQ(colour(r), expected) << "row " << r;
+        }
+    }
+}
+
 TEST_F(OrderForm, MarketPriceOrdersSendTheirFlagsAndOrderTypes) {
     const struct {
         std::int32_t kind;

@@ -540,7 +540,7 @@ TEST_F(StockPage, DrawsFiguresInTheirColoursAndAVolumeBarPerMinute) {
     EXPECT_EQ(firstUnsoundCall(hq), "");
     const auto now = textCalls(hq, priceText(info.nowP, info.dataPre));
     ASSERT_FALSE(now.empty());
-    const ui::Color expected = quote_figures::upDownColor(info.nowP, info.closeP);
+    const ui::Color expected = quote_figures::upDownColor(info.nowP, info.closeP, info.dataPre);
     EXPECT_TRUE(drawnInColour(now.front(), expected.r, expected.g, expected.b)) << now.front();
     // The change and its rate in the colour of their sign.
     const ui::Color change = info.zaf > 0   ? quote_figures::red()
