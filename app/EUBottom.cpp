@@ -136,7 +136,8 @@ double EUBottom::minimumWidth() const {
     for (const std::string& tip : tips) {
         widest = std::max(widest, ui::measureText(tip, kFontSize).width);
     }
-    return std::max(kIndexWidth * static_cast<double>(std::size(kShown)), kTipX + std::ceil(widest));
+    return std::max(kIndexWidth * static_cast<double>(std::size(kShown)),
+                    kTipX + std::ceil(widest) + kTipEndMargin);
 }
 
 std::string EUBottom::valueText(const SinHqInfo& hq) {

@@ -20,6 +20,8 @@ class EGetData;
 class EUBottom : public EUBase {
 public:
     static constexpr double kHeight = 20;
+    // Kept clear between the tip line's text and the window's right edge.
+    static constexpr double kTipEndMargin = 10;
     // The count-down's start, in seconds.
     static constexpr std::int32_t kInitSeconds = 300;
     // Its texts.
@@ -56,8 +58,9 @@ public:
     void draw(ui::Canvas& canvas, const ui::Rect& dirty) override;
     void mouseUp(const ui::MouseEvent& event) override;
 
-    // The narrowest width that shows the four indexes and, after them, the tip line whole with each
-    // tip of the quote connection: every quote site's name, not connected, reconnecting. (The
+    // The narrowest width that shows the four indexes and, after them, the tip line whole and clear of
+    // the edge with each tip of the quote connection: every quote site's name, not connected,
+    // reconnecting. (The
     // server's count-down is longer: narrower than it needs, it is cut at its end.)
     double minimumWidth() const;
     // The text of one index value: last price, change and change rate.

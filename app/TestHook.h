@@ -5,6 +5,14 @@
 // pass on the app clock. It exists only for those tests: it opens when HVMB_TEST_SOCKET names a
 // socket path in a folder that only the user can enter; otherwise nothing of it runs.
 //
+// It is built into every program, so that the end-to-end tests drive the very program a customer
+// runs. Who can reach it: only processes of the same user, and only when whoever started the program
+// set the variable. The folder must be the user's own, a real folder (no link) and closed to all
+// others (mode 0700, or the program ends), and the socket itself is made for the user alone. Those
+// processes already can read the user's files and keyring, drive the user's windows through the X
+// server and run the program themselves, so the socket gives nobody a power over the account that
+// they do not have without it. Without the variable no socket exists and the hook's code stays idle.
+//
 // The protocol is one command a line, its arguments separated by tabs, and one line of JSON in
 // answer. Windows are named by title (or its beginning; "*" is the front one), controls by their
 // title, a drawn text, a table's title or cell, or "#tag". "windows" and "alert" tell each window's

@@ -394,6 +394,7 @@ void EComm::handleProxyAnswer(ProxyAnswer answer) {
 }
 
 void EComm::onSocketDisconnect() {
+    m_closedseq = m_sendseq.load();
     connFlag = false;
     socket_.drop();
     isHttpProxyConn = false;
@@ -416,6 +417,11 @@ void EComm::onSocketDisconnect() {
             }
         });
     }
+}
+
+bool EComm::attemptLostItsConnection() const {
+    const std::uint64_t attempt = m_sendseq;
+    return m_refusedseq == attempt || m_closedseq == attempt;
 }
 
 void EComm::onSocketConnectRefused() {
@@ -490,6 +496,13 @@ void EComm::endTimedOutAttempt(std::uint64_t attempt) {
     // for the connection; an attempt that nobody waits for fails to no view (index 0 is never given).
     std::int16_t objIndex = 0;
     std::int16_t reqIndex = 0;
+    // What ended the attempt, as far as it is known: the view (and the start-up's tip) names it.
+    QuoteFailure why = QuoteFailure::TimedOut;
+    if (attemptLostItsConnection()) {
+        why = QuoteFailure::NotConnected;
+    } else if (brecvingflag && m_straybytes > 0) {
+        why = QuoteFailure::OutOfStep;
+    }
     {
         std::lock_guard lock(sendlock);
         // The entry that is failed leaves the queue, so that it cannot be answered a second time.
@@ -513,11 +526,11 @@ void EComm::endTimedOutAttempt(std::uint64_t attempt) {
         std::lock_guard lock(recvdatalock);
         recvdata.reset();
     }
-    onRecvTimeOut(objIndex, reqIndex);
+    onRecvTimeOut(objIndex, reqIndex, why);
 }
 
-void EComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {
-    deliverFailure(objIndex, reqIndex, QuoteFailure::TimedOut);
+void EComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex, QuoteFailure why) {
+    deliverFailure(objIndex, reqIndex, why);
     if (!balertflag) {
         clearAllRequest();
         std::int32_t count = 0;

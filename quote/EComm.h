@@ -54,8 +54,10 @@ public:
     // One watchdog check (the thread runs it at its interval): posts the time-out of an overdue
     // attempt to the main loop.
     void watchdogTick();
-    // The main-thread half of a time-out of the request of view objIndex.
-    void onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex);
+    // The main-thread half of the end of the request of view objIndex: a time-out, or `why` when
+    // the attempt is known to have ended otherwise.
+    void onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex,
+                       QuoteFailure why = QuoteFailure::TimedOut);
     // Answers of the alerts.
     void handleResult(int result);
     void handleResultEx(int result);
@@ -95,6 +97,8 @@ public:
     // Bytes that arrived since the last request was written and were not its reply (other replies,
     // or a stream longer than its header announced): what a time-out saw instead of an answer.
     std::size_t strayBytes() const { return m_straybytes; }
+    // The peer refused or closed the connection of the attempt under way (its end is no silence).
+    bool attemptLostItsConnection() const;
     bool isTunnelOpen() const { return isHttpProxyConn; }
     std::size_t queuedRequests() const;
     std::vector<std::int16_t> queuedRequestIndexes() const;
@@ -151,6 +155,8 @@ private:
     // The attempt (by m_sendseq) whose connect the peer refused: the watchdog ends it at its next
     // check instead of after the time-out, which stays for a peer that is silent.
     std::atomic<std::uint64_t> m_refusedseq{~std::uint64_t{0}};
+    // The attempt (by m_sendseq) whose connection the peer closed.
+    std::atomic<std::uint64_t> m_closedseq{~std::uint64_t{0}};
     // A time-out is on its way to the main loop.
     std::atomic<bool> btimeoutposted{false};
     std::atomic<std::int16_t> m_nobjIndex{0};

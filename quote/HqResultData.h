@@ -7,16 +7,22 @@
 // Why a request ended without a good reply.
 enum class QuoteFailure : std::uint8_t {
     None,
-    TimedOut,      // no complete reply (or no connection) in time
-    NotConnected,  // nothing could carry the request (no proxy address, proxy refused the tunnel)
-    Refused,       // the request could not be framed
-    Unreadable,    // a reply came but could not be read (or was of another command than asked)
-    Replaced,      // a newer request took its place in the queue before it was written
+    TimedOut,  // no complete reply (or no connection) in time
+    // Nothing could carry the request: the server refused or closed the connection, no proxy
+    // address, the proxy refused the tunnel.
+    NotConnected,
+    Refused,     // the request could not be framed
+    Unreadable,  // a reply came but could not be read (or was of another command than asked)
+    Replaced,    // a newer request took its place in the queue before it was written
+    // No reply in time while bytes came that were not its reply: the stream is out of step.
+    OutOfStep,
 };
 
-// A failure that says the quote server could not be reached or did not answer.
+// A failure that says the quote server could not be reached or did not answer (an out-of-step
+// stream is given up as a silent one is).
 inline bool isConnectionFailure(QuoteFailure failure) {
-    return failure == QuoteFailure::TimedOut || failure == QuoteFailure::NotConnected;
+    return failure == QuoteFailure::TimedOut || failure == QuoteFailure::NotConnected ||
+           failure == QuoteFailure::OutOfStep;
 }
 
 class HqResultData {

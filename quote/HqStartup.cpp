@@ -143,6 +143,8 @@ std::string failureWords(QuoteFailure failure) {
             return "a reply that cannot be read";
         case QuoteFailure::Replaced:
             return "the request was replaced by another";
+        case QuoteFailure::OutOfStep:
+            return "no answer that could be read";
         case QuoteFailure::TimedOut:
         case QuoteFailure::None:
             break;
@@ -317,6 +319,7 @@ std::vector<std::uint8_t> HqStartupSequence::fail(const std::string& why, QuoteF
         case QuoteFailure::NotConnected:
             return failWith("连接行情主站失败,请检查网络环境!", why);
         case QuoteFailure::Unreadable:
+        case QuoteFailure::OutOfStep:
             return failWith("行情主站的应答无法识别,请稍后再连接!", why);
         default:
             return failWith("未知错误", why);

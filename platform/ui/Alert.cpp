@@ -208,10 +208,6 @@ void MessageBoxPresenter::close(int group) {
     }
 }
 
-void forgetHeldAlerts() {
-    heldBehindOutcome.clear();
-}
-
 AlertPresenter& alertPresenter() {
     static MessageBoxPresenter messageBox;
     return installed ? *installed : messageBox;

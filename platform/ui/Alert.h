@@ -68,9 +68,6 @@ private:
 // not owned and must outlive its use; nullptr restores the message box. The alerts that wait behind an
 // outcome alert of the one replaced go unanswered with it.
 AlertPresenter& alertPresenter();
-// The alerts of openAlert that wait behind an outcome alert go unanswered, as with a presenter whose
-// open alerts were dropped.
-void forgetHeldAlerts();
 void installAlertPresenter(AlertPresenter* presenter);
 
 // Runs an alert through the presenter in use and returns its answer (AlertClosed when its group was

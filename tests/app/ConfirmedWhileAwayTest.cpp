@@ -1,7 +1,8 @@
 // A transfer confirmed in 转帐提示, or an order in 交易确认, goes out as confirmed whatever happened
 // on the loop while the question waited: the window laid out anew, the quote server gone and back,
-// the app's timers run on. The broker's request log is the judge: the request reaches it with the
-// confirmed amount, passwords and accounts (the order: code, price and quantity).
+// the app's timers run on (and for the order, its fields written over). The broker's request log is the
+// judge: the request reaches it with the confirmed amount, passwords and accounts (the order: code,
+// price and quantity).
 
 #include <gtest/gtest.h>
 
@@ -245,8 +246,14 @@ TEST_F(ConfirmedWhileAway, AnOrderGoesOutAsConfirmedWhateverHappenedWhileTheQues
              fill();
          }},
     };
+    std::vector<Meanwhile> events = meanwhile();
+    // What the question showed goes out, not what the form shows once it is answered.
+    events.push_back({"the form's price and quantity written over", [&] {
+                          form->gppriceText().setStringValue("9.99");
+                          form->gpnumText().setStringValue("500");
+                      }});
     for (const auto& f : forms) {
-        for (const Meanwhile& event : meanwhile()) {
+        for (const Meanwhile& event : events) {
             SCOPED_TRACE(std::string(f.name) + " / " + event.name);
             f.prepare();
             const auto request = confirmMeanwhile(

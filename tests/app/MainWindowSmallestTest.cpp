@@ -50,7 +50,7 @@ protected:
         }
         return true;
     }
-    // Each tip of the quote connection drawn whole within the bar.
+    // Each tip of the quote connection drawn whole within the bar, clear of the window's edge.
     std::vector<std::string> connectionTips() {
         std::vector<std::string> tips{EUBottom::kNotConnectedTip, EUBottom::kReconnectingTip,
                                       EUBottom::kClickReconnectTip};
@@ -64,7 +64,8 @@ protected:
         bool whole = true;
         for (const std::string& tip : connectionTips()) {
             bar().setTips(tip);
-            whole = whole && bar().tipField->x() + ui::measureText(tip, 12).width <= bar().width();
+            whole = whole && bar().tipField->x() + ui::measureText(tip, 12).width <=
+                                 bar().width() - EUBottom::kTipEndMargin;
         }
         bar().setTips(shown);
         return whole;

@@ -138,7 +138,8 @@ TEST_F(MoneyLineWidth, AtTheSmallestWindowEveryFigureIsDrawnWhole) {
 // smallest, rather than a smaller one for the longest line alone.
 TEST_F(MoneyLineWidth, EveryCurrencysLineIsDrawnInTheSameFontSize) {
     ETradeFuncBarView& bar = showFunds();
-    for (const int width : {1280, 1024, 959}) {
+    // Down to the smallest window the panel allows.
+    for (const int width : {1280, 1024, window().minimumWidth()}) {
         window().resize(width, window().height());
         AppDriver::settle();
         ASSERT_EQ(window().width(), width);
@@ -161,8 +162,9 @@ TEST_F(MoneyLineWidth, EveryCurrencysLineIsDrawnInTheSameFontSize) {
 }
 
 // The cancel page's and the positions page's 刷新 sits at their bar's right end, whole inside the
-// window and clear of its edge by the margin it has above and below, at any width and after the
-// window is resized under the page.
+// window, as far in from its edge as the panel's strip keeps its buttons (退出 above), and on the
+// cancel page apart from 撤单 by the strip's gap between buttons; at any width and after the window is
+// resized under the page.
 TEST_F(MoneyLineWidth, TheRefreshButtonOfTheCancelAndPositionsPagesIsWhole) {
     ASSERT_TRUE(logInFromMainWindow(driver, "880012", "123456"));
     auto& body = panel().bodyView();
@@ -204,6 +206,15 @@ TEST_F(MoneyLineWidth, TheRefreshButtonOfTheCancelAndPositionsPagesIsWhole) {
                     << page.name << " at " << width << ": 刷新 at " << refresh.mapTo(&window(), QPoint(0, 0)).x()
                     << "," << refresh.mapTo(&window(), QPoint(0, 0)).y() << ", " << refresh.width() << " x "
                     << refresh.height() << ", in a window " << window().width() << " wide";
+                const auto right = [&](QWidget& w) { return w.mapTo(&window(), QPoint(w.width(), 0)).x(); };
+                const auto left = [&](QWidget& w) { return w.mapTo(&window(), QPoint(0, 0)).x(); };
+                EXPECT_EQ(right(refresh), right(*panel().closeButton)) << page.name << " at " << width;
+                ui::Button& cancel = page.bar(body).chedanButton();
+                ASSERT_EQ(ETradeFuncBarView::placed(cancel), std::string(page.name) == "撤单");
+                if (ETradeFuncBarView::placed(cancel)) {
+                    const int stripGap = left(*panel().dealButton) - right(*panel().cancelButton);
+                    EXPECT_EQ(left(refresh) - right(cancel), stripGap) << page.name << " at " << width;
+                }
             }
         }
     }

@@ -568,9 +568,9 @@ TEST_F(QuoteStartupTest, FailureEnablesThePanelWithTheTipOfTheServersClock) {
 }
 
 // A quote site that announces a long host base reply and then sends without end: the start-up ends
-// at the watchdog with a tip that the server did not answer (and a log line that says what came instead of the reply) and lets
-// go of the connection, so that nothing more is read (the broker's flood ends on the client's
-// close); a new attempt connects afresh.
+// at the watchdog with a tip that the answer could not be read (and a log line that says what came instead of
+// the reply) and lets go of the connection, so that nothing more is read (the broker's flood ends on the
+// client's close); a new attempt connects afresh.
 TEST_F(QuoteStartupTest, AFloodedStartUpLetsGoOfItsConnection) {
     serveMarket(10 * 3600, false);
     launch(false);
@@ -593,11 +593,13 @@ TEST_F(QuoteStartupTest, AFloodedStartUpLetsGoOfItsConnection) {
     comm.njobtimeout = -1;
     comm.watchdogTick();
     ASSERT_TRUE(runMainLoopUntil([&] { return panelEnabled(); }, 120));
-    EXPECT_EQ(tips(), "行情主站未应答,请稍后再连接!");
+    EXPECT_EQ(tips(), "行情主站的应答无法识别,请稍后再连接!");
     EXPECT_EQ(driver.app().window(), nullptr);
     const std::string log = AppDriver::readFile(logs.path() / "client.log");
     set_log_file_path("");
-    EXPECT_NE(log.find("quote start-up failed at host base data (4200): no answer ("), std::string::npos) << log;
+    EXPECT_NE(log.find("quote start-up failed at host base data (4200): no answer that could be read ("),
+              std::string::npos)
+        << log;
     EXPECT_NE(log.find(" bytes arrived meanwhile that were not its reply)"), std::string::npos) << log;
 
     ASSERT_TRUE(runMainLoopUntil([&] { return broker.floodsCutByClient() == 1; }, 120));
@@ -609,6 +611,73 @@ TEST_F(QuoteStartupTest, AFloodedStartUpLetsGoOfItsConnection) {
     clickQuotesAlone();
     ASSERT_TRUE(waitForMainWindow());
     EXPECT_EQ(broker.connectionsAccepted(), accepted + 2);
+}
+
+// The tip of a failed start-up names what the quote server did, on its own or after a trade login:
+// a refused or closed connection is a failed connection, bytes that are no reply an answer that
+// cannot be read, and only silence no answer. The watchdog ends each attempt once the cause has
+// reached the client.
+TEST_F(QuoteStartupTest, TheTipOfAFailedStartUpNamesWhatTheServerDid) {
+    enum class Server { Closes, NotListening, Trailing, Silent };
+    const struct {
+        Server server;
+        bool tradeLoggedIn;
+        const char* tips;
+    } rows[] = {
+        {Server::Closes, false, "连接行情主站失败,请检查网络环境!"},
+        {Server::Closes, true, "连接行情主站失败,请检查网络环境!"},
+        {Server::NotListening, false, "连接行情主站失败,请检查网络环境!"},
+        {Server::NotListening, true, "连接行情主站失败,请检查网络环境!"},
+        {Server::Trailing, false, "行情主站的应答无法识别,请稍后再连接!"},
+        {Server::Trailing, true, "行情主站的应答无法识别,请稍后再连接!"},
+        {Server::Silent, false, "行情主站未应答,请稍后再连接!"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message()
+                     << "server " << static_cast<int>(row.server) << " trade " << row.tradeLoggedIn);
+        simbroker::SimMarket market(1, simbroker::clockStartingAt(10 * 3600));
+        AppDriver driver;
+        simbroker::QuoteListener& broker = driver.quoteBroker();
+        broker.setResponder(simbroker::marketResponder(market));
+        broker.setRequestObserver([&broker, server = row.server](const QuoteRequestRecord& request) {
+            if (request.command != 4200) {
+                return;
+            }
+            broker.injectFault(server == Server::Closes     ? simbroker::QuoteFault::Close
+                               : server == Server::Trailing ? simbroker::QuoteFault::Trailing
+                                                            : simbroker::QuoteFault::Silence);
+        });
+        driver.launch();
+        useFirstQuoteSite(driver);
+        driver.hub().setTradeLoginFlag(row.tradeLoggedIn);
+        if (row.server == Server::NotListening) {
+            broker.stop();
+        }
+        EULogin& panel = *driver.app().loginWindowsController()->mainView();
+        EComm& comm = *driver.hub().g_pEComm();
+        AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
+        switch (row.server) {
+            case Server::Closes:
+            case Server::NotListening:
+                ASSERT_TRUE(runMainLoopUntil([&] { return comm.attemptLostItsConnection(); }, 120));
+                break;
+            case Server::Trailing:
+                // The host base reply arrives with bytes behind it that no reply announced.
+                ASSERT_TRUE(runMainLoopUntil([&] { return comm.strayBytes() > 0; }, 120));
+                break;
+            case Server::Silent:
+                ASSERT_TRUE(runMainLoopUntil([&] { return !broker.requests().empty(); }, 120));
+                break;
+        }
+        comm.njobtimeout = -1;
+        comm.watchdogTick();
+        ASSERT_TRUE(runMainLoopUntil([&] { return panel.doneButton->isEnabled(); }, 120));
+        EXPECT_EQ(panel.showTips->stringValue(), row.tips);
+        EXPECT_TRUE(panel.hqButton->isEnabled());
+        EXPECT_EQ(driver.app().window(), nullptr);
+        EXPECT_TRUE(driver.alerts().shown().empty());
+        EXPECT_FALSE(driver.hub().tradeLoginFlag());
+    }
 }
 
 // Every text the status line shows and every change of the panel's enabled state, in order, as the
@@ -677,49 +746,60 @@ TEST(QuoteStartupFailure, AFailedStartUpEndsOnceWithThePanelEnabled) {
     // Broker: the simulated broker's listener (stopped when the row says the broker is down).
     enum class Site { Broker, Refusing, Closing, Silent };
     enum class Fault { None, Closed, Silence };
+    constexpr const char* kFailed = "连接行情主站失败,请检查网络环境!";
+    constexpr const char* kSilent = "行情主站未应答,请稍后再连接!";
     const struct {
         const char* name;
         std::vector<Site> sites;
         bool brokerDown;
         Fault atHostBase;  // what the broker does with the host base data request
         bool pressAgain;   // "独立行情" pressed again while the attempt runs
+        const char* tips;  // the final tip
     } rows[] = {
-        {"nothing listening", {Site::Broker, Site::Broker, Site::Broker}, true, Fault::None, false},
+        {"nothing listening", {Site::Broker, Site::Broker, Site::Broker}, true, Fault::None, false, kFailed},
         {"the broker closes at the host base data",
          {Site::Broker, Site::Broker, Site::Broker},
          false,
          Fault::Closed,
-         false},
+         false,
+         kFailed},
         {"the broker never answers the host base data",
          {Site::Broker, Site::Broker, Site::Broker},
          false,
          Fault::Silence,
-         false},
+         false,
+         kSilent},
         {"every site closes on the first request",
          {Site::Closing, Site::Closing, Site::Closing},
          false,
          Fault::None,
-         false},
+         false,
+         kFailed},
         {"every site accepts and never answers",
          {Site::Silent, Site::Silent, Site::Silent},
          false,
          Fault::None,
-         false},
+         false,
+         kSilent},
+        // No probe succeeds: the first site, which refuses, stays in use.
         {"a refusing, a closing and a silent site",
          {Site::Refusing, Site::Closing, Site::Silent},
          false,
          Fault::None,
-         false},
+         false,
+         kFailed},
         {"dead sites and a broker that never answers the host base data",
          {Site::Refusing, Site::Closing, Site::Broker},
          false,
          Fault::Silence,
-         false},
+         false,
+         kSilent},
         {"a press while the attempt runs",
          {Site::Broker, Site::Broker, Site::Broker},
          false,
          Fault::Silence,
-         true},
+         true,
+         kSilent},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -784,8 +864,13 @@ TEST(QuoteStartupFailure, AFailedStartUpEndsOnceWithThePanelEnabled) {
             recorder.take();
         }
         // The connection's watchdog ends the attempt once its clock is past the time-out; its later
-        // checks, each past the time-out again, find nothing more to end.
+        // checks, each past the time-out again, find nothing more to end. A refused or closed
+        // connection reaches the client first, so that the end names it.
         EComm& comm = *driver.hub().g_pEComm();
+        if (row.tips == kFailed) {
+            ASSERT_TRUE(recorder.runUntil(
+                [&] { return comm.attemptLostItsConnection() || panel.doneButton->isEnabled(); }));
+        }
         transport.shift += comm.njobtimeout + 2;
         ASSERT_TRUE(recorder.runUntil([&] { return panel.doneButton->isEnabled(); }));
         for (int check = 0; check < 3; ++check) {
@@ -800,7 +885,7 @@ TEST(QuoteStartupFailure, AFailedStartUpEndsOnceWithThePanelEnabled) {
         recorder.take();
 
         EXPECT_EQ(recorder.texts, (std::vector<std::string>{"正在查找最快行情主站......",
-                                                            "正在获取服务器信息......", "行情主站未应答,请稍后再连接!"}));
+                                                            "正在获取服务器信息......", row.tips}));
         EXPECT_EQ(recorder.enabledChanges, (std::vector<bool>{false, true}));
         EXPECT_EQ(panel.tradeButtonnew->state(), 1);
         EXPECT_EQ(panel.hqButton->state(), 0);

@@ -158,7 +158,7 @@ TEST(QuoteRequestEnd, EveryWayARequestEndsAnswersThePageOnce) {
              t.transport.base.runPending();
          },
          {{0, F::NotConnected, false}}},
-        {"disconnect drops the waiting request, the watchdog ends the one in flight",
+        {"disconnect drops the waiting request, the watchdog ends the one in flight (its connection gone)",
          [](PageWorld& t) {
              t.send();
              t.connect();
@@ -166,7 +166,7 @@ TEST(QuoteRequestEnd, EveryWayARequestEndsAnswersThePageOnce) {
              t.transport.socket().onSocketDisconnect();
              t.timeOut();
          },
-         {{1, F::NotConnected, false}, {0, F::TimedOut, false}}},
+         {{1, F::NotConnected, false}, {0, F::NotConnected, false}}},
         {"page gone before the reply",
          [](PageWorld& t) {
              t.send();

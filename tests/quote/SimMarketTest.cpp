@@ -248,6 +248,31 @@ TEST_F(SimMarketAnswers, BarsPageBackThroughHistoryWithPriceAdjustment) {
     EXPECT_NEAR(minuteBackward.back().closep, minuteRaw.back().closep * 2, 0.02);
 }
 
+// An adjustment scales prices, never volumes: each bar's volume is the same in every mode, days and
+// minutes, before the split and after it.
+TEST_F(SimMarketAnswers, AdjustmentLeavesTheVolumesAsTraded) {
+    const auto& s = splitStock();
+    for (const std::int32_t period : {0, 4}) {
+        SCOPED_TRACE(period);
+        CombDataRequest r;
+        r.setcode = s.setcode;
+        r.flags = kCombBars;
+        r.period = period;
+        r.recNum = 600;
+        std::vector<std::vector<Analyse_Unit>> byAdjust;
+        for (int adjust : {0, 1, 2}) {
+            r.wParam = adjust;
+            byAdjust.push_back(*getCombDataAns(1, ask(getCombDataReqEx(s.code, r))).FXT);
+        }
+        ASSERT_FALSE(byAdjust[0].empty());
+        for (std::size_t i = 0; i < byAdjust[0].size(); ++i) {
+            const float traded = byAdjust[0][i].volumn;
+            ASSERT_EQ(byAdjust[1].at(i).volumn, traded) << "forward, bar " << i;
+            ASSERT_EQ(byAdjust[2].at(i).volumn, traded) << "backward, bar " << i;
+        }
+    }
+}
+
 // Pages of 280 asked back from the newest bar, as the chart pages, until an empty page: every page
 // starts at the offset that ends right before the page after it, and the pages together are the
 // whole history from its first bar.

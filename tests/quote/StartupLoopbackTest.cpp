@@ -204,4 +204,74 @@ TEST_F(StartupLoopback, TheCodeTablesAreWrittenAfterTheStartUpsEnd) {
     }
 }
 
+// A failed start-up names what the quote server did: a refused or closed connection, bytes that are
+// no reply (behind a reply, or a reply that never ends), or silence. The watchdog's check ends each
+// attempt once the cause has reached the client.
+TEST(StartupFailure, NamesWhatTheServerDid) {
+    enum class Server { Closes, NotListening, Trailing, Flood, Silent };
+    const struct {
+        Server server;
+        const char* message;
+    } rows[] = {
+        {Server::Closes, "连接行情主站失败,请检查网络环境!"},
+        {Server::NotListening, "连接行情主站失败,请检查网络环境!"},
+        {Server::Trailing, "行情主站的应答无法识别,请稍后再连接!"},
+        {Server::Flood, "行情主站的应答无法识别,请稍后再连接!"},
+        {Server::Silent, "行情主站未应答,请稍后再连接!"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.server));
+        TemporaryDataHome home;
+        simbroker::SimMarket market{3, [] { return simbroker::SimClock{20261214, 103000}; }};
+        simbroker::QuoteListener broker;
+        broker.setResponder(simbroker::marketResponder(market));
+        broker.setRequestObserver(
+            [&broker, server = row.server](const simbroker::QuoteRequestRecord& request) {
+                if (request.command != 4200) {
+                    return;
+                }
+                broker.injectFault(server == Server::Closes     ? simbroker::QuoteFault::Close
+                                   : server == Server::Trailing ? simbroker::QuoteFault::Trailing
+                                   : server == Server::Flood    ? simbroker::QuoteFault::Flood
+                                                                : simbroker::QuoteFault::Silence);
+            });
+        std::string error;
+        ASSERT_TRUE(broker.start({}, error)) << error;
+        const std::uint16_t port = broker.port();
+        if (row.server == Server::NotListening) {
+            broker.stop();
+        }
+        PlatformNetTransport transport;
+        auto owned = std::make_unique<EComm>(transport, false);
+        EComm& comm = *owned;
+        EGetData hub(std::move(owned), nullptr);
+        hub.InitHqInfo();
+        hub.InitClientInfo();
+        hub.clientinfos()->localhqsites() = loopbackSite(port);
+
+        std::optional<HqStartupSequence::State> end;
+        ASSERT_TRUE(hub.StartHqStartup(false, [&](HqStartupSequence::State s) { end = s; }));
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] {
+                switch (row.server) {
+                    case Server::Closes:
+                    case Server::NotListening:
+                        return comm.attemptLostItsConnection();
+                    case Server::Trailing:
+                    case Server::Flood:
+                        return comm.strayBytes() > 0;
+                    case Server::Silent:
+                        break;
+                }
+                return !broker.requests().empty();
+            },
+            60.0));
+        comm.njobtimeout = -1;
+        comm.watchdogTick();
+        ASSERT_TRUE(runMainLoopUntil([&] { return end.has_value(); }, 60.0));
+        EXPECT_EQ(*end, HqStartupSequence::State::Failed);
+        EXPECT_EQ(hub.hqStartup()->message(), row.message);
+    }
+}
+
 }  // namespace

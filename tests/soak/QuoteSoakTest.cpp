@@ -436,6 +436,7 @@ public:
                 ++figures.timeOuts;
                 break;
             case QuoteFailure::Unreadable:
+            case QuoteFailure::OutOfStep:
                 ++figures.unreadable;  // a reply that could not be read
                 break;
             case QuoteFailure::Replaced:

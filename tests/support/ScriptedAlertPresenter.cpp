@@ -62,7 +62,11 @@ void ScriptedAlertPresenter::close(int group) {
 
 void ScriptedAlertPresenter::forgetOpen() {
     open_.clear();
-    forgetHeldAlerts();
+    // Installed anew, as a presenter that replaces another, it drops the alerts that waited behind
+    // one of its outcome alerts.
+    if (&alertPresenter() == this) {
+        installAlertPresenter(this);
+    }
 }
 
 bool ScriptedAlertPresenter::outcomeOpen() const {

@@ -665,8 +665,9 @@ std::vector<SimBar> SimMarket::bars(const SimStock& s, int period, int multiplie
             }
         }
     }
-    // The split: raw prices before it are 1 / factor higher and count 1 / factor fewer shares for the
-    // same amount; the history above is continuous at today's level.
+    // The split: raw prices before it are 1 / factor higher; the history above is continuous at
+    // today's level. The prices, and the amounts with them (an amount over its volume stays a price of
+    // the bar), follow the adjustment; the volumes, whole lots, are the same in every mode.
     if (s.splitFactor != 1) {
         std::int32_t splitDate = clock.date;
         for (int i = 0; i < -s.splitDate; ++i) {
@@ -681,7 +682,7 @@ std::vector<SimBar> SimMarket::bars(const SimStock& s, int period, int multiplie
             b.high = roundPrice(b.high * scale);
             b.low = roundPrice(b.low * scale);
             b.close = roundPrice(b.close * scale);
-            b.volume = static_cast<std::int32_t>(std::llround(b.volume / scale));
+            b.amount *= scale;
         }
     }
     // Weeks and months, then the multiplier, both by merging neighbours.

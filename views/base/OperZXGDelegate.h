@@ -3,6 +3,7 @@
 // the six-digit code.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // How the pages' alerts about the list name a stock: "name(code)", or the code alone for a code the
@@ -36,3 +37,9 @@ public:
     // The entry shown at a row of a page of the list; empty when there is none.
     virtual std::string getStockCode(std::int32_t first, std::int32_t num, std::int32_t index) = 0;
 };
+
+// Adds a stock to the list and tells the customer how that went, naming it as shownName. The answer to
+// the alert that reports the addition; nothing when the stock was not added (listed already, or the
+// list could not be saved).
+std::optional<int> addToZixuan(OperZXGDelegate& zxg, const std::string& gpcode, std::int32_t setcode,
+                               const std::string& shownName);

@@ -29,7 +29,8 @@ KLineLayout::KLineLayout(float viewWidth, float viewHeight, float titleHeight, f
         zbFields[i] = {100.0 * static_cast<double>(i), D + 2 * u, 100, T};
     }
 
-    // Each 20-point label is centred on its grid line.
+    // Each 20-point label is centred on its grid line, except the lowest indicator label, which sits
+    // on the chart's bottom frame line: centred on it, it would be drawn below the frame.
     for (int k = 0; k < kAxisLabelCount; ++k) {
         ui::Rect& r = axisLabels[static_cast<std::size_t>(k)];
         if (k < kFirstVolumeLabel) {
@@ -39,7 +40,7 @@ KLineLayout::KLineLayout(float viewWidth, float viewHeight, float titleHeight, f
         } else if (k == kVolumeUnitLabel) {
             r = {W - 48, D + 2 * u + T + 1, 40, 18};
         } else {
-            r = {W - 48, D + 2 * u - (k - kFirstIndicatorLabel) * u - 10, 47, 20};
+            r = {W - 48, std::max(D + 2 * u - (k - kFirstIndicatorLabel) * u - 10, D), 47, 20};
         }
     }
     zbButton = {W - 150, D + 2 * u, 100, 20};

@@ -798,14 +798,10 @@ void EUGrid::addZixuan() {
     if (info == nullptr || zxg == nullptr) {
         return;
     }
+    // A copy: the row may go while the alert is up.
     const SinHqInfo row = *info;
-    if (zxg->addStock(row.gpcode, row.setcode)) {
-        ui::runAlert(ui::Alert::notice(zxgStockName(row.gpname, row.gpcode) + "已成功加入自选股"));
+    if (addToZixuan(*zxg, row.gpcode, row.setcode, zxgStockName(row.gpname, row.gpcode))) {
         reloadTables();
-    } else if (const std::string failure = zxg->zxgSaveFailure(); !failure.empty()) {
-        ui::runAlert(ui::Alert::notice(zxgStockName(row.gpname, row.gpcode) + "未能加入自选股：" + failure));
-    } else {
-        ui::runAlert(ui::Alert::notice(zxgStockName(row.gpname, row.gpcode) + "已存在自选股中"));
     }
 }
 

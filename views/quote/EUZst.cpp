@@ -627,15 +627,9 @@ void EUZst::addZixuan(bool redrawAlways) {
     if (zxg == nullptr || gpcode().empty()) {
         return;
     }
-    const std::string stock = zxgStockName(currInfo_.gpname, currInfo_.gpcode);
-    if (zxg->addStock(gpcode(), setcode())) {
-        const int answer = ui::runAlert(ui::Alert::notice(stock + "已成功加入自选股"));
-        if (redrawAlways || answer == ui::AlertDefault) {
-            hq_->setNeedsDisplay();
-        }
-    } else if (const std::string failure = zxg->zxgSaveFailure(); !failure.empty()) {
-        ui::runAlert(ui::Alert::notice(stock + "未能加入自选股：" + failure));
-    } else {
-        ui::runAlert(ui::Alert::notice(stock + "已存在自选股中"));
+    const auto answer =
+        addToZixuan(*zxg, gpcode(), setcode(), zxgStockName(currInfo_.gpname, currInfo_.gpcode));
+    if (answer && (redrawAlways || *answer == ui::AlertDefault)) {
+        hq_->setNeedsDisplay();
     }
 }

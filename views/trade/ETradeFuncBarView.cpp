@@ -14,9 +14,12 @@ constexpr ui::Rect kHidden{};
 constexpr double kDateLabelWidth = 70;
 constexpr double kPickerWidth = 105;
 constexpr double kFundsLabelMargin = 200;
-// Between the rightmost button and the bar's end, as above and below the buttons: flush with the
-// window's edge a button reads as cut off.
-constexpr double kEndMargin = 2;
+// Between the rightmost button and the bar's end, and between neighbouring buttons: as the panel's
+// strip of buttons keeps them from the window's edge and from each other. Flush with the edge a
+// button reads as cut off, and touching buttons read as one.
+constexpr double kEndMargin = 14;
+constexpr double kButtonGap = 4;
+constexpr double kButtonStep = ETradeFuncBarView::kButtonWidth + kButtonGap;
 // Right of the date range: the currency label and chooser of the fund flow, the bank chooser of the
 // transfer history.
 constexpr double kChooserX = 365;
@@ -315,11 +318,11 @@ double ETradeFuncBarView::layPagesAndCount(double cursor, double y, double heigh
                 hide(prePageButton_);
                 place(nextPageButton_, {cursor, 2, kButtonWidth, buttonHeight});
             }
-            cursor -= kButtonWidth;
+            cursor -= kButtonStep;
         } else {
             place(nextPageButton_, {cursor, 2, kButtonWidth, buttonHeight});
-            place(prePageButton_, {cursor - kButtonWidth, 2, kButtonWidth, buttonHeight});
-            cursor -= 2 * kButtonWidth;
+            place(prePageButton_, {cursor - kButtonStep, 2, kButtonWidth, buttonHeight});
+            cursor -= 2 * kButtonStep;
             if (pageIndex_ >= nmaxpage_ - 1) {
                 hide(nextPageButton_);
             } else if (pageIndex_ == 0) {
@@ -339,6 +342,7 @@ double ETradeFuncBarView::layPagesAndCount(double cursor, double y, double heigh
     }
     pageInfoLabel_->setStringValue(count);
     const double width = std::trunc(ui::measureText(count, kCountFontSize).width);
+    // The count ends a gap short of the leftmost button placed.
     const double right = cursor + kButtonWidth;
     place(pageInfoLabel_, {right - width, y, width, height});
     return right;
@@ -356,10 +360,10 @@ void ETradeFuncBarView::resetbarView() {
         return;
     }
     place(refreshButton_, {w - kEndMargin - kButtonWidth, 2, kButtonWidth, h - 4});
-    double cursor = w - kEndMargin - 2 * kButtonWidth;
+    double cursor = w - kEndMargin - kButtonWidth - kButtonStep;
     if (showType_ == 7 || showType_ == 119) {
         place(chedanButton_, {cursor, 2, kButtonWidth, h - 4});
-        cursor -= kButtonWidth;
+        cursor -= kButtonStep;
     }
     layPagesAndCount(cursor, 2, h - 4);
 }
@@ -426,7 +430,7 @@ void ETradeFuncBarView::layFundsLines() {
     }
     ui::setWidgetFrame(*refreshButton_, {w - kEndMargin - kButtonWidth, lowest + 2, kButtonWidth, kBarHeight - 4});
     refreshButton_->show();
-    layPagesAndCount(w - kEndMargin - 2 * kButtonWidth, lowest, kBarHeight);
+    layPagesAndCount(w - kEndMargin - kButtonWidth - kButtonStep, lowest, kBarHeight);
 }
 
 void ETradeFuncBarView::draw(ui::Canvas& canvas, const ui::Rect&) {

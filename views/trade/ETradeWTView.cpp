@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <initializer_list>
+#include <utility>
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Canvas.h"
@@ -1084,7 +1085,10 @@ void ETradeWTView::doBuySell() {
     c.warning = warningLine(warn);
     ui::Alert alert = ui::Alert::confirmation(confirmationText(c));
     alert.title = "交易确认";
-    handleResult(tradepage::confirm(hub_, alert, "委托"), kConfirmTag);
+    std::optional<ConfirmedOrder> order = orderOnScreen();
+    const int answer = tradepage::confirm(hub_, alert, "委托");
+    confirmed_ = answer == ui::AlertDefault ? std::move(order) : std::nullopt;
+    handleResult(answer, kConfirmTag);
 }
 
 void ETradeWTView::xjhkdoBuySell() {
@@ -1095,7 +1099,12 @@ void ETradeWTView::xjhkdoBuySell() {
     }
     ui::Alert alert = ui::Alert::confirmation(cashRepaymentConfirmationText(amount));
     alert.title = "交易确认";
-    handleResult(tradepage::confirm(hub_, alert, "还款"), kConfirmTag);
+    ConfirmedOrder repayment;
+    repayment.index = kRepaymentRequest;
+    repayment.price = amount;
+    const int answer = tradepage::confirm(hub_, alert, "还款");
+    confirmed_ = answer == ui::AlertDefault ? std::optional(std::move(repayment)) : std::nullopt;
+    handleResult(answer, kConfirmTag);
 }
 
 void ETradeWTView::handleResult(int result, int alertTag) {
@@ -1104,48 +1113,46 @@ void ETradeWTView::handleResult(int result, int alertTag) {
     }
     if (alertTag == kConfirmTag) {
         m_bbusy_ = true;
-        submit_.schedule(0, [this] {
-            if (tradeType() == 22) {
-                xjhkdoBuySell2();
-            } else {
-                doBuySell2();
-            }
-        });
+        submit_.schedule(0, [this] { doBuySell2(); });
         return;
     }
     refocus_.schedule(0.1, [this, alertTag] { dealErrorFocus(std::to_string(alertTag)); });
 }
 
-void ETradeWTView::doBuySell2() {
-    if (!link_ || !m_gdmx_) {
-        m_bbusy_ = false;
-        return;
-    }
-    const int orderType = m_bsjwtflag_ ? orderTypeCode(m_setcode_, m_nsjfsindex_) : 0;
-    // The chosen account names the shareholder code and the seat, whatever an earlier page left.
-    hub_.tradeInput().gddm = m_gdmx_->gddm().value_or("");
-    hub_.tradeInput().accoutType = static_cast<std::int16_t>(m_gdmx_->wttype());
-    hub_.queryDates().xwdm = m_gdmx_->xwdm().value_or("");
-    const std::string price = m_bzyck_ || m_bzyrk_ || m_bsjwtflag_ ? "1.000" : gppriceText_->stringValue();
+std::optional<ETradeWTView::ConfirmedOrder> ETradeWTView::orderOnScreen() {
     const auto quantity = quantityToSend(gpnumText_->stringValue(), m_ngzdw_);
-    if (!quantity) {
-        m_bbusy_ = false;
-        return;
+    if (!m_gdmx_ || !quantity) {
+        return std::nullopt;
     }
-    const bool bond = m_bolzq_ || m_bolhg_;
-    const std::int16_t index = creditAccount() && tradeType() == 8 ? kTransferRequest : kOrderRequest;
-    const int flag = orderFlag();
-    link_->sendOrder(index, gpcodeText_->stringValue(), price, *quantity, flag, bond, orderType,
-                     [this, index](const TradeAnswer& answer) { onOrderResult(index, answer); });
+    ConfirmedOrder order;
+    order.index = creditAccount() && tradeType() == 8 ? kTransferRequest : kOrderRequest;
+    order.code = gpcodeText_->stringValue();
+    order.price = m_bzyck_ || m_bzyrk_ || m_bsjwtflag_ ? "1.000" : gppriceText_->stringValue();
+    order.quantity = *quantity;
+    order.flag = orderFlag();
+    order.bond = m_bolzq_ || m_bolhg_;
+    order.orderType = m_bsjwtflag_ ? orderTypeCode(m_setcode_, m_nsjfsindex_) : 0;
+    order.account = m_gdmx_;
+    return order;
 }
 
-void ETradeWTView::xjhkdoBuySell2() {
-    if (!link_) {
+void ETradeWTView::doBuySell2() {
+    const std::optional<ConfirmedOrder> order = std::exchange(confirmed_, std::nullopt);
+    // No order, or its account list went with the session meanwhile.
+    if (!link_ || !order || (order->account && !m_gdmx_)) {
         m_bbusy_ = false;
         return;
     }
-    link_->sendOrder(kRepaymentRequest, "", xjhkpriceText_->stringValue(), 0, 0, false, 0,
-                     [this](const TradeAnswer& answer) { onOrderResult(kRepaymentRequest, answer); });
+    if (const auto& account = order->account) {
+        // The confirmed account names the shareholder code and the seat, whatever an earlier page left.
+        hub_.tradeInput().gddm = account->gddm().value_or("");
+        hub_.tradeInput().accoutType = static_cast<std::int16_t>(account->wttype());
+        hub_.queryDates().xwdm = account->xwdm().value_or("");
+    }
+    const std::int16_t index = order->index;
+    link_->sendOrder(index, order->code, order->price, order->quantity, order->flag, order->bond,
+                     order->orderType,
+                     [this, index](const TradeAnswer& answer) { onOrderResult(index, answer); });
 }
 
 void ETradeWTView::dealErrorFocus(const std::string& which) {

@@ -178,9 +178,9 @@ private:
     // `forAnswer`: asked on an answer, not on the customer's own change.
     void OnGpMaxBuySell(bool forAnswer = false);
     void doBuySell();
+    // Sends the order as 交易确认 showed it.
     void doBuySell2();
     void xjhkdoBuySell();
-    void xjhkdoBuySell2();
     void askAlert(const std::string& message, int tag);
     // Runs `again` when the answer to `index` is in, instead of a second request the link would
     // refuse; true when a request of that index is waiting.
@@ -262,6 +262,18 @@ private:
     bool m_bOnlyRunOne_ = true;
     bool baddflag_ = false;
     bool m_bbusy_ = false;
+    // An order (or a cash repayment) as the question shows it: built before 交易确认 is asked and sent
+    // as it stands once confirmed, whatever the form shows by then.
+    struct ConfirmedOrder {
+        std::int16_t index = 0;
+        std::string code, price;
+        std::int32_t quantity = 0, flag = 0, orderType = 0;
+        bool bond = false;
+        // The shareholder account it goes out under; none for a repayment.
+        std::optional<GdmxInfo> account;
+    };
+    std::optional<ConfirmedOrder> orderOnScreen();
+    std::optional<ConfirmedOrder> confirmed_;
     int ngdIndex_ = 0;
     // The shareholder code the customer chose in the box; none while the form chooses for him.
     std::optional<std::string> chosenGddm_;

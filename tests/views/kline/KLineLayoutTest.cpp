@@ -40,14 +40,27 @@ TEST(KLineLayout, FramesOfAnEightHundredBySixHundredChart) {
     for (const auto& c : cases) {
         expectRect(c.actual, c.expected, c.what);
     }
-    // Each label's 20-point frame starts 10 points below its line.
-    const double frameY[] = {550, 499.7, 449.4, 399.1, 348.8, 298.5, 228.2, 177.9, -1, 107.6, 57.3, 7};
+    // Each label's 20-point frame starts 10 points below its line; the lowest sits on the bottom line.
+    const double frameY[] = {550, 499.7, 449.4, 399.1, 348.8, 298.5, 228.2, 177.9, -1, 107.6, 57.3, 17};
     for (int k = 0; k < KLineLayout::kAxisLabelCount; ++k) {
         if (k == KLineLayout::kVolumeUnitLabel) {
             continue;
         }
         EXPECT_NEAR(l.axisLabels[static_cast<std::size_t>(k)].y, frameY[k], kTolerance) << "label " << k;
         EXPECT_NEAR(l.axisLabels[static_cast<std::size_t>(k)].x, 752, kTolerance) << "label " << k;
+    }
+}
+
+// The indicator pane's labels ("-0.5" of MACD at the bottom) stay inside the pane's frame, never below
+// its bottom line, at any height.
+TEST(KLineLayout, IndicatorLabelsStayInsideTheIndicatorPane) {
+    for (const float height : {600.0f, 725.0f, 2160.0f}) {
+        const KLineLayout l(800, height, 20, 17);
+        for (int k = KLineLayout::kFirstIndicatorLabel; k < KLineLayout::kAxisLabelCount; ++k) {
+            const ui::Rect& label = l.axisLabels[static_cast<std::size_t>(k)];
+            EXPECT_GE(label.y, l.zbRect.y) << "label " << k << " at height " << height;
+            EXPECT_LE(label.maxY(), l.zbRect.maxY()) << "label " << k << " at height " << height;
+        }
     }
 }
 
