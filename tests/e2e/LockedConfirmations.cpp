@@ -243,7 +243,10 @@ private:
         // answer the notice in its place unread. The notice takes no key in its first moment; on a
         // machine slow enough for the key to come later it may answer it, and the lock screen still
         // says what was not sent, which it does until the unlock in any case.
+        // The hook carries the advance out from the run loop: Return typed before the lock would
+        // answer the confirmation itself.
         hook_.act({"advance", "61"});
+        screen_.waitUntil("the lock", [&] { return screen_.shows(kMain, kLocked); });
         x_.xdotool({"key", "Return"});
         screen_.waitUntil("the lock screen saying what was not sent", [&] {
             return screen_.shows(kMain, kLocked) && screen_.shows(kMain, request.notSent);
