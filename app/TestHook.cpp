@@ -473,13 +473,14 @@ private:
             if (!box)
                 return ok;
             QJsonArray buttons;
-            for (QAbstractButton* button : box->buttons())
+            bool enabled = true;
+            for (QAbstractButton* button : box->buttons()) {
                 buttons.append(button->text());
-            ok["alert"] = QJsonObject{{"title", box->windowTitle()},
-                                      {"text", box->text()},
-                                      {"informative", box->informativeText()},
-                                      {"buttons", buttons},
-                                      {"id", windowId(*box)}};
+                enabled = enabled && button->isEnabled();
+            }
+            ok["alert"] = QJsonObject{
+                {"title", box->windowTitle()}, {"text", box->text()}, {"informative", box->informativeText()},
+                {"buttons", buttons},          {"enabled", enabled},  {"id", windowId(*box)}};
             return ok;
         }
         if (command == "answer") {

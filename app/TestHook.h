@@ -16,7 +16,8 @@
 // The protocol is one command a line, its arguments separated by tabs, and one line of JSON in
 // answer. Windows are named by title (or its beginning; "*" is the front one), controls by their
 // title, a drawn text, a table's title or cell, or "#tag". "windows" and "alert" tell each window's
-// id in the window system, which a test can hand to the X tools:
+// id in the window system, which a test can hand to the X tools; "alert" also whether its buttons
+// take input yet:
 //   windows | texts W | alert | answer BUTTON | key NAME (as QKeySequence writes it) | type TEXT
 //   click W NAME | doubleclick W NAME | clickat W X Y | choose W POPUP ITEM | menu W TITLE ITEM
 //   grab W FILE.png | close W | advance SECONDS

@@ -118,6 +118,9 @@ public:
     // counts its span on a steady clock from here, since the stamp is wall-clock time that setting
     // the clock moves.
     std::function<void()> tradeActivityListener;
+    // Told of each request that did not go out while the panel is locked (the text the user is
+    // told): the lock screen keeps it in sight until the unlock.
+    std::function<void(const std::string& text)> lockedNotSentListener;
     std::uint64_t heartbeatSessionID() override { return inputSave_.sessionID(); }
     std::int32_t netStat() override { return netStat_.load(); }
     // 0 no network, 1 Wi-Fi, 2 cellular; also read by the watchdog threads.

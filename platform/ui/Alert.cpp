@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
+#include <QTimer>
 
 #include <algorithm>
 #include <utility>
@@ -97,6 +98,25 @@ int answerOf(const QMessageBox& box, const Buttons& buttons) {
     return buttons.empty() ? AlertDefault : buttons.back().second;
 }
 
+// While it lives, the window system's keys and its close button do not reach the box; its buttons are
+// disabled meanwhile, which keeps the mouse and the default button's Return away too.
+class InputGuard : public QObject {
+public:
+    explicit InputGuard(QMessageBox& box) : QObject(&box) { box.installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::KeyPress:
+            case QEvent::KeyRelease:
+            case QEvent::Close:
+                return event->spontaneous();
+            default:
+                return QObject::eventFilter(watched, event);
+        }
+    }
+};
+
 }  // namespace
 
 void AlertPresenter::open(const Alert& alert, std::function<void(int)> answered) {
@@ -131,14 +151,39 @@ struct MessageBoxPresenter::Opened {
     bool outcome = false;
 };
 
-MessageBoxPresenter::MessageBoxPresenter() = default;
+MessageBoxPresenter::MessageBoxPresenter(DelayedCall later) : later_(std::move(later)) {
+    if (!later_) {
+        later_ = [](double seconds, std::function<void()> fn) {
+            QTimer::singleShot(static_cast<int>(seconds * 1000), QCoreApplication::instance(), std::move(fn));
+        };
+    }
+}
+
 MessageBoxPresenter::~MessageBoxPresenter() = default;
+
+void MessageBoxPresenter::guardInput(QMessageBox& box, const Alert& alert) {
+    if (!alert.replacesQuestion)
+        return;
+    auto* guard = new InputGuard(box);
+    for (QAbstractButton* button : box.buttons())
+        button->setEnabled(false);
+    later_(kInputGuardSeconds, [box = QPointer<QMessageBox>(&box), guard = QPointer<InputGuard>(guard)] {
+        if (!box)
+            return;
+        delete guard.data();
+        for (QAbstractButton* button : box->buttons())
+            button->setEnabled(true);
+        if (QPushButton* button = box->defaultButton())
+            button->setFocus();
+    });
+}
 
 int MessageBoxPresenter::present(const Alert& alert) {
     // On the heap: what runs under it may take its parent window away.
     QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
     auto opened = std::make_shared<Opened>();
     opened->buttons = fill(*box, alert);
+    guardInput(*box, alert);
     opened->box = box;
     opened->group = alert.group;
     opened->waits = true;
@@ -162,6 +207,7 @@ void MessageBoxPresenter::open(const Alert& alert, std::function<void(int)> answ
     // later steps would run.
     box->setWindowModality(Qt::ApplicationModal);
     opened->buttons = fill(*box, alert);
+    guardInput(*box, alert);
     opened->box = box;
     opened->group = alert.group;
     opened->outcome = alert.outcome;

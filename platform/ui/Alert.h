@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QMessageBox;
+
 namespace ui {
 
 struct Alert {
@@ -22,12 +24,20 @@ struct Alert {
     // user must read it. Shown by openAlert, in no group, nothing but the user's answer ends it, and
     // the alerts that openAlert shows meanwhile wait behind it until it has been answered.
     bool outcome = false;
+    // Shown in place of a question that closed under the user, who may be answering it at this very
+    // moment: the key or click meant for the question must not answer this one unread, so it takes
+    // none for its first kInputGuardSeconds.
+    bool replacesQuestion = false;
 
     // The usual notice: "确定" alone.
     static Alert notice(const std::string& message, const std::string& informativeText = {});
     // The usual question: "确定" and "取消".
     static Alert confirmation(const std::string& message, const std::string& informativeText = {});
 };
+
+// About as long as browsers hold their security prompts' buttons: shorter than a reading, longer than
+// a keystroke already on its way.
+inline constexpr double kInputGuardSeconds = 0.5;
 
 // Answers: the default (first) button, the alternate (second) one, and a third.
 // AlertClosed: closed by closeAlerts before the user answered.
@@ -51,7 +61,10 @@ public:
 // A message box over the active window.
 class MessageBoxPresenter : public AlertPresenter {
 public:
-    MessageBoxPresenter();
+    // Runs fn once, `seconds` from now, on the run loop.
+    using DelayedCall = std::function<void(double seconds, std::function<void()> fn)>;
+    // The input guard of an alert in place of a question ends through `later` (a Qt timer by default).
+    explicit MessageBoxPresenter(DelayedCall later = {});
     ~MessageBoxPresenter() override;
     int present(const Alert& alert) override;
     void open(const Alert& alert, std::function<void(int)> answered) override;
@@ -61,7 +74,9 @@ public:
 
 private:
     struct Opened;
+    void guardInput(QMessageBox& box, const Alert& alert);
     std::vector<std::shared_ptr<Opened>> opened_;
+    DelayedCall later_;
 };
 
 // The presenter in use (a message box presenter unless another was installed). The installed one is

@@ -211,7 +211,9 @@ protected:
 // it unanswered; the user is told over the lock screen that the request was not sent, and Return on
 // that notice sends nothing either. So too for a confirmation answered 确定 as the lock falls (取消
 // then is not told), and for a password change, which has no confirmation, asked for once the panel
-// is locked.
+// is locked. A notice in the confirmation's place takes no input in its first moment (the Return
+// meant for the confirmation may be on its way), and the lock screen says what was not sent until
+// the unlock, however soon the notice went.
 TEST_F(LockedTradeRequests, TheLockClosesAConfirmationAndTellsThatNothingWasSent) {
     enum class Lock { WhileItWaits, AsItIsAnswered, BeforeThePress };
     struct Case {
@@ -366,6 +368,7 @@ TEST_F(LockedTradeRequests, TheLockClosesAConfirmationAndTellsThatNothingWasSent
         ASSERT_EQ(open.size(), c.told != nullptr ? 1u : 0u);
         if (c.told != nullptr) {
             EXPECT_EQ(open[0].message, c.told);
+            EXPECT_EQ(open[0].replacesQuestion, c.lock != Lock::BeforeThePress);
             // Return on it, as a passer-by would press it: it only goes.
             alerts.answerOpen(0, ui::AlertDefault);
             step();
@@ -373,13 +376,65 @@ TEST_F(LockedTradeRequests, TheLockClosesAConfirmationAndTellsThatNothingWasSent
         alerts.keepOpen(false);
         EXPECT_TRUE(locked());
         EXPECT_TRUE(alerts.openAlerts().empty());
+        EXPECT_EQ(panel().m_lockscreen().notSentLabel().stringValue(), c.told != nullptr ? c.told : "");
 
         // Unlocked, a query of the day's fills goes out; nothing the page was asked for went before it.
         unlock();
+        EXPECT_EQ(panel().m_lockscreen().notSentLabel().stringValue(), "");
         route(6102, 11);
         for (int index : requestsUpTo(before, 11 + 1004)) {
             EXPECT_EQ(c.forbidden.count(index), 0u) << index;
         }
+    }
+}
+
+// Each row: a confirmation answered late in the lock span. The answer is trading: the span counts
+// again from it, so the lock falls a full span after the answer, not a moment after the request went.
+TEST_F(LockedTradeRequests, AnAnswerToAConfirmationStartsTheLockSpanAgain) {
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;  // the page shown and filled in
+        std::function<void()> press;    // the button that asks for the confirmation
+        const char* confirmation;       // its title
+        int answer;
+    };
+    const Case cases[] = {
+        {"order 确定", [&] { showOrder(); }, [&] { form->doneButton().performClick(); }, "交易确认",
+         ui::AlertDefault},
+        {"order 取消", [&] { showOrder(); }, [&] { form->doneButton().performClick(); }, "交易确认",
+         ui::AlertAlternate},
+        {"cancel 确定", [&] { showCancelWithARow(); }, [&] { cancelPage()->myWtCancel(); }, "撤单确认",
+         ui::AlertDefault},
+        {"bank transfer 确定", [&] { showBankTransfer(); }, [&] { bank->doneButton().performClick(); },
+         "转帐提示", ui::AlertDefault},
+    };
+    ui::ScriptedAlertPresenter& alerts = driver.alerts();
+    const auto pass = [&](double seconds) {
+        driver.clock().advance(seconds);
+        AppDriver::settle();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        ASSERT_FALSE(locked());
+        alerts.clear();
+        driver.hub().jyhasoper();
+        int waited = 0;
+        alerts.whileWaiting([&](const ui::Alert& a) {
+            if (a.title == c.confirmation && waited++ == 0) {
+                pass(56.5);
+            }
+        });
+        alerts.answerNext(c.answer);
+        c.press();
+        step();
+        alerts.whileWaiting({});
+        ASSERT_EQ(waited, 1);
+        pass(5);
+        EXPECT_FALSE(locked()) << "61.5 s after the press, 5 s after the answer";
+        pass(56);
+        EXPECT_TRUE(locked()) << "61 s after the answer";
+        unlock();
     }
 }
 
@@ -519,9 +574,11 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
 
 // Each row: a page's alert up, and the session ends under it before the user answers (the user
 // leaves trading from 连接确认, the relogin is refused, the user switches to another account, which
-// may log in before the alert would have been answered). The alert closes with its session, unanswered
-// and without a word, the quick-order window goes too, and nothing the alert was about goes out, to
-// the old session or to the new one. (A request's outcome stays up: OutcomeNoticesTest.)
+// may log in before the alert would have been answered). The alert closes with its session, unanswered,
+// the quick-order window goes too, and nothing the alert was about goes out, to the old session or to
+// the new one. A confirmation is followed by the word that its request was not sent, in its place (it
+// takes no input at first); any other alert by nothing. (A request's outcome stays up:
+// OutcomeNoticesTest.)
 TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGoesOut) {
     const Ending reloginRefused{"the relogin refused: the login window", [&] {
                                     view().showSystemFunc(1);
@@ -538,8 +595,9 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
         std::function<void()> raise;    // what brings the alert up
         std::string alert;              // its title or the start of its text
         const Ending& ending;
-        bool newLogin;            // 990001 logs in before the alert would be answered
-        std::set<int> forbidden;  // the requests that must not reach the broker
+        bool newLogin;               // 990001 logs in before the alert would be answered
+        std::set<int> forbidden;     // the requests that must not reach the broker
+        const char* told = nullptr;  // said after it
     };
     const Case cases[] = {
         {"order confirmation",
@@ -548,49 +606,56 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
          "交易确认",
          logOutFromTheReconnectionDialog,
          false,
-         {9}},
+         {9},
+         "交易已退出,委托未发送!"},
         {"order confirmation",
          [&] { showOrder(); },
          [&] { form->doneButton().performClick(); },
          "交易确认",
          reloginRefused,
          true,
-         {9}},
+         {9},
+         "交易已退出,委托未发送!"},
         {"quick order confirmation",
          [&] { showQuickOrder(); },
          [&] { form->doneButton().performClick(); },
          "交易确认",
          logOutFromTheReconnectionDialog,
          true,
-         {9}},
+         {9},
+         "交易已退出,委托未发送!"},
         {"cancel confirmation",
          [&] { showCancelWithARow(); },
          [&] { cancelPage()->myWtCancel(); },
          "撤单确认",
          logOutFromTheReconnectionDialog,
          false,
-         {8, 95}},
+         {8, 95},
+         "交易已退出,撤单未发送!"},
         {"cancel confirmation",
          [&] { showCancelWithARow(); },
          [&] { cancelPage()->myWtCancel(); },
          "撤单确认",
          switchUser,
          true,
-         {8, 95}},
+         {8, 95},
+         "交易已退出,撤单未发送!"},
         {"bank transfer confirmation",
          [&] { showBankTransfer(); },
          [&] { bank->doneButton().performClick(); },
          "转帐提示",
          reloginRefused,
          false,
-         {14}},
+         {14},
+         "交易已退出,转帐未发送!"},
         {"collection confirmation",
          [&] { showCollection(); },
          [&] { bank->doneButton1().performClick(); },
          "资金归集提示",
          switchUser,
          true,
-         {117}},
+         {117},
+         "交易已退出,资金归集未发送!"},
         {"password page's notice",
          [&] {
              route(6107, -1);
@@ -651,13 +716,20 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
         ASSERT_EQ(alerts.closedAlerts().size(), closedBefore + 1) << "the alert stayed up";
         const ui::Alert& closed = alerts.closedAlerts().back();
         EXPECT_TRUE(closed.title == c.alert || closed.message.starts_with(c.alert));
-        // Nothing was said after it.
-        std::string said;
-        for (const ui::Alert& a : alerts.shown()) {
-            said += a.title + ": " + a.message + "\n";
+        // What was said after it.
+        std::vector<std::string> after;
+        bool inItsPlace = true;
+        const auto& shown = alerts.shown();
+        const auto last = std::find_if(shown.rbegin(), shown.rend(), [&](const ui::Alert& a) {
+            return a.title == closed.title && a.message == closed.message;
+        });
+        ASSERT_NE(last, shown.rend());
+        for (auto it = last.base(); it != shown.end(); ++it) {
+            after.push_back(it->message);
+            inItsPlace = inItsPlace && it->replacesQuestion;
         }
-        ASSERT_FALSE(alerts.shown().empty());
-        EXPECT_EQ(alerts.shown().back().message, closed.message) << said;
+        EXPECT_EQ(after, c.told != nullptr ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+        EXPECT_TRUE(inItsPlace);
         if (FastTradeWTWindowController* quick = driver.app().fastWTWindowsController()) {
             EXPECT_FALSE(quick->window().isVisible());
             EXPECT_FALSE(quick->window().inModalSession());

@@ -2,10 +2,12 @@
 // manager (openbox): hvmb runs as its own process against the simulated broker, driven through its
 // test command socket, with 交易锁定(分钟) set to 1 in 系统设置 and the minute let pass on the app
 // clock. Round after round an order (交易确认) and a bank transfer (转帐提示) are asked for and their
-// confirmation left unanswered until the lock falls. Each time the confirmation's X window must go,
-// the notice that the request was not sent must be mapped, the active window and on top of the
-// stacking order over the lock screen, and Return typed at the X server must only answer it; the
-// lock screen then has the keys, and the password typed there unlocks the panel. A query of the
+// confirmation left unanswered until the lock falls, and Return typed at the X server as it falls.
+// Each time the confirmation's X window must go, and the lock screen must say that the request was
+// not sent; the notice that says so too must outlive that Return unless the key came late, be
+// mapped, the active window and on top of the stacking order over the lock screen, and a Return
+// typed once it takes keys must only answer it; the lock screen then has the keys, and the password
+// typed there unlocks the panel, which then no longer says it. A query of the
 // day's fills then reaches the broker with no order (FuncID 202) or transfer (900) before it. A
 // capture of the screen with each notice goes to the output folder.
 //
@@ -119,6 +121,8 @@ public:
     }
 
     int told() const { return told_; }
+    // The rounds whose notice was still up after the Return typed as the lock fell.
+    int survived() const { return survived_; }
 
 private:
     // The field shown with the tag, the one with the keys first (a page may keep another under it).
@@ -235,25 +239,42 @@ private:
             throw StepFailed("the confirmation is not in front: " + x_.describe(confirmation).toStdString());
         const qsizetype seen = requestsAtTheBroker().size();
 
+        // Return typed at the X server as the lock falls, meant for the confirmation: it must not
+        // answer the notice in its place unread. The notice takes no key in its first moment; on a
+        // machine slow enough for the key to come later it may answer it, and the lock screen still
+        // says what was not sent, which it does until the unlock in any case.
+        // The hook carries the advance out from the run loop: Return typed before the lock would
+        // answer the confirmation itself.
         hook_.act({"advance", "61"});
-        screen_.waitUntil("the notice", [&] {
-            alert = hook_.call({"alert"})["alert"].toObject();
-            return alert["text"].toString() == request.notSent;
+        screen_.waitUntil("the lock", [&] { return screen_.shows(kMain, kLocked); });
+        x_.xdotool({"key", "Return"});
+        screen_.waitUntil("the lock screen saying what was not sent", [&] {
+            return screen_.shows(kMain, kLocked) && screen_.shows(kMain, request.notSent);
         });
-        const qulonglong notice = alert["id"].toString().toULongLong();
-        if (!screen_.shows(kMain, kLocked))
-            throw StepFailed("the panel did not lock");
+        alert = hook_.call({"alert"})["alert"].toObject();
+        if (!alert.isEmpty() && alert["text"].toString() != request.notSent)
+            throw StepFailed("another alert is up: " + alert["text"].toString().toStdString());
         if (!waitFor([&] { return x_.mapState(confirmation) != "IsViewable"; }, kInFrontMs))
             throw StepFailed("the confirmation stayed on screen");
-        if (!waitFor([&] { return x_.inFront(notice); }, kInFrontMs))
-            throw StepFailed("the notice is not in front: " + x_.describe(notice).toStdString());
-        capture(QString(request.name) + "-notice");
-        screen_.waitUntil("the notice active in the program", [&] { return activeInTheProgram(notice); });
-        x_.xdotool({"key", "Return"});
-        screen_.waitUntil("the notice answered", [&] { return screen_.alert().isEmpty(); });
+        if (!alert.isEmpty()) {
+            ++survived_;
+            const qulonglong notice = alert["id"].toString().toULongLong();
+            if (!waitFor([&] { return x_.inFront(notice); }, kInFrontMs))
+                throw StepFailed("the notice is not in front: " + x_.describe(notice).toStdString());
+            capture(QString(request.name) + "-notice");
+            screen_.waitUntil("the notice active in the program and taking keys", [&] {
+                return activeInTheProgram(notice) &&
+                       hook_.call({"alert"})["alert"].toObject()["enabled"].toBool();
+            });
+            x_.xdotool({"key", "Return"});
+            screen_.waitUntil("the notice answered", [&] { return screen_.alert().isEmpty(); });
+        }
         ++told_;
         if (!screen_.shows(kMain, kLocked))
             throw StepFailed("the panel is no longer locked");
+        if (!screen_.shows(kMain, request.notSent))
+            throw StepFailed("the lock screen no longer says what was not sent");
+        capture(QString(request.name) + "-lock-screen");
 
         // The lock screen has the keys again: the password and Return typed at the X server unlock
         // the panel. Then the day's fills are asked for: whatever Return had sent went before them.
@@ -265,6 +286,8 @@ private:
         screen_.waitUntil("the password typed", [&] { return fieldText(kMain, 1).size() == 6; });
         x_.xdotool({"key", "Return"});
         screen_.waitUntil("the panel unlocked", [&] { return !screen_.shows(kMain, kLocked); });
+        if (screen_.shows(kMain, request.notSent))
+            throw StepFailed("the unlocked panel still says what was not sent");
         const qsizetype before = requestsAtTheBroker().size();
         hook_.act({"click", kMain, QString::fromUtf8("       当日成交")});
         screen_.waitUntil("the day's fills asked for", [&] {
@@ -293,6 +316,7 @@ private:
     Screen screen_{hook_};
     int captures_ = 0;
     int told_ = 0;
+    int survived_ = 0;
 };
 
 }  // namespace
@@ -324,7 +348,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "locked_confirmations: %s\n", failure.what());
         failed = 1;
     }
-    std::printf("%d of %d confirmations closed by the lock and told as not sent\n", run.told(), 2 * rounds);
+    std::printf(
+        "%d of %d confirmations closed by the lock and told as not sent; %d notices outlived the "
+        "Return typed as the lock fell\n",
+        run.told(), 2 * rounds, run.survived());
     windowManager.terminate();
     windowManager.waitForFinished(kHangMs);
     return failed;

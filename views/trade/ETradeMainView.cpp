@@ -1,6 +1,7 @@
 #include "views/trade/ETradeMainView.h"
 
 #include <QPalette>
+#include <QPointer>
 
 #include <algorithm>
 #include <array>
@@ -100,6 +101,12 @@ ETradeMainView::ETradeMainView(const ui::Rect& frame, EGetData& hub, AppClock& c
     // The page's requests refused while the session was away are asked again once it is back.
     reconObject_->reconnected = [this] { bodyView_->askAgainUnasked(); };
     m_lockscreen_ = std::make_unique<LockScreen>(ui::Rect{0, 0, w, h}, hub, clock);
+    // The panel of the session in use takes it over from one that may not be gone yet.
+    hub.lockedNotSentListener = [lock = QPointer<LockScreen>(m_lockscreen_.get())](const std::string& text) {
+        if (lock) {
+            lock->tellNotSent(text);
+        }
+    };
 
     titleText_ = new ui::Label(ui::Rect{});
     titleText_->setTextColor(ui::Color::black());
@@ -408,6 +415,7 @@ void ETradeMainView::showlockscreen() {
 
 void ETradeMainView::unlockscreen() {
     m_lockscreen_->removeFromSuperview();
+    m_lockscreen_->forgetNotSent();
     for (const auto& [child, policy] : coveredFocus_) {
         child->setFocusPolicy(policy);
     }

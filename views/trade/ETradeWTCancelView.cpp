@@ -394,10 +394,10 @@ void ETradeWTCancelView::myWtCancel() {
         text += formatCount("\r(另有%i笔缺少合同编号或证券代码,不撤)",
                             static_cast<std::int32_t>(selected.size() - targets.size()));
     }
+    // The answer stamps the trade activity.
     if (tradepage::confirm(hub_, {"撤单确认", text, {}, {"确定", "取消"}}, "撤单") != ui::AlertDefault) {
         return;
     }
-    tradepage::stampTradeActivity(hub_);
     m_ncdflag_ = flag;
     targets_ = std::move(targets);
     nextTarget_ = 0;

@@ -1,5 +1,7 @@
 #include "views/trade/LockScreen.h"
 
+#include <algorithm>
+
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
 #include "quote/EGetData.h"
@@ -17,6 +19,12 @@ LockScreen::LockScreen(const ui::Rect& frame, EGetData& hub, AppClock& clock)
     tipsLabel_->setTextColor(ui::Color::black());
     tipsLabel_->setAlignment(ui::Alignment::Center);
     addSubview(tipsLabel_);
+
+    notSentLabel_ = new ui::Label(ui::Rect{});
+    notSentLabel_->setFontSize(14);
+    notSentLabel_->setTextColor(ui::Color::red());
+    notSentLabel_->setAlignment(ui::Alignment::Center);
+    addSubview(notSentLabel_);
 
     passwordText_ = new CustomSecureTextField(ui::Rect{});
     passwordText_->setTag(kPasswordTag);
@@ -58,6 +66,27 @@ void LockScreen::layout(const ui::Rect& frame) {
     ui::setWidgetFrame(*doneButton_, {w / 2 - 100, y - 40, 60, 30});
     ui::setWidgetFrame(*cancelButton_, {w / 2 - 30, y - 40, 60, 30});
     ui::setWidgetFrame(*closeButton_, {w / 2 + 40, y - 40, 60, 30});
+    const double lines = static_cast<double>(std::max<std::size_t>(notSent_.size(), 1));
+    ui::setWidgetFrame(*notSentLabel_, {0, y - 50 - 22 * lines, w, 22 * lines});
+}
+
+void LockScreen::tellNotSent(const std::string& text) {
+    if (std::find(notSent_.begin(), notSent_.end(), text) != notSent_.end()) {
+        return;
+    }
+    notSent_.push_back(text);
+    std::string lines;
+    for (const std::string& line : notSent_) {
+        lines += (lines.empty() ? "" : "\n") + line;
+    }
+    notSentLabel_->setStringValue(lines);
+    layout(frame());
+}
+
+void LockScreen::forgetNotSent() {
+    notSent_.clear();
+    notSentLabel_->setStringValue("");
+    layout(frame());
 }
 
 void LockScreen::onviewWillAppear() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/TextField.h"
@@ -35,6 +36,10 @@ public:
     void closeButtonClick();
     void handleResult(int result, int tag);
     void dealErrorFocus(const std::string& tag);
+    // What did not go out while the panel was locked, one line each, in sight until the unlock: the
+    // alert that told it may have gone unread.
+    void tellNotSent(const std::string& text);
+    void forgetNotSent();
 
     void getFocus(int) override {}
     void getEnter(int tag) override;
@@ -47,6 +52,7 @@ public:
 
     std::int32_t nerrornum() const { return nerrornum_; }
     ui::Label& tipsLabel() const { return *tipsLabel_; }
+    ui::Label& notSentLabel() const { return *notSentLabel_; }
     CustomSecureTextField& passwordText() const { return *passwordText_; }
     ui::Button& doneButton() const { return *doneButton_; }
     ui::Button& cancelButton() const { return *cancelButton_; }
@@ -68,6 +74,8 @@ private:
 
     EGetData& hub_;
     ui::Label* tipsLabel_;
+    ui::Label* notSentLabel_;
+    std::vector<std::string> notSent_;
     CustomSecureTextField* passwordText_;
     ui::Button* doneButton_;
     ui::Button* cancelButton_;

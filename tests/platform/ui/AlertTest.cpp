@@ -2,13 +2,18 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QSpontaneKeyEvent>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -225,6 +230,77 @@ TEST(MessageBoxPresenter, OpenAlertsCloseByTheirGroup) {
     EXPECT_TRUE(shown().empty());
     presenter.close(2);
     EXPECT_EQ(answers.size(), 3u);
+}
+
+// An alert in place of a question that closed under the user: the Return, Escape, click or close
+// meant for the question does not answer it in its first moment, and the same input does once the
+// moment has passed. An ordinary alert takes it at once.
+TEST(MessageBoxPresenter, AnAlertInPlaceOfAQuestionTakesNoInputAtFirst) {
+    std::vector<std::function<void()>> due;
+    MessageBoxPresenter presenter([&due](double seconds, std::function<void()> fn) {
+        EXPECT_EQ(seconds, kInputGuardSeconds);
+        due.push_back(std::move(fn));
+    });
+    const auto button = [](QMessageBox& box, const char* text) {
+        for (QAbstractButton* b : box.buttons()) {
+            if (b->text().toStdString() == text)
+                return b;
+        }
+        return static_cast<QAbstractButton*>(nullptr);
+    };
+    const struct {
+        const char* name;
+        Alert alert;
+        std::function<void(QMessageBox&)> input;
+        int answer;
+    } cases[] = {
+        {"Return", Alert::notice("交易已锁定,委托未发送!"),
+         [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, AlertDefault},
+        {"Escape", Alert::confirmation("是否继续?"),
+         [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, AlertAlternate},
+        {"click on 确定", Alert::confirmation("是否继续?"),
+         [&](QMessageBox& box) { QTest::mouseClick(button(box, "确定"), Qt::LeftButton); }, AlertDefault},
+        {"the title bar's close", Alert::notice("交易已退出,委托未发送!"),
+         [](QMessageBox& box) {
+             QCloseEvent close;
+             QSpontaneKeyEvent::setSpontaneous(&close);
+             QApplication::instance()->notify(&box, &close);
+         },
+         AlertDefault},
+    };
+    for (const auto& c : cases) {
+        for (const bool replacesQuestion : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (replacesQuestion ? " / in place of a question" : " / ordinary"));
+            due.clear();
+            Alert alert = c.alert;
+            alert.replacesQuestion = replacesQuestion;
+            std::vector<int> answers;
+            presenter.open(alert, [&answers](int answer) { answers.push_back(answer); });
+            QApplication::processEvents();
+            QPointer<QMessageBox> box;
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (auto* b = qobject_cast<QMessageBox*>(widget); b && b->isVisible())
+                    box = b;
+            }
+            ASSERT_NE(box, nullptr);
+            c.input(*box);
+            QApplication::processEvents();
+            if (replacesQuestion) {
+                EXPECT_TRUE(answers.empty());
+                ASSERT_TRUE(box && box->isVisible());
+                EXPECT_TRUE(presenter.anyOpen());
+                ASSERT_EQ(due.size(), 1u);
+                due.front()();
+                c.input(*box);
+                QApplication::processEvents();
+            } else {
+                EXPECT_TRUE(due.empty());
+            }
+            EXPECT_EQ(answers, std::vector<int>{c.answer});
+            EXPECT_FALSE(presenter.anyOpen());
+        }
+    }
 }
 
 // Alerts that wait for their answer close by their group too: closed while it waits, an alert answers

@@ -56,13 +56,14 @@ inline void tellOutcome(EGetData& hub, ui::View& page, const std::string& text, 
     });
 }
 
-inline void sayNotSent(EGetData& hub, const std::string& text);
+inline void sayNotSent(EGetData& hub, const std::string& text, bool replacesQuestion = false);
+inline void stampTradeActivity(EGetData& hub);
 
 // A page's question before a trade request (`what`: 委托, 撤单, ...). The lock closes it, and a panel
 // locked before the answer answers it so: what was asked for does not go out behind the lock, and
 // the user is told so over the lock screen, unless they had answered 取消. The session's end closes
-// it; should its default button come all the same once the session has ended, nothing goes out and
-// the user is told so.
+// it the same way, and the user is told that nothing went out. The user's answer is trading: the
+// auto-lock counts its span from it.
 inline int confirm(EGetData& hub, ui::Alert question, const std::string& what) {
     const std::string locked = "交易已锁定," + what + "未发送!";
     if (hub.IsJyLocking()) {
@@ -72,18 +73,22 @@ inline int confirm(EGetData& hub, ui::Alert question, const std::string& what) {
     const int session = hub.tradePageAlerts();
     question.group = hub.tradeConfirmations();
     const int answer = ui::runAlert(question);
+    // What is told then stands where the question stood, and the key or click meant for the question
+    // may be on its way.
+    const bool toldInItsPlace = answer == ui::AlertDefault || answer == ui::AlertClosed;
     if (hub.tradePageAlerts() != session) {
-        if (answer == ui::AlertDefault) {
-            ui::runAlert(ui::Alert::notice("交易已退出," + what + "未发送!"));
+        if (toldInItsPlace) {
+            sayNotSent(hub, "交易已退出," + what + "未发送!", true);
         }
         return ui::AlertAlternate;
     }
     if (hub.tradeConfirmations() != question.group || hub.IsJyLocking()) {
-        if (answer == ui::AlertDefault || answer == ui::AlertClosed) {
-            sayNotSent(hub, locked);
+        if (toldInItsPlace) {
+            sayNotSent(hub, locked, true);
         }
         return ui::AlertAlternate;
     }
+    stampTradeActivity(hub);
     return answer;
 }
 
@@ -110,13 +115,19 @@ inline std::optional<std::string> notSentText(EGetData& hub, const TradeAnswer& 
 
 // Tells that text. The alert belongs to no session: what was not sent stays so after the session
 // has ended, and the user reads it over whatever comes next (the question of the reconnection, the
-// login window). Nothing waits for it, except when the application is ending: nothing after would
-// show it then.
-inline void sayNotSent(EGetData& hub, const std::string& text) {
+// login window). On a locked panel the lock screen shows it too until the unlock, should the alert
+// go unread. Nothing waits for it, except when the application is ending: nothing after would show
+// it then. `replacesQuestion`: it stands where the user's question stood.
+inline void sayNotSent(EGetData& hub, const std::string& text, bool replacesQuestion) {
+    if (hub.IsJyLocking() && hub.lockedNotSentListener) {
+        hub.lockedNotSentListener(text);
+    }
+    ui::Alert notice = ui::Alert::notice(text);
+    notice.replacesQuestion = replacesQuestion;
     if (hub.exitMarked()) {
-        ui::runAlert(ui::Alert::notice(text));
+        ui::runAlert(notice);
     } else {
-        ui::openAlert(ui::Alert::notice(text));
+        ui::openAlert(notice);
     }
 }
 
