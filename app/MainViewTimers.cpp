@@ -94,7 +94,7 @@ void MainViewTimers::reloadShownPage() {
         EUBase& page = view_.euZst()->view();
         view_.euZst()->getHqData(page.gpcode(), page.setcode(), true);
     } else if (func == EUMainView::kQuoteList && view_.euGrid()) {
-        view_.euGrid()->getTheData(-1, -1);
+        view_.euGrid()->reloadTheData();
     } else if (func == EUMainView::kF10 && view_.euF10()) {
         // Company texts do not change within a day: only what failed is asked again.
         view_.euF10()->getRefreshData();

@@ -264,6 +264,7 @@ void EComm::failUnwritten(std::deque<::AsyncSendData> entries, QuoteFailure why)
 
 void EComm::onSocketConnect(const std::string&, std::uint16_t) {
     connFlag = true;
+    lineLost = false;
     bconnflag = false;
     bfirstConnflag = false;
     QuoteDataDelegate* hub = mygetDataDelegate;
@@ -386,6 +387,7 @@ void EComm::handleProxyAnswer(ProxyAnswer answer) {
     // connects afresh.
     const std::deque<::AsyncSendData> waiting = takeAllRequests(sendlock, sendqueue, brecvingflag);
     connFlag = false;
+    lineLost = true;
     socket_.drop();
     for (const auto& entry : waiting) {
         deliverFailure(entry.nobjIndex, entry.nreqIndex, QuoteFailure::NotConnected);
@@ -395,6 +397,7 @@ void EComm::handleProxyAnswer(ProxyAnswer answer) {
 
 void EComm::onSocketDisconnect() {
     connFlag = false;
+    lineLost = true;
     socket_.drop();
     isHttpProxyConn = false;
     btunnelwait = false;
@@ -419,6 +422,7 @@ void EComm::onSocketDisconnect() {
 }
 
 void EComm::onSocketConnectRefused() {
+    lineLost = true;
     if (bconnflag) {
         m_refusedseq = m_sendseq.load();
     }
