@@ -761,7 +761,7 @@ void EUMainView::startReconnect() {
         EUBase& page = euZst_->view();
         euZst_->getHqData(page.gpcode(), page.setcode(), true);
     } else if (currFunc_ == kQuoteList && euGrid_) {
-        euGrid_->getTheData(-1, -1);
+        euGrid_->reloadTheData();
     } else if (currFunc_ == kF10 && euF10_) {
         euF10_->getRefreshData();
     }

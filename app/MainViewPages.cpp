@@ -61,6 +61,7 @@ public:
     EUBase& view() override { return page_; }
     void getTheData(std::int32_t domain, std::int32_t coltype) override { page_.getTheData(domain, coltype); }
     void refreshTheData() override { page_.refreshTheData(); }
+    void reloadTheData() override { page_.reloadTheData(); }
     std::int32_t gridDomain() override { return page_.gridInfo().grid_domain; }
     std::int32_t coltype() override { return page_.gridInfo().coltype; }
     bool isInGridArray(const std::string& gpcode, std::int32_t setcode) override {

@@ -50,6 +50,9 @@ public:
     virtual void getTheData(std::int32_t domain, std::int32_t coltype) = 0;
     // Resends the shown page's request.
     virtual void refreshTheData() = 0;
+    // Asks for the shown page again (a lost answer, another server): a page without a gentler way
+    // starts it anew.
+    virtual void reloadTheData() { getTheData(-1, -1); }
     virtual std::int32_t gridDomain() = 0;
     virtual std::int32_t coltype() = 0;
     virtual bool isInGridArray(const std::string& gpcode, std::int32_t setcode) = 0;

@@ -94,7 +94,7 @@ void MainViewTimers::reloadShownPage() {
         EUBase& page = view_.euZst()->view();
         view_.euZst()->getHqData(page.gpcode(), page.setcode(), true);
     } else if (func == EUMainView::kQuoteList && view_.euGrid()) {
-        view_.euGrid()->getTheData(-1, -1);
+        view_.euGrid()->reloadTheData();
     } else if (func == EUMainView::kF10 && view_.euF10()) {
         // Company texts do not change within a day: only what failed is asked again.
         view_.euF10()->getRefreshData();
@@ -114,23 +114,23 @@ void MainViewTimers::refreshShownPage() {
 
 void MainViewTimers::getTheRefreshData() {
     StatusBarPage* statusBar = bar();
-    const bool reachable = hub_.netStat() != 0;
-    if (hub_.quoteHost().b_yesterday > 0 || !reachable || !autoRefreshOn()) {
-        if (!reachable) {
-            // Once for each loss of the network, not at every run.
-            if (!notReachableLogged_) {
-                debug_printf("NotReachable\n");
-                notReachableLogged_ = true;
-            }
-            if (statusBar) {
-                statusBar->showTips();
-            }
+    if (hub_.netStat() == 0) {
+        // Once for each loss of the network, not at every run. A reload owed waits for the network.
+        if (!notReachableLogged_) {
+            debug_printf("NotReachable\n");
+            notReachableLogged_ = true;
+        }
+        if (statusBar) {
+            statusBar->showTips();
         }
         scheduleNextRun();
         return;
     }
     notReachableLogged_ = false;
 
+    // A reload is owed for a page whose answer was lost (or another server, or a new day): it goes
+    // out whatever the refresh setting and the previous day's flag, which are about asking again for
+    // a page that has its answer. Without it a lost page would stay empty for good.
     if (reloadFlag_) {
         // The page first: after a time-out its request goes out on the fresh connection and the
         // index quotes wait behind it. The other way round, losing the index quotes as well would
@@ -140,6 +140,10 @@ void MainViewTimers::getTheRefreshData() {
             statusBar->getDpData();
         }
         reloadFlag_ = false;
+        scheduleNextRun();
+        return;
+    }
+    if (hub_.quoteHost().b_yesterday > 0 || !autoRefreshOn()) {
         scheduleNextRun();
         return;
     }

@@ -264,6 +264,7 @@ void EComm::failUnwritten(std::deque<::AsyncSendData> entries, QuoteFailure why)
 
 void EComm::onSocketConnect(const std::string&, std::uint16_t) {
     connFlag = true;
+    lineLost = false;
     bconnflag = false;
     bfirstConnflag = false;
     QuoteDataDelegate* hub = mygetDataDelegate;
@@ -386,6 +387,7 @@ void EComm::handleProxyAnswer(ProxyAnswer answer) {
     // connects afresh.
     const std::deque<::AsyncSendData> waiting = takeAllRequests(sendlock, sendqueue, brecvingflag);
     connFlag = false;
+    lineLost = true;
     socket_.drop();
     for (const auto& entry : waiting) {
         deliverFailure(entry.nobjIndex, entry.nreqIndex, QuoteFailure::NotConnected);
@@ -396,6 +398,7 @@ void EComm::handleProxyAnswer(ProxyAnswer answer) {
 void EComm::onSocketDisconnect() {
     m_closedseq = m_sendseq.load();
     connFlag = false;
+    lineLost = true;
     socket_.drop();
     isHttpProxyConn = false;
     btunnelwait = false;
@@ -425,6 +428,7 @@ bool EComm::attemptLostItsConnection() const {
 }
 
 void EComm::onSocketConnectRefused() {
+    lineLost = true;
     if (bconnflag) {
         m_refusedseq = m_sendseq.load();
     }

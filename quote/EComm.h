@@ -74,6 +74,9 @@ public:
     std::atomic<bool> bfirstConnflag{true};
     std::atomic<bool> balertflag{false};
     std::atomic<bool> errorFlag{true};
+    // The server or the network ended the line (or refused it) and no connection has been made
+    // since. A line the client ends at a time-out is not lost: it is made again for the next request.
+    std::atomic<bool> lineLost{false};
     // The synchronous exchange: frames the payload as window 1, request 1, writes it on a blocking
     // socket of its own and waits for the whole reply. Status 1 with the packet; 0 when the reply
     // did not inflate or ran past its length; -1 when the socket did not take the request or no

@@ -33,6 +33,10 @@ bool QuotePageLink::connected() const {
     return comm_.connFlag;
 }
 
+bool QuotePageLink::lineLost() const {
+    return comm_.lineLost;
+}
+
 std::int16_t QuotePageLink::nextRequestIndex() {
     // 1..32767, skipping indices still waiting (a reply names its request by this index).
     do {

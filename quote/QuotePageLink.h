@@ -101,6 +101,9 @@ public:
     // False while the connection is down (or still being made): a request sent now waits for a
     // reconnection or its time-out.
     bool connected() const;
+    // The server or the network ended the line, or refused it, and it has not been made since; the
+    // line the connection ends itself at a time-out is made again by the next request.
+    bool lineLost() const;
 
     // Each call sends one request; its reply runs once, possibly before the call returns (a request
     // that cannot go out fails at once). The reply may ask again or destroy the link.

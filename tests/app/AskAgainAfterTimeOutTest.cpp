@@ -4,7 +4,8 @@
 // clear the page's request once more and leave the page waiting for a refresh seconds away. Shown
 // by the order of the simulated broker's requests: one answer is lost on purpose, the time-out is
 // brought on the connection's clock, and the refresh loop (on the app's clock) runs only where a
-// case asks for it.
+// case asks for it. With 自动刷新行情 off the lost page is asked again all the same: the setting is
+// about asking again for a page that has its answer.
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include "app/EUMainView.h"
 #include "app/MainViewTimers.h"
 #include "app/MyWindowController.h"
+#include "config/ClientInfo.h"
 #include "quote/EComm.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
@@ -48,6 +50,8 @@ struct Case {
     enum class Lost { PageLoad, IndexQuotesAtRefresh } lost;
     // The user goes to the quote list before the time-out: the stock page is not asked again.
     bool leaveForList = false;
+    // 自动刷新行情.
+    bool autoRefresh = true;
 };
 
 std::string caseName(const ::testing::TestParamInfo<Case>& info) {
@@ -110,6 +114,11 @@ protected:
 
 TEST_P(AskAgainAfterTimeOutTest, ThePageShownIsAskedAgainFirstOnceTheTimeOutFreesTheLine) {
     const Case& c = GetParam();
+    if (!c.autoRefresh) {
+        HqParamInfo params = driver.hub().clientinfos()->hqParams().value_or(HqParamInfo());
+        params.setBautorefreshhq(false);
+        driver.hub().clientinfos()->setHqParams(params);
+    }
     view().getHQProcess("600000", 1, EUMainView::kStockPage, static_cast<int>(c.chart), -1);
     ASSERT_TRUE(AppDriver::waitUntil([&] { return pageShows(c.chart, "600000"); }));
     settleBroker();
@@ -140,6 +149,8 @@ TEST_P(AskAgainAfterTimeOutTest, ThePageShownIsAskedAgainFirstOnceTheTimeOutFree
     ASSERT_GE(lostAt, seen);
 
     timeOut();
+    settleBroker();
+    ASSERT_GT(driver.quoteBroker().requests().size(), lostAt + 1) << "nothing asked again";
     if (c.leaveForList) {
         ASSERT_TRUE(AppDriver::waitUntil([&] { return !grid().gridArray().empty(); }));
     } else {
@@ -174,11 +185,14 @@ TEST_P(AskAgainAfterTimeOutTest, ThePageShownIsAskedAgainFirstOnceTheTimeOutFree
 
 INSTANTIATE_TEST_SUITE_P(
     Losses, AskAgainAfterTimeOutTest,
-    ::testing::Values(Case{"KLineLoadAfterPageDown", Chart::KLine, Case::Lost::PageLoad},
-                      Case{"MinuteChartLoadAfterPageDown", Chart::Minutes, Case::Lost::PageLoad},
-                      Case{"IndexQuotesBeforeTheKLineRefresh", Chart::KLine,
-                           Case::Lost::IndexQuotesAtRefresh},
-                      Case{"KLineLoadOfAPageLeftForTheList", Chart::KLine, Case::Lost::PageLoad, true}),
+    ::testing::Values(
+        Case{"KLineLoadAfterPageDown", Chart::KLine, Case::Lost::PageLoad},
+        Case{"MinuteChartLoadAfterPageDown", Chart::Minutes, Case::Lost::PageLoad},
+        Case{"IndexQuotesBeforeTheKLineRefresh", Chart::KLine, Case::Lost::IndexQuotesAtRefresh},
+        Case{"KLineLoadOfAPageLeftForTheList", Chart::KLine, Case::Lost::PageLoad, true},
+        Case{"KLineLoadWithAutoRefreshOff", Chart::KLine, Case::Lost::PageLoad, false, false},
+        Case{"MinuteChartLoadWithAutoRefreshOff", Chart::Minutes, Case::Lost::PageLoad, false, false},
+        Case{"ListLoadWithAutoRefreshOff", Chart::KLine, Case::Lost::PageLoad, true, false}),
     caseName);
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <span>
+#include <utility>
 
 #include "quote/EGetData.h"
 #include "quote/HqStartup.h"
@@ -51,8 +52,12 @@ double KLineFeed::pagingTimeoutSeconds() const {
 
 void KLineFeed::send(FxtRequestIndex index, std::function<void(QuoteAnswer<CombDataResult>)> reply) {
     CombDataRequest request = fxtRequest(chart_.model(), index, setcode_, tickCount_);
-    if (index == kFxtOpen && finance_) {
-        request.flags |= kCombFinance;
+    if (index == kFxtOpen) {
+        // A load asks for the newest bars, as from an empty chart, whatever it keeps meanwhile.
+        request.startxh = 0;
+        if (finance_) {
+            request.flags |= kCombFinance;
+        }
     }
     // Without a stock (the host handed bars in by hand) or a connection nothing can go out.
     if (link_ == nullptr || gpcode_.empty()) {
@@ -76,7 +81,7 @@ void KLineFeed::send(FxtRequestIndex index, std::function<void(QuoteAnswer<CombD
 // --- Requests ------------------------------------------------------------------------------------
 
 void KLineFeed::loadStock(const std::string& gpcode, std::int32_t setcode) {
-    const KLineModel& model = chart_.model();
+    KLineModel& model = chart_.model();
     const bool shown = model.currInfo().gpcode == gpcode && model.currInfo().setcode == setcode;
     const std::string name = shown && !model.currInfo().gpname.empty()
                                  ? model.currInfo().gpname
@@ -91,8 +96,20 @@ void KLineFeed::loadStock(const std::string& gpcode, std::int32_t setcode) {
     openPending_ = true;
     stopPagingTimer();
     chart_.hideCross();
-    chart_.model().resetForReload();
-    chart_.redraw();
+    if (shown && model.showsBars()) {
+        // A reload (a lost answer, another server, a new day) keeps what is being read, greyed; the
+        // answer replaces it. Older bars asked for meanwhile would join bars about to go.
+        keptBars_ = true;
+        if (model.moreFxtFlag()) {
+            ++pagingSerial_;
+            model.pagingTimedOut();
+        }
+        chart_.setCurrent(false);
+    } else {
+        keptBars_ = false;
+        model.resetForReload();
+        chart_.redraw();
+    }
     const std::uint64_t serial = ++loadSerial_;
     send(kFxtOpen, [this, serial](QuoteAnswer<CombDataResult> answer) {
         if (serial == loadSerial_) {
@@ -117,6 +134,11 @@ void KLineFeed::changeFXTPara() {
 }
 
 void KLineFeed::getMoreFXTData() {
+    if (keptBars_) {
+        // The load on its way replaces the bars held: older ones would join bars about to go.
+        chart_.model().pagingTimedOut();
+        return;
+    }
     stopPagingTimer();
     const std::uint64_t serial = ++pagingSerial_;
     send(kFxtOlder, [this, serial](QuoteAnswer<CombDataResult> answer) {
@@ -186,6 +208,11 @@ void KLineFeed::takeLoad(FxtRequestIndex index, const QuoteAnswer<CombDataResult
     }
     const CombDataResult& reply = answer.records;
     KLineModel& model = chart_.model();
+    if (index == kFxtOpen && std::exchange(keptBars_, false)) {
+        // The answer replaces the bars kept through the reload, or says there are none now.
+        model.resetForReload();
+        chart_.redraw();
+    }
     if (observer_) {
         observer_(index, reply);
     }
@@ -241,7 +268,7 @@ void KLineFeed::takeRefresh(const QuoteAnswer<CombDataResult>& answer) {
         return;
     }
     const KLineModel& model = chart_.model();
-    if (model.waitingForBars()) {
+    if (model.waitingForBars() || keptBars_) {
         return;  // a load or change is on its way and brings the snapshot with it
     }
     if (model.currInfo().gpcode != reply.GGHQ->gpcode) {

@@ -38,7 +38,8 @@ public:
     KLineFeed& operator=(const KLineFeed&) = delete;
 
     // Opens or reloads a stock (request 1): the chart is emptied, titled with the stock asked for (its
-    // name from the code tables, or its code), and asks for its newest bars.
+    // name from the code tables, or its code), and asks for its newest bars. Bars the chart holds of
+    // that stock stay instead, in grey, until the answer replaces them.
     void loadStock(const std::string& gpcode, std::int32_t setcode);
     // The refresh timer's request (4): snapshot and ticks, and the newest bar follows them. A load that
     // failed is sent again instead.
@@ -59,6 +60,8 @@ public:
     void setLoadFailureObserver(LoadFailureObserver observer) { failureObserver_ = std::move(observer); }
     // A load or period reply failed: the next refresh loads the stock again.
     bool reloadPending() const { return reloadPending_; }
+    // Bars of the stock from before are shown while its reload is awaited.
+    bool keepsBars() const { return keptBars_; }
     // How long a paging request may stay unanswered before the chart leaves the paging state.
     double pagingTimeoutSeconds() const;
 
@@ -88,6 +91,8 @@ private:
     ReplacedRequest refreshRequest_;
     // A load is on its way whose snapshot the chart has not taken yet.
     bool openPending_ = false;
+    // The bars shown are the stock's from before a reload that has not been answered yet.
+    bool keptBars_ = false;
     // Serial numbers of the newest load or period change, paging request and refresh, and of the
     // newest refresh whose reply was taken.
     std::uint64_t loadSerial_ = 0, pagingSerial_ = 0, refreshSerial_ = 0, appliedRefresh_ = 0;

@@ -205,7 +205,12 @@ void EUGrid::placeNoConnection() {
 }
 
 void EUGrid::showConnectionLost() {
+    markNotCurrent(kNoConnectionText);
+}
+
+void EUGrid::markNotCurrent(const char* why) {
     rowsCurrent_ = gridArray_.empty();
+    noConnection_->setStringValue(why);
     noConnection_->setHidden(false);
     reloadTables();
 }
@@ -259,7 +264,25 @@ void EUGrid::getTheData(std::int32_t domain, std::int32_t coltype) {
     refreshTheData();
 }
 
+void EUGrid::reloadTheData() {
+    if (gridArray_.empty()) {
+        getTheData(-1, -1);
+        return;
+    }
+    // An answer still on its way for the page as it was asked before changes nothing now. After a
+    // time-out the request makes the line again and is awaited, as the status bar, naming the site,
+    // says; a line the server or the network ended is not connected, as the bar says too.
+    startGeneration();
+    const QuotePageLink* link = quoteLink();
+    markNotCurrent(link != nullptr && link->lineLost() ? kNoConnectionText : kWaitingText);
+    requestRows(false);
+}
+
 void EUGrid::refreshTheData() {
+    requestRows(true);
+}
+
+void EUGrid::requestRows(bool sayIfNotConnected) {
     QuotePageLink* link = quoteLink();
     if (link == nullptr) {
         return;
@@ -280,7 +303,9 @@ void EUGrid::refreshTheData() {
                 OnReceiveQuotes(4603, answer);
             }
         });
-        sayIfNotConnected(*link, generation);
+        if (sayIfNotConnected) {
+            this->sayIfNotConnected(*link, generation);
+        }
         return;
     }
     link->requestQuotePage(gridInfo_, [this, generation, serial](QuoteAnswer<QuoteRows> answer) {
@@ -289,7 +314,9 @@ void EUGrid::refreshTheData() {
             OnReceiveQuotes(4604, answer);
         }
     });
-    sayIfNotConnected(*link, generation);
+    if (sayIfNotConnected) {
+        this->sayIfNotConnected(*link, generation);
+    }
 }
 
 void EUGrid::sayIfNotConnected(const QuotePageLink& link, std::uint64_t generation) {

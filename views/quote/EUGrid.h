@@ -53,6 +53,10 @@ public:
     void getTheData(std::int32_t domain, std::int32_t coltype);
     // Requests the shown page again; the rows stay until the reply replaces them.
     void refreshTheData();
+    // Asks for the shown page anew after its answer was lost: the rows held stay, in grey, with
+    // the waiting words beside the buttons, until the answer replaces them. A page without rows
+    // starts as getTheData(-1, -1) does.
+    void reloadTheData();
     const GridInfo& gridInfo() const { return gridInfo_; }
     bool isInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const;
     // The row after (before) the first row of that stock, wrapping; none when no row is that stock.
@@ -69,7 +73,9 @@ public:
     // in the button bar) until an answer replaces them; a page without rows says it in its middle.
     void showConnectionLost();
     static constexpr const char* kNoConnectionText = "未连接到行情主站";
+    static constexpr const char* kWaitingText = "正在等待行情主站应答...";
     bool rowsCurrent() const { return rowsCurrent_; }
+    // Says why the rows are grey or missing: no connection, or an answer awaited.
     const ui::Label& noConnectionLabel() const { return *noConnection_; }
 
     // Interaction.
@@ -136,7 +142,11 @@ private:
     void reloadTables();
     // The words of a lost connection where the page's rows leave room for them.
     void placeNoConnection();
+    // The rows held turn grey, and the words say why.
+    void markNotCurrent(const char* why);
     void sayIfNotConnected(const QuotePageLink& link, std::uint64_t generation);
+    // The request for the rows of the page; without a connection the page says so at once, if asked.
+    void requestRows(bool sayIfNotConnected);
     // The selected row as held, or none.
     const SinHqInfo* selectedRow() const;
     void selectRow(std::int32_t row);

@@ -166,6 +166,8 @@ void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload
     if (otherStock) {
         clearFigures();
         noData_->setHidden(true);
+    } else {
+        markWaiting();
     }
     setGpcode(code);
     setSetcode(setcode);
@@ -300,25 +302,39 @@ void EUZst::clearFigures() {
     notCurrent_->setHidden(true);
 }
 
-void EUZst::markNotCurrent() {
+void EUZst::markNotCurrent(const char* why) {
     const bool panel = hq_->showFlag(), ticks = tick_->showFlag() && !tick_->m_tickData().empty();
     hq_->setCurrent(!panel);
     tick_->setCurrent(!ticks);
     // The K-line's bars came by the same connection: they are greyed with the panel, not when a
     // reload finds the connection gone.
     fxt_->setCurrent(fxt_->model().m_ReadNum() == 0);
+    notCurrent_->setStringValue(why);
     notCurrent_->setHidden(!panel && !ticks);
-    // The chart's lines stay under the words; a chart already saying why it is empty keeps its words.
-    if (noData_->isHidden()) {
-        showNoData(kNoConnectionText);
+    // The chart's lines stay under the words; a chart already saying that it has no data keeps its
+    // words.
+    if (noData_->isHidden() || saysWhyNotCurrent()) {
+        showNoData(why);
     }
+}
+
+void EUZst::markWaiting() {
+    // After a time-out the request makes the line again and is awaited, as the status bar, naming
+    // the site, says; a line the server or the network ended is not connected, as the bar says too.
+    const QuotePageLink* link = quoteLink();
+    markNotCurrent(link != nullptr && link->lineLost() ? kNoConnectionText : kWaitingText);
+}
+
+bool EUZst::saysWhyNotCurrent() const {
+    return !noData_->isHidden() &&
+           (noData_->stringValue() == kNoConnectionText || noData_->stringValue() == kWaitingText);
 }
 
 void EUZst::updateNotCurrent() {
     if (hq_->isCurrent() && tick_->isCurrent()) {
         notCurrent_->setHidden(true);
     }
-    if (!noData_->isHidden() && noData_->stringValue() == kNoConnectionText) {
+    if (saysWhyNotCurrent()) {
         noData_->setHidden(true);
     }
 }
@@ -501,7 +517,8 @@ void EUZst::showConnectionLost() {
 }
 
 void EUZst::getRefreshData() {
-    if (reloadFlag_) {
+    // A K-line whose load failed loads again as the page's reload, which says that it waits.
+    if (reloadFlag_ || (showFlag_ == 2 && fxt_->feed() != nullptr && fxt_->feed()->reloadPending())) {
         reloadFlag_ = false;
         getHqData(std::string(gpcode()), setcode(), true);
         return;

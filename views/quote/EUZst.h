@@ -36,6 +36,8 @@ public:
     // not reach the quote server.
     static constexpr const char* kNoDataText = "暂无数据";
     static constexpr const char* kNoConnectionText = "未连接到行情主站";
+    // Over the chart and the panel while figures kept from before wait for a reload's answer.
+    static constexpr const char* kWaitingText = "正在等待行情主站应答...";
 
     EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock);
     ~EUZst() override;
@@ -45,7 +47,8 @@ public:
 
     void setFrame(const ui::Rect& frame) override;
 
-    // Opens or reloads a stock.
+    // Opens or reloads a stock. Reloaded, the stock's figures stay in grey under the waiting words
+    // until the answer replaces them.
     void getHqData(const std::string& code, std::int32_t setcode, bool reloadFlag);
     // 1 the minute chart, 2 the K-line chart; showSwitchInfo also reloads the stock.
     void setSwitchInfo(std::int32_t which);
@@ -111,10 +114,15 @@ private:
     void showNoData(const char* why);
     // The panel and the ticks show nothing (another stock, or one without data).
     void clearFigures();
-    // The figures on show stay, marked as not current: the connection that brought them is gone.
-    void markNotCurrent();
+    // The figures on show stay, marked as not current, and the words say why: the connection that
+    // brought them is gone, or a reload's answer is awaited.
+    void markNotCurrent(const char* why = kNoConnectionText);
+    // A reload of the stock shown: what it holds stays, greyed, until the answer replaces it.
+    void markWaiting();
     // The mark goes from the parts a reply has made current again.
     void updateNotCurrent();
+    // The chart's words are the connection's or the wait's, not that the stock has no data.
+    bool saysWhyNotCurrent() const;
     void takeRefresh(const CombDataResult& reply);
     void showTicks(const SinHqInfo& info, const CombDataResult& reply);
     void sendInfoTitles();
