@@ -1347,8 +1347,7 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
     if (heapBeforeRecovery >= 0)
         std::printf(
             "soak: gui: over the recovery (the day's %zu orders listed on the page): heap in use %lld -> "
-            "%lld "
-            "KiB, RSS %lld -> %lld KiB\n",
+            "%lld KiB, RSS %lld -> %lld KiB\n",
             accepted, heapBeforeRecovery / 1024, heapEnd / 1024, rssBeforeRecovery / 1024, rssEnd / 1024);
     std::fflush(stdout);
 
