@@ -15,6 +15,7 @@
 #include "config/localCache.h"
 #include "net/PlatformNetTransport.h"
 #include "platform/KeyedArchive.h"
+#include "platform/LargeBlocks.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "quote/EComm.h"
@@ -133,6 +134,7 @@ ruvMacAppDelegate::~ruvMacAppDelegate() = default;
 
 bool ruvMacAppDelegate::applicationDidFinishLaunching() {
     ui::Application::boundStylePictures();
+    keepLargeBlocksMapped();
     modalSession_ = false;
     myWindowsController_.reset();
 

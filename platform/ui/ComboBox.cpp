@@ -2,8 +2,11 @@
 
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 
 #include "platform/ui/View.h"
+#include "platform/ui/detail/PaintedPalettes.h"
 #include "platform/ui/detail/QtConvert.h"
 
 namespace ui {
@@ -18,6 +21,21 @@ ComboBox::ComboBox(const Rect& frame, bool editable) {
         if (onSelect_)
             onSelect_(*this);
     });
+}
+
+// As QComboBox paints itself, with the palette kept for its colours.
+void ComboBox::paintEvent(QPaintEvent* /*event*/) {
+    QStylePainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.palette = detail::paintedPalette(option.palette);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    if (currentIndex() < 0 && !placeholderText().isEmpty()) {
+        option.palette.setBrush(QPalette::ButtonText, option.palette.placeholderText());
+        option.currentText = placeholderText();
+    }
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void ComboBox::reloadData() {

@@ -47,6 +47,7 @@ public:
     virtual bool keyDown(const KeyEvent&) { return false; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,11 +1,11 @@
 #include "platform/ui/Controls.h"
 
 #include <QStyleOptionButton>
-#include <QStylePainter>
 #include <QToolButton>
 
 #include <algorithm>
 
+#include "platform/ui/detail/PaintedPalettes.h"
 #include "platform/ui/detail/QtConvert.h"
 
 namespace ui {
@@ -60,23 +60,14 @@ void Button::setTitle(const std::string& title) {
     setText(detail::toQString(title));
 }
 
+void Button::setTitleColor(const Color& color) {
+    detail::setPaletteColor(*this, QPalette::ButtonText, color);
+}
+
 void Button::paintEvent(QPaintEvent* /*event*/) {
-    // A few palettes at most in a day (the titles' colours); past the bound they start again.
-    constexpr std::size_t kPalettes = 8;
-    QStylePainter painter(this);
     QStyleOptionButton option;
     initStyleOption(&option);
-    auto kept = std::find(paintedPalettes_.begin(), paintedPalettes_.end(), option.palette);
-    if (kept == paintedPalettes_.end()) {
-        if (paintedPalettes_.size() >= kPalettes)
-            paintedPalettes_.clear();
-        paintedPalettes_.push_back(option.palette);
-        kept = paintedPalettes_.end() - 1;
-    }
-    const QPalette::ColorGroup group = option.palette.currentColorGroup();
-    option.palette = *kept;
-    option.palette.setCurrentColorGroup(group);
-    painter.drawControl(QStyle::CE_PushButton, option);
+    detail::paintPushButton(*this, option);
 }
 
 // ---- CheckBox

@@ -39,6 +39,7 @@ public:
 
     std::string title() const { return text().toStdString(); }
     void setTitle(const std::string& title);
+    void setTitleColor(const Color& color);
     int state() const { return isChecked() ? 1 : 0; }
     void setState(int state) { setChecked(state != 0); }
     void setBordered(bool bordered) { setFlat(!bordered); }
@@ -54,17 +55,6 @@ protected:
 private:
     int tag_ = 0;
     std::function<void(Button&)> action_;
-    // The palettes this button was painted with. Qt's styles keep a picture of a button in
-    // QPixmapCache under a name that holds the palette's cacheKey(), and Qt 6.4's QPixmapCache keeps
-    // the name of every picture in its table of names after the picture itself has been dropped.
-    // QWidget::setPalette resolves the palette it is given into a new one, with a new cacheKey(),
-    // each time the colour changes: keeping one palette per colour where the title's colour is set
-    // does not help, and a title whose colour changes with each page piled up about 260 bytes of
-    // names a change (40,000 changes of one button offscreen: the heap in use stays at 1.3 MiB this
-    // way and grows to 17 MiB without). An equal
-    // palette is painted as the one kept, so each colour makes one name. Not needed once the Qt in
-    // use drops a picture's name with the picture.
-    std::vector<QPalette> paintedPalettes_;
 };
 
 class CheckBox : public QCheckBox {

@@ -1,8 +1,10 @@
 #include "platform/ui/PopUpButton.h"
 
 #include <QMenu>
+#include <QStyleOptionButton>
 
 #include "platform/ui/View.h"
+#include "platform/ui/detail/PaintedPalettes.h"
 #include "platform/ui/detail/QtConvert.h"
 
 namespace ui {
@@ -17,6 +19,13 @@ PopUpButton::PopUpButton(const Rect& frame, std::shared_ptr<Menu> menu)
                 selectItemAtIndex(i);
         }
     });
+}
+
+// As QPushButton paints itself, with the palette kept for its colours.
+void PopUpButton::paintEvent(QPaintEvent* /*event*/) {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    detail::paintPushButton(*this, option);
 }
 
 MenuItem& PopUpButton::addItem(const std::string& title, int tag, MenuItem::Action action) {

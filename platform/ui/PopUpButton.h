@@ -29,6 +29,9 @@ public:
     int tag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     std::shared_ptr<Menu> menu_;
     int selected_ = -1;

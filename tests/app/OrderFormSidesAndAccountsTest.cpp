@@ -290,8 +290,8 @@ TEST_F(OrderFormSidesAndAccounts, AKindKeepsItsSideOnceItsCodeIsKnown) {
         {0, true, "最大可买:"},  {1, false, "最大可卖:"},  {2, true, "最大可融:"},
         {3, false, "最大可卖:"}, {20, false, "最大可卖:"}, {21, true, "最大可买:"},
     };
-    const auto redOrGreen = [](const QWidget& w) {
-        const QColor c = w.palette().color(QPalette::WindowText);
+    const auto redOrGreen = [](const QWidget& w, QPalette::ColorRole role = QPalette::WindowText) {
+        const QColor c = w.palette().color(role);
         return std::string(c == QColor(255, 0, 0) ? "red" : c == QColor(0, 192, 0) ? "green" : "other");
     };
     for (const auto& c : cases) {
@@ -310,10 +310,8 @@ TEST_F(OrderFormSidesAndAccounts, AKindKeepsItsSideOnceItsCodeIsKnown) {
             EXPECT_EQ(redOrGreen(form.caption(ETradeWTView::kPriceCaption)), colour);
             EXPECT_EQ(redOrGreen(form.caption(ETradeWTView::kQuantityCaption)), colour);
             EXPECT_EQ(form.doneButton().title(), word + "下单");
-            EXPECT_NE(form.doneButton().styleSheet().toStdString().find(c.buy ? "rgb(255, 0, 0)"
-                                                                              : "rgb(0, 192, 0)"),
-                      std::string::npos)
-                << form.doneButton().styleSheet().toStdString();
+            EXPECT_EQ(redOrGreen(form.doneButton(), QPalette::ButtonText), colour);
+            EXPECT_TRUE(form.doneButton().styleSheet().isEmpty());
             // The funds row belongs to the buy side.
             EXPECT_EQ(!form.moneynumText().isHidden(), c.buy);
         };

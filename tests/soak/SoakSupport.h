@@ -16,9 +16,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
-#include <set>
-#include <sstream>
 #include <span>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,19 +66,21 @@ inline bool leakCheckClean() {
 #endif
 }
 
-// The threads of this process seen so far, by kernel thread id, with their start times. This
-// toolchain's LeakSanitizer looks a stopped thread up by its id and takes the first thread of the
-// process that had it, ended or not: once thread ids come round again (the machine's process ids
-// wrap, at 32768 on many), a live thread that wears an ended one's id keeps its stack and
-// thread-locals unscanned, and what only they hold is reported as lost. Noted after every round, the
-// threads tell such a report from a leak.
+// The thread ids of this process that an ended thread had, as far as the looks saw. This toolchain's
+// LeakSanitizer looks a stopped thread up by its id and takes the first thread of the process that
+// had it, ended or not: once thread ids come round again (the machine's process ids wrap, at 32768 on
+// many), a live thread that wears an ended one's id keeps its stack and thread-locals unscanned, and
+// what only they hold is reported as lost. Noted after every round, the threads tell such a report
+// from a leak. One bit for every possible id and the threads alive at the last look: a long soak
+// starts threads all day, and a record of each would grow with it.
 class ThreadsSeen {
 public:
+    ThreadsSeen() : ended_(idBound(), false) {}
     void note() { live(); }
     // A thread alive now has the id of an earlier thread of the process.
     bool idTakenAgain() {
         for (const auto& [id, start] : live()) {
-            if (start != *starts_[id].begin()) {
+            if (ended(id)) {
                 return true;
             }
         }
@@ -87,6 +88,13 @@ public:
     }
 
 private:
+    // The kernel's bound on process and thread ids; 2^22 (its largest) when it cannot be read.
+    static std::size_t idBound() {
+        std::ifstream in("/proc/sys/kernel/pid_max");
+        std::size_t bound = 0;
+        return in >> bound && bound > 0 ? bound : std::size_t(1) << 22;
+    }
+
     // The thread's start in clock ticks since boot, the 22nd field of its stat; 0 once it has gone.
     static unsigned long long startOf(const std::string& id) {
         std::ifstream in("/proc/self/task/" + id + "/stat");
@@ -102,22 +110,38 @@ private:
         return std::strtoull(field.c_str(), nullptr, 10);
     }
 
-    // The threads alive now, by id with their start times, each noted.
-    std::vector<std::pair<long long, unsigned long long>> live() {
-        std::vector<std::pair<long long, unsigned long long>> threads;
+    bool ended(long long id) const { return std::size_t(id) < ended_.size() && ended_[std::size_t(id)]; }
+    void markEnded(long long id) {
+        if (std::size_t(id) >= ended_.size()) {
+            ended_.resize(std::size_t(id) + 1, false);
+        }
+        ended_[std::size_t(id)] = true;
+    }
+
+    // The threads alive now, by id with their start times; a thread alive at the last look that has
+    // gone, or whose id another thread has taken since, has ended.
+    std::map<long long, unsigned long long> live() {
+        std::map<long long, unsigned long long> threads;
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
             const std::string id = entry.path().filename().string();
             const unsigned long long start = startOf(id);
             if (start != 0) {
-                threads.emplace_back(std::stoll(id), start);
-                starts_[threads.back().first].insert(start);
+                threads.emplace(std::stoll(id), start);
             }
         }
+        for (const auto& [id, start] : lastLook_) {
+            const auto now = threads.find(id);
+            if (now == threads.end() || now->second != start) {
+                markEnded(id);
+            }
+        }
+        lastLook_ = threads;
         return threads;
     }
 
-    std::map<long long, std::set<unsigned long long>> starts_;
+    std::vector<bool> ended_;
+    std::map<long long, unsigned long long> lastLook_;
 };
 
 // The heap of a soak: in use after the warm-up and at the end (-1 each without the sanitizer runtime),

@@ -657,8 +657,7 @@ protected:
         std::printf(
             "soak: trade: key exchanges %zu, sites died %d, next site offered %d, reconnections given up "
             "%d, back to the login window %d (login attempts %d)\n",
-            listener.agreedPassPhrases().size(), sitesDied_, nextSiteOffered_, gaveUp_, backToLogin_,
-            loginAttempts_);
+            listener.keyExchanges(), sitesDied_, nextSiteOffered_, gaveUp_, backToLogin_, loginAttempts_);
         if (memoryStart >= 0) {
             std::printf(
                 "soak: trade: heap in use after warm-up %lld bytes, at the end %lld bytes (%lld bytes per "

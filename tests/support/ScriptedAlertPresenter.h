@@ -26,12 +26,14 @@ public:
     bool anyOpen() const override { return !open_.empty(); }
     bool outcomeOpen() const override;
     const std::vector<Alert>& shown() const { return shown_; }
+    // Forgets the alerts shown and closed so far, and the answers not used yet.
     void clear() {
         shown_.clear();
         answers_.clear();
+        closed_.clear();
     }
     void keepOpen(bool keep) { keepOpen_ = keep; }
-    // The alerts open now, oldest first, and those that close() ended, in order.
+    // The alerts open now, oldest first, and those that close() ended since the last clear(), in order.
     std::vector<Alert> openAlerts() const;
     const std::vector<Alert>& closedAlerts() const { return closed_; }
     // The user answers the open alert at `index` (of openAlerts).

@@ -1,5 +1,6 @@
 #include "tools/simbroker/TradeListener.h"
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <random>
@@ -100,8 +101,8 @@ bool TradeListener::start(const Options& options, std::string& error) {
     key_ = deriveKey(options.passPhrase);
     keyServer_ = std::make_unique<KeyExchangeServer>(options.serverKeyBits);
     clientKeyBits_ = options.clientKeyBits;
-    nextSession_ = 0x5100000000ULL + options.seed;
-    issued_ = {nextSession_};  // what a reply tells a client that has not exchanged keys
+    firstSession_ = 0x5100000000ULL + options.seed;  // what a reply tells a client without a key exchange
+    nextSession_ = firstSession_;
     expiredBelow_ = 0;
 
     return core_.start(
@@ -256,9 +257,17 @@ void TradeListener::expireSessions() {
     expiredBelow_ = nextSession_;
 }
 
+std::size_t TradeListener::keyExchanges() const {
+    std::lock_guard lock(mutex_);
+    return exchanges_;
+}
+
 std::vector<std::string> TradeListener::agreedPassPhrases() const {
     std::lock_guard lock(mutex_);
-    return phrases_;
+    std::vector<std::string> phrases;
+    for (const auto& [peer, session] : peers_)
+        phrases.push_back(session.phrase);
+    return phrases;
 }
 
 TradeListener::Key TradeListener::keyFor(const std::string& peer, const std::string& path) const {
@@ -291,13 +300,11 @@ std::string TradeListener::keyExchange(const std::string& peer, const TradeReque
         return "I|0|simbroker|";
     }
     // Unique per exchange and a pure function of the seed; "+" and "/" exercise the coders.
-    const std::string phrase = "sb+" + std::to_string(options_.seed) + "/" + std::to_string(phrases_.size());
-    phrases_.push_back(phrase);
+    const std::string phrase = "sb+" + std::to_string(options_.seed) + "/" + std::to_string(exchanges_++);
     const std::string text = "I|0|" + KeyExchangeServer::passPhraseReply(clientRecord, phrase) + "|";
     // The reply still travels under the built-in key; the client's next trade requests, on this
     // connection or a later one, come under the agreed key.
-    peers_[peer] = {deriveKey(phrase), nextSession_};
-    issued_.insert(nextSession_++);
+    peers_[peer] = {phrase, deriveKey(phrase), nextSession_++};
     return text;
 }
 
@@ -441,8 +448,9 @@ bool TradeListener::answer(ListenerCore::Connection& client, const TradeRequestR
     bool expired = false;
     {
         std::lock_guard lock(mutex_);
-        expired =
-            request.session != 0 && (request.session < expiredBelow_ || !issued_.contains(request.session));
+        const bool issued =
+            request.session >= firstSession_ && request.session < std::max(nextSession_, firstSession_ + 1);
+        expired = request.session != 0 && (request.session < expiredBelow_ || !issued);
     }
     const bool exchange = request.reqIndex == 98 || request.reqIndex == 99;
     const std::string text = fault == TradeFault::SessionInvalid || (expired && !exchange)

@@ -115,10 +115,12 @@ public:
     bool caughtUp(std::uint64_t mark) const { return core_.caughtUp(mark); }
 
     // Key exchange and sessions: a hostile offer for the next exchanges, the "type=" of the offer,
-    // every session issued so far expired (its next request gets "F|423|"), the pass phrases agreed.
+    // every session issued so far expired (its next request gets "F|423|"), the key exchanges agreed
+    // so far, and the pass phrases of the sessions alive (one per client address: its last exchange).
     void setKeyOfferFault(KeyOfferFault fault);
     void setClientKeyBits(int bits);
     void expireSessions();
+    std::size_t keyExchanges() const;
     std::vector<std::string> agreedPassPhrases() const;
     const KeyExchangeServer& keyServer() const { return *keyServer_; }
 
@@ -154,16 +156,19 @@ private:
     std::unique_ptr<KeyExchangeServer> keyServer_;
     KeyOfferFault offerFault_ = KeyOfferFault::None;
     int clientKeyBits_ = 1024;
+    // The sessions handed out, in order from the first: the one of a client without a key exchange,
+    // which the first exchange takes, and one per exchange after it.
+    std::uint64_t firstSession_ = 0;
     std::uint64_t nextSession_ = 0;
-    // The sessions handed out: the one of a client without a key exchange, and one per exchange.
-    std::set<std::uint64_t> issued_;
-    std::vector<std::string> phrases_;
+    std::size_t exchanges_ = 0;
     std::uint64_t expiredBelow_ = 0;
     std::uint64_t randomBodies_ = 0;
     // The functions of closeOnce that have closed the connection once.
     std::set<std::string> closedOnce_;
-    // The agreed key and the session of each client address, replaced by its every key exchange.
+    // The agreed key and the session of each client address, replaced by its every key exchange: a
+    // day of relogins keeps one for each address.
     struct PeerSession {
+        std::string phrase;
         Key key{};
         std::uint64_t session = 0;
     };

@@ -1,6 +1,5 @@
 #include "views/trade/ETradeMainView.h"
 
-#include <QPalette>
 #include <QPointer>
 
 #include <algorithm>
@@ -66,14 +65,6 @@ constexpr std::array kFixedTitles = {
 // The title and the panel buttons show only where they clear the quick buttons.
 void placeRight(QWidget& item, const ui::Rect& r) {
     ui::setWidgetFrame(item, r.x > kStripEnd ? r : ui::Rect{});
-}
-
-void setTitleColor(ui::Button& button, const ui::Color& color) {
-    QPalette palette = button.palette();
-    palette.setColor(QPalette::ButtonText,
-                     QColor::fromRgbF(static_cast<float>(color.r), static_cast<float>(color.g),
-                                      static_cast<float>(color.b), static_cast<float>(color.a)));
-    button.setPalette(palette);
 }
 
 }  // namespace
@@ -249,7 +240,7 @@ void ETradeMainView::resetAllButton() {
     for (const auto& q : quick) {
         q.button->setState(0);
         q.button->setTitle(q.title);
-        setTitleColor(*q.button, ui::Color::black());
+        q.button->setTitleColor(ui::Color::black());
     }
     if (credit_) {
         buyButton->setTitle("担保品买入");
@@ -258,14 +249,14 @@ void ETradeMainView::resetAllButton() {
         RZsellButton->setTitle("融券卖出");
         for (ui::Button* button : {RZbuyButton, RZsellButton}) {
             button->setState(0);
-            setTitleColor(*button, ui::Color::black());
+            button->setTitleColor(ui::Color::black());
         }
     }
 }
 
 void ETradeMainView::press(ui::Button* button, const ui::Color& color) {
     button->setState(1);
-    setTitleColor(*button, color);
+    button->setTitleColor(color);
 }
 
 void ETradeMainView::buttonClick(std::int32_t tag) {

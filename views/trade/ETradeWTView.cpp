@@ -72,7 +72,8 @@ void moveInto(ui::View* parent, QWidget* widget) {
 
 void colourButton(ui::Button& button, const std::string& title, bool buy) {
     button.setTitle(title);
-    button.setStyleSheet(buy ? "color: rgb(255, 0, 0);" : "color: rgb(0, 192, 0);");
+    // Through the palette: a style sheet would give the button a palette of its own at every switch.
+    button.setTitleColor(buy ? ui::Color::red() : kSellGreen);
 }
 
 bool timedOut(const TradeAnswer& answer) {

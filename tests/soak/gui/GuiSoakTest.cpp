@@ -1283,10 +1283,17 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
     long long rssStart = -1;
     std::size_t accepted = 0;
     std::size_t listed = 0;
+    // Before the recovery, which lists the whole day's orders on the page at once.
+    long long heapBeforeRecovery = -1;
+    long long rssBeforeRecovery = -1;
     const SoakHeap heap = runSoak(
         seconds, kShortActions, seconds > 0 ? kLongWarmUpActions : kWarmUpActions, [&] { return act(); },
         [&] { rssStart = residentBytes(); }, [&] { return broker.arrivals(); },
-        [&] { std::tie(accepted, listed) = dayOrdersAfterRecovery(); });
+        [&] {
+            heapBeforeRecovery = heapFigures().first;
+            rssBeforeRecovery = residentBytes();
+            std::tie(accepted, listed) = dayOrdersAfterRecovery();
+        });
     const long long rssEnd = residentBytes();
     const long long heapEnd = heapFigures().first;
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
@@ -1337,6 +1344,11 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
             "soak: gui: heap in use after %.0f s (%d actions) %lld KiB, at the end %lld KiB (%+.1f %%)\n",
             figures.heapReferenceSeconds, figures.heapReferenceActions, figures.heapReference / 1024,
             heapEnd / 1024, 100.0 * double(heapEnd - figures.heapReference) / double(figures.heapReference));
+    if (heapBeforeRecovery >= 0)
+        std::printf(
+            "soak: gui: over the recovery (the day's %zu orders listed on the page): heap in use %lld -> "
+            "%lld KiB, RSS %lld -> %lld KiB\n",
+            accepted, heapBeforeRecovery / 1024, heapEnd / 1024, rssBeforeRecovery / 1024, rssEnd / 1024);
     std::fflush(stdout);
 
     for (const auto& problem : figures.problems)

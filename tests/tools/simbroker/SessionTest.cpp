@@ -207,7 +207,10 @@ TEST_F(Session, WholeLoginWithHeartbeatOnlyWhileLoggedIn) {
     EXPECT_EQ(requests[3].reqIndex, 2);
     EXPECT_TRUE(hasField(requests[3], "FuncID", "1122"));
     EXPECT_GT(view.last.nrownum, 0);  // the shareholder accounts
-    EXPECT_EQ(listener().agreedPassPhrases().size(), 2u);
+    EXPECT_EQ(listener().keyExchanges(), 2u);
+    // The first session ended with the second exchange from the same address: its phrase went too.
+    ASSERT_EQ(listener().agreedPassPhrases().size(), 1u);
+    EXPECT_TRUE(listener().agreedPassPhrases()[0].ends_with("/1")) << listener().agreedPassPhrases()[0];
     EXPECT_TRUE(hub.alerts.empty());
 
     TradeHeartbeat heartbeat(hub, timers);
@@ -236,6 +239,7 @@ TEST_F(Session, HostileKeyOffersEndWithNo) {
         EXPECT_FALSE(exchange());
         EXPECT_EQ(hub.alerts, std::vector<std::string>{RuvT2EEEx::kRefusedText});
     }
+    EXPECT_EQ(listener().keyExchanges(), 0u);
     EXPECT_TRUE(listener().agreedPassPhrases().empty());
     listener().setKeyOfferFault(KeyOfferFault::None);
     EXPECT_TRUE(exchange());  // the connection is still good
@@ -265,7 +269,7 @@ TEST_F(Session, DroppedSocketLeadsToASilentRelogin) {
     EXPECT_TRUE(hub.choices.empty());
     EXPECT_TRUE(hub.saved.empty());
     EXPECT_EQ(listener().connectionsAccepted(), 2u);
-    EXPECT_EQ(listener().agreedPassPhrases().size(), 2u);
+    EXPECT_EQ(listener().keyExchanges(), 2u);
     const auto last = listener().requests().back();
     EXPECT_EQ(last.reqIndex, 1);
     EXPECT_TRUE(hasField(last, "F1248", token));
@@ -295,7 +299,7 @@ TEST_F(Session, FirstReloginTimeOutIsRetriedWithoutANewExchange) {
     timers.advance(0);
     ASSERT_TRUE(runMainLoopUntil([&] { return !hub.relogins.empty(); }, 10));
     EXPECT_EQ(hub.relogins, std::vector<bool>{true});
-    EXPECT_EQ(listener().agreedPassPhrases().size(), 2u);  // no third exchange
+    EXPECT_EQ(listener().keyExchanges(), 2u);  // no third exchange
     EXPECT_EQ(listener().connectionsAccepted(), 3u);
     EXPECT_EQ(listener().requests().back().reqIndex, 1);
     EXPECT_TRUE(hub.alerts.empty());
@@ -329,7 +333,7 @@ TEST_F(Session, InvalidatedSessionIsReloggedInAndTheWaitingRequestIsAnsweredUnde
     timers.advance(0.5);
     ASSERT_TRUE(runMainLoopUntil([&] { return !hub.relogins.empty(); }, 10));
     EXPECT_EQ(hub.relogins, std::vector<bool>{true});
-    EXPECT_EQ(listener().agreedPassPhrases().size(), 2u);  // a new key came with the relogin
+    EXPECT_EQ(listener().keyExchanges(), 2u);  // a new key came with the relogin
     ASSERT_TRUE(runMainLoopUntil([&] { return replies.size() == 2; }, 10));
     // The refused request's one answer is the refusal; the waiting one is read by the server under
     // the new key.
