@@ -31,9 +31,9 @@ while IFS='|' read -r width height said; do
     fail "$what: stderr '$(cat "$work/err")', expected 'hvmb-screenshot: $said'"
   [[ ! -e $work/refused.png ]] || fail "$what: a picture was written"
 done <<'CASES'
-700|500|700 x 500 is too small: the main window is at least 959 x 417
-958|417|958 x 417 is too small: the main window is at least 959 x 417
-959|416|959 x 416 is too small: the main window is at least 959 x 417
+700|500|700 x 500 is too small: the main window is at least 969 x 417
+968|417|968 x 417 is too small: the main window is at least 969 x 417
+969|416|969 x 416 is too small: the main window is at least 969 x 417
 3841|2160|3841 x 2160 is too large: the window is at most 3840 x 2160
 3840|2161|3840 x 2161 is too large: the window is at most 3840 x 2160
 100000|100000|100000 x 100000 is too large: the window is at most 3840 x 2160
@@ -44,17 +44,17 @@ CASES
 
 # The smallest size (the demo broker's, with quotes alone, as the README and hvmb --help say) is
 # drawn, at that width and with the menu bar above the content's height.
-shoot "$work/smallest.png" 959 417
+shoot "$work/smallest.png" 969 417
 code=$?
-[[ $code -eq 0 ]] || fail "959 x 417: exit $code; stderr: $(cat "$work/err")"
+[[ $code -eq 0 ]] || fail "969 x 417: exit $code; stderr: $(cat "$work/err")"
 if [[ -e $work/smallest.png ]]; then
   # The PNG header's width and height, big-endian, from byte 16.
   read -r -a header < <(od -An -tu1 -j16 -N8 "$work/smallest.png")
   picture_width=$(((header[0] << 24) | (header[1] << 16) | (header[2] << 8) | header[3]))
   picture_height=$(((header[4] << 24) | (header[5] << 16) | (header[6] << 8) | header[7]))
-  [[ $picture_width -eq 959 ]] || fail "959 x 417: the picture is $picture_width wide"
-  [[ $picture_height -gt 417 ]] || fail "959 x 417: the picture is $picture_height high, without its menu bar"
+  [[ $picture_width -eq 969 ]] || fail "969 x 417: the picture is $picture_width wide"
+  [[ $picture_height -gt 417 ]] || fail "969 x 417: the picture is $picture_height high, without its menu bar"
 else
-  fail "959 x 417: no picture"
+  fail "969 x 417: no picture"
 fi
 exit $status
