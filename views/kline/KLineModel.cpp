@@ -82,9 +82,6 @@ void KLineModel::setFrame(float viewWidth, float viewHeight) {
     // A view narrower than the axis strip or shorter than its title rows has no room to draw in.
     drawWidth_ = std::max(viewWidth - kAxisStripWidth, 0.0f);
     perUnitHeight_ = std::max((viewHeight - 4 * titleHeight_ - dateHeight_) / 10, 0.0f);
-    if (!waitingForBars()) {
-        widenToFill();
-    }
     setPitch(10);
     if (!waitingForBars()) {
         calIt();
@@ -287,23 +284,9 @@ void KLineModel::setWindow(std::int32_t leftNum, std::int32_t drawNum) {
 
 void KLineModel::prepareData() {
     if (drawIndex_ >= 0 && drawIndex_ < static_cast<std::int32_t>(kDrawNumArray.size())) {
-        zb_.m_DrawNum = std::max(kDrawNumArray[static_cast<std::size_t>(drawIndex_)], barsAcross());
+        zb_.m_DrawNum = kDrawNumArray[static_cast<std::size_t>(drawIndex_)];
     }
     calData();
-}
-
-std::int32_t KLineModel::barsAcross() const {
-    return static_cast<std::int32_t>(std::ceil(drawWidth_ / kMaxPitch));
-}
-
-void KLineModel::widenToFill() {
-    const std::int32_t across = std::min(barsAcross(), m_ReadNum());
-    if (m_DrawNum() >= across) {
-        return;
-    }
-    // Newer bars join on the right while there are any, then older ones on the left.
-    zb_.m_LeftNum = std::clamp(m_ReadNum() - across, 0, m_LeftNum());
-    zb_.m_DrawNum = across;
 }
 
 void KLineModel::calData() {

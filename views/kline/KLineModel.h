@@ -169,10 +169,6 @@ private:
     void replaceBars(std::span<const Analyse_Unit> bars);
     void emptyBars();
     void setPitch(std::int32_t minimumSlots);
-    // At the widest pitch this many bars reach across the bar area: a window of fewer leaves an empty
-    // band right of its newest bar on a wide chart, so a load or a widening shows at least as many.
-    std::int32_t barsAcross() const;
-    void widenToFill();
     void setBar(std::size_t index, const Analyse_Unit& bar);
     void appendBar(const Analyse_Unit& bar);
     void afterBarsChanged();

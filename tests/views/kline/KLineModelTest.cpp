@@ -68,42 +68,6 @@ INSTANTIATE_TEST_SUITE_P(Loads, LoadWindow,
                                          WindowCase{50, 0, 50, 49, 50}, WindowCase{51, 1, 50, 50, 50},
                                          WindowCase{0, 0, 0, 0, 10}));
 
-// On a chart so wide that fifty bars at the widest pitch do not reach across (3840 points less the
-// 210-point right column), the bars reach the right end with the newest last: loaded there, or widened
-// to it. Too few bars to reach across keep the widest pitch, left-aligned.
-TEST(KLineModel, AWideChartIsFilledUpToItsNewestBar) {
-    constexpr float kWide = 3840 - 210, kTall = 2000;
-    const struct {
-        const char* what;
-        std::int32_t bars;
-        bool loadedNarrow;  // loaded at the usual width, then widened
-        bool reachesAcross;
-    } cases[] = {
-        {"loaded wide", 280, false, true},
-        {"widened", 280, true, true},
-        {"widened, 60 bars", 60, true, false},
-        {"few bars", 40, false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        KLineModel chart(c.loadedNarrow ? kWidth : kWide, kTall);
-        chart.showAnalyse(dayBars(c.bars), snapshot());
-        if (c.loadedNarrow) {
-            ASSERT_EQ(chart.m_DrawNum(), std::min(c.bars, 50));
-            chart.setFrame(kWide, kTall);
-        }
-        EXPECT_EQ(chart.m_LeftNum() + chart.m_DrawNum(), c.bars);
-        EXPECT_LE(chart.dPer(), 54);
-        const float newestEnd = chart.barCentre(c.bars - 1) - chart.m_dWidth() / 2 + chart.dPer();
-        if (c.reachesAcross) {
-            EXPECT_NEAR(newestEnd, chart.drawWidth(), 0.01) << chart.m_DrawNum() << " bars";
-        } else {
-            EXPECT_EQ(chart.m_LeftNum(), 0);
-            EXPECT_FLOAT_EQ(chart.dPer(), 54);
-        }
-    }
-}
-
 struct PitchCase {
     float viewWidth;
     std::int32_t visible;
