@@ -16,6 +16,7 @@
 #include "platform/UserFolders.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "quote/EComm.h"
 #include "tests/platform/MainLoopDrain.h"
 #include "tests/support/RunMainLoop.h"
 #include "tools/simbroker/QuoteAnswers.h"
@@ -217,6 +218,21 @@ std::size_t AppDriver::brokerConnections() const {
 
 bool AppDriver::waitUntil(const std::function<bool()>& done, double timeoutSeconds) {
     return runMainLoopUntil(done, timeoutSeconds);
+}
+
+bool AppDriver::quoteLineQuiet() {
+    const EComm& comm = *hub().g_pEComm();
+    return !comm.isRequestInFlight() && comm.queuedRequests() == 0;
+}
+
+bool AppDriver::settleQuoteLine() {
+    do {
+        if (!waitUntil([this] { return quoteLineQuiet(); })) {
+            return false;
+        }
+        settle();
+    } while (!quoteLineQuiet());
+    return true;
 }
 
 bool AppDriver::waitForBrokerRequests(std::size_t count, double timeoutSeconds) {

@@ -93,6 +93,11 @@ public:
     static void click(QWidget* control);
     // Runs every call posted so far.
     static void settle();
+    // Whether the quote connection has nothing in flight and nothing queued.
+    bool quoteLineQuiet();
+    // Runs the main loop until the quote connection is quiet and nothing posted would send more;
+    // false when it never was.
+    bool settleQuoteLine();
     // Runs the main loop until `done` holds; false at the time-out, which only a hang reaches.
     static bool waitUntil(const std::function<bool()>& done, double timeoutSeconds = 120);
     // A file's bytes; empty when it cannot be read.

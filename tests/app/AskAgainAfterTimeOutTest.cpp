@@ -76,13 +76,8 @@ protected:
     EComm& comm() { return *driver.hub().g_pEComm(); }
 
     // Nothing in flight, nothing waiting.
-    bool quiet() { return !comm().isRequestInFlight() && comm().queuedRequests() == 0; }
-    void settleBroker() {
-        do {
-            ASSERT_TRUE(AppDriver::waitUntil([&] { return quiet(); }));
-            AppDriver::settle();
-        } while (!quiet());
-    }
+    bool quiet() { return driver.quoteLineQuiet(); }
+    void settleBroker() { ASSERT_TRUE(driver.settleQuoteLine()); }
     // The broker reads the first request from now on of this command and never answers it.
     void loseFirst(int command) {
         driver.quoteBroker().setRequestObserver(

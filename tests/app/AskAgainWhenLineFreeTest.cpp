@@ -66,12 +66,7 @@ protected:
                f10().textView().string().rfind("【" + titles[section].sTitle + "】", 0) == 0;
     }
     // Runs the loop until the client has nothing in flight or waiting, and nothing posted would send.
-    void settleBroker() {
-        do {
-            ASSERT_TRUE(AppDriver::waitUntil([&] { return quiet(); }));
-            AppDriver::settle();
-        } while (!quiet());
-    }
+    void settleBroker() { ASSERT_TRUE(driver.settleQuoteLine()); }
     // From now on every answer waits at the gate.
     void holdAnswers() {
         hold->store(true);
@@ -79,7 +74,7 @@ protected:
         released_ = 0;
     }
     // Nothing in flight, nothing waiting: only a refresh could ask for anything now.
-    bool quiet() { return !comm().isRequestInFlight() && comm().queuedRequests() == 0; }
+    bool quiet() { return driver.quoteLineQuiet(); }
     // The newest request the client sent is held at the gate, unanswered.
     bool held() {
         return gate->waiting() == 1 && driver.quoteBroker().requests().size() == seen_ + released_ + 1;

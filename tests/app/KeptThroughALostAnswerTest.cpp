@@ -86,13 +86,8 @@ protected:
     EUBottom& bar() { return dynamic_cast<EUBottom&>(view().euBottom()->view()); }
     EComm& comm() { return *driver.hub().g_pEComm(); }
 
-    bool quiet() { return !comm().isRequestInFlight() && comm().queuedRequests() == 0; }
-    void settleBroker() {
-        do {
-            ASSERT_TRUE(AppDriver::waitUntil([&] { return quiet(); }));
-            AppDriver::settle();
-        } while (!quiet());
-    }
+    bool quiet() { return driver.quoteLineQuiet(); }
+    void settleBroker() { ASSERT_TRUE(driver.settleQuoteLine()); }
     // The broker reads the first request from now on of this command from this window and never
     // answers it.
     void loseFirst(int command, std::uint16_t window) {
