@@ -253,14 +253,15 @@ bool takeFault(const std::string& item, const std::string& prefix, const std::st
     if (delay) {
         // Whole milliseconds that an int holds: the listeners sleep that long per reply.
         constexpr std::int64_t kLongest = std::numeric_limits<int>::max();
-        const std::string unit = digits == std::string::npos ? "" : value.substr(digits);
-        if (digits == 0 || value.empty() || (!unit.empty() && unit != "ms") || digits > 10 ||
-            std::stoll(value.substr(0, digits)) > kLongest) {
+        const std::size_t count = digits == std::string::npos ? value.size() : digits;
+        const std::string unit = value.substr(count);
+        if (count == 0 || (!unit.empty() && unit != "ms") || count > 10 ||
+            std::stoll(value.substr(0, count)) > kLongest) {
             error = prefix + "delay takes whole milliseconds from 0 to " + std::to_string(kLongest) + " ('" +
                     prefix + "delay=200ms')";
             return false;
         }
-        delayMs = static_cast<int>(std::stoll(value.substr(0, digits)));
+        delayMs = static_cast<int>(std::stoll(value.substr(0, count)));
         return true;
     }
     const std::size_t point = value.find('.');
