@@ -184,18 +184,34 @@ int EGetData::showAlert(const std::string& text) {
 }
 
 void EGetData::showTradeAlert(const std::string& text) {
+    tellTradeNotice(text, {});
+}
+
+void EGetData::tellTradeNotice(const std::string& text, std::function<void()> over) {
     const bool link = closesWithTheRelogin(text);
-    loop_.post([this, text, link, group = link ? sessionAlerts_ : tradePageAlerts_] {
-        if (group == (link ? sessionAlerts_ : tradePageAlerts_)) {
-            openSessionAlert("提示", text, {"确定"}, {}, group);
+    loop_.post([this, text, link, over = std::move(over), group = link ? sessionAlerts_ : tradePageAlerts_] {
+        if (group != (link ? sessionAlerts_ : tradePageAlerts_)) {
+            if (over) {
+                over();
+            }
+            return;
         }
+        openSessionAlert(
+            "提示", text, {"确定"},
+            [over](int) {
+                if (over) {
+                    over();
+                }
+            },
+            kNoAlertGroup);
     });
 }
 
 bool EGetData::closesWithTheRelogin(std::string_view text) {
     // The connection's refusals while the session is away (a lost answer, the reconnection under
-    // way, offline, not logged in) and its own alerts are over once the relogin concludes; what a
-    // reply or the server said (an answer that could not be read, a refusal) is not.
+    // way, offline, not logged in) and its own alerts are over once the relogin concludes: one not
+    // shown by then is not shown. What a reply or the server said (an answer that could not be
+    // read, a refusal) is shown while its session lasts.
     constexpr std::string_view kFailure = "错误信息:";
     if (!text.starts_with(kFailure)) {
         return true;
@@ -210,7 +226,8 @@ void EGetData::openSessionAlert(const std::string& title, const std::string& tex
                                 const std::vector<std::string>& buttons, std::function<void(int)> answer,
                                 int group) {
     if (sessionAlertHandler) {
-        sessionAlertHandler(title, text, buttons, group != 0 ? group : sessionAlerts_, std::move(answer));
+        const int shownIn = group == kNoAlertGroup ? 0 : group != 0 ? group : sessionAlerts_;
+        sessionAlertHandler(title, text, buttons, shownIn, std::move(answer));
         return;
     }
     if (buttons.size() > 1) {
@@ -379,17 +396,8 @@ TradeReplies& EGetData::tradeReplies() {
     // event loop must not run: the alert waits for the run loop, and its answer is handed back then
     // (until it is, a paged query's refusal alert counts as still up).
     tradeReplies_.showAlert = [this](const std::string& text) {
-        const bool link = closesWithTheRelogin(text);
-        loop_.post([this, text, link, group = link ? sessionAlerts_ : tradePageAlerts_] {
-            // However it ends (answered, closed with its session, or not shown at all), the next
-            // refusal may be told again.
-            if (group != (link ? sessionAlerts_ : tradePageAlerts_)) {
-                tradeReplies_.handleResult(1);
-                return;
-            }
-            openSessionAlert(
-                "提示", text, {"确定"}, [this](int) { tradeReplies_.handleResult(1); }, group);
-        });
+        // Once it is answered (or dropped unshown), the next refusal may be told again.
+        tellTradeNotice(text, [this] { tradeReplies_.handleResult(1); });
         return 0;
     };
     return tradeReplies_;

@@ -366,12 +366,19 @@ private:
     };
 
     int showAlert(const std::string& text);
-    // An alert about the session, in the group given, else in the current group of the alerts that
-    // close with the relogin (Session alerts).
+    // A notice of what the trade side's replies said stays until the customer answers it, whatever
+    // becomes of the session meanwhile: it asks nothing that could act for a session gone.
+    static constexpr int kNoAlertGroup = -1;
+    // Tells a notice of the trade side on the next turn (the replies are read inside the socket's
+    // handling); `over` runs once it is answered or dropped unshown.
+    void tellTradeNotice(const std::string& text, std::function<void()> over);
+    // An alert about the session, in the group given (none: kNoAlertGroup), else in the current
+    // group of the alerts that close with the relogin (Session alerts).
     void openSessionAlert(const std::string& title, const std::string& text,
                           const std::vector<std::string>& buttons, std::function<void(int)> answer,
                           int group = 0);
-    // Whether an alert of the trade side closes when the relogin concludes, or only with the session.
+    // Whether a notice of the trade side not yet shown is dropped when the relogin concludes, or
+    // only with the session.
     static bool closesWithTheRelogin(std::string_view text);
     // Sets the login state, telling the watchers when it changed.
     void changeLoginState(bool loggedIn);

@@ -178,9 +178,23 @@ void MessageBoxPresenter::guardInput(QMessageBox& box, const Alert& alert) {
     });
 }
 
+// The window in front, unless it is one of the alerts: the program may close that one (a question
+// closed by the lock or the session's end), and would take the alert over it along, unanswered.
+QWidget* MessageBoxPresenter::parentForBox() const {
+    QWidget* window = QApplication::activeWindow();
+    const auto isAlert = [this](const QWidget* widget) {
+        return std::any_of(opened_.begin(), opened_.end(),
+                           [widget](const auto& entry) { return entry->box.data() == widget; });
+    };
+    while (window != nullptr && isAlert(window)) {
+        window = window->parentWidget() != nullptr ? window->parentWidget()->window() : nullptr;
+    }
+    return window;
+}
+
 int MessageBoxPresenter::present(const Alert& alert) {
     // On the heap: what runs under it may take its parent window away.
-    QPointer<QMessageBox> box = new QMessageBox(QApplication::activeWindow());
+    QPointer<QMessageBox> box = new QMessageBox(parentForBox());
     auto opened = std::make_shared<Opened>();
     opened->buttons = fill(*box, alert);
     guardInput(*box, alert);
@@ -201,7 +215,7 @@ int MessageBoxPresenter::present(const Alert& alert) {
 
 void MessageBoxPresenter::open(const Alert& alert, std::function<void(int)> answered) {
     auto opened = std::make_shared<Opened>();
-    auto* box = new QMessageBox(QApplication::activeWindow());
+    auto* box = new QMessageBox(parentForBox());
     box->setAttribute(Qt::WA_DeleteOnClose);
     // Modal as the waiting kind is, without an event loop of its own under which the program's
     // later steps would run.
@@ -221,6 +235,16 @@ void MessageBoxPresenter::open(const Alert& alert, std::function<void(int)> answ
         std::erase(opened_, done);
         if (auto tell = std::move(done->answered))
             tell(answer);
+    });
+    // A box that goes with the window under it (one the program closes) is answered closed: what
+    // waits for its answer must not wait for good.
+    QObject::connect(box, &QObject::destroyed, [this, weak = std::weak_ptr<Opened>(opened)] {
+        const std::shared_ptr<Opened> done = weak.lock();
+        if (!done)
+            return;
+        std::erase(opened_, done);
+        if (auto tell = std::move(done->answered))
+            tell(AlertClosed);
     });
     box->show();
 }

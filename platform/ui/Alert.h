@@ -8,6 +8,7 @@
 #include <vector>
 
 class QMessageBox;
+class QWidget;
 
 namespace ui {
 
@@ -75,6 +76,7 @@ public:
 private:
     struct Opened;
     void guardInput(QMessageBox& box, const Alert& alert);
+    QWidget* parentForBox() const;
     std::vector<std::shared_ptr<Opened>> opened_;
     DelayedCall later_;
 };

@@ -902,14 +902,14 @@ TEST_F(LockedTradeRequests, AConfirmationAnsweredWhileTheConnectionIsDownIsToldA
                     driver.clock().advance(0.5);
                     ASSERT_TRUE(turnUntil([&] { return driver.app().inLoginModalSession(); }));
                     AppDriver::settle();
-                    // The notice stays the window in use; the login window comes once it is answered.
+                    // The notice stays the window in use (with any other notice told meanwhile); the
+                    // login window comes once they are answered.
                     ASSERT_TRUE(notSentOpen());
                     EXPECT_FALSE(driver.app().loginWin()->isVisible());
                     const auto open = driver.alerts().openAlerts();
                     for (std::size_t i = open.size(); i-- > 0;) {
-                        if (open[i].message == c.notSent) {
-                            driver.alerts().answerOpen(i, ui::AlertDefault);
-                        }
+                        EXPECT_EQ(open[i].buttons.size(), 1u) << open[i].message;
+                        driver.alerts().answerOpen(i, ui::AlertDefault);
                     }
                     ASSERT_TRUE(turnUntil([&] { return driver.app().loginWin()->isVisible(); }));
                     AppDriver::settle();

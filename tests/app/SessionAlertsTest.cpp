@@ -1,7 +1,8 @@
-// Alerts about a trade session do not outlive it. A query refused with "-101" while the session is
-// being brought back opens its alert; the user leaves it open (as one does when the answer is
-// elsewhere) while the session ends or its relogin concludes, however that comes about: the alert
-// has closed by then, before any new login starts.
+// The trade session's alerts and what becomes of them as it is lost and brought back. A query
+// refused with "-101" while the session is being brought back opens its notice; the user leaves it
+// open (as one does when the answer is elsewhere) while the session ends or its relogin concludes,
+// however that comes about: the notice stays until the user answers it, and its answer sends
+// nothing, to the old session or to a new one.
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,27 @@ protected:
         ASSERT_TRUE(openAlert(kWaitingForRelogin)) << "the alert was answered at once, not left open";
     }
 
+    // The user answers the notices left open, the refused query's among them (and what the
+    // reconnection told meanwhile): they go, and nothing goes to the broker for them.
+    void answerTheNoticeAndSeeNothingSent() {
+        const auto alerts = driver.alerts().openAlerts();
+        ASSERT_TRUE(openAlert(kWaitingForRelogin)) << testing::PrintToString(open());
+        for (const ui::Alert& alert : alerts) {
+            EXPECT_EQ(alert.buttons.size(), 1u) << alert.message;
+        }
+        EXPECT_FALSE(closed(kWaitingForRelogin));
+        const std::size_t before = driver.tradeBroker().requests().size();
+        for (std::size_t i = 0; i < alerts.size(); ++i) {
+            driver.alerts().answerOpen(0, ui::AlertDefault);
+            AppDriver::settle();
+        }
+        EXPECT_TRUE(open().empty()) << testing::PrintToString(open());
+        const auto requests = driver.tradeBroker().requests();
+        for (std::size_t i = before; i < requests.size(); ++i) {
+            EXPECT_EQ(requests[i].reqIndex, 0) << "sent after the notice was answered";
+        }
+    }
+
     // The "连接确认" dialog, once the relogin on the first site has failed (its key offer refused).
     void failTheFirstSite() {
         driver.tradeBroker().setKeyOfferFault(simbroker::KeyOfferFault::TypeTooLarge);
@@ -265,20 +287,19 @@ protected:
     AppDriver driver;
 };
 
-TEST_F(SessionAlertsTest, TheRefusedRequestsAlertClosesWhenTheReloginSucceeds) {
+TEST_F(SessionAlertsTest, TheRefusedRequestsAlertStaysWhenTheReloginSucceeds) {
     logIn(1);
     reconnectWithTheAlertOpen();
     gate->open();
     ASSERT_TRUE(runMainLoopUntil([&] { return !driver.hub().tradeComm().breloginflag.load(); }, 120));
     AppDriver::settle();
-    EXPECT_TRUE(closed(kWaitingForRelogin));
-    EXPECT_TRUE(open().empty()) << testing::PrintToString(open());
     EXPECT_TRUE(driver.hub().tradeLoginFlag());
+    answerTheNoticeAndSeeNothingSent();
 }
 
-// The broker refuses the relogin with "F": the session ends and the login window opens; the alert
-// has closed before then, and a login as another account starts and ends under no alert.
-TEST_F(SessionAlertsTest, TheRefusedRequestsAlertClosesBeforeTheLoginWindowAfterARefusedRelogin) {
+// The broker refuses the relogin with "F": the session ends, and the notice stays; the login window
+// opens once it is answered (which sends nothing), and a login as another account follows.
+TEST_F(SessionAlertsTest, TheRefusedRequestsAlertStaysOverTheLoginWindowAfterARefusedRelogin) {
     logIn(1);
     reconnectWithTheAlertOpen();
     driver.tradeBroker().setResponder([this](const TradeRequestRecord& r) {
@@ -286,12 +307,12 @@ TEST_F(SessionAlertsTest, TheRefusedRequestsAlertClosesBeforeTheLoginWindowAfter
     });
     gate->open();
     ASSERT_TRUE(runMainLoopUntil([&] { return !driver.hub().tradeComm().breloginflag.load(); }, 120));
-    // The switch to the login window follows on the next turn.
     driver.clock().advance(0);
-    ASSERT_TRUE(runMainLoopUntil([&] { return driver.app().loginWin()->isVisible(); }, 120));
+    AppDriver::settle();
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
-    EXPECT_TRUE(closed(kWaitingForRelogin));
-    EXPECT_TRUE(open().empty()) << testing::PrintToString(open());
+    answerTheNoticeAndSeeNothingSent();
+    // The switch to the login window follows on the next turn.
+    ASSERT_TRUE(runMainLoopUntil([&] { return driver.app().loginWin()->isVisible(); }, 120));
     // The login window says why it opened, whatever field the focus lands in.
     AppDriver::settle();
     EULogin& login = *driver.app().loginWindowsController()->mainView();
@@ -432,20 +453,19 @@ TEST_F(SessionAlertsTest, ARefreshWhoseAnswersCannotBeReadIsToldOnce) {
 }
 
 // The user leaves trading from the panel while the relogin runs.
-TEST_F(SessionAlertsTest, TheRefusedRequestsAlertClosesWhenTheUserLeavesTrading) {
+TEST_F(SessionAlertsTest, TheRefusedRequestsAlertStaysWhenTheUserLeavesTrading) {
     logIn(1);
     reconnectWithTheAlertOpen();
     view().closeButtonClick();
     AppDriver::settle();
     EXPECT_FALSE(driver.hub().tradeLoginFlag());
-    EXPECT_TRUE(closed(kWaitingForRelogin));
-    EXPECT_TRUE(open().empty()) << testing::PrintToString(open());
+    answerTheNoticeAndSeeNothingSent();
 }
 
 // The relogin fails on the first site and "连接确认" offers the next one: "退出交易" ends the session,
-// "否" ends the reconnection; either way nothing told while it ran stays open. "是" goes on, and the
-// relogin on the second site concludes it.
-TEST_F(SessionAlertsTest, TheAlertsOfAReconnectionCloseWhateverTheConnectionDialogIsAnswered) {
+// "否" ends the reconnection, "是" goes on and the relogin on the second site concludes it. The
+// question closes with its answer; the notice told while the reconnection ran stays until answered.
+TEST_F(SessionAlertsTest, TheNoticeOfAReconnectionStaysWhateverTheConnectionDialogIsAnswered) {
     const struct {
         const char* name;
         int answer;  // the presenter's answer: 是, 否, 退出交易
@@ -483,9 +503,8 @@ TEST_F(SessionAlertsTest, TheAlertsOfAReconnectionCloseWhateverTheConnectionDial
             },
             120));
         AppDriver::settle();
-        EXPECT_TRUE(closed(kWaitingForRelogin));
-        EXPECT_TRUE(open().empty()) << testing::PrintToString(open());
         EXPECT_EQ(driver.hub().tradeLoginFlag(), row.loggedIn);
+        answerTheNoticeAndSeeNothingSent();
         if (!row.loggedIn) {
             // With the panel gone the page takes the keys again: F2 opens the login window.
             QWidget* focus = driver.app().window()->focusWidget();

@@ -119,10 +119,11 @@ TEST_F(Hub, AQueryRefusalAlertIsShownFromTheRunLoopAndOnlyOneAtATime) {
     EXPECT_EQ(shown.size(), 2u);
 }
 
-// Alerts about the trade session go to the session handler in the session's group; ending the
-// session's alerts closes that group, drops an alert raised for it but not yet shown (a refusal
-// among them, which may then be told again), and later alerts open in a new group.
-TEST_F(Hub, SessionAlertsCloseWithTheirSessionAndThoseNotYetShownAreDropped) {
+// Alerts about the trade session go to the session handler. A question of the session opens in the
+// session's group and closes with it; a notice of what a reply said opens in none and stays until it
+// is answered. Ending the session closes its groups, drops a notice raised for it but not yet shown
+// (a refusal among them, which may then be told again), and later alerts open in new groups.
+TEST_F(Hub, SessionQuestionsCloseWithTheSessionNoticesStayAndThoseNotYetShownAreDropped) {
     struct Opened {
         std::string text;
         int group;
@@ -134,10 +135,13 @@ TEST_F(Hub, SessionAlertsCloseWithTheirSessionAndThoseNotYetShownAreDropped) {
         opened.push_back({text, group});
     };
     hub->closeAlertsHandler = [&](int group) { closedGroups.push_back(group); };
+    hub->showChoiceAlert("连接确认", "是否连接下一个交易服务器?", {"是", "否"}, {});
     hub->showTradeAlert("连接交易中心超时或网络已断开");
     ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
-    ASSERT_EQ(opened.size(), 1u);
-    const int first = opened[0].group;
+    ASSERT_EQ(opened.size(), 2u);
+    const int session = opened[0].group;
+    EXPECT_NE(session, 0);
+    EXPECT_EQ(opened[1].group, 0);
 
     // Raised, then the session ends before the run loop shows them.
     ParseRecv refused = parsePlain("F|-5|查询失败|");
@@ -146,22 +150,22 @@ TEST_F(Hub, SessionAlertsCloseWithTheirSessionAndThoseNotYetShownAreDropped) {
     hub->showTradeAlert("交易断线重连后登录失败!");
     const int pages = hub->tradePageAlerts();
     const int questions = hub->tradeConfirmations();
-    EXPECT_NE(pages, first);
+    EXPECT_NE(pages, session);
     EXPECT_NE(questions, pages);
     hub->logoutTrade();
     ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
     // The pages' alerts and questions close with the session too, and the next session's pages have
     // their own groups.
-    EXPECT_EQ(closedGroups, (std::vector<int>{first, pages, questions}));
+    EXPECT_EQ(closedGroups, (std::vector<int>{session, pages, questions}));
     EXPECT_NE(hub->tradePageAlerts(), pages);
     EXPECT_NE(hub->tradeConfirmations(), questions);
-    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened.size(), 2u);
 
     hub->getCXInfo(refused, rows, 11, nullptr, nullptr);
     ASSERT_TRUE(runMainLoopUntilPostedCallsRan());
-    ASSERT_EQ(opened.size(), 2u);
-    EXPECT_EQ(opened[1].text, "错误信息:-5,查询失败");
-    EXPECT_NE(opened[1].group, first);
+    ASSERT_EQ(opened.size(), 3u);
+    EXPECT_EQ(opened[2].text, "错误信息:-5,查询失败");
+    EXPECT_EQ(opened[2].group, 0);
 }
 
 TEST_F(Hub, SiteServices) {

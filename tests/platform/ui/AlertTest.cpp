@@ -303,6 +303,63 @@ TEST(MessageBoxPresenter, AnAlertInPlaceOfAQuestionTakesNoInputAtFirst) {
     }
 }
 
+// An alert that opens while a question is in front (the connection's question over 交易确认) stays
+// when the program closes the question (the lock falls): it waits for the user's answer, and gets it.
+// Whether it opens waiting or not.
+TEST(MessageBoxPresenter, AnAlertOverAQuestionStaysWhenTheQuestionIsClosed) {
+    const auto visibleBox = [](const char* text) {
+        QPointer<QMessageBox> found;
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box && box->isVisible() && box->text() == QString::fromUtf8(text))
+                found = box;
+        }
+        return found;
+    };
+    for (const bool waits : {false, true}) {
+        SCOPED_TRACE(waits ? "waiting" : "open");
+        MessageBoxPresenter presenter;
+        installAlertPresenter(&presenter);
+        std::vector<int> answers;
+        QPointer<QMessageBox> over;
+        QTimer::singleShot(0, [&] {
+            QPointer<QMessageBox> question = visibleBox("是否下单?");
+            ASSERT_TRUE(question);
+            question->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+            QTimer::singleShot(0, [&] {
+                over = visibleBox("连接交易服务器失败");
+                ASSERT_TRUE(over);
+                closeAlerts(1);
+                QApplication::processEvents();
+                if (waits) {
+                    ASSERT_TRUE(over && over->isVisible());
+                    over->buttons().front()->click();
+                }
+            });
+            if (waits) {
+                answers.push_back(runAlert(Alert::notice("连接交易服务器失败")));
+            } else {
+                openAlert(Alert::notice("连接交易服务器失败"),
+                          [&answers](int answer) { answers.push_back(answer); });
+            }
+        });
+        Alert question = Alert::confirmation("是否下单?");
+        question.group = 1;
+        EXPECT_EQ(runAlert(question), AlertClosed);
+        QApplication::processEvents();
+        if (!waits) {
+            EXPECT_TRUE(answers.empty());
+            ASSERT_TRUE(over && over->isVisible()) << "closed with the question";
+            over->buttons().front()->click();
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(answers, std::vector<int>{AlertDefault});
+        EXPECT_FALSE(presenter.anyOpen());
+        installAlertPresenter(nullptr);
+    }
+}
+
 // Alerts that wait for their answer close by their group too: closed while it waits, an alert answers
 // AlertClosed to the code under it, and what was held back for it runs; another group's closing, or
 // that of group 0, leaves it to the user's answer. So with the message box and with the script.
