@@ -30,6 +30,7 @@ SH
 cat >"$tree/build/release/tools/simbroker/hvmb-simbroker" <<'SH'
 #!/usr/bin/env bash
 echo $$ >"$BROKER_PID"
+echo $PPID >"$BROKER_PID.parent"
 [[ -n ${BROKER_FAILS:-} ]] && { echo "hvmb-simbroker: bad --quote-port" >&2; exit "$BROKER_FAILS"; }
 echo "trade 127.0.0.1 1"
 echo "quote 127.0.0.1 2"
@@ -43,10 +44,13 @@ cat >"$tree/build/release/tests/app/screenshot/hvmb-screenshot" <<'SH'
 printf '%s\n' "$@" >"$SHOT_ARGS"
 SH
 # The client's wait for ./run's record of the broker's end, in ./run's temporary folder (the only one
-# there); without that folder there is no record to wait for.
+# there). The broker's parent writes it before it ends itself: without that folder or that parent
+# there is no record to come, and the wait ends rather than hang.
 cat >"$work/bin/await-broker-end" <<'SH'
 #!/usr/bin/env bash
-while [[ -d $(echo "$TMPDIR"/hvmb-run.*) && ! -s $(echo "$TMPDIR"/hvmb-run.*/broker.ended) ]]; do
+parent=$(<"$BROKER_PID.parent")
+while [[ -d $(echo "$TMPDIR"/hvmb-run.*) && ! -s $(echo "$TMPDIR"/hvmb-run.*/broker.ended) ]] &&
+  kill -0 "$parent" 2>/dev/null; do
   sleep 0.05
 done
 SH
