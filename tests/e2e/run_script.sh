@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # ./run in a copy of the tree whose build tools, broker and client are stand-ins: it passes on the
-# client's exit status (a crash's included, after Ctrl+C and when the broker has ended first), and without a display it installs the packages first
-# and then names the one that gives the virtual X server it suggests.
+# client's exit status (a crash's included, after Ctrl+C and when the broker has ended first) and
+# says once how the broker ended (stopped by ./run, or early with its status, without bash's job
+# line), --screenshot writes where it was asked from, and without a display it installs the packages
+# first and then names the one that gives the virtual X server it suggests.
 #   run_script.sh SOURCE_DIR
 set -uo pipefail
 source_dir=$1
@@ -14,7 +16,7 @@ fi
 
 tree=$work/tree
 mkdir -p "$tree/scripts" "$tree/resources" "$tree/build/release/tools/simbroker" "$tree/build/release/app" \
-  "$work/bin"
+  "$tree/build/release/tests/app/screenshot" "$work/bin" "$work/tmp" "$work/origin/pictures"
 cp "$source_dir/run" "$tree/run"
 cp "$source_dir/resources/vIdari.xml" "$tree/resources/"
 cat >"$tree/scripts/deps" <<'SH'
@@ -28,11 +30,32 @@ SH
 cat >"$tree/build/release/tools/simbroker/hvmb-simbroker" <<'SH'
 #!/usr/bin/env bash
 echo $$ >"$BROKER_PID"
+echo $PPID >"$BROKER_PID.parent"
+[[ -n ${BROKER_FAILS:-} ]] && { echo "hvmb-simbroker: bad --quote-port" >&2; exit "$BROKER_FAILS"; }
 echo "trade 127.0.0.1 1"
 echo "quote 127.0.0.1 2"
-exec sleep 600
+[[ -n ${BROKER_EXIT:-} ]] && exit "$BROKER_EXIT"
+# Like the real broker it ends cleanly on Ctrl+C (which it receives although started in the
+# background); other signals end it as their default says.
+exec perl -e '$SIG{INT} = sub { exit 0 }; sleep 600'
 SH
-chmod +x "$tree/run" "$tree/scripts/deps" "$work/bin/cmake" "$tree/build/release/tools/simbroker/hvmb-simbroker"
+cat >"$tree/build/release/tests/app/screenshot/hvmb-screenshot" <<'SH'
+#!/usr/bin/env bash
+printf '%s\n' "$@" >"$SHOT_ARGS"
+SH
+# The client's wait for ./run's record of the broker's end, in ./run's temporary folder (the only one
+# there). The broker's parent writes it before it ends itself: without that folder or that parent
+# there is no record to come, and the wait ends rather than hang.
+cat >"$work/bin/await-broker-end" <<'SH'
+#!/usr/bin/env bash
+parent=$(<"$BROKER_PID.parent")
+while [[ -d $(echo "$TMPDIR"/hvmb-run.*) && ! -s $(echo "$TMPDIR"/hvmb-run.*/broker.ended) ]] &&
+  kill -0 "$parent" 2>/dev/null; do
+  sleep 0.05
+done
+SH
+chmod +x "$work/bin/await-broker-end" "$tree/run" "$tree/scripts/deps" "$work/bin/cmake" "$tree/build/release/tools/simbroker/hvmb-simbroker" \
+  "$tree/build/release/tests/app/screenshot/hvmb-screenshot"
 
 status=0
 fail() {
@@ -41,30 +64,77 @@ fail() {
   status=1
 }
 
-# The client's end, and the status ./run must end with. `kill -INT 0` is Ctrl+C at the terminal: the
-# signal goes to ./run, the broker and the client alike (./run runs in a process group of its own).
-broker_gone='kill "$(cat "$BROKER_PID")"; while kill -0 "$(cat "$BROKER_PID")" 2>/dev/null; do sleep 0.05; done'
+# The client's end, the status ./run must end with, and what ./run says of the broker's end: that it
+# stopped it, or how the broker had ended before. A broker ending before the client is waited for by
+# the client until ./run holds the record of its end, which orders the two ends. `kill -INT 0` is
+# Ctrl+C at the terminal: the signal goes to ./run, the broker and the client alike (./run runs in a
+# process group of its own). A broker ending by itself (BROKER_EXIT) or failing at its start
+# (BROKER_FAILS) is the stand-in's.
+recorded=await-broker-end
+broker_gone="kill \"\$(cat \"\$BROKER_PID\")\"; $recorded"
+broker_killed="kill -KILL \"\$(cat \"\$BROKER_PID\")\"; $recorded"
+stopped='run: simulated broker stopped'
+early='run: the simulated broker ended early, before the client'
 cases=(
-  "exit 0|0"
-  "exit 3|3"
-  'kill -SEGV $$|139'
-  'kill -ABRT $$|134'
-  "$broker_gone; exit 3|3"
-  "$broker_gone; exit 0|0"
-  'kill -INT 0; exit 9|130'
-  "trap 'exit 5' INT; kill -INT 0; exit 9|5"
-  "$broker_gone; kill -INT 0; exit 9|130"
+  "|exit 0|0|$stopped"
+  "|exit 3|3|$stopped"
+  '|kill -SEGV $$|139|'"$stopped"
+  '|kill -ABRT $$|134|'"$stopped"
+  "|$broker_gone; exit 3|3|$early (killed by SIGTERM)"
+  "|$broker_gone; exit 0|0|$early (killed by SIGTERM)"
+  "|$broker_killed; exit 0|0|$early (killed by SIGKILL)"
+  "BROKER_EXIT=4|$recorded; exit 0|0|$early (exit status 4)"
+  "BROKER_FAILS=2|exit 0|1|run: the simulated broker did not start (exit status 2)"
+  '|kill -INT 0; exit 9|130|'"$stopped"
+  "|trap 'exit 5' INT; kill -INT 0; exit 9|5|$stopped"
+  "|$broker_gone; kill -INT 0; exit 9|130|$early (killed by SIGTERM)"
 )
 for case in "${cases[@]}"; do
-  client=${case%|*}
-  expected=${case##*|}
+  IFS='|' read -r broker client expected said <<<"$case"
   printf '#!/usr/bin/env bash\n%s\n' "$client" >"$tree/build/release/app/hvmb"
   chmod +x "$tree/build/release/app/hvmb"
   : >"$work/calls"
-  CALLS=$work/calls BROKER_PID=$work/broker.pid PATH="$work/bin:$PATH" DISPLAY=:99 \
-    timeout 300 setsid -w "$tree/run" >/dev/null 2>"$work/stderr"
+  # shellcheck disable=SC2086  # the broker's setting is a word or none
+  env $broker CALLS=$work/calls BROKER_PID=$work/broker.pid PATH="$work/bin:$PATH" DISPLAY=:99 TMPDIR=$work/tmp \
+    timeout 300 setsid -w "$tree/run" >"$work/stdout" 2>"$work/stderr"
   code=$?
-  [[ $code -eq $expected ]] || fail "client '$client': ./run exited $code, expected $expected"
+  what="client '$client'${broker:+ ($broker)}"
+  [[ $code -eq $expected ]] || fail "$what: ./run exited $code, expected $expected"
+  # The last line of either stream is the broker's end; nothing else speaks of it, bash's own job
+  # lines ("Killed", "Terminated" with the broker's command) least of all.
+  last=$(tail -n 1 "$work/$([[ $said == "$stopped" ]] && echo stdout || echo stderr)")
+  [[ $last == "$said" ]] || fail "$what: last line '$last', expected '$said'"
+  if grep -e 'hvmb-simbroker --host' -e 'Killed' -e 'Terminated' "$work/stdout" "$work/stderr" ||
+    [[ $(cat "$work/stdout" "$work/stderr" | grep -c -e "$stopped" -e 'simulated broker ended' -e 'did not start') -ne 1 ]]; then
+    fail "$what: more said of the broker's end than '$said'"
+  fi
+  [[ $said != *'did not start'* ]] || grep -q 'bad --quote-port' "$work/stderr" ||
+    fail "$what: the broker's own message is not shown"
+  [[ -z $(ls -A "$work/tmp") ]] || fail "$what: ./run left $(ls "$work/tmp") behind"
+  rm -rf "${work:?}/tmp/"*
+done
+
+# --screenshot: the picture goes where it was named from the caller's folder, with the size given;
+# no broker is started. Arguments, exit status, what the stand-in is given, ./run's last line.
+shots=(
+  "pictures/main.png|0|$work/origin/pictures/main.png|run: wrote $work/origin/pictures/main.png"
+  "$work/main.png 1280 760|0|$work/main.png 1280 760|run: wrote $work/main.png"
+  "main.png 1280|2||usage: ./run --screenshot FILE.png [WIDTH HEIGHT]"
+)
+for shot in "${shots[@]}"; do
+  IFS='|' read -r arguments expected given said <<<"$shot"
+  rm -f "$work/shot.args" "$work/broker.pid"
+  # shellcheck disable=SC2086  # the arguments are words
+  (cd "$work/origin" && CALLS=$work/calls SHOT_ARGS=$work/shot.args BROKER_PID=$work/broker.pid PATH="$work/bin:$PATH" \
+    TMPDIR=$work/tmp timeout 300 "$tree/run" --screenshot $arguments >"$work/stdout" 2>"$work/stderr")
+  code=$?
+  what="--screenshot $arguments"
+  [[ $code -eq $expected ]] || fail "$what: ./run exited $code, expected $expected"
+  actual=$(paste -sd ' ' "$work/shot.args" 2>/dev/null)
+  [[ $actual == "$given" ]] || fail "$what: the picture was asked of '$actual', expected '$given'"
+  last=$(cat "$work/stdout" "$work/stderr" | tail -n 1)
+  [[ $last == "$said" ]] || fail "$what: last line '$last', expected '$said'"
+  [[ ! -e $work/broker.pid ]] || fail "$what: a broker was started"
 done
 
 # No display: the packages are installed first, and the hint names the one with xvfb-run.
