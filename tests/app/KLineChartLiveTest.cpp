@@ -1,7 +1,8 @@
 // The K-line chart of the stock page driven through the main view against the simulated broker: an
 // indicator chosen through the keyboard wizard shows its values at once, the first bar of the history
 // has no change to show, and period keys pressed while the server is slow each move the period once,
-// the last one showing; the customer's zoom and scroll stay when the trade panel is shown or hidden.
+// the last one showing; the customer's zoom and scroll stay when the trade panel is shown or hidden;
+// the newest bar shown stands at the chart's right end however wide the window and the zoom.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include "app/MyWindowController.h"
 #include "platform/RunLoop.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Window.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
 #include "tests/app/MainViewChecks.h"
@@ -265,6 +267,75 @@ TEST_F(KLineChartLive, ShowingOrHidingTheTradePanelKeepsTheZoomAndScroll) {
                       std::min<std::int32_t>(zst().tick().showNum(),
                                              static_cast<std::int32_t>(zst().tick().m_tickData().size())));
             EXPECT_GE(static_cast<std::int32_t>(zst().tick().m_tickData().size()), zst().tick().showNum());
+        }
+    }
+}
+
+// The newest bar of the customer's window stands at the bar area's right end, at the smallest window
+// and at 3840 wide, as loaded, zoomed in or out and scrolled back: the pitch follows the width. A
+// resize keeps the window over the bars as the customer left it.
+TEST_F(KLineChartLive, TheNewestBarShownStandsAtTheRightEndAtEveryWidthAndZoom) {
+    const struct { int width, height; } windows[] = {{1600, 1000}, {3840, 2160}, {969, 760}, {2560, 1440}};
+    const struct {
+        const char* what;
+        int zoomsIn, zoomsOut, stepsLeft;
+        std::int32_t visible;
+    } zooms[] = {{"as loaded", 0, 0, 0, 50},
+                 {"zoomed in once", 1, 0, 0, 30},
+                 {"zoomed in to the fewest bars", 2, 0, 0, 20},
+                 {"zoomed out", 0, 1, 0, 70},
+                 {"zoomed in, scrolled back", 2, 0, 30, 20}};
+    ui::Window& window = driver.app().myWindowsController()->window();
+    for (const auto& z : zooms) {
+        SCOPED_TRACE(z.what);
+        window.resize(windows[0].width, windows[0].height);
+        AppDriver::settle();
+        openKLine("600000");
+        for (int i = 0; i < z.zoomsIn; ++i) {
+            key(ui::key::UpArrow, "\xef\x9c\x80");
+        }
+        for (int i = 0; i < z.zoomsOut; ++i) {
+            key(ui::key::DownArrow, "\xef\x9c\x81");
+        }
+        for (int i = 0; i < z.stepsLeft; ++i) {
+            key(ui::key::LeftArrow, "\xef\x9c\x82");
+        }
+        if (chart().crossShown()) {
+            key(ui::key::Escape, "\x1b");
+        }
+        ASSERT_TRUE(chartSettled());
+        const KLineModel& model = chart().model();
+        const std::int32_t drawNum = model.m_DrawNum(), fromNewest = model.m_ReadNum() - model.m_LeftNum();
+        ASSERT_EQ(fromNewest > drawNum, z.stepsLeft > 0);
+        ASSERT_EQ(drawNum, z.visible);
+        for (const auto& w : windows) {
+            SCOPED_TRACE(std::to_string(w.width) + " wide");
+            window.resize(w.width, w.height);
+            AppDriver::settle();
+            ASSERT_TRUE(chartSettled());
+            EXPECT_EQ(model.m_DrawNum(), drawNum);
+            EXPECT_EQ(model.m_ReadNum() - model.m_LeftNum(), fromNewest);
+            // Every bar of the window has a volume bar; the rightmost is the newest shown.
+            const KLineLayout& layout = chart().layout();
+            const KLineScene volumes = volumeScene(model, layout);
+            double left = layout.volRect.x + layout.volRect.width, right = layout.volRect.x;
+            std::size_t bars = 0;
+            for (const KLineShape& shape : volumes.shapes) {
+                if (shape.kind != KLineShape::Kind::StrokeRects) {
+                    continue;
+                }
+                for (const ui::Rect& r : shape.rects) {
+                    left = std::min(left, r.x);
+                    right = std::max(right, r.x + r.width);
+                    ++bars;
+                }
+            }
+            ASSERT_EQ(bars, static_cast<std::size_t>(drawNum));
+            const double areaRight = layout.volRect.x + layout.drawWidth;
+            EXPECT_NEAR(left, layout.volRect.x, 0.5);
+            // Only the gap after the newest body is left, the same gap as between two bodies.
+            EXPECT_LE(right, areaRight + 0.5);
+            EXPECT_NEAR(areaRight - right, model.m_dDistance(), 0.5) << model.dPer() << " pitch";
         }
     }
 }

@@ -1,10 +1,10 @@
 // A page whose answer was lost keeps what the customer was reading: the connection's time-out makes
 // the main view ask for the page again, and until that answer comes the K-line's bars (with their
-// legend and price scale) and the rows of 沪深A股 and 自选股 stay, in grey, under words that say an
-// answer is awaited, while the status bar names the quote site it is connected to. The answer
-// replaces them. Shown by the order of the simulated broker's requests: the page's refresh is lost
-// on purpose, the time-out is brought on the connection's clock, and the reload's answer is held
-// back until the page has been looked at.
+// legend and price scale), the minute chart's lines and the rows of 沪深A股 and 自选股 stay, in grey,
+// under words that say an answer is awaited, while the status bar names the quote site it is
+// connected to. The answer replaces them. Shown by the order of the simulated broker's requests:
+// the page's refresh is lost on purpose, the time-out is brought on the connection's clock, and the
+// reload's answer is held back until the page has been looked at.
 
 #include <gtest/gtest.h>
 
@@ -35,7 +35,7 @@ using simbroker::QuoteRequestRecord;
 
 constexpr const char* kWaiting = "正在等待行情主站应答...";
 
-enum class Page { KLine, AShares, SelfSelected };
+enum class Page { KLine, Minutes, AShares, SelfSelected };
 
 struct Case {
     const char* name;
@@ -54,8 +54,8 @@ std::string colourText(const ui::Color& colour) {
     return calls.at(0).substr(calls.at(0).find(' ') + 1);
 }
 
-// The colours the K-line chart draws with, as its recorded drawing sets them.
-std::set<std::string> chartColours(DataFxtComponent& chart) {
+// The colours a chart draws with, as its recorded drawing sets them.
+std::set<std::string> chartColours(ui::View& chart) {
     std::set<std::string> colours;
     for (const std::string& call : ui::recordDrawing(chart)) {
         if (call.starts_with("strokeColor ") || call.starts_with("fillColor ")) {
@@ -82,6 +82,7 @@ protected:
     EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
     EUZst& zst() { return dynamic_cast<EUZst&>(view().euZst()->view()); }
     DataFxtComponent& chart() { return zst().fxt(); }
+    DataZstComponent& minutes() { return zst().zst(); }
     EUGrid& grid() { return dynamic_cast<EUGrid&>(view().euGrid()->view()); }
     EUBottom& bar() { return dynamic_cast<EUBottom&>(view().euBottom()->view()); }
     EComm& comm() { return *driver.hub().g_pEComm(); }
@@ -120,6 +121,10 @@ TEST_P(KeptThroughALostAnswer, TheFiguresStayGreyedUntilTheReloadIsAnswered) {
             view().getHQProcess("600000", 1, EUMainView::kStockPage, 2, -1);
             ASSERT_TRUE(AppDriver::waitUntil([&] { return chart().model().showsBars(); }));
             break;
+        case Page::Minutes:
+            view().getHQProcess("600000", 1, EUMainView::kStockPage, 1, -1);
+            ASSERT_TRUE(AppDriver::waitUntil([&] { return minutes().showsMinutes(); }));
+            break;
         case Page::AShares:
             view().getHQProcess("", 1, EUMainView::kQuoteList, 6, 14);
             ASSERT_TRUE(AppDriver::waitUntil([&] { return !grid().gridArray().empty(); }));
@@ -133,9 +138,14 @@ TEST_P(KeptThroughALostAnswer, TheFiguresStayGreyedUntilTheReloadIsAnswered) {
             break;
     }
     settleBroker();
-    const bool kline = c.page == Page::KLine;
-    const std::uint16_t window = static_cast<std::uint16_t>(kline ? chart().windindex() : grid().windindex());
+    const bool kline = c.page == Page::KLine, minuteChart = c.page == Page::Minutes,
+               page = kline || minuteChart;
+    const std::uint16_t window = static_cast<std::uint16_t>(
+        kline ? chart().windindex() : (minuteChart ? zst().windindex() : grid().windindex()));
     const std::int32_t bars = chart().model().m_ReadNum();
+    const std::size_t minuteCount = minutes().m_MinuteData().size();
+    const std::string priceLine = colourText(ui::Color::white()),
+                      averageLine = colourText(ui::Color::yellow());
     const std::size_t rows = grid().gridArray().size();
     const std::string rising = colourText(kline_colors::rising()),
                       falling = colourText(kline_colors::falling());
@@ -144,11 +154,16 @@ TEST_P(KeptThroughALostAnswer, TheFiguresStayGreyedUntilTheReloadIsAnswered) {
         const std::set<std::string> colours = chartColours(chart());
         ASSERT_TRUE(colours.count(rising) == 1 || colours.count(falling) == 1);
     }
+    if (minuteChart) {
+        const std::set<std::string> colours = chartColours(minutes());
+        ASSERT_EQ(colours.count(priceLine), 1u);
+        ASSERT_EQ(colours.count(averageLine), 1u);
+    }
 
     // The page's refresh is lost; its time-out makes the main view ask for the page again, and that
     // answer is held back.
     loseFirst(c.command, window);
-    if (kline) {
+    if (page) {
         zst().getRefreshData();
     } else {
         grid().refreshTheData();
@@ -181,6 +196,17 @@ TEST_P(KeptThroughALostAnswer, TheFiguresStayGreyedUntilTheReloadIsAnswered) {
         EXPECT_EQ(zst().noDataLabel().stringValue(), kWaiting);
         EXPECT_FALSE(zst().notCurrentLabel().isHidden());
         EXPECT_EQ(zst().notCurrentLabel().stringValue(), kWaiting);
+    } else if (minuteChart) {
+        EXPECT_TRUE(minutes().showsMinutes());
+        EXPECT_EQ(minutes().m_MinuteData().size(), minuteCount);
+        EXPECT_FALSE(minutes().isCurrent());
+        const std::set<std::string> colours = chartColours(minutes());
+        EXPECT_EQ(colours.count(priceLine), 0u);
+        EXPECT_EQ(colours.count(averageLine), 0u);
+        EXPECT_EQ(colours.count(grey), 1u);
+        EXPECT_FALSE(zst().hq().isCurrent());
+        EXPECT_EQ(zst().noDataLabel().stringValue(), kWaiting);
+        EXPECT_FALSE(zst().noDataLabel().isHidden());
     } else {
         EXPECT_EQ(grid().gridArray().size(), rows);
         EXPECT_FALSE(grid().rowsCurrent());
@@ -200,6 +226,13 @@ TEST_P(KeptThroughALostAnswer, TheFiguresStayGreyedUntilTheReloadIsAnswered) {
         EXPECT_TRUE(colours.count(rising) == 1 || colours.count(falling) == 1);
         EXPECT_TRUE(zst().noDataLabel().isHidden());
         EXPECT_TRUE(zst().notCurrentLabel().isHidden());
+    } else if (minuteChart) {
+        EXPECT_TRUE(minutes().showsMinutes());
+        EXPECT_TRUE(minutes().isCurrent());
+        const std::set<std::string> colours = chartColours(minutes());
+        EXPECT_EQ(colours.count(priceLine), 1u);
+        EXPECT_EQ(colours.count(averageLine), 1u);
+        EXPECT_TRUE(zst().noDataLabel().isHidden());
     } else {
         EXPECT_EQ(grid().gridArray().size(), rows);
         EXPECT_TRUE(grid().rowsCurrent());
@@ -210,6 +243,7 @@ TEST_P(KeptThroughALostAnswer, TheFiguresStayGreyedUntilTheReloadIsAnswered) {
 
 INSTANTIATE_TEST_SUITE_P(Pages, KeptThroughALostAnswer,
                          ::testing::Values(Case{"KLine", Page::KLine, 4617},
+                                           Case{"Minutes", Page::Minutes, 4617},
                                            Case{"AShares", Page::AShares, 4604},
                                            Case{"SelfSelected", Page::SelfSelected, 4603}),
                          caseName);

@@ -16,7 +16,7 @@ constexpr std::array<std::int32_t, 4> kDrawNumArray{5, 15, 50, 60};
 // The right strip that holds the price and volume axis labels.
 constexpr float kAxisStripWidth = 50;
 
-// Pitch limits: a wide pitch is capped at a fixed body and gap.
+// Pitch limits: the few bars of a short history are drawn no wider than a fixed body and gap.
 constexpr float kMaxPitch = 54, kMaxBody = 29.7f, kMaxGap = 24.3f;
 
 // A price, high or low that is not above this counts as missing (no trade yet).
@@ -312,7 +312,11 @@ void KLineModel::calDataZoom() {
 
 void KLineModel::setPitch(std::int32_t minimumSlots) {
     dPer_ = drawWidth_ / static_cast<float>(std::max(minimumSlots, m_DrawNum()));
-    if (dPer_ > kMaxPitch) {
+    // A window with bars held outside it is the zoom's choice and spans the whole bar area, so that
+    // its newest bar stands at the right end on a wide chart too; only a history that is shown whole
+    // and is too short to span it stays at the capped pitch, from the left.
+    const bool wholeHistoryShown = m_LeftNum() <= 0 && m_DrawNum() >= m_ReadNum();
+    if (dPer_ > kMaxPitch && wholeHistoryShown) {
         dPer_ = kMaxPitch;
         dWidth_ = kMaxBody;
         dDistance_ = kMaxGap;

@@ -77,8 +77,16 @@ void DataZstComponent::paintEvent(QPaintEvent*) {
     painter.drawImage(QPointF(0, 0), picture_);
 }
 
+void DataZstComponent::setCurrent(bool current) {
+    if (current_ != current) {
+        current_ = current;
+        redraw();
+    }
+}
+
 void DataZstComponent::showMinute(const std::vector<Minute_Unit>& minutes, const SinHqInfo& info) {
     dataFlag_ = true;
+    setCurrent(true);
     zstCross_->setShowFlag(false);
     zstCross_->refreshShow();
     currInfo_ = info.deepCopy();
@@ -96,6 +104,7 @@ bool DataZstComponent::refreshMinute(const SinHqInfo& info, std::int32_t nowHour
     if (!extendMinutes(m_MinuteData_, currInfo_, nowHour, nowMinute, clock_, changed)) {
         return false;
     }
+    setCurrent(true);
     if (changed) {
         calIt();
         redraw();
@@ -144,9 +153,9 @@ void DataZstComponent::draw(ui::Canvas& canvas, const ui::Rect&) {
             averages.push_back({x, getYFromValue(m_MinuteData_[i].average, 1)});
         }
         canvas.setLineWidth(1);
-        canvas.setStrokeColor(white());
+        canvas.setStrokeColor(current_ ? white() : grey());
         safe_draw::strokePolyline(canvas, prices);
-        canvas.setStrokeColor(ui::Color::yellow());
+        canvas.setStrokeColor(current_ ? ui::Color::yellow() : grey());
         safe_draw::strokePolyline(canvas, averages);
         std::vector<ui::Point> bars;
         bars.reserve(2 * m_MinuteData_.size());

@@ -58,6 +58,12 @@ public:
 
     bool dataFlag() const { return dataFlag_; }
     void setDataFlag(bool flag) { dataFlag_ = flag; }
+    // False for minutes kept while a reload's answer is awaited or after the quote connection went
+    // down: their lines are drawn in grey until the next load or refresh replaces them.
+    bool isCurrent() const { return current_; }
+    void setCurrent(bool current);
+    // Whether a series of the stock shown is held and drawn.
+    bool showsMinutes() const { return dataFlag_ && !m_MinuteData_.empty(); }
     bool moveFlag() const { return moveFlag_; }
     bool haveMineFlag() const { return haveMineFlag_; }
     void setHaveMineFlag(bool flag) { haveMineFlag_ = flag; }
@@ -93,6 +99,7 @@ private:
     double plotX(const ui::MouseEvent& event) const;
 
     bool dataFlag_ = false;
+    bool current_ = true;
     bool moveFlag_ = false;
     bool haveMineFlag_ = false;
     bool detailShowFlag_ = false;

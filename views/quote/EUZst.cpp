@@ -159,7 +159,11 @@ void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload
     loadWaiting_ = true;
     // Nothing of the stock shown before stays under the new one's title while its answer is awaited.
     const bool otherStock = code != gpcode() || setcode != this->setcode();
-    if ((reload || otherStock) && showFlag_ == 1) {
+    // A reload of the stock shown (a lost answer, a switch of charts) keeps the minutes being read,
+    // greyed, until the answer replaces them, as the K-line keeps its bars.
+    const bool keptMinutes = !otherStock && showFlag_ == 1 && zst_->showsMinutes() &&
+                             zst_->currInfo().gpcode == code && zst_->currInfo().setcode == setcode;
+    if ((reload || otherStock) && showFlag_ == 1 && !keptMinutes) {
         zst_->setDataFlag(false);
         zst_->redraw();
     }
@@ -187,7 +191,9 @@ void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload
     }
     fxt_->feed()->dropOutstanding();
     zst_->setHaveMineFlag(false);
-    zst_->m_MinuteData().clear();
+    if (!keptMinutes) {
+        zst_->m_MinuteData().clear();
+    }
     sendStockPage(kLoad);
 }
 
@@ -306,9 +312,10 @@ void EUZst::markNotCurrent(const char* why) {
     const bool panel = hq_->showFlag(), ticks = tick_->showFlag() && !tick_->m_tickData().empty();
     hq_->setCurrent(!panel);
     tick_->setCurrent(!ticks);
-    // The K-line's bars came by the same connection: they are greyed with the panel, not when a
-    // reload finds the connection gone.
+    // The charts' bars and minutes came by the same connection: they are greyed with the panel, not
+    // when a reload finds the connection gone.
     fxt_->setCurrent(fxt_->model().m_ReadNum() == 0);
+    zst_->setCurrent(!zst_->showsMinutes());
     notCurrent_->setStringValue(why);
     notCurrent_->setHidden(!panel && !ticks);
     // The chart's lines stay under the words; a chart already saying that it has no data keeps its
@@ -373,6 +380,11 @@ void EUZst::takeLoad(const CombDataResult& reply) {
     }
     if (!reply.GGHQ) {
         clearFigures();
+    }
+    // Minutes kept for the reload that its answer did not replace are not the stock's now.
+    if (showFlag_ == 1 && !zst_->isCurrent()) {
+        zst_->m_MinuteData().clear();
+        zst_->setCurrent(true);
     }
     sendInfoTitles();
 }

@@ -100,6 +100,44 @@ INSTANTIATE_TEST_SUITE_P(Widths, Pitch,
                                          PitchCase{40, 50, 0, 0, 1, false},          // no bar area at all
                                          PitchCase{50, 50, 0, 0, 1, false}));        // the axis strip only
 
+// Bars held beside the window make its count the zoom's choice: the window spans the bar area at any
+// width, the newest bar's slot ending at the right end, and a resize changes the pitch only. A history
+// shown whole that is too short to span the area keeps the capped pitch, from the left.
+TEST(KLineModel, AWindowWithBarsBesideItSpansTheBarAreaAtAnyWidth) {
+    const struct {
+        const char* what;
+        float viewWidth;
+        std::int32_t held, left, visible;
+        float pitch;
+        bool spans;
+    } cases[] = {
+        {"the newest 50 of 280, 3630 wide", 3630, 280, 230, 50, 71.6f, true},
+        {"the newest 20 of 280", 1390, 280, 260, 20, 67, true},
+        {"the oldest 20 of 280", 1390, 280, 0, 20, 67, true},
+        {"a history of 20 shown whole", 1390, 20, 0, 20, 54, false},
+        {"a history of 60 shown whole, 3630 wide", 3630, 60, 0, 60, 54, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        KLineModel chart(kWidth, kHeight);
+        chart.showAnalyse(dayBars(c.held), snapshot());
+        chart.setWindow(c.left, c.visible);
+        chart.calDataEx();
+        chart.setFrame(c.viewWidth, kHeight);
+        EXPECT_EQ(chart.m_LeftNum(), c.left);
+        EXPECT_EQ(chart.m_DrawNum(), c.visible);
+        EXPECT_NEAR(chart.dPer(), c.pitch, 1e-4);
+        EXPECT_NEAR(chart.m_dWidth(), 0.55f * c.pitch, 1e-4);
+        EXPECT_FLOAT_EQ(chart.barCentre(c.left), chart.m_dWidth() / 2);
+        const float newestEnd = chart.barCentre(c.left + c.visible - 1) - chart.m_dWidth() / 2 + chart.dPer();
+        if (c.spans) {
+            EXPECT_NEAR(newestEnd, chart.drawWidth(), 0.01);
+        } else {
+            EXPECT_LT(newestEnd, chart.drawWidth());
+        }
+    }
+}
+
 TEST(KLineModel, AShortViewHasNoHeightUnitAndDrawsNothing) {
     KLineModel chart(kWidth, 90);  // less than four title rows and the date row
     chart.showAnalyse(dayBars(60), snapshot());
