@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QPalette>
+#include <QTest>
 
 #include <cmath>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
+#include "tests/app/ReplyGate.h"
 #include "tests/app/TradeTree.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/support/RunMainLoop.h"
@@ -39,6 +41,7 @@ constexpr int kStockInfo = 51;
 constexpr int kMaximum = 5;
 constexpr int kHoldings = 6;
 constexpr int kOrder = 9;
+constexpr int kLookup = 62;
 constexpr int kCancel = ETradeWTCancelView::kSingleCancel;
 
 class OrderFormSidesAndAccounts : public ::testing::Test {
@@ -431,6 +434,69 @@ TEST_F(OrderFormSidesAndAccounts, EveryAcceptedOrderBringsTheFiguresBesideTheFor
     char left[32];
     std::snprintf(left, sizeof left, "%.2f", available - 1000);
     EXPECT_EQ(form.kyjeLabel().stringValue(), left);
+}
+
+// The customer opens 担保品卖出 from the function tree and types the order from the keyboard: code,
+// Enter, price, Enter, quantity, Enter. The code's answers move the focus to the price on their own,
+// before his Enter reaches the form or after it: either way the price goes into the price field,
+// the quantity into the quantity, and the order sent is the one he typed.
+TEST_F(OrderFormSidesAndAccounts, AnOrderTypedAheadInTheTreesFormIsTheOneTyped) {
+    ReplyGate lookups;
+    lookups.open();
+    struct Open {
+        ReplyGate& gate;
+        ~Open() { gate.open(); }
+    } openAtEnd{lookups};
+    driver.tradeBroker().setResponder([this, &lookups](const TradeRequestRecord& r) {
+        if (r.reqIndex == kLookup) {
+            lookups.pass();
+        }
+        return driver.backOffice().answer(r);
+    });
+    start("990001", "654321");
+    for (const bool answerFirst : {true, false}) {
+        SCOPED_TRACE(answerFirst ? "the code's answers before the Enter" : "the Enter before the answers");
+        ASSERT_TRUE(clickTradeNode(panel(), "卖券还款", ""));
+        ASSERT_TRUE(clickTradeNode(panel(), "担保品卖出", ""));
+        ASSERT_TRUE(settleTradePages(driver, panel()));
+        auto& form = dynamic_cast<ETradeWTView&>(*panel().bodyView().wtView());
+        ASSERT_EQ(form.tag(), 1);
+        QWidget* window = form.window();
+        ASSERT_EQ(window->focusWidget(), &form.gpcodeText());
+        const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(window->focusWidget(), k, modifiers);
+        };
+        const auto keys = [&](const char* text) { QTest::keyClicks(window->focusWidget(), text); };
+
+        const std::size_t from = driver.tradeBroker().requests().size();
+        const auto figuresShown = [&] { return !form.maxbuysellLabel().stringValue().empty(); };
+        if (answerFirst) {
+            keys("000002");
+            ASSERT_TRUE(runUntil(form, figuresShown));
+            key(Qt::Key_Return);
+        } else {
+            lookups.close();
+            keys("000002");
+            key(Qt::Key_Return);
+            lookups.open();
+            ASSERT_TRUE(runUntil(form, figuresShown));
+        }
+        ASSERT_EQ(window->focusWidget(), &form.gppriceText());
+        // Over the price the form put in.
+        key(Qt::Key_A, Qt::ControlModifier);
+        keys("21.50");
+        key(Qt::Key_Return);
+        keys("100");
+        driver.alerts().clear();
+        key(Qt::Key_Return);
+        ASSERT_TRUE(runUntil(form, [&] { return driver.alertTexts().size() >= 2; }));
+        const auto orders = requestsSince(from, kOrder);
+        ASSERT_EQ(orders.size(), 1u);
+        EXPECT_EQ(simbroker::lastField(orders[0], "F145"), "21.50");
+        EXPECT_EQ(simbroker::lastField(orders[0], "F144"), "100");
+        EXPECT_EQ(simbroker::lastField(orders[0], "F123"), "0600000001");
+        EXPECT_EQ(driver.alertTexts()[1], "委托已受理");
+    }
 }
 
 }  // namespace

@@ -653,11 +653,13 @@ void ETradeWTView::focusOnAnswer(QWidget* from, QWidget* to) {
         return;
     }
     answerFocus_ = to;
+    movedOnAnswer_ = true;
     focus(to);
 }
 
 void ETradeWTView::customerTookFocus() {
     answerFocus_ = nullptr;
+    movedOnAnswer_ = false;
 }
 
 int ETradeWTView::tradeType() const {
@@ -721,11 +723,13 @@ void ETradeWTView::priceEdited() {
 }
 
 void ETradeWTView::priceChange() {
+    customerTookFocus();
     gppriceText_->setStringValue(
         steppedPrice(gppriceText_->stringValue(), priceStepper_->lastDirection(), m_xsflag_));
 }
 
 void ETradeWTView::numChange() {
+    customerTookFocus();
     gpnumText_->setStringValue(steppedQuantity(gpnumText_->stringValue(), numStepper_->lastDirection(),
                                                m_ngzdw_, maxbuysellLabel_->stringValue()));
 }
@@ -736,6 +740,7 @@ void ETradeWTView::xjhkpriceChange() {
 }
 
 void ETradeWTView::allNumClick() {
+    customerTookFocus();
     const std::int64_t most = whole(maxbuysellLabel_->stringValue());
     if (most > 0) {
         gpnumText_->setStringValue(std::to_string(most));
@@ -757,6 +762,20 @@ void ETradeWTView::getFocus(int) {
 }
 
 void ETradeWTView::getEnter(int fieldTag) {
+    // An Enter pressed in the field an answer has just moved to, before the customer acted there,
+    // was typed for the field before: the answer already took the focus where it would have, and
+    // moving on once more would put the keys typed after it into the next field (a price typed
+    // into the quantity).
+    const ui::Window* window = hostWindow();
+    QWidget* const field = fieldTag == kPriceTag      ? gppriceText_
+                           : fieldTag == kQuantityTag ? gpnumText_
+                                                      : nullptr;
+    if (movedOnAnswer_ && field != nullptr && field == answerFocus_ && window != nullptr &&
+        window->firstResponder() == field) {
+        customerTookFocus();
+        return;
+    }
+    customerTookFocus();
     switch (fieldTag) {
         case kPriceTag:
         case kRepaymentTag:
@@ -860,6 +879,7 @@ void ETradeWTView::singleClick(int r) {
     if (r < 0 || r >= static_cast<int>(pkShowArray_.size())) {
         return;
     }
+    customerTookFocus();
     const std::string& price = pkShowArray_[static_cast<std::size_t>(r)].price;
     if (!price.empty()) {
         gppriceText_->setStringValue(price);
@@ -915,8 +935,15 @@ void ETradeWTView::QueryGpInfo() {
     lastzqdm_ = code;
     lookup_ = Lookup::Pending;
     if (operProcessDelegate() != nullptr) {
+        ui::Window* window = hostWindow();
+        QWidget* const typing = window != nullptr ? window->firstResponder() : nullptr;
         // The stock page already on show for the code keeps its chart.
         operProcessDelegate()->getHQProcess(code, -1, 6001, OperProcessDelegate::kMinuteChartUnlessShown, 1);
+        // A stock page shown for the code takes the keyboard as it comes up; the customer goes on
+        // typing the order here.
+        if (window != nullptr && typing == gpcodeText_ && window->firstResponder() != gpcodeText_) {
+            focus(gpcodeText_);
+        }
     }
     if (!link_ || laterIfWaiting(kLookupRequest, [this] { QueryGpInfo(); })) {
         return;

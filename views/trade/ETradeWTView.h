@@ -259,6 +259,8 @@ private:
     // Where the form last put the focus for the code in the field: the code field once the code is
     // in, the price field after the first price. None once the customer has taken the focus.
     QWidget* answerFocus_ = nullptr;
+    // Set when an answer has just moved the focus on to answerFocus_, until the customer acts there.
+    bool movedOnAnswer_ = false;
     bool m_bOnlyRunOne_ = true;
     bool baddflag_ = false;
     bool m_bbusy_ = false;
