@@ -8,8 +8,10 @@
 // mapped, the active window and on top of the stacking order over the lock screen, and a Return
 // typed once it takes keys must only answer it; the lock screen then has the keys, and the password
 // typed there unlocks the panel, which then no longer says it. A query of the
-// day's fills then reaches the broker with no order (FuncID 202) or transfer (900) before it. A
-// capture of the screen with each notice goes to the output folder.
+// day's fills then reaches the broker with no order (FuncID 202) or transfer (900) before it. Last,
+// the broker goes while a confirmation is up, and the reconnection's question over it must outlive
+// the confirmation that the lock closes. A capture of the screen with each notice goes to the
+// output folder.
 //
 //   locked_confirmations HVMB SIMBROKER OPENBOX XDOTOOL XWININFO XPROP OUTPUT_FOLDER [ROUNDS]
 //       (under xvfb-run; ROUNDS of each request, 1 unless given)
@@ -100,6 +102,9 @@ public:
                 askForATransfer();
                 leftUntilTheLock(transfer);
             }
+            // Last, as the broker does not come back.
+            askForAnOrder();
+            theQuestionOverTheConfirmationOutlivesIt(broker);
             hook_.act({"close", kMain});
             if (!waitFor([&] { return client.state() == QProcess::NotRunning; }))
                 throw StepFailed("the program did not end after its window closed");
@@ -305,6 +310,57 @@ private:
         }
         std::printf("%s: closed by the lock, \"%s\" in front, Return sent nothing\n", request.name,
                     qPrintable(request.notSent));
+        std::fflush(stdout);
+    }
+
+    // The broker goes while 交易确认 is up, and the reconnection's question (连接确认) opens over it;
+    // then the lock falls and closes 交易确认. The question is the reconnection's, not the order's:
+    // it stays on screen, behind the notice that tells what was not sent, and takes its answer.
+    void theQuestionOverTheConfirmationOutlivesIt(QProcess& broker) {
+        std::printf("order: the broker gone under its confirmation, the lock falling under the question\n");
+        std::fflush(stdout);
+        const QString question = QString::fromUtf8("连接交易服务器失败,是否连接下一个交易服务器");
+        QJsonObject alert;
+        screen_.waitUntil("the confirmation", [&] {
+            alert = hook_.call({"alert"})["alert"].toObject();
+            return alert["text"].toString().contains(QString::fromUtf8("委托数量:   100股"));
+        });
+        const qulonglong confirmation = alert["id"].toString().toULongLong();
+        broker.kill();
+        broker.waitForFinished(kHangMs);
+        screen_.waitUntil("the reconnection's question", [&] {
+            alert = hook_.call({"alert"})["alert"].toObject();
+            return alert["text"].toString().startsWith(question);
+        });
+        const qulonglong asked = alert["id"].toString().toULongLong();
+        if (!waitFor([&] { return x_.inFront(asked); }, kInFrontMs))
+            throw StepFailed("the question is not in front: " + x_.describe(asked).toStdString());
+        capture("question-over-the-confirmation");
+        hook_.act({"advance", "61"});
+        screen_.waitUntil("the lock", [&] { return screen_.shows(kMain, kLocked); });
+        if (!waitFor([&] { return x_.mapState(confirmation) != "IsViewable"; }, kInFrontMs))
+            throw StepFailed("the confirmation stayed on screen");
+        // The notice in the confirmation's place, then the question again in front.
+        const QString notSent = QString::fromUtf8("交易已锁定,委托未发送!");
+        screen_.waitUntil("the notice taking keys", [&] {
+            alert = hook_.call({"alert"})["alert"].toObject();
+            return alert["text"].toString() == notSent && alert["enabled"].toBool();
+        });
+        capture("question-and-notice");
+        if (x_.mapState(asked) != "IsViewable")
+            throw StepFailed("the question went with the confirmation: " + x_.describe(asked).toStdString());
+        hook_.act({"answer", QString::fromUtf8("确定")});
+        screen_.waitUntil("the question in front again", [&] {
+            alert = hook_.call({"alert"})["alert"].toObject();
+            return alert["id"].toString().toULongLong() == asked;
+        });
+        if (!waitFor([&] { return x_.inFront(asked); }, kInFrontMs))
+            throw StepFailed("the question is not in front: " + x_.describe(asked).toStdString());
+        hook_.act({"answer", QString::fromUtf8("否")});
+        screen_.waitUntil("the question answered", [&] { return screen_.alert().isEmpty(); });
+        if (!waitFor([&] { return x_.mapState(asked) != "IsViewable"; }, kInFrontMs))
+            throw StepFailed("the question stayed on screen after its answer");
+        std::printf("order: the question outlived the confirmation and took its answer\n");
         std::fflush(stdout);
     }
 
