@@ -438,8 +438,9 @@ TEST_F(OrderFormSidesAndAccounts, EveryAcceptedOrderBringsTheFiguresBesideTheFor
 
 // The customer opens 担保品卖出 from the function tree and types the order from the keyboard: code,
 // Enter, price, Enter, quantity, Enter. The code's answers move the focus to the price on their own,
-// before his Enter reaches the form or after it: either way the price goes into the price field,
-// the quantity into the quantity, and the order sent is the one he typed.
+// just before his Enter reaches the form or after it: either way the price goes into the price
+// field, the quantity into the quantity, and the order sent is the one he typed. An Enter pressed
+// once he has seen the price (a moment later) takes the form's price and moves on to the quantity.
 TEST_F(OrderFormSidesAndAccounts, AnOrderTypedAheadInTheTreesFormIsTheOneTyped) {
     ReplyGate lookups;
     lookups.open();
@@ -454,8 +455,20 @@ TEST_F(OrderFormSidesAndAccounts, AnOrderTypedAheadInTheTreesFormIsTheOneTyped) 
         return driver.backOffice().answer(r);
     });
     start("990001", "654321");
-    for (const bool answerFirst : {true, false}) {
-        SCOPED_TRACE(answerFirst ? "the code's answers before the Enter" : "the Enter before the answers");
+    enum class Enter { JustAfterTheAnswers, BeforeTheAnswers, OnThePriceSeen };
+    const struct {
+        const char* name;
+        Enter enter;
+    } rows[] = {
+        {"the code's answers just before the Enter", Enter::JustAfterTheAnswers},
+        {"the Enter before the answers", Enter::BeforeTheAnswers},
+        {"the Enter on the price seen", Enter::OnThePriceSeen},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // What the last row's answered notice left due has run.
+        driver.clock().advance(1);
+        AppDriver::settle();
         ASSERT_TRUE(clickTradeNode(panel(), "卖券还款", ""));
         ASSERT_TRUE(clickTradeNode(panel(), "担保品卖出", ""));
         ASSERT_TRUE(settleTradePages(driver, panel()));
@@ -470,29 +483,41 @@ TEST_F(OrderFormSidesAndAccounts, AnOrderTypedAheadInTheTreesFormIsTheOneTyped) 
 
         const std::size_t from = driver.tradeBroker().requests().size();
         const auto figuresShown = [&] { return !form.maxbuysellLabel().stringValue().empty(); };
-        if (answerFirst) {
-            keys("000002");
-            ASSERT_TRUE(runUntil(form, figuresShown));
-            key(Qt::Key_Return);
-        } else {
+        if (row.enter == Enter::BeforeTheAnswers) {
             lookups.close();
             keys("000002");
             key(Qt::Key_Return);
             lookups.open();
             ASSERT_TRUE(runUntil(form, figuresShown));
+        } else {
+            keys("000002");
+            ASSERT_TRUE(runUntil(form, figuresShown));
+            if (row.enter == Enter::OnThePriceSeen) {
+                ASSERT_TRUE(runUntil(form, [&] { return window->focusWidget() == &form.gppriceText(); }));
+                driver.clock().advance(ETradeWTView::kTypedAheadSeconds);
+                AppDriver::settle();
+            }
+            key(Qt::Key_Return);
         }
-        ASSERT_EQ(window->focusWidget(), &form.gppriceText());
-        // Over the price the form put in.
-        key(Qt::Key_A, Qt::ControlModifier);
-        keys("21.50");
-        key(Qt::Key_Return);
+        std::string price = "21.50";
+        if (row.enter == Enter::OnThePriceSeen) {
+            ASSERT_EQ(window->focusWidget(), &form.gpnumText());
+            price = form.gppriceText().stringValue();
+            ASSERT_FALSE(price.empty());
+        } else {
+            ASSERT_EQ(window->focusWidget(), &form.gppriceText());
+            // Over the price the form put in.
+            key(Qt::Key_A, Qt::ControlModifier);
+            keys("21.50");
+            key(Qt::Key_Return);
+        }
         keys("100");
         driver.alerts().clear();
         key(Qt::Key_Return);
         ASSERT_TRUE(runUntil(form, [&] { return driver.alertTexts().size() >= 2; }));
         const auto orders = requestsSince(from, kOrder);
         ASSERT_EQ(orders.size(), 1u);
-        EXPECT_EQ(simbroker::lastField(orders[0], "F145"), "21.50");
+        EXPECT_EQ(simbroker::lastField(orders[0], "F145"), price);
         EXPECT_EQ(simbroker::lastField(orders[0], "F144"), "100");
         EXPECT_EQ(simbroker::lastField(orders[0], "F123"), "0600000001");
         EXPECT_EQ(driver.alertTexts()[1], "委托已受理");

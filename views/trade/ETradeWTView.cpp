@@ -89,7 +89,8 @@ ETradeWTView::ETradeWTView(const ui::Rect& frame, EGetData& hub, AppClock& clock
       leftBlankWidth_(showType == kPanel ? 2 : 5),
       viewRect_(frame),
       refocus_(clock),
-      submit_(clock) {
+      submit_(clock),
+      typedAhead_(clock) {
     tradepage::openLink(link_, hub);
     TradePage::setTag(-1);
     if (const auto& state = hub.clientinfos()) {
@@ -653,13 +654,13 @@ void ETradeWTView::focusOnAnswer(QWidget* from, QWidget* to) {
         return;
     }
     answerFocus_ = to;
-    movedOnAnswer_ = true;
+    typedAhead_.schedule(kTypedAheadSeconds, [] {});
     focus(to);
 }
 
 void ETradeWTView::customerTookFocus() {
     answerFocus_ = nullptr;
-    movedOnAnswer_ = false;
+    typedAhead_.cancel();
 }
 
 int ETradeWTView::tradeType() const {
@@ -762,15 +763,16 @@ void ETradeWTView::getFocus(int) {
 }
 
 void ETradeWTView::getEnter(int fieldTag) {
-    // An Enter pressed in the field an answer has just moved to, before the customer acted there,
-    // was typed for the field before: the answer already took the focus where it would have, and
-    // moving on once more would put the keys typed after it into the next field (a price typed
-    // into the quantity).
+    // An Enter that reaches the field an answer moved the focus to within a moment of the move, the
+    // customer not having acted there, was typed ahead for the field before: the answer already
+    // took the focus where that Enter would have, and moving on once more would put the keys typed
+    // after it into the next field (a price typed into the quantity). One pressed later, on the
+    // price the customer has read, moves on.
     const ui::Window* window = hostWindow();
     QWidget* const field = fieldTag == kPriceTag      ? gppriceText_
                            : fieldTag == kQuantityTag ? gpnumText_
                                                       : nullptr;
-    if (movedOnAnswer_ && field != nullptr && field == answerFocus_ && window != nullptr &&
+    if (typedAhead_.pending() && field != nullptr && field == answerFocus_ && window != nullptr &&
         window->firstResponder() == field) {
         customerTookFocus();
         return;

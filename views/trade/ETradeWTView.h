@@ -51,6 +51,9 @@ public:
     static constexpr int kFundsCaption = 568;
     static constexpr int kMaximumCaption = 569;
     static constexpr int kQuantityCaption = 570;
+    // How long after an answer moved the focus an Enter reaching that field counts as typed ahead
+    // for the field before: shorter than a customer takes to read the price and answer it.
+    static constexpr double kTypedAheadSeconds = 0.3;
 
     // The hub and the clock must outlive the form.
     ETradeWTView(const ui::Rect& frame, EGetData& hub, AppClock& clock, int showType);
@@ -259,8 +262,6 @@ private:
     // Where the form last put the focus for the code in the field: the code field once the code is
     // in, the price field after the first price. None once the customer has taken the focus.
     QWidget* answerFocus_ = nullptr;
-    // Set when an answer has just moved the focus on to answerFocus_, until the customer acts there.
-    bool movedOnAnswer_ = false;
     bool m_bOnlyRunOne_ = true;
     bool baddflag_ = false;
     bool m_bbusy_ = false;
@@ -320,6 +321,9 @@ private:
     std::map<std::int16_t, std::function<void()>> again_;
     views_trade_detail::TimerSlot refocus_;
     views_trade_detail::TimerSlot submit_;
+    // Pending for a moment after an answer moved the focus on to answerFocus_, until the customer
+    // acts there.
+    views_trade_detail::TimerSlot typedAhead_;
     // Last: ends first, so that no answer reaches a form that is going.
     std::optional<TradePageLink> link_;
 };
