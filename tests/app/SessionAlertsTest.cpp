@@ -171,6 +171,17 @@ protected:
             EXPECT_EQ(alert.buttons.size(), 1u) << alert.message;
         }
         EXPECT_FALSE(closed(kWaitingForRelogin));
+        // What the session asks by itself once it is back (the page's query again) has reached the
+        // broker first.
+        ETradeComm& comm = driver.hub().tradeComm();
+        ASSERT_TRUE(turnUntil([&] {
+            TradePage* page = driver.hub().tradeLoginFlag() && view().tradeView() != nullptr
+                                  ? panel().bodyView().userInfo()
+                                  : nullptr;
+            return (page == nullptr || page->IsCanQueryOther()) && comm.queuedRequests() == 0 &&
+                   !comm.isRequestInFlight();
+        }));
+        AppDriver::settle();
         const std::size_t before = driver.tradeBroker().requests().size();
         for (std::size_t i = 0; i < alerts.size(); ++i) {
             driver.alerts().answerOpen(0, ui::AlertDefault);
