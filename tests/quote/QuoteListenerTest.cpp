@@ -30,10 +30,10 @@ TEST(QuoteFaultListTest, QuoteKindsAreTakenAndTheRestHandedOn) {
     EXPECT_DOUBLE_EQ(parsed.flood, 0.03);
     EXPECT_EQ(rest, "delay=5ms,close=0.2");
     // A delay in plain milliseconds, without its unit, as the fault switches have always taken it.
-    for (const auto& [spec, ms] : {std::pair{"quote-delay=2500", 2500}, std::pair{"quote-delay=0", 0},
-                                   std::pair{"quote-delay=2147483647", 2147483647}}) {
-        ASSERT_TRUE(simbroker::QuoteFaultList::parse(spec, parsed, rest, error)) << spec << ": " << error;
-        EXPECT_EQ(parsed.delayMs, ms) << spec;
+    for (const auto& [faults, ms] : {std::pair{"quote-delay=2500", 2500}, std::pair{"quote-delay=0", 0},
+                                     std::pair{"quote-delay=2147483647", 2147483647}}) {
+        ASSERT_TRUE(simbroker::QuoteFaultList::parse(faults, parsed, rest, error)) << faults << ": " << error;
+        EXPECT_EQ(parsed.delayMs, ms) << faults;
     }
     for (const char* bad : {"quote-drop=0.1", "quote-split=2", "quote-delay=2s", "quote-close=x"}) {
         EXPECT_FALSE(simbroker::QuoteFaultList::parse(bad, parsed, rest, error)) << bad;

@@ -325,8 +325,10 @@ TEST(MessageBoxPresenter, AnAlertOverAQuestionStaysWhenTheQuestionIsClosed) {
         QTimer::singleShot(0, [&] {
             QPointer<QMessageBox> question = visibleBox("是否下单?");
             ASSERT_TRUE(question);
+            // The offscreen platform activates a shown window through the event queue.
             question->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(question));
+            QApplication::processEvents();
+            ASSERT_EQ(QApplication::activeWindow(), question.data());
             QTimer::singleShot(0, [&] {
                 over = visibleBox("连接交易服务器失败");
                 ASSERT_TRUE(over);
