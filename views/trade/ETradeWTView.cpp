@@ -772,12 +772,12 @@ void ETradeWTView::getEnter(int fieldTag) {
     QWidget* const field = fieldTag == kPriceTag      ? gppriceText_
                            : fieldTag == kQuantityTag ? gpnumText_
                                                       : nullptr;
-    if (typedAhead_.pending() && field != nullptr && field == answerFocus_ && window != nullptr &&
-        window->firstResponder() == field) {
-        customerTookFocus();
+    const bool typedAhead = typedAhead_.pending() && field != nullptr && field == answerFocus_ &&
+                            window != nullptr && window->firstResponder() == field;
+    customerTookFocus();
+    if (typedAhead) {
         return;
     }
-    customerTookFocus();
     switch (fieldTag) {
         case kPriceTag:
         case kRepaymentTag:
