@@ -184,26 +184,18 @@ int EGetData::showAlert(const std::string& text) {
 }
 
 void EGetData::showTradeAlert(const std::string& text) {
-    tellTradeNotice(text, {});
+    tellTradeNotice(text, [] {});
 }
 
 void EGetData::tellTradeNotice(const std::string& text, std::function<void()> over) {
     const bool link = closesWithTheRelogin(text);
     loop_.post([this, text, link, over = std::move(over), group = link ? sessionAlerts_ : tradePageAlerts_] {
         if (group != (link ? sessionAlerts_ : tradePageAlerts_)) {
-            if (over) {
-                over();
-            }
+            over();
             return;
         }
         openSessionAlert(
-            "提示", text, {"确定"},
-            [over](int) {
-                if (over) {
-                    over();
-                }
-            },
-            kNoAlertGroup);
+            "提示", text, {"确定"}, [over](int) { over(); }, kNoAlertGroup);
     });
 }
 
