@@ -1,6 +1,7 @@
 #include "views/trade/ETradeWTView.h"
 
 #include <QColor>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 
@@ -73,6 +74,26 @@ void colourButton(ui::Button& button, const std::string& title, bool buy) {
 bool timedOut(const TradeAnswer& answer) {
     return answer.reply.IsTimeOut();
 }
+
+// Tells of every key pressed in a field that types a character other than a digit.
+class NonDigitKeys : public QObject {
+public:
+    NonDigitKeys(QObject* parent, std::function<void()> typed) : QObject(parent), typed_(std::move(typed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit()) {
+                typed_();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> typed_;
+};
 
 }  // namespace
 
@@ -185,6 +206,14 @@ void ETradeWTView::buildControls() {
     gpnumdwLabel_ = makeUnit("股");
     gpnumText_ = makeField(kQuantityTag, {.maxLength = 9});
     QObject::connect(gpnumText_, &QLineEdit::textEdited, gpnumText_, [this] { customerTookFocus(); });
+    // A key that types no digit (a '.', a letter) means the customer is typing something else than a
+    // quantity: what the field holds is no longer read as one, until it is emptied.
+    gpnumText_->installEventFilter(new NonDigitKeys(gpnumText_, [this] { refuseQuantity(true); }));
+    QObject::connect(gpnumText_, &QLineEdit::textChanged, gpnumText_, [this](const QString& text) {
+        if (text.isEmpty()) {
+            refuseQuantity(false);
+        }
+    });
     numStepper_ = new ui::Stepper(ui::Rect{});
     numStepper_->setValue(50);
     numStepper_->setAction([this](ui::Stepper&) { numChange(); });
@@ -604,7 +633,9 @@ std::vector<const GdmxInfo*> ETradeWTView::offeredAccounts() const {
     const auto& state = hub_.clientinfos();
     if (state && state->gdinfos().gddms()) {
         for (const GdmxInfo& account : *state->gdinfos().gddms()) {
-            offered.push_back(&account);
+            if (figures_->fitsCode(account)) {
+                offered.push_back(&account);
+            }
         }
     }
     return offered;
@@ -699,6 +730,7 @@ void ETradeWTView::priceChange() {
 
 void ETradeWTView::numChange() {
     customerTookFocus();
+    refuseQuantity(false);
     gpnumText_->setStringValue(steppedQuantity(gpnumText_->stringValue(), numStepper_->lastDirection(),
                                                unit(), maxbuysellLabel_->stringValue()));
 }
@@ -712,8 +744,14 @@ void ETradeWTView::allNumClick() {
     customerTookFocus();
     const std::int64_t most = whole(maxbuysellLabel_->stringValue());
     if (most > 0) {
+        refuseQuantity(false);
         gpnumText_->setStringValue(std::to_string(most));
     }
+}
+
+void ETradeWTView::refuseQuantity(bool refused) {
+    quantityRefused_ = refused;
+    gpnumText_->setTextColor(refused ? ui::Color::red() : ui::Color::black());
 }
 
 void ETradeWTView::xjhkAllMoneyButton() {
@@ -748,8 +786,10 @@ void ETradeWTView::getEnter(int fieldTag) {
     }
     switch (fieldTag) {
         case kPriceTag:
-        case kRepaymentTag:
             focus(gpnumText_);
+            break;
+        case kRepaymentTag:
+            doneButtonClick();
             break;
         case kCodeTag:
             focus(gppriceText_);
@@ -915,6 +955,12 @@ void ETradeWTView::doneButtonClick() {
     if (!IsCanQueryOther()) {
         return;
     }
+    if (tradeType() != 22 && (quantityRefused_ || !wholeQuantityText(gpnumText_->stringValue()))) {
+        // Never a quantity read out of a price: the customer types it again.
+        gpnumText_->setStringValue("");
+        askAlert(kQuantityNotWholeText, 3);
+        return;
+    }
     gpnumText_->setStringValue(normalizeQuantity(gpnumText_->stringValue()));
     if (tradeType() == 22) {
         xjhkdoBuySell();
@@ -940,6 +986,12 @@ void ETradeWTView::doBuySell() {
     entry.hasAccount = account() != nullptr;
     if (const auto failure = checkOrder(entry)) {
         askAlert(failure->message, failure->focusTag);
+        return;
+    }
+    // The holdings' answer may still give the sell another shareholder code: no order is confirmed
+    // under one it would change.
+    if (figures_->waitingForHoldings()) {
+        askAlert(kWaitingForHoldingsText, 3);
         return;
     }
     gddmCombobox_->setStringValue(account()->GetGdDescribe());
@@ -1088,6 +1140,7 @@ void ETradeWTView::codeLookedUp(int oldMarket) {
         bjfsCombobox_->selectItemAtIndex(0);
     }
     dealTitleS();
+    gddmCombobox_->reloadData();
 }
 
 void ETradeWTView::pledgeCode() {
@@ -1153,6 +1206,10 @@ void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) 
     }
     const std::string text = orderResultText(result, brokerId(), index == kRepaymentRequest);
     const bool accepted = result.outcome == OrderOutcome::Accepted;
+    if (accepted && index == kRepaymentRequest) {
+        // Repaid: the amount is not there to be repaid twice.
+        xjhkpriceText_->setStringValue("");
+    }
     // Shown from the run loop, not from inside the reply's delivery.
     submit_.schedule(0, [this, text, accepted, index] {
         tradepage::tellOutcome(hub_, *this, text, [this, accepted, index](int answer) {

@@ -164,7 +164,7 @@ private:
     void placeQuantityRows(int maxRow, int quantityRow);
     void choosePriceType(int index);
     void chooseAccount(int index);
-    // The accounts the box offers.
+    // The accounts the box offers: those of the code's market once its lookup has told it.
     std::vector<const GdmxInfo*> offeredAccounts() const;
     // The account the form starts with: the one the customer chose, else the first of the current
     // fund account, else the first of the list.
@@ -212,6 +212,8 @@ private:
     void numChange();
     void xjhkpriceChange();
     void allNumClick();
+    // Marks what the quantity field holds as no quantity (in red), or takes the mark off.
+    void refuseQuantity(bool refused);
     void xjhkAllMoneyButton();
     void HZFXChange(int index);
 
@@ -234,6 +236,8 @@ private:
     // in, the price field after the first price. None once the customer has taken the focus.
     QWidget* answerFocus_ = nullptr;
     bool m_bbusy_ = false;
+    // The quantity field refused a key since it was last empty.
+    bool quantityRefused_ = false;
     // An order (or a cash repayment) as the question shows it: built before 交易确认 is asked and sent
     // as it stands once confirmed, whatever the form shows by then.
     struct ConfirmedOrder {
