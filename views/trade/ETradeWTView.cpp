@@ -535,7 +535,7 @@ void ETradeWTView::onviewWillAppear() {
     if (state && state->gdinfos().gddms() && !state->gdinfos().gddms()->empty()) {
         const auto& list = *state->gdinfos().gddms();
         const int first = startingAccount(list);
-        gddmCombobox_->reloadData();
+        reloadAccounts();
         figures_->takeAccount(list[static_cast<std::size_t>(first)]);
     }
     m_nsjfsindex_ = 0;
@@ -628,26 +628,26 @@ int ETradeWTView::startingAccount(const std::vector<GdmxInfo>& list) {
     return std::max(first, 0);
 }
 
-std::vector<const GdmxInfo*> ETradeWTView::offeredAccounts() const {
-    std::vector<const GdmxInfo*> offered;
+void ETradeWTView::reloadAccounts() {
+    offered_.clear();
     const auto& state = hub_.clientinfos();
     if (state && state->gdinfos().gddms()) {
         for (const GdmxInfo& account : *state->gdinfos().gddms()) {
             if (figures_->fitsCode(account)) {
-                offered.push_back(&account);
+                offered_.push_back(account);
             }
         }
     }
-    return offered;
+    gddmCombobox_->reloadData();
 }
 
 void ETradeWTView::chooseAccount(int index) {
-    const auto offered = offeredAccounts();
-    if (index < 0 || index >= static_cast<int>(offered.size())) {
+    const auto& state = hub_.clientinfos();
+    if (!state || !state->gdinfos().gddms() || index < 0 || index >= static_cast<int>(offered_.size())) {
         gddmCombobox_->setStringValue("");
         return;
     }
-    figures_->chooseAccount(*offered[static_cast<std::size_t>(index)]);
+    figures_->chooseAccount(offered_[static_cast<std::size_t>(index)]);
 }
 
 void ETradeWTView::choosePriceType(int index) {
@@ -818,7 +818,7 @@ void ETradeWTView::getEsc(int) {
 
 int ETradeWTView::numberOfItems(ui::ComboBox& box) {
     if (&box == gddmCombobox_) {
-        return static_cast<int>(offeredAccounts().size());
+        return static_cast<int>(offered_.size());
     }
     if (&box == bjfsCombobox_) {
         return static_cast<int>(priceTypes(market()).size());
@@ -837,9 +837,8 @@ std::string ETradeWTView::itemAt(ui::ComboBox& box, int index) {
         return {};
     }
     if (&box == gddmCombobox_) {
-        const auto offered = offeredAccounts();
-        return index < static_cast<int>(offered.size())
-                   ? offered[static_cast<std::size_t>(index)]->GetGdDescribe()
+        return index < static_cast<int>(offered_.size())
+                   ? offered_[static_cast<std::size_t>(index)].GetGdDescribe()
                    : std::string();
     }
     if (&box == bjfsCombobox_) {
@@ -1140,7 +1139,7 @@ void ETradeWTView::codeLookedUp(int oldMarket) {
         bjfsCombobox_->selectItemAtIndex(0);
     }
     dealTitleS();
-    gddmCombobox_->reloadData();
+    reloadAccounts();
 }
 
 void ETradeWTView::pledgeCode() {

@@ -164,8 +164,9 @@ private:
     void placeQuantityRows(int maxRow, int quantityRow);
     void choosePriceType(int index);
     void chooseAccount(int index);
-    // The accounts the box offers: those of the code's market once its lookup has told it.
-    std::vector<const GdmxInfo*> offeredAccounts() const;
+    // Fills the box with the accounts it offers: those of the code's market once its lookup has
+    // told it. A pick names an entry of the list as the box showed it, whatever lookup runs since.
+    void reloadAccounts();
     // The account the form starts with: the one the customer chose, else the first of the current
     // fund account, else the first of the list.
     int startingAccount(const std::vector<GdmxInfo>& list);
@@ -251,6 +252,8 @@ private:
     std::optional<ConfirmedOrder> orderOnScreen();
     std::optional<ConfirmedOrder> confirmed_;
     std::vector<QuoteRow> pkShowArray_;
+    // What the shareholder box lists: copies, as a logout replaces the client state that holds them.
+    std::vector<GdmxInfo> offered_;
 
     showBodyDelegate* showDelegate_ = nullptr;
     BodyDelegate* bDelegates_ = nullptr;

@@ -302,6 +302,24 @@ TEST_F(OrderForm, OnlyTheShareholderCodesOfTheStocksMarketAreOffered) {
         ASSERT_NE(form.account(), nullptr);
         EXPECT_EQ(form.account()->gddm().value_or(""), c.shareholders[0]);
     }
+    // A pick while the next code's lookup is on its way takes the entry the box shows.
+    auto gate = std::make_shared<ReplyGate>();
+    gate->open();
+    host.listener.setRequestObserver([gate](const simbroker::TradeRequestRecord& r) {
+        if (r.reqIndex == 62) {
+            gate->pass();
+        }
+    });
+    form.gpcodeText().setStringValue("");
+    ASSERT_TRUE(lookUp("600000"));
+    gate->close();
+    form.gpcodeText().setStringValue("");
+    type(form.gpcodeText(), "000001");
+    ASSERT_TRUE(host.runUntil([&] { return gate->waiting() == 1; }));
+    pick(form.gddmCombobox(), 0);
+    EXPECT_EQ(form.account()->gddm().value_or(""), "A100000001");
+    gate->open();
+    host.listener.setRequestObserver(nullptr);
 }
 
 // An index is known to the broker but cannot be traded: its lookup says so at once in the name's
