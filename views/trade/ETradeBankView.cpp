@@ -863,21 +863,29 @@ void ETradeBankView::handleResult(int result, int tag) {
         // been laid out or emptied while it waited.
         action_.schedule(0, [this] { sendConfirmed(); });
     } else {
-        refocus_.schedule(0.1, [this, tag] { dealErrorFocus(std::to_string(tag)); });
+        refocus_.schedule(views_trade_detail::kRefocusAfterAlert, [this, tag] { dealErrorFocus(tag); });
     }
 }
 
-void ETradeBankView::dealErrorFocus(const std::string& tag) {
-    if (tag == std::to_string(kFocusBank)) {
-        // Mode 14 hides the bank chooser: the source account is the one to correct.
-        focus(this->tag() == kFundAccounts ? zczhComboBox_ : xzyhComboBox_);
-    } else if (tag == std::to_string(kFocusBankPassword)) {
-        focus(yhmmText_);
-    } else if (tag == std::to_string(kFocusFundPassword)) {
-        focus(zjmmText_);
-    } else if (tag == std::to_string(kFocusAmount)) {
-        focus(zzjeText_);
-    } else if (tag == std::to_string(kFocusDestination)) {
-        focus(zrzhComboBox_);
+void ETradeBankView::dealErrorFocus(int tag) {
+    switch (tag) {
+        case kFocusBank:
+            // Mode 14 hides the bank chooser: the source account is the one to correct.
+            focus(this->tag() == kFundAccounts ? zczhComboBox_ : xzyhComboBox_);
+            break;
+        case kFocusBankPassword:
+            focus(yhmmText_);
+            break;
+        case kFocusFundPassword:
+            focus(zjmmText_);
+            break;
+        case kFocusAmount:
+            focus(zzjeText_);
+            break;
+        case kFocusDestination:
+            focus(zrzhComboBox_);
+            break;
+        default:
+            break;
     }
 }

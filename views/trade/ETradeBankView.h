@@ -21,6 +21,7 @@
 #include "views/base/getFocusDelegate.h"
 #include "views/trade/BodyDelegate.h"
 #include "views/trade/TradePage.h"
+#include "views/trade/detail/AlertRefocus.h"
 #include "views/trade/detail/TimerSlot.h"
 
 class EGetData;
@@ -93,7 +94,7 @@ public:
     void doneButtonClickZJGJ();
     void doneButtonClickDZJZZ();
     void handleResult(int result, int tag);
-    void dealErrorFocus(const std::string& tag);
+    void dealErrorFocus(int tag);
 
     // getFocusDelegate.
     void getFocus(int) override {}
