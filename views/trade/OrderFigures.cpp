@@ -135,11 +135,7 @@ bool OrderFigures::fitsCode(const GdmxInfo& account) const {
     }
     const std::int16_t type = state->GetScNoZS_FromCode(code, market_);
     GdMarket of{};
-    if (type == 4) {
-        of = GdMarket::SZA;
-    } else if (type == 5) {
-        of = GdMarket::SHA;
-    } else if (!gdMarketOfType(type, of)) {
+    if (!gdMarketOfCodeType(type, of)) {
         // A code whose market names no account type takes any account.
         return true;
     }
