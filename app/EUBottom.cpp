@@ -134,7 +134,8 @@ void EUBottom::showTipLine() {
 }
 
 double EUBottom::minimumWidth() const {
-    std::vector<std::string> tips{kNotConnectedTip, kReconnectingTip, kClickReconnectTip};
+    std::vector<std::string> tips{kNotConnectedTip, kReconnectingTip, kClickReconnectTip,
+                                  kConfirmedWaitingTip};
     if (const auto& state = eGetData()->clientinfos()) {
         if (const auto& sites = state->localhqsites().tradesites()) {
             for (const TradeSite& site : *sites) {

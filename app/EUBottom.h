@@ -63,8 +63,8 @@ public:
     void mouseUp(const ui::MouseEvent& event) override;
 
     // The narrowest width that shows the four indexes and, after them, the tip line whole and clear of
-    // the edge with each tip of the quote connection: every quote site's name, not connected,
-    // reconnecting. (The
+    // the edge with each tip of the quote connection (every quote site's name, not connected,
+    // reconnecting) and that of a confirmed request's wait. (The
     // server's count-down is longer: narrower than it needs, it is cut at its end.)
     double minimumWidth() const;
     // The text of one index value: last price, change and change rate.
