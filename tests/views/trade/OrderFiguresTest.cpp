@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -86,6 +87,7 @@ protected:
         });
     }
     void TearDown() override {
+        host.listener.setRequestObserver(nullptr);
         gate->open();
         figures.reset();
         link.reset();
@@ -134,12 +136,13 @@ protected:
         return false;
     }
 
-    TradePanelHost host;
+    // Before the host: the broker's thread reads them until the host has stopped it.
     std::shared_ptr<ReplyGate> gate = std::make_shared<ReplyGate>();
     std::mutex heldMutex;
     std::set<int> heldIndexes;
     // Indexes whose next answer is unreadable.
     std::set<int> spoiled;
+    TradePanelHost host;
     std::optional<TradePageLink> link;
     FakeForm form;
     std::unique_ptr<OrderFigures> figures;
