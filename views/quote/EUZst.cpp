@@ -474,7 +474,7 @@ void EUZst::sendInfoTitles() {
     query.setcode = setcode();
     const std::string code = gpcode();
     const std::uint64_t serial = titlesRequest_.sent();
-    link->requestInfoTitles(query, [this, code, serial](QuoteAnswer<InfoTitleResult> answer) {
+    auto reply = [this, code, serial](QuoteAnswer<InfoTitleResult> answer) {
         titlesRequest_.answered(serial, answer.failure);
         if (!answer.ok() || answer.records.RESULTSTAT < 1 || code != gpcode()) {
             return;
@@ -487,7 +487,9 @@ void EUZst::sendInfoTitles() {
             zst_->setHaveMineFlag(false);
             zst_->redraw();
         }
-    });
+    };
+    // The titles only mark the chart: they never hold up a load.
+    link->requestInfoTitles(query, std::move(reply), QuoteRequestRank::Side);
 }
 
 void EUZst::showChart(std::int32_t which) {
