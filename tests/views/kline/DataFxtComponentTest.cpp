@@ -417,6 +417,7 @@ public:
     MOCK_METHOD(std::optional<StockInfo>, getPreStockInfo, (const std::string&, std::int32_t), (override));
     MOCK_METHOD(void, closeKeyBoard, (), (override));
     MOCK_METHOD(void, startReconnect, (), (override));
+    MOCK_METHOD(bool, quoteLineDown, (), (override));
 };
 
 TEST_F(Loaded, DoubleClicksShowAndHideTheCrossAndSwitchChartsInTheAxisStrip) {
