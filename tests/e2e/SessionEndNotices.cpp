@@ -3,8 +3,9 @@
 // driven through its test command socket, while the X server is asked what it shows and real keys
 // (xdotool) answer. Round after round an order is placed and the session ended by 切换用户, 退出交易,
 // 锁定 → 退出 or closing the main window, with the order sent (the broker never answers FuncID 202)
-// and with it queued behind a request the broker never answers. Each time the notice's X window must
-// be mapped, the active window and on top of the stacking order; Return typed at the X server must
+// and with it queued behind a query the broker never answers (an order waits for such a query only a
+// moment before it goes out, unanswered too: there either notice counts). Each time the notice's X window
+// must be mapped, the active window and on top of the stacking order; Return typed at the X server must
 // answer it; then the login window that follows (or the main window) must be the active one, and the
 // login window must take typed keys and Return, which log in for the next round. A capture of the
 // screen with each notice goes to the output folder. A notice not in front is counted, answered
@@ -101,6 +102,7 @@ public:
                 std::printf("round %d: %s, order %s\n", round_, nameOf(ending),
                             atOnce                  ? "answered and at once"
                             : expected == kSentText ? "sent"
+                            : expected.isEmpty()    ? "queued or sent"
                                                     : "queued");
                 std::fflush(stdout);
                 placeOrder(atOnce ? QString() : expected);
@@ -139,7 +141,8 @@ public:
                 });
                 const qulonglong notice = alert["id"].toString().toULongLong();
                 int restartedQuote = broker.quotePort, restartedTrade = broker.tradePort;
-                if (!e2e::startBroker(broker.process, simbroker, log_, restartedQuote, restartedTrade, faults) ||
+                if (!e2e::startBroker(broker.process, simbroker, log_, restartedQuote, restartedTrade,
+                                      faults) ||
                     restartedQuote != broker.quotePort || restartedTrade != broker.tradePort)
                     throw StepFailed("the simulated broker did not start again on its ports");
                 answerTheUnknownOutcome(notice);
@@ -158,7 +161,8 @@ public:
                                        [&] { return activeInTheProgram(question); });
                     x_.xdotool({"key", "Return"});
                 }
-                screen_->waitUntil("the login window saying why", [&] { return screen_->shows(kLogin, kReloginRefused); });
+                screen_->waitUntil("the login window saying why",
+                                   [&] { return screen_->shows(kLogin, kReloginRefused); });
                 std::printf("round %d: %s, then the login window\n", round_,
                             asked ? "the question after the notice" : "the relogin refused at once");
                 logInAtTheLoginWindow(false);
@@ -443,15 +447,17 @@ private:
         inFront = inFront && alone();
         ++notices_;
         if (inFront) {
-            screen_->waitUntil("the notice active in the program", [&] { return activeInTheProgram(notice); });
+            screen_->waitUntil("the notice active in the program",
+                               [&] { return activeInTheProgram(notice); });
             inFront = alone();
         }
         if (inFront) {
             x_.xdotool({"key", "Return"});
         } else {
             ++lost_;
-            std::printf("round %d: the notice of the unknown outcome is not in front alone: %s, login window %s\n",
-                        round_, qPrintable(x_.describe(notice)), windowId(kLogin) ? "shown" : "not shown");
+            std::printf(
+                "round %d: the notice of the unknown outcome is not in front alone: %s, login window %s\n",
+                round_, qPrintable(x_.describe(notice)), windowId(kLogin) ? "shown" : "not shown");
             std::fflush(stdout);
             hook_->act({"answer", "确定"});
         }
@@ -487,8 +493,9 @@ int main(int argc, char** argv) {
         args = args.mid(2);
     }
     if (args.size() < 7) {
-        std::fprintf(stderr, "usage: session_end_notices [--delay-rounds N | --kill-rounds N] HVMB SIMBROKER "
-                             "OPENBOX XDOTOOL XWININFO XPROP OUTPUT_FOLDER [ROUNDS]\n");
+        std::fprintf(stderr,
+                     "usage: session_end_notices [--delay-rounds N | --kill-rounds N] HVMB SIMBROKER "
+                     "OPENBOX XDOTOOL XWININFO XPROP OUTPUT_FOLDER [ROUNDS]\n");
         return 2;
     }
     const QString hvmb = args[0], simbroker = args[1], openbox = args[2], output = args[6];
@@ -520,7 +527,8 @@ int main(int argc, char** argv) {
             }
             endings.push_back(Ending::SwitchUser);
             run.run(simbroker, hvmb, "noreplyon=" + kOrderFunction, endings, kSentText, false);
-            run.run(simbroker, hvmb, "noreplyon=" + kMaximumFunction, endings, kQueuedText, false);
+            run.run(simbroker, hvmb, "noreplyon=" + kMaximumFunction + ",noreplyon=" + kOrderFunction,
+                    endings, {}, false);
             run.runBrokerKills(simbroker, hvmb, rounds);
         }
     } catch (const StepFailed& failure) {
