@@ -139,7 +139,8 @@ public:
                 });
                 const qulonglong notice = alert["id"].toString().toULongLong();
                 int restartedQuote = broker.quotePort, restartedTrade = broker.tradePort;
-                if (!e2e::startBroker(broker.process, simbroker, log_, restartedQuote, restartedTrade, faults) ||
+                if (!e2e::startBroker(broker.process, simbroker, log_, restartedQuote, restartedTrade,
+                                      faults) ||
                     restartedQuote != broker.quotePort || restartedTrade != broker.tradePort)
                     throw StepFailed("the simulated broker did not start again on its ports");
                 answerTheUnknownOutcome(notice);
@@ -154,11 +155,13 @@ public:
                 if (asked) {
                     const qulonglong question = alert["id"].toString().toULongLong();
                     waitInFront("the question", question);
-                    screen_->waitUntil("the question active in the program",
-                                       [&] { return activeInTheProgram(question); });
+                    screen_->waitUntil("the question active in the program and taking keys", [&] {
+                        return activeInTheProgram(question) && screen_->alertTakesInput();
+                    });
                     x_.xdotool({"key", "Return"});
                 }
-                screen_->waitUntil("the login window saying why", [&] { return screen_->shows(kLogin, kReloginRefused); });
+                screen_->waitUntil("the login window saying why",
+                                   [&] { return screen_->shows(kLogin, kReloginRefused); });
                 std::printf("round %d: %s, then the login window\n", round_,
                             asked ? "the question after the notice" : "the relogin refused at once");
                 logInAtTheLoginWindow(false);
@@ -411,14 +414,15 @@ private:
         capture(inFront ? "notice" : "notice-not-in-front");
         ++notices_;
         if (inFront) {
-            screen_->waitUntil("the notice active in the program",
-                               [&] { return activeInTheProgram(notice); });
+            screen_->waitUntil("the notice active in the program and taking keys",
+                               [&] { return activeInTheProgram(notice) && screen_->alertTakesInput(); });
             x_.xdotool({"key", "Return"});
         } else {
             ++lost_;
             std::printf("round %d: the notice \"%s\" is not in front: %s\n", round_,
                         qPrintable(alert["text"].toString()), qPrintable(x_.describe(notice)));
             std::fflush(stdout);
+            screen_->waitUntil("the notice taking input", [&] { return screen_->alertTakesInput(); });
             hook_->act({"answer", "确定"});
         }
         if (ending == Ending::CloseWindow)
@@ -443,16 +447,19 @@ private:
         inFront = inFront && alone();
         ++notices_;
         if (inFront) {
-            screen_->waitUntil("the notice active in the program", [&] { return activeInTheProgram(notice); });
+            screen_->waitUntil("the notice active in the program and taking keys",
+                               [&] { return activeInTheProgram(notice) && screen_->alertTakesInput(); });
             inFront = alone();
         }
         if (inFront) {
             x_.xdotool({"key", "Return"});
         } else {
             ++lost_;
-            std::printf("round %d: the notice of the unknown outcome is not in front alone: %s, login window %s\n",
-                        round_, qPrintable(x_.describe(notice)), windowId(kLogin) ? "shown" : "not shown");
+            std::printf(
+                "round %d: the notice of the unknown outcome is not in front alone: %s, login window %s\n",
+                round_, qPrintable(x_.describe(notice)), windowId(kLogin) ? "shown" : "not shown");
             std::fflush(stdout);
+            screen_->waitUntil("the notice taking input", [&] { return screen_->alertTakesInput(); });
             hook_->act({"answer", "确定"});
         }
         screen_->waitUntil("the notice answered", [&] {
@@ -487,8 +494,9 @@ int main(int argc, char** argv) {
         args = args.mid(2);
     }
     if (args.size() < 7) {
-        std::fprintf(stderr, "usage: session_end_notices [--delay-rounds N | --kill-rounds N] HVMB SIMBROKER "
-                             "OPENBOX XDOTOOL XWININFO XPROP OUTPUT_FOLDER [ROUNDS]\n");
+        std::fprintf(stderr,
+                     "usage: session_end_notices [--delay-rounds N | --kill-rounds N] HVMB SIMBROKER "
+                     "OPENBOX XDOTOOL XWININFO XPROP OUTPUT_FOLDER [ROUNDS]\n");
         return 2;
     }
     const QString hvmb = args[0], simbroker = args[1], openbox = args[2], output = args[6];
