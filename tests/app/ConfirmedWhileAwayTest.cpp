@@ -196,7 +196,7 @@ TEST_F(ConfirmedWhileAway, ATransferGoesOutAsConfirmedWhateverHappenedWhileTheQu
              EXPECT_EQ(field(r, "FuncID"), "134");
              EXPECT_EQ(field(r, "F228"), "880012");
              EXPECT_EQ(field(r, "F229"), "880013");
-             EXPECT_EQ(field(r, "F1107"), "234.5");
+             EXPECT_EQ(field(r, "F1107"), "234.50");
          }},
     };
     for (const Move& move : moves) {

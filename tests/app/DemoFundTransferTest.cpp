@@ -100,7 +100,7 @@ TEST_F(DemoFundTransfer, MovesMoneyFrom880012To880013FromTheTree) {
     EXPECT_EQ(field(transfer, "FuncID"), "134");
     EXPECT_EQ(field(transfer, "F228"), "880012");
     EXPECT_EQ(field(transfer, "F229"), "880013");
-    EXPECT_EQ(field(transfer, "F1107"), "1234.5");
+    EXPECT_EQ(field(transfer, "F1107"), "1234.50");
     EXPECT_EQ(field(transfer, "F132"), "0");
 
     const simbroker::SimAccount account = driver.backOffice().account("880012");

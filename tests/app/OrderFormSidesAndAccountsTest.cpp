@@ -34,6 +34,7 @@
 #include "views/trade/ETradeUserInfoView.h"
 #include "views/trade/ETradeWTCancelView.h"
 #include "views/trade/ETradeWTView.h"
+#include "views/trade/TradeGridCells.h"
 
 namespace {
 
@@ -396,7 +397,8 @@ TEST_F(OrderFormSidesAndAccounts, EveryAcceptedOrderBringsTheFiguresBesideTheFor
         int sum = 0;
         for (int r = 0; code >= 0 && column >= 0 && r < static_cast<int>(grid.rowCount()); ++r) {
             const auto value = [&](int c) {
-                return grid.objectValue(grid.tableView(), grid.tableView().columnIdentifier(c), r);
+                return grid.cell(static_cast<std::size_t>(r),
+                                 tradegrid::columnIndex(grid.tableView().columnIdentifier(c)));
             };
             if (value(code) == "000002") {
                 sum += std::stoi(value(column));

@@ -94,7 +94,7 @@ public:
             shortenTheLock();
             const Request order{"order", QString::fromUtf8("委托数量:   100股"), "202",
                                 QString::fromUtf8("交易已锁定,委托未发送!")};
-            const Request transfer{"transfer", QString::fromUtf8("转入金额:   100 元"), "900",
+            const Request transfer{"transfer", QString::fromUtf8("转入金额:   100.00 元"), "900",
                                    QString::fromUtf8("交易已锁定,转帐未发送!")};
             for (int r = 0; r < rounds; ++r) {
                 askForAnOrder();

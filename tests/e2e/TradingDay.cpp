@@ -250,7 +250,7 @@ void runDay(Day& day) {
     hook.act({"type", "1000"});
     day.capture("bank-transfer");
     hook.act({"click", kMain, "转 账"});
-    day.answerAlert("转入金额:   1000 元", "确定");
+    day.answerAlert("转入金额:   1000.00 元", "确定");
     const QString transferred = day.answerAlert("", "确定");
     if (transferred.contains("失败"))
         throw StepFailed("the transfer failed: " + transferred.toStdString());

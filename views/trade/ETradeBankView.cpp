@@ -558,13 +558,13 @@ void ETradeBankView::notice(const std::string& text, int tag) {
     handleResult(tradepage::notice(hub_, text), tag);
 }
 
-bool ETradeBankView::amountAccepted() {
-    const TransferAmountProblem problem = TransferAmount::check(zzjeText_->stringValue());
-    if (problem == TransferAmountProblem::None) {
-        return true;
+std::optional<std::string> ETradeBankView::amountAccepted() {
+    TransferAmount::Reading amount = TransferAmount::read(zzjeText_->stringValue());
+    if (amount.problem == TransferAmountProblem::None) {
+        return std::move(amount.money);
     }
-    notice(TransferAmount::problemText(problem), kFocusAmount);
-    return false;
+    notice(TransferAmount::problemText(amount.problem), kFocusAmount);
+    return std::nullopt;
 }
 
 std::int32_t ETradeBankView::currencyOf(const Yhxxmx* link) const {
@@ -636,7 +636,12 @@ void ETradeBankView::doYzzz1() {
             alert.title = "资金归集提示";
             alert.message = "请确认以下信息:\n\n您确定将所有资金账号上的资金归集到 " + source + " 吗？\n";
         } else {
-            move.args.MoneyNum = zzjeText_->stringValue();
+            // Checked when the button was pressed; read again, as the field may have changed since.
+            std::optional<std::string> amount = amountAccepted();
+            if (!amount) {
+                return;
+            }
+            move.args.MoneyNum = std::move(*amount);
             alert.title = "转帐提示";
             alert.message =
                 "您确定将 " + source + " 的资金" + move.args.MoneyNum + "元转到 " + destination + " 吗？\n";
@@ -649,7 +654,8 @@ void ETradeBankView::doYzzz1() {
     if (tag() != kBankToSecurities && tag() != kSecuritiesToBank) {
         return;
     }
-    if (!amountAccepted()) {
+    std::optional<std::string> amount = amountAccepted();
+    if (!amount) {
         return;
     }
     const Yhxxmx* link = banks != nullptr ? banks->GetYhmxFromYhmc(xzyhComboBox_->stringValue()) : nullptr;
@@ -664,7 +670,7 @@ void ETradeBankView::doYzzz1() {
     move.args.TransferType = in ? 0 : 1;
     move.args.BankCode = link->yhdm().value_or("");
     move.args.BankPassword = yhmmText_->stringValue();
-    move.args.MoneyNum = zzjeText_->stringValue();
+    move.args.MoneyNum = std::move(*amount);
     move.args.BankID = link->yhzh().value_or("");
     move.args.MoneyType = currencyOf(link);
     std::string unit;
@@ -863,21 +869,29 @@ void ETradeBankView::handleResult(int result, int tag) {
         // been laid out or emptied while it waited.
         action_.schedule(0, [this] { sendConfirmed(); });
     } else {
-        refocus_.schedule(0.1, [this, tag] { dealErrorFocus(std::to_string(tag)); });
+        refocus_.schedule(views_trade_detail::kRefocusAfterAlert, [this, tag] { dealErrorFocus(tag); });
     }
 }
 
-void ETradeBankView::dealErrorFocus(const std::string& tag) {
-    if (tag == std::to_string(kFocusBank)) {
-        // Mode 14 hides the bank chooser: the source account is the one to correct.
-        focus(this->tag() == kFundAccounts ? zczhComboBox_ : xzyhComboBox_);
-    } else if (tag == std::to_string(kFocusBankPassword)) {
-        focus(yhmmText_);
-    } else if (tag == std::to_string(kFocusFundPassword)) {
-        focus(zjmmText_);
-    } else if (tag == std::to_string(kFocusAmount)) {
-        focus(zzjeText_);
-    } else if (tag == std::to_string(kFocusDestination)) {
-        focus(zrzhComboBox_);
+void ETradeBankView::dealErrorFocus(int tag) {
+    switch (tag) {
+        case kFocusBank:
+            // Mode 14 hides the bank chooser: the source account is the one to correct.
+            focus(this->tag() == kFundAccounts ? zczhComboBox_ : xzyhComboBox_);
+            break;
+        case kFocusBankPassword:
+            focus(yhmmText_);
+            break;
+        case kFocusFundPassword:
+            focus(zjmmText_);
+            break;
+        case kFocusAmount:
+            focus(zzjeText_);
+            break;
+        case kFocusDestination:
+            focus(zrzhComboBox_);
+            break;
+        default:
+            break;
     }
 }

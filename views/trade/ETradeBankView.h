@@ -21,6 +21,7 @@
 #include "views/base/getFocusDelegate.h"
 #include "views/trade/BodyDelegate.h"
 #include "views/trade/TradePage.h"
+#include "views/trade/detail/AlertRefocus.h"
 #include "views/trade/detail/TimerSlot.h"
 
 class EGetData;
@@ -93,7 +94,7 @@ public:
     void doneButtonClickZJGJ();
     void doneButtonClickDZJZZ();
     void handleResult(int result, int tag);
-    void dealErrorFocus(const std::string& tag);
+    void dealErrorFocus(int tag);
 
     // getFocusDelegate.
     void getFocus(int) override {}
@@ -159,8 +160,8 @@ private:
     void holdConfirmed(int answer, ConfirmedMove move);
     void dropConfirmed();
     void sendConfirmed();
-    // The amount rule; false (with its alert) when the amount may not go out.
-    bool amountAccepted();
+    // The amount as money with two decimals; none (with its alert) when it may not go out.
+    std::optional<std::string> amountAccepted();
     std::int32_t currencyOf(const Yhxxmx* link) const;
     void sendBank(std::int16_t reqIndex, TradeRequestBuilder::BankArgs& args);
     void onReply(std::int16_t reqIndex, const TradeAnswer& answer);

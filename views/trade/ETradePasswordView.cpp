@@ -262,26 +262,35 @@ void ETradePasswordView::handleResult(int result, int tag) {
     if (result != ui::AlertDefault) {
         return;
     }
-    refocus_.schedule(0.1, [this, tag] { dealErrorFocus(std::to_string(tag)); });
+    refocus_.schedule(views_trade_detail::kRefocusAfterAlert, [this, tag] { dealErrorFocus(tag); });
 }
 
-void ETradePasswordView::dealErrorFocus(const std::string& tag) {
-    if (tag == "0") {
-        focus(oldPasswordText_);
-    } else if (tag == "1") {
-        focus(newPasswordText_);
-    } else if (tag == "2") {
-        focus(newPasswordConfirmText_);
-    } else if (tag == "3") {
-        newPasswordText_->setStringValue("");
-        newPasswordConfirmText_->setStringValue("");
-        focus(newPasswordText_);
-    } else if (tag == "4") {
-        emptyFields();
-        stopanimate();
-        focus(oldPasswordText_);
-    } else if (tag == "5") {
-        stopanimate();
-        focus(oldPasswordText_);
+void ETradePasswordView::dealErrorFocus(int tag) {
+    switch (tag) {
+        case 0:
+            focus(oldPasswordText_);
+            break;
+        case 1:
+            focus(newPasswordText_);
+            break;
+        case 2:
+            focus(newPasswordConfirmText_);
+            break;
+        case 3:
+            newPasswordText_->setStringValue("");
+            newPasswordConfirmText_->setStringValue("");
+            focus(newPasswordText_);
+            break;
+        case 4:
+            emptyFields();
+            stopanimate();
+            focus(oldPasswordText_);
+            break;
+        case 5:
+            stopanimate();
+            focus(oldPasswordText_);
+            break;
+        default:
+            break;
     }
 }

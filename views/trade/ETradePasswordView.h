@@ -15,6 +15,7 @@
 #include "views/base/CustomSecureTextField.h"
 #include "views/base/getFocusDelegate.h"
 #include "views/trade/TradePage.h"
+#include "views/trade/detail/AlertRefocus.h"
 #include "views/trade/detail/TimerSlot.h"
 
 class EGetData;
@@ -47,7 +48,7 @@ public:
 
     void doneButtonClick();
     void handleResult(int result, int tag);
-    void dealErrorFocus(const std::string& tag);
+    void dealErrorFocus(int tag);
 
     void getFocus(int) override {}
     void getEnter(int tag) override;

@@ -93,7 +93,14 @@ const ETradeUserInfoView::CreditQuery* ETradeUserInfoView::creditQuery(std::int3
 
 ETradeUserInfoView::ETradeUserInfoView(const ui::Rect& frame, EGetData& hub, AppClock& clock,
                                        std::int32_t WTtag)
-    : TradePage(frame, hub), hub_(hub), clock_(clock), WTtag_(WTtag), viewRect_(frame), refreshTimer_(clock) {
+    : TradePage(frame, hub),
+      hub_(hub),
+      clock_(clock),
+      WTtag_(WTtag),
+      viewRect_(frame),
+      list_(
+          hub, link_, [this] { return tag(); }, [this](const TradeAnswer& answer) { onSlice(answer); }),
+      refreshTimer_(clock) {
     tradegrid::installMeasuredWidths();
     tradepage::openLink(link_, hub);
     creditAtCreation_ = hub.clientinfos() && hub.clientinfos()->m_bxyjyflag();
@@ -108,7 +115,7 @@ ETradeUserInfoView::ETradeUserInfoView(const ui::Rect& frame, EGetData& hub, App
     barView_ = new ETradeFuncBarView(kHidden, hub, clock, *this);
     addSubview(barView_);
     const tradegrid::GridTable grid = tradegrid::addGridTable(
-        *this, frame, ui::Color::white(), *this, *this, [this] { singleClick(); }, [this] { doubleClick(); });
+        *this, frame, ui::Color::white(), list_, list_, [this] { singleClick(); }, [this] { doubleClick(); });
     scrollView_ = grid.scrollView;
     table_ = grid.table;
 
@@ -157,7 +164,7 @@ bool ETradeUserInfoView::IsLscx() const {
 }
 
 std::string ETradeUserInfoView::cell(std::size_t row, std::size_t index) const {
-    return tradegrid::cellText(rows_, row, index);
+    return list_.cell(row, index);
 }
 
 void ETradeUserInfoView::setFrame(const ui::Rect& frame) {
@@ -168,13 +175,13 @@ void ETradeUserInfoView::setFrame(const ui::Rect& frame) {
 }
 
 void ETradeUserInfoView::onviewWillAppear() {
-    paging_.restart();
+    list_.paging.restart();
 }
 
 void ETradeUserInfoView::onviewDidAppear(std::int32_t) {
-    queryAsked_ = askedNow_;
+    list_.noteWhoAsks();
     startanimate();
-    paging_.positionstr.clear();
+    list_.paging.positionstr.clear();
     table_->setMenu(tag() == 6 ? rightMenu_ : nullptr);
     dealBarView();
     if (isCachedList() && tag() == 2) {
@@ -188,7 +195,7 @@ void ETradeUserInfoView::refreshpage() {
     if (m_bbusy_) {
         return;
     }
-    queryAsked_ = askedNow_;
+    list_.noteWhoAsks();
     startanimate();
     refreshTimer_.schedule(0, [this] { refreshpage1(); });
 }
@@ -201,7 +208,7 @@ void ETradeUserInfoView::refreshpage2() {
     if (m_bbusy_) {
         return;
     }
-    queryAsked_ = askedNow_;
+    list_.noteWhoAsks();
     startanimate();
     runQuery(false);
 }
@@ -214,17 +221,14 @@ void ETradeUserInfoView::refreshpageWithDate() {
 }
 
 void ETradeUserInfoView::cleardsdata() {
-    const bool had = !rows_.empty();
-    rows_.clear();
-    paging_.ntotalline = 0;
-    if (had) {
+    if (list_.clear()) {
         table_->reloadData();
     }
 }
 
 void ETradeUserInfoView::tellLater(const std::string& text) {
     // The client's own query fails on the page alone: the customer did not ask for it.
-    if (!queryAsked_) {
+    if (!list_.asked) {
         return;
     }
     // An alert about the session: shown from the run loop, and closed with the session it tells of.
@@ -232,10 +236,7 @@ void ETradeUserInfoView::tellLater(const std::string& text) {
 }
 
 void ETradeUserInfoView::runQuery(bool credit) {
-    ++generation_;
-    deferred_.reset();
-    paging_.pageIndex = 0;
-    paging_.failed = false;
+    list_.begin();
     // The columns go with the query that answers: its kind now, whatever the hub's kind is when the
     // answer comes.
     queryKind_ = tradeType();
@@ -254,16 +255,16 @@ void ETradeUserInfoView::runQuery(bool credit) {
             return;
         }
     }
-    paging_.npagemode = kRefresh;
+    list_.paging.npagemode = kRefresh;
     // From the first row: the position text of the last answer would start the new query after it.
-    paging_.positionstr.clear();
+    list_.paging.positionstr.clear();
     cleardsdata();
     chainWidths_.clear();
     // Until its answer comes the page shows its own headers and says that it is asking, never the
     // headers or the count of the query shown before.
     knownHeaders_.show(*table_, tag());
-    paging_.querying = true;
-    paging_.nmaxpage = 0;
+    list_.paging.querying = true;
+    list_.paging.nmaxpage = 0;
     resetToolbar();
     if (tag() == 6 && toolbarShowFlag_) {
         if (const auto& state = hub_.clientinfos()) {
@@ -287,27 +288,9 @@ void ETradeUserInfoView::runQuery(bool credit) {
 }
 
 void ETradeUserInfoView::sendSlice(std::int32_t mode, std::int32_t total) {
-    const std::int16_t reqIndex = static_cast<std::int16_t>(tag() + mode);
-    TradePageLink::QuerySlice slice;
-    slice.code = static_cast<std::int16_t>(tag());
-    slice.start = paging_.pageIndex * kPageRows + hub_.GetStartIndex();
-    slice.lines = kPageRows;
-    slice.total = total;
-    slice.position = paging_.positionstr;
-    if (!link_) {
+    if (!list_.send(mode, total)) {
         stopanimate();
-        return;
     }
-    if (link_->isWaiting(reqIndex)) {
-        // The same query shown a moment ago is still unanswered: this one follows its answer.
-        deferred_ = DeferredSlice{reqIndex, mode, total};
-        return;
-    }
-    deferred_.reset();
-    const std::uint64_t generation = generation_;
-    link_->sendQuerySlice(reqIndex, slice, [this, reqIndex, generation](const TradeAnswer& answer) {
-        onSlice(reqIndex, generation, answer);
-    });
 }
 
 void ETradeUserInfoView::showCreditTitles(const CreditQuery& credit) {
@@ -332,11 +315,11 @@ void ETradeUserInfoView::XYCXTitle(const CreditQuery& credit) {
     }
     TradePageLink::QuerySlice slice;
     slice.code = credit.code;
-    slice.start = paging_.pageIndex * kPageRows + hub_.GetStartIndex();
-    const std::uint64_t generation = generation_;
+    slice.start = list_.paging.pageIndex * kPageRows + hub_.GetStartIndex();
+    const std::uint64_t generation = list_.generation();
     const std::int32_t kind = credit.kind;
     link_->sendQuerySlice(credit.reqIndex, slice, [this, generation, kind](const TradeAnswer& answer) {
-        if (generation != generation_ || tradeType() != kind) {
+        if (generation != list_.generation() || tradeType() != kind) {
             return;  // another query has begun since
         }
         onCreditReply(answer);
@@ -381,18 +364,8 @@ void ETradeUserInfoView::onCachedList(std::int16_t code, const TradeAnswer& answ
     }
 }
 
-void ETradeUserInfoView::onSlice(std::int16_t reqIndex, std::uint64_t generation, const TradeAnswer& answer) {
-    // A reply of an earlier query, or of another mode, is dropped; its session id still counts.
-    tradepage::keepSession(hub_, answer);
-    if (generation != generation_ || reqIndex != tag() + paging_.npagemode) {
-        if (deferred_ && deferred_->reqIndex == reqIndex) {
-            const DeferredSlice next = *deferred_;
-            sendSlice(next.mode, next.total);
-        }
-        return;
-    }
-    paging_.querying = false;
-    if (paging_.npagemode == kRefresh) {
+void ETradeUserInfoView::onSlice(const TradeAnswer& answer) {
+    if (list_.paging.npagemode == kRefresh) {
         onChainReply(answer);
         return;
     }
@@ -401,7 +374,7 @@ void ETradeUserInfoView::onSlice(std::int16_t reqIndex, std::uint64_t generation
         if (answer.reply.btipflag) {
             tellLater(errorInfoText(answer.reply.psErrorNum, answer.reply.psErrorData));
         }
-        paging_.finish(false);
+        list_.paging.finish(false);
         initGridFrame(nullptr);
         resetToolbar();
         table_->reloadData();
@@ -412,7 +385,7 @@ void ETradeUserInfoView::onSlice(std::int16_t reqIndex, std::uint64_t generation
 }
 
 bool ETradeUserInfoView::OnReceiveData(int reqIndex, const ParseRecv& reply) {
-    onSlice(static_cast<std::int16_t>(reqIndex), generation_, TradeAnswer{tradeReplyFailure(reply), reply});
+    list_.receive(static_cast<std::int16_t>(reqIndex), TradeAnswer{tradeReplyFailure(reply), reply});
     return true;
 }
 
@@ -421,7 +394,7 @@ void ETradeUserInfoView::onPageReply(const TradeAnswer& answer) {
     cleardsdata();
     std::int32_t total = 0;
     bool success = false;
-    paging_.positionstr = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
+    list_.paging.positionstr = hub_.getCXInfo(reply, list_.rows, tag(), &total, &success);
     initGridFrame(&reply);
     table_->reloadData();
     resetToolbar();
@@ -436,17 +409,15 @@ void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
     std::string told;
     if (answer.answered()) {
         if (funds) {
-            hub_.GetGfcxInfo(reply, paging_.pageIndex == 0);
+            hub_.GetGfcxInfo(reply, list_.paging.pageIndex == 0);
         }
         std::int32_t total = 0;
-        paging_.positionstr = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
+        list_.paging.positionstr = hub_.getCXInfo(reply, list_.rows, tag(), &total, &success);
         if (success) {
             initGridFrame(&reply);
-            paging_.ntotalline += reply.nrownum;
-            if (paging_.asksForMore(reply.nrownum, total)) {
-                ++paging_.pageIndex;
+            if (list_.paging.takeSlice(reply.nrownum, total)) {
                 // The rows so far are shown, and counted, while the next slice comes.
-                paging_.finish(true);
+                list_.paging.finish(true);
                 resetToolbar();
                 table_->reloadData();
                 sendSlice(kRefresh, kMaxRows);
@@ -458,10 +429,10 @@ void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
         tellLater(errorInfoText(reply.psErrorNum, reply.psErrorData));
         told = reply.psErrorSign + "|" + reply.psErrorNum;
     }
-    paging_.finish(success);
+    list_.paging.finish(success);
     if (!success) {
         // A failed slice carries no columns: the rows already shown keep theirs.
-        if (rows_.empty()) {
+        if (list_.rows.empty()) {
             initGridFrame(nullptr);
         }
         if (funds) {
@@ -479,10 +450,10 @@ void ETradeUserInfoView::onChainReply(const TradeAnswer& answer) {
         TradePageLink::QuerySlice slice;
         slice.code = kFundsRequest;
         slice.start = 1;
-        const std::uint64_t generation = generation_;
+        const std::uint64_t generation = list_.generation();
         link_->sendQuerySlice(kFundsRequest, slice, [this, generation, told](const TradeAnswer& a) {
             tradepage::keepSession(hub_, a);
-            if (generation == generation_) {
+            if (generation == list_.generation()) {
                 onFunds(a, told);
             }
         });
@@ -515,7 +486,7 @@ void ETradeUserInfoView::onFunds(const TradeAnswer& answer, const std::string& t
 }
 
 void ETradeUserInfoView::onCreditReply(const TradeAnswer& answer) {
-    paging_.querying = false;
+    list_.paging.querying = false;
     ParseRecv reply = answer.reply;
     bool success = false;
     if (!answer.answered()) {
@@ -524,13 +495,13 @@ void ETradeUserInfoView::onCreditReply(const TradeAnswer& answer) {
         }
     } else {
         std::int32_t total = 0;
-        paging_.positionstr = hub_.getCXInfo(reply, rows_, tag(), &total, &success);
+        list_.paging.positionstr = hub_.getCXInfo(reply, list_.rows, tag(), &total, &success);
         if (success) {
-            paging_.ntotalline += reply.nrownum;
+            list_.paging.ntotalline += reply.nrownum;
         }
     }
-    paging_.nmaxpage = paging_.ntotalline > 0 ? 1 : 0;
-    paging_.failed = !success;
+    list_.paging.nmaxpage = list_.paging.ntotalline > 0 ? 1 : 0;
+    list_.paging.failed = !success;
     resetToolbar();
     table_->reloadData();
     stopanimate();
@@ -598,12 +569,12 @@ void ETradeUserInfoView::resetToolbar() {
         barView_->setFrame({0, h - ETradeFuncBarView::kBarHeight, w, ETradeFuncBarView::kBarHeight});
         tradegrid::placeTable(*scrollView_, {0, 0, w, std::max(0.0, h - ETradeFuncBarView::kBarHeight)});
     }
-    tradegrid::showPaging(*barView_, paging_);
+    tradegrid::showPaging(*barView_, list_.paging);
 }
 
 void ETradeUserInfoView::showGddm() {
     cleardsdata();
-    paging_.failed = false;
+    list_.paging.failed = false;
     removeAllColumns();
     const std::array<const char*, 4> titles = {"股东代码", "股东姓名", "市场类别", "资金帐号"};
     tradegrid::FixedColumns columns(titles.size());
@@ -614,17 +585,18 @@ void ETradeUserInfoView::showGddm() {
     bool success = false;
     std::vector<GridRow> grid;
     if (const auto& state = hub_.clientinfos()) {
-        state->GetGdCacheInfo(grid, &columns, paging_.pageIndex * kPageRows + 1, kPageRows, count, success);
+        state->GetGdCacheInfo(grid, &columns, list_.paging.pageIndex * kPageRows + 1, kPageRows, count,
+                              success);
     }
     for (std::size_t i = 0; i < titles.size(); ++i) {
         addColumn(std::to_string(i), titles[i], columns.maxwidth(i));
     }
     m_zqdmindex_ = -1;
     for (GridRow& row : grid) {
-        rows_.push_back(tradegrid::displayRow(row));
+        list_.rows.push_back(tradegrid::displayRow(row));
     }
-    paging_.ntotalline = count;
-    paging_.nmaxpage = count / kPageRows + (count % kPageRows != 0 ? 1 : 0);
+    list_.paging.ntotalline = count;
+    list_.paging.nmaxpage = count / kPageRows + (count % kPageRows != 0 ? 1 : 0);
     table_->reloadData();
     stopanimate();
 }
@@ -648,21 +620,9 @@ void ETradeUserInfoView::buttonClick(std::int32_t button) {
     if ((button != 2 && button != 3) || m_bbusy_) {
         return;
     }
-    std::int32_t mode = 0;
-    if (button == 2) {
-        if (paging_.pageIndex < 0 || paging_.pageIndex >= paging_.nmaxpage - 1) {
-            paging_.pageIndex = std::max(paging_.nmaxpage - 1, 0);
-            return;
-        }
-        mode = kNextPage;
-        ++paging_.pageIndex;
-    } else {
-        if (paging_.pageIndex < 1 || paging_.nmaxpage < 2) {
-            paging_.pageIndex = 0;
-            return;
-        }
-        mode = kPreviousPage;
-        --paging_.pageIndex;
+    const std::int32_t mode = button == 2 ? kNextPage : kPreviousPage;
+    if (!list_.paging.step(mode)) {
+        return;
     }
     if (isCachedList()) {
         if (tag() == 2) {
@@ -671,31 +631,17 @@ void ETradeUserInfoView::buttonClick(std::int32_t button) {
         }
         return;
     }
-    paging_.npagemode = mode;
-    queryAsked_ = askedNow_;
+    list_.paging.npagemode = mode;
+    list_.noteWhoAsks();
     startanimate();
-    sendSlice(mode, paging_.ntotalline);
-}
-
-std::string ETradeUserInfoView::objectValue(ui::TableView&, const std::string& column, int row) {
-    if (row < 0) {
-        return {};
-    }
-    return tradegrid::cellText(rows_, static_cast<std::size_t>(row), tradegrid::columnIndex(column));
-}
-
-void ETradeUserInfoView::willDisplayCell(ui::TableView&, ui::CellAttributes& cell, const std::string&,
-                                         int row) {
-    if (row >= 0 && static_cast<std::size_t>(row) < rows_.size()) {
-        cell.textColor = tradegrid::rowColor(rows_[static_cast<std::size_t>(row)]);
-    }
+    sendSlice(mode, list_.paging.ntotalline);
 }
 
 std::optional<std::string> ETradeUserInfoView::clickedCode(int row, std::int32_t codeIndex) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size() || codeIndex < 0) {
+    if (row < 0 || static_cast<std::size_t>(row) >= list_.rows.size() || codeIndex < 0) {
         return std::nullopt;
     }
-    const DisplayRow& cells = rows_[static_cast<std::size_t>(row)];
+    const DisplayRow& cells = list_.rows[static_cast<std::size_t>(row)];
     if (static_cast<std::size_t>(codeIndex) >= cells.size() ||
         !std::holds_alternative<std::string>(cells[static_cast<std::size_t>(codeIndex)])) {
         return std::nullopt;
@@ -779,7 +725,7 @@ void ETradeUserInfoView::doubleClick() {
 }
 
 void ETradeUserInfoView::contextChoice(std::int32_t which, int row) {
-    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
+    if (row < 0 || static_cast<std::size_t>(row) >= list_.rows.size()) {
         return;
     }
     table_->selectRow(row);

@@ -18,16 +18,14 @@
 #include "views/base/AppClock.h"
 #include "views/base/myTableView2.h"
 #include "views/trade/ETradeFuncBarView.h"
+#include "views/trade/PagedList.h"
 #include "views/trade/TradeGridCells.h"
 #include "views/trade/TradePage.h"
 #include "views/trade/detail/TimerSlot.h"
 
 class EGetData;
 
-class ETradeUserInfoView : public TradePage,
-                           public barViewDelegate,
-                           public ui::TableDataSource,
-                           public ui::TableDelegate {
+class ETradeUserInfoView : public TradePage, public barViewDelegate {
 public:
     static constexpr std::int32_t kPageRows = tradegrid::kPageRows;
     static constexpr std::int32_t kMaxRows = tradegrid::kMaxRows;
@@ -50,7 +48,7 @@ public:
     void refreshpage() override;
     void refreshpage2() override;
     bool IsCanQueryOther() override { return !m_bbusy_; }
-    void setAskedByUser(bool asked) override { askedNow_ = asked; }
+    void setAskedByUser(bool asked) override { list_.askedNow = asked; }
     void setFrame(const ui::Rect& frame) override;
     void draw(ui::Canvas&, const ui::Rect&) override {}
     // A reply handed to the page directly, as if it answered the running query under reqIndex (the
@@ -70,11 +68,7 @@ public:
     void buttonClick(std::int32_t tag) override;
     bool IsLscxFlag() override { return IsLscx(); }
 
-    // Table.
-    int numberOfRows(ui::TableView&) override { return static_cast<int>(rows_.size()); }
-    std::string objectValue(ui::TableView&, const std::string& column, int row) override;
-    void willDisplayCell(ui::TableView&, ui::CellAttributes& cell, const std::string& column,
-                         int row) override;
+    // Clicks on the table's rows.
     void singleClick();
     void doubleClick();
     // A context-menu item of the positions table: 0 buy, 1 sell, 2 margin buy, 3 short sell.
@@ -84,19 +78,19 @@ public:
     ETradeFuncBarView& barView() { return *barView_; }
     myTableView2& tableView() { return *table_; }
     const std::shared_ptr<ui::Menu>& rightMenu() const { return rightMenu_; }
-    std::int32_t pageIndex() const { return paging_.pageIndex; }
-    std::int32_t nmaxpage() const { return paging_.nmaxpage; }
-    std::int32_t ntotalline() const { return paging_.ntotalline; }
-    std::int32_t npagemode() const { return paging_.npagemode; }
+    std::int32_t pageIndex() const { return list_.paging.pageIndex; }
+    std::int32_t nmaxpage() const { return list_.paging.nmaxpage; }
+    std::int32_t ntotalline() const { return list_.paging.ntotalline; }
+    std::int32_t npagemode() const { return list_.paging.npagemode; }
     std::int32_t zqdmIndex() const { return m_zqdmindex_; }
-    const std::string& positionText() const { return paging_.positionstr; }
-    std::size_t rowCount() const { return rows_.size(); }
+    const std::string& positionText() const { return list_.paging.positionstr; }
+    std::size_t rowCount() const { return list_.rows.size(); }
     // A cell's text; empty outside the rows.
     std::string cell(std::size_t row, std::size_t index) const;
     std::size_t waitingTradeRequests() const { return link_ ? link_->waiting() : 0; }
     // The most rows a chain fetches (900,000). Tests lower it so that a few slices reach it; the
     // chain stops there by the same rule.
-    void capRowsAt(std::int32_t rows) { paging_.rowCap = rows; }
+    void capRowsAt(std::int32_t rows) { list_.paging.rowCap = rows; }
 
 private:
     struct CreditQuery;
@@ -106,7 +100,7 @@ private:
     void startanimate() { m_bbusy_ = true; }
     void stopanimate() {
         m_bbusy_ = false;
-        paging_.querying = false;
+        list_.paging.querying = false;
     }
     // Sends the first slice of the query (general or credit).
     void runQuery(bool credit);
@@ -121,7 +115,8 @@ private:
     void removeAllColumns();
     void addColumn(const std::string& identifier, const std::string& title, double width);
 
-    void onSlice(std::int16_t reqIndex, std::uint64_t generation, const TradeAnswer& answer);
+    // An answer of the running query's slices.
+    void onSlice(const TradeAnswer& answer);
     void onChainReply(const TradeAnswer& answer);
     void onPageReply(const TradeAnswer& answer);
     void onCreditReply(const TradeAnswer& answer);
@@ -137,8 +132,6 @@ private:
     EGetData& hub_;
     AppClock& clock_;
     std::int32_t WTtag_;
-    // The slice on show, page count, rows received, position text and mode of the list.
-    tradegrid::Paging paging_;
     bool m_bbusy_ = false;
     std::int32_t m_zqdmindex_ = -1;
     // The cell of the sellable quantity (field 201), which a sell from a positions row takes along.
@@ -150,22 +143,11 @@ private:
     // The trade kind in force when the running query was sent.
     std::int32_t queryKind_ = 0;
     ui::Rect viewRect_;
-    // The running query: a reply of an earlier one is dropped.
-    std::uint64_t generation_ = 0;
-    // A slice that waits for the answer of an earlier request under the same index.
-    struct DeferredSlice {
-        std::int16_t reqIndex;
-        std::int32_t mode;
-        std::int32_t total;
-    };
-    std::optional<DeferredSlice> deferred_;
-    // Whether a query started now is the customer's, and whether the running one is.
-    bool askedNow_ = true;
-    bool queryAsked_ = true;
+    // The running query's slices and the rows received.
+    tradegrid::PagedList list_;
     // Widest width seen per column in the running chain.
     std::vector<double> chainWidths_;
     tradegrid::KnownHeaders knownHeaders_;
-    std::vector<DisplayRow> rows_;
 
     ETradeFuncBarView* barView_;
     ui::ScrollView* scrollView_;

@@ -27,12 +27,15 @@ ETradeWTCancelView::ETradeWTCancelView(const ui::Rect& frame, EGetData& hub, App
       hub_(hub),
       WTtag_(WTtag),
       viewRect_(frame),
+      list_(
+          hub, link_, [this] { return GetQueryindexFromTag(); },
+          [this](const TradeAnswer& answer) { onList(answer); }),
       actionTimer_(clock),
       alertTimer_(clock) {
     tradegrid::installMeasuredWidths();
     tradepage::openLink(link_, hub);
     const tradegrid::GridTable grid = tradegrid::addGridTable(
-        *this, frame, ui::Color::lightGray(), *this, *this, [this] { singleClick(); },
+        *this, frame, ui::Color::lightGray(), list_, list_, [this] { singleClick(); },
         [this] { doubleClick(); });
     scrollView_ = grid.scrollView;
     table_ = grid.table;
@@ -55,7 +58,7 @@ std::int16_t ETradeWTCancelView::brokerId() const {
 }
 
 std::string ETradeWTCancelView::cell(std::size_t row, std::size_t index) const {
-    return tradegrid::cellText(rows_, row, index);
+    return list_.cell(row, index);
 }
 
 void ETradeWTCancelView::setFrame(const ui::Rect& frame) {
@@ -66,7 +69,7 @@ void ETradeWTCancelView::setFrame(const ui::Rect& frame) {
 }
 
 void ETradeWTCancelView::onviewWillAppear() {
-    paging_.restart();
+    list_.paging.restart();
     table_->removeAllColumns();
 }
 
@@ -76,9 +79,9 @@ void ETradeWTCancelView::onviewDidAppear(std::int32_t) {
     if (m_ncdflag_ != 0) {
         return;
     }
-    listAsked_ = askedNow_;
+    list_.noteWhoAsks();
     startanimate();
-    paging_.positionstr.clear();
+    list_.paging.positionstr.clear();
     actionTimer_.schedule(0, [this] { refreshpage1(); });
 }
 
@@ -86,7 +89,7 @@ void ETradeWTCancelView::refreshpage() {
     if (m_bbusy_ || m_ncdflag_ != 0) {
         return;
     }
-    listAsked_ = askedNow_;
+    list_.noteWhoAsks();
     startanimate();
     actionTimer_.schedule(0, [this] { refreshpage1(); });
 }
@@ -95,7 +98,7 @@ void ETradeWTCancelView::nextpage() {
     if (m_bbusy_) {
         return;
     }
-    listAsked_ = askedNow_;
+    list_.noteWhoAsks();
     startanimate();
     actionTimer_.schedule(0, [this] { pageStep(kNextPage); });
 }
@@ -104,7 +107,7 @@ void ETradeWTCancelView::previouspage() {
     if (m_bbusy_) {
         return;
     }
-    listAsked_ = askedNow_;
+    list_.noteWhoAsks();
     startanimate();
     actionTimer_.schedule(0, [this] { pageStep(kPreviousPage); });
 }
@@ -115,94 +118,49 @@ void ETradeWTCancelView::cleanscreen() {
 }
 
 void ETradeWTCancelView::cleardsdata() {
-    const bool had = !rows_.empty();
-    rows_.clear();
-    paging_.ntotalline = 0;
-    if (had) {
+    if (list_.clear()) {
         table_->reloadData();
     }
 }
 
 void ETradeWTCancelView::refreshpage1() {
-    ++generation_;
-    deferred_.reset();
-    paging_.pageIndex = 0;
+    list_.begin();
     const std::int32_t code = GetQueryindexFromTag();
     table_->setAllowsMultipleSelection(code == 7 || code == 119);
     cleardsdata();
-    paging_.npagemode = kRefresh;
-    paging_.positionstr.clear();
+    list_.paging.npagemode = kRefresh;
+    list_.paging.positionstr.clear();
     // Until its answer comes the list shows its own headers and says that it is asking, never the
     // headers or the count of the list shown before.
     knownHeaders_.show(*table_, GetQueryindexFromTag());
-    paging_.querying = true;
-    paging_.failed = false;
+    list_.paging.querying = true;
     resetToolbar();
     sendList(kRefresh, kMaxRows);
 }
 
 void ETradeWTCancelView::pageStep(std::int32_t mode) {
-    if (mode == kPreviousPage) {
-        if (paging_.pageIndex <= 0 || paging_.nmaxpage < 2) {
-            paging_.pageIndex = 0;
-            stopanimate();
-            return;
-        }
-        --paging_.pageIndex;
-    } else {
-        if (paging_.pageIndex < 0 || paging_.pageIndex >= paging_.nmaxpage - 1) {
-            paging_.pageIndex = std::max(paging_.nmaxpage - 1, 0);
-            stopanimate();
-            return;
-        }
-        ++paging_.pageIndex;
-    }
-    paging_.npagemode = mode;
-    sendList(mode, paging_.ntotalline);
-}
-
-void ETradeWTCancelView::sendList(std::int32_t mode, std::int32_t total) {
-    if (!link_) {
+    if (!list_.paging.step(mode)) {
         stopanimate();
         return;
     }
-    const std::int32_t code = GetQueryindexFromTag();
-    const std::int16_t reqIndex = static_cast<std::int16_t>(code + mode);
-    TradePageLink::QuerySlice slice;
-    slice.code = static_cast<std::int16_t>(code);
-    slice.start = paging_.pageIndex * kPageRows + hub_.GetStartIndex();
-    slice.lines = kPageRows;
-    slice.total = total;
-    slice.position = paging_.positionstr;
-    if (link_->isWaiting(reqIndex)) {
-        // The same list asked for a moment ago is still unanswered: this one follows its answer.
-        deferred_ = DeferredList{reqIndex, mode, total};
-        return;
-    }
-    deferred_.reset();
-    const std::uint64_t generation = generation_;
-    link_->sendQuerySlice(reqIndex, slice, [this, reqIndex, generation](const TradeAnswer& answer) {
-        onList(reqIndex, generation, answer);
-    });
+    list_.paging.npagemode = mode;
+    sendList(mode, list_.paging.ntotalline);
 }
 
-void ETradeWTCancelView::onList(std::int16_t reqIndex, std::uint64_t generation, const TradeAnswer& answer) {
-    tradepage::keepSession(hub_, answer);
-    const std::int32_t code = GetQueryindexFromTag();
-    if (generation != generation_ || reqIndex != code + paging_.npagemode) {
-        if (deferred_ && deferred_->reqIndex == reqIndex) {
-            const DeferredList next = *deferred_;
-            sendList(next.mode, next.total);
-        }
-        return;
+void ETradeWTCancelView::sendList(std::int32_t mode, std::int32_t total) {
+    if (!list_.send(mode, total)) {
+        stopanimate();
     }
-    paging_.querying = false;
+}
+
+void ETradeWTCancelView::onList(const TradeAnswer& answer) {
+    const std::int32_t code = GetQueryindexFromTag();
     ParseRecv reply = answer.reply;
     if (!answer.answered()) {
-        if (reply.btipflag && listAsked_) {
+        if (reply.btipflag && list_.asked) {
             tellLater(errorInfoText(reply.psErrorNum, reply.psErrorData), false);
         }
-        paging_.finish(false);
+        list_.paging.finish(false);
         initGridFrame(nullptr);
         resetToolbar();
         table_->reloadData();
@@ -211,25 +169,21 @@ void ETradeWTCancelView::onList(std::int16_t reqIndex, std::uint64_t generation,
     }
     std::int32_t total = 0;
     bool success = false;
-    if (paging_.npagemode != kRefresh) {
+    if (list_.paging.npagemode != kRefresh) {
         cleardsdata();
-        paging_.positionstr = hub_.getCXInfo(reply, rows_, code, &total, &success);
+        list_.paging.positionstr = hub_.getCXInfo(reply, list_.rows, code, &total, &success);
         initGridFrame(&reply);
         resetToolbar();
         table_->reloadData();
         stopanimate();
         return;
     }
-    paging_.positionstr = hub_.getCXInfo(reply, rows_, code, &total, &success);
-    if (success) {
-        paging_.ntotalline += reply.nrownum;
-        if (paging_.asksForMore(reply.nrownum, total)) {
-            ++paging_.pageIndex;
-            sendList(kRefresh, kMaxRows);
-            return;
-        }
+    list_.paging.positionstr = hub_.getCXInfo(reply, list_.rows, code, &total, &success);
+    if (success && list_.paging.takeSlice(reply.nrownum, total)) {
+        sendList(kRefresh, kMaxRows);
+        return;
     }
-    paging_.finish(success);
+    list_.paging.finish(success);
     initGridFrame(&reply);
     resetToolbar();
     table_->reloadData();
@@ -271,7 +225,7 @@ void ETradeWTCancelView::dealBarView() {
 }
 
 void ETradeWTCancelView::resetToolbar() {
-    tradegrid::showPaging(*barView_, paging_);
+    tradegrid::showPaging(*barView_, list_.paging);
 }
 
 void ETradeWTCancelView::getButtonClick(std::int32_t tag) {
@@ -295,24 +249,10 @@ void ETradeWTCancelView::buttonClick(std::int32_t tag) {
     }
 }
 
-std::string ETradeWTCancelView::objectValue(ui::TableView&, const std::string& column, int row) {
-    if (row < 0) {
-        return {};
-    }
-    return tradegrid::cellText(rows_, static_cast<std::size_t>(row), tradegrid::columnIndex(column));
-}
-
-void ETradeWTCancelView::willDisplayCell(ui::TableView&, ui::CellAttributes& cell, const std::string&,
-                                         int row) {
-    if (row >= 0 && static_cast<std::size_t>(row) < rows_.size()) {
-        cell.textColor = tradegrid::rowColor(rows_[static_cast<std::size_t>(row)]);
-    }
-}
-
 void ETradeWTCancelView::singleClick() {
     const int row = table_->selectedRow();
-    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size() || m_zqdmindex_ < 0 ||
-        static_cast<std::size_t>(m_zqdmindex_) >= rows_[static_cast<std::size_t>(row)].size()) {
+    if (row < 0 || static_cast<std::size_t>(row) >= list_.rows.size() || m_zqdmindex_ < 0 ||
+        static_cast<std::size_t>(m_zqdmindex_) >= list_.rows[static_cast<std::size_t>(row)].size()) {
         return;
     }
     if (operProcessDelegate() != nullptr) {
@@ -326,7 +266,7 @@ void ETradeWTCancelView::doubleClick() {
 }
 
 std::optional<ETradeWTCancelView::CancelTarget> ETradeWTCancelView::targetOf(int row) const {
-    if (row < 0 || static_cast<std::size_t>(row) >= rows_.size()) {
+    if (row < 0 || static_cast<std::size_t>(row) >= list_.rows.size()) {
         return std::nullopt;
     }
     const auto at = [&](std::int32_t index) {
@@ -355,10 +295,11 @@ void ETradeWTCancelView::myWtCancel() {
     }
     std::vector<int> selected = table_->selectedRows();
     std::sort(selected.begin(), selected.end());
-    selected.erase(
-        std::remove_if(selected.begin(), selected.end(),
-                       [&](int row) { return row < 0 || static_cast<std::size_t>(row) >= rows_.size(); }),
-        selected.end());
+    selected.erase(std::remove_if(selected.begin(), selected.end(),
+                                  [&](int row) {
+                                      return row < 0 || static_cast<std::size_t>(row) >= list_.rows.size();
+                                  }),
+                   selected.end());
     if (selected.empty()) {
         tradepage::alert(
             hub_,
@@ -498,10 +439,10 @@ void ETradeWTCancelView::finishCancel() {
 }
 
 void ETradeWTCancelView::relistAfterCancel() {
-    const bool asked = askedNow_;
-    askedNow_ = false;
+    const bool asked = list_.askedNow;
+    list_.askedNow = false;
     refreshpage();
-    askedNow_ = asked;
+    list_.askedNow = asked;
 }
 
 void ETradeWTCancelView::tellLater(const std::string& text, bool relist) {

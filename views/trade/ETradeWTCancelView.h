@@ -16,16 +16,14 @@
 #include "views/base/AppClock.h"
 #include "views/base/myTableView2.h"
 #include "views/trade/ETradeFuncBarView.h"
+#include "views/trade/PagedList.h"
 #include "views/trade/TradeGridCells.h"
 #include "views/trade/TradePage.h"
 #include "views/trade/detail/TimerSlot.h"
 
 class EGetData;
 
-class ETradeWTCancelView : public TradePage,
-                           public barViewDelegate,
-                           public ui::TableDataSource,
-                           public ui::TableDelegate {
+class ETradeWTCancelView : public TradePage, public barViewDelegate {
 public:
     static constexpr std::int32_t kPageRows = tradegrid::kPageRows;
     static constexpr std::int32_t kMaxRows = tradegrid::kMaxRows;
@@ -58,7 +56,7 @@ public:
     void setM_bdrwtcx(bool today) override { m_bdrwtcx_ = today; }
     void setM_ncdType(std::int32_t kind) override { m_ncdType_ = kind; }
     bool IsCanQueryOther() override { return !m_bbusy_; }
-    void setAskedByUser(bool asked) override { askedNow_ = asked; }
+    void setAskedByUser(bool asked) override { list_.askedNow = asked; }
     void setFrame(const ui::Rect& frame) override;
     void draw(ui::Canvas&, const ui::Rect&) override {}
 
@@ -72,11 +70,7 @@ public:
     void buttonClick(std::int32_t tag) override;
     bool IsLscxFlag() override { return false; }
 
-    // Table.
-    int numberOfRows(ui::TableView&) override { return static_cast<int>(rows_.size()); }
-    std::string objectValue(ui::TableView&, const std::string& column, int row) override;
-    void willDisplayCell(ui::TableView&, ui::CellAttributes& cell, const std::string& column,
-                         int row) override;
+    // Clicks on the table's rows.
     void singleClick();
     void doubleClick();
 
@@ -87,10 +81,10 @@ public:
     // What the page holds, for the panel and its tests.
     ETradeFuncBarView& barView() { return *barView_; }
     myTableView2& tableView() { return *table_; }
-    std::size_t rowCount() const { return rows_.size(); }
+    std::size_t rowCount() const { return list_.rows.size(); }
     std::string cell(std::size_t row, std::size_t index) const;
-    std::int32_t ntotalline() const { return paging_.ntotalline; }
-    std::int32_t nmaxpage() const { return paging_.nmaxpage; }
+    std::int32_t ntotalline() const { return list_.paging.ntotalline; }
+    std::int32_t nmaxpage() const { return list_.paging.nmaxpage; }
     std::int32_t cancelInProgress() const { return m_ncdflag_; }
     std::int32_t orderNumberIndex() const { return m_wtbhindex_; }
     std::int32_t codeIndex() const { return m_gpcodeindex_; }
@@ -107,12 +101,13 @@ private:
     void startanimate() { m_bbusy_ = true; }
     void stopanimate() {
         m_bbusy_ = false;
-        paging_.querying = false;
+        list_.paging.querying = false;
     }
     void refreshpage1();
     void pageStep(std::int32_t mode);
     void sendList(std::int32_t mode, std::int32_t total);
-    void onList(std::int16_t reqIndex, std::uint64_t generation, const TradeAnswer& answer);
+    // An answer of the running list's slices.
+    void onList(const TradeAnswer& answer);
     void initGridFrame(const ParseRecv* reply);
     void dealBarView();
     void resetToolbar();
@@ -130,8 +125,6 @@ private:
 
     EGetData& hub_;
     std::int32_t WTtag_;
-    // The slice on show, page count, rows received, position text and mode of the list.
-    tradegrid::Paging paging_;
     // 0 none, 2 one order, 5 several.
     std::int32_t m_ncdflag_ = 0;
     bool m_bbusy_ = false;
@@ -158,20 +151,9 @@ private:
     std::int32_t m_ncdType_ = 0;
     bool toolbarShowFlag_ = false;
     ui::Rect viewRect_;
-    std::uint64_t generation_ = 0;
-    std::vector<DisplayRow> rows_;
+    // The running list's slices and the rows received.
+    tradegrid::PagedList list_;
     tradegrid::KnownHeaders knownHeaders_;
-    // A list request that waits for the answer of an earlier one under the same index.
-    struct DeferredList {
-        std::int16_t reqIndex;
-        std::int32_t mode;
-        std::int32_t total;
-    };
-    std::optional<DeferredList> deferred_;
-    // Whether a list asked for now is the customer's, and whether the running one is: the client's
-    // own fails on the page alone.
-    bool askedNow_ = true;
-    bool listAsked_ = true;
     // The orders confirmed for the running cancel, in row order, and the next one to send.
     std::vector<CancelTarget> targets_;
     std::size_t nextTarget_ = 0;

@@ -1145,7 +1145,7 @@ void ETradeWTView::handleResult(int result, int alertTag) {
         submit_.schedule(0, [this] { doBuySell2(); });
         return;
     }
-    refocus_.schedule(0.1, [this, alertTag] { dealErrorFocus(std::to_string(alertTag)); });
+    refocus_.schedule(views_trade_detail::kRefocusAfterAlert, [this, alertTag] { dealErrorFocus(alertTag); });
 }
 
 std::optional<ETradeWTView::ConfirmedOrder> ETradeWTView::orderOnScreen() {
@@ -1184,8 +1184,7 @@ void ETradeWTView::doBuySell2() {
                      [this, index](const TradeAnswer& answer) { onOrderResult(index, answer); });
 }
 
-void ETradeWTView::dealErrorFocus(const std::string& which) {
-    const int n = std::atoi(which.c_str());
+void ETradeWTView::dealErrorFocus(int n) {
     switch (n) {
         case 2:
             focus(gppriceText_);

@@ -26,6 +26,7 @@
 #include "views/base/myTableView2.h"
 #include "views/trade/OrderFormRules.h"
 #include "views/trade/TradePage.h"
+#include "views/trade/detail/AlertRefocus.h"
 #include "views/trade/detail/TimerSlot.h"
 
 class showBodyDelegate;
@@ -78,7 +79,7 @@ public:
     void handleResult(int result, int tag);
     // Puts the focus back after an alert: 2 price, 3 quantity, 1 and 4 code (and, in the
     // quick-order window, closes it and opens the day's orders).
-    void dealErrorFocus(const std::string& tag);
+    void dealErrorFocus(int tag);
 
     // getFocusDelegate
     void getFocus(int tag) override;

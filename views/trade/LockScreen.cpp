@@ -173,11 +173,11 @@ void LockScreen::handleResult(int result, int tag) {
         });
         return;
     }
-    refocus_.schedule(0.1, [this, tag] { dealErrorFocus(std::to_string(tag)); });
+    refocus_.schedule(views_trade_detail::kRefocusAfterAlert, [this, tag] { dealErrorFocus(tag); });
 }
 
-void LockScreen::dealErrorFocus(const std::string& tag) {
-    if (tag == std::to_string(kPasswordTag)) {
+void LockScreen::dealErrorFocus(int tag) {
+    if (tag == kPasswordTag) {
         if (ui::Window* window = hostWindow()) {
             window->makeFirstResponder(passwordText_);
         }

@@ -12,6 +12,7 @@
 #include "views/base/CustomSecureTextField.h"
 #include "views/base/EUBase.h"
 #include "views/base/getFocusDelegate.h"
+#include "views/trade/detail/AlertRefocus.h"
 #include "views/trade/detail/TimerSlot.h"
 
 class TradeDelegate;
@@ -35,7 +36,7 @@ public:
     void cancelButtonClick();
     void closeButtonClick();
     void handleResult(int result, int tag);
-    void dealErrorFocus(const std::string& tag);
+    void dealErrorFocus(int tag);
     // What did not go out while the panel was locked, one line each, in sight until the unlock: the
     // alert that told it may have gone unread.
     void tellNotSent(const std::string& text);

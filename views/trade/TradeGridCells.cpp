@@ -50,6 +50,32 @@ bool Paging::asksForMore(std::int32_t sliceRows, std::int32_t total) const {
     return tradegrid::asksForMore(sliceRows, ntotalline, total, rowCap);
 }
 
+bool Paging::takeSlice(std::int32_t sliceRows, std::int32_t total) {
+    ntotalline += sliceRows;
+    if (!asksForMore(sliceRows, total)) {
+        return false;
+    }
+    ++pageIndex;
+    return true;
+}
+
+bool Paging::step(std::int32_t mode) {
+    if (mode == kNextPage) {
+        if (pageIndex < 0 || pageIndex >= nmaxpage - 1) {
+            pageIndex = std::max(nmaxpage - 1, 0);
+            return false;
+        }
+        ++pageIndex;
+        return true;
+    }
+    if (pageIndex < 1 || nmaxpage < 2) {
+        pageIndex = 0;
+        return false;
+    }
+    --pageIndex;
+    return true;
+}
+
 void Paging::finish(bool success) {
     nmaxpage = success || ntotalline > 0 ? 1 : 0;
     failed = !success;

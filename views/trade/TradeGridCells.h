@@ -65,6 +65,12 @@ struct Paging {
     void restart();
     // After a reply of `sliceRows` rows, the rows counted: whether the next slice is asked for.
     bool asksForMore(std::int32_t sliceRows, std::int32_t total) const;
+    // A slice of a chain received, of `total` rows in all (0 when the reply gives none): its rows
+    // are counted, and when the next slice is to be asked for, the page index moves on to it.
+    bool takeSlice(std::int32_t sliceRows, std::int32_t total);
+    // A page button (kNextPage or kPreviousPage): whether there is such a page. The page index moves
+    // to it, or, where there is none, back within the pages there are.
+    bool step(std::int32_t mode);
     // A chain that asks no more: one page, or none when it failed before any row came; a failure is
     // remembered for the bar.
     void finish(bool success);

@@ -13,30 +13,36 @@ bool allDigits(std::string_view text) {
 
 }  // namespace
 
-TransferAmountProblem TransferAmount::check(std::string_view text) {
+TransferAmount::Reading TransferAmount::read(std::string_view text) {
+    using P = TransferAmountProblem;
     if (text.empty()) {
-        return TransferAmountProblem::Missing;
+        return {P::Missing, {}};
     }
     if (text.size() > static_cast<std::size_t>(kMaxLength)) {
-        return TransferAmountProblem::Format;
+        return {P::Format, {}};
     }
     const std::size_t point = text.find('.');
     const std::string_view whole = text.substr(0, point);
     const std::string_view decimals =
         point == std::string_view::npos ? std::string_view() : text.substr(point + 1);
-    if (whole.empty() || !allDigits(whole) || !allDigits(decimals) ||
-        (point != std::string_view::npos && (decimals.empty() || decimals.size() > 2))) {
-        return TransferAmountProblem::Format;
+    if (!allDigits(whole) || !allDigits(decimals) || decimals.size() > 2) {
+        return {P::Format, {}};
     }
     const std::size_t firstNonZero = whole.find_first_not_of('0');
-    const std::size_t significant = firstNonZero == std::string_view::npos ? 0 : whole.size() - firstNonZero;
-    if (significant > static_cast<std::size_t>(kMaxIntegerDigits)) {
-        return TransferAmountProblem::TooLarge;
+    const std::string_view significant =
+        firstNonZero == std::string_view::npos ? std::string_view() : whole.substr(firstNonZero);
+    if (significant.size() > static_cast<std::size_t>(kMaxIntegerDigits)) {
+        return {P::TooLarge, {}};
     }
-    if (significant == 0 && decimals.find_first_not_of('0') == std::string_view::npos) {
-        return TransferAmountProblem::Missing;
+    if (significant.empty() && decimals.find_first_not_of('0') == std::string_view::npos) {
+        // Zero, however written, and a point alone.
+        return {P::Missing, {}};
     }
-    return TransferAmountProblem::None;
+    std::string money = significant.empty() ? std::string("0") : std::string(significant);
+    money += '.';
+    money += decimals;
+    money.append(2 - decimals.size(), '0');
+    return {P::None, std::move(money)};
 }
 
 std::string TransferAmount::problemText(TransferAmountProblem problem) {

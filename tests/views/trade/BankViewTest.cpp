@@ -257,23 +257,26 @@ TEST_F(BankPage, TheAmountFieldTakesDigitsAndOnePointUpToItsLength) {
 
 struct TransferCase {
     int direction;  // chooser entry
-    const char* amount;
-    const char* type;  // F1108
+    const char* typed;
+    const char* money;  // as the confirmation shows it and F1107 carries it
+    const char* type;   // F1108
     double fundsChange;
 };
 
-TEST_F(BankPage, TransfersReachTheBrokerExactlyAsTypedAndTheFieldsEmpty) {
-    const TransferCase cases[] = {{0, "100.5", "0", 100.5}, {1, "0.07", "1", -0.07}, {0, "0012", "0", 12}};
+TEST_F(BankPage, TransfersReachTheBrokerAsTheMoneyTypedAndTheFieldsEmpty) {
+    const TransferCase cases[] = {{0, "100.5", "100.50", "0", 100.5}, {1, "0.07", "0.07", "1", -0.07},
+                                  {0, "0012", "12.00", "0", 12},      {0, "000001", "1.00", "0", 1},
+                                  {1, ".5", "0.50", "1", -0.5},       {0, "1.", "1.00", "0", 1}};
     open(14);
     setFlags(3, 3, 3);
     double funds = host.backOffice.account("880012").funds.at("880012")[0];
     std::size_t sent = 0;
     for (const TransferCase& c : cases) {
-        SCOPED_TRACE(c.amount);
+        SCOPED_TRACE(c.typed);
         choose(page().zzfsComboBox(), c.direction);
         type(page().zjmmText(), "123456");
         type(page().yhmmText(), "1111");
-        type(page().zzjeText(), c.amount);
+        type(page().zzjeText(), c.typed);
         host.alerts.clear();
         page().doneButton().performClick();
         host.settle();
@@ -284,7 +287,7 @@ TEST_F(BankPage, TransfersReachTheBrokerExactlyAsTypedAndTheFieldsEmpty) {
                   std::string("请确认以下信息:\n\n操作类别:   ") +
                       (c.direction == 0 ? "银行转证券(转入)\n银      行:   工商银行\n转入金额:   "
                                         : "证券转银行(转出)\n银      行:   工商银行\n转出金额:   ") +
-                      c.amount + " 元\n");
+                      c.money + " 元\n");
         // Sent: the passwords have left the fields before any answer.
         EXPECT_TRUE(page().busy());
         EXPECT_TRUE(passwordsEmpty());
@@ -293,7 +296,7 @@ TEST_F(BankPage, TransfersReachTheBrokerExactlyAsTypedAndTheFieldsEmpty) {
         ASSERT_EQ(requests.size(), ++sent);
         const auto& r = requests.back();
         EXPECT_EQ(MoneyPagesHost::field(r, "FuncID"), "900");
-        EXPECT_EQ(MoneyPagesHost::field(r, "F1107"), c.amount);
+        EXPECT_EQ(MoneyPagesHost::field(r, "F1107"), c.money);
         EXPECT_EQ(MoneyPagesHost::field(r, "F1108"), c.type);
         EXPECT_EQ(MoneyPagesHost::field(r, "F1101"), "B03");
         EXPECT_EQ(MoneyPagesHost::field(r, "F1103"), "6222000000000001");

@@ -59,21 +59,21 @@ TEST_F(FundAccounts, TheFormShowsBothAccountsTheCurrencyAndTheListBeside) {
     EXPECT_TRUE(page().xzyhComboBox().isHidden());
 }
 
-TEST_F(FundAccounts, ATransferGoesOutWithTheBrokersFieldsAndTheExactAmount) {
+TEST_F(FundAccounts, ATransferGoesOutWithTheBrokersFieldsAndTheAmountAsMoney) {
     choose(page().zrzhComboBox(), "880013");
     QTest::keyClicks(&page().zzjeText(), "100.5");
     page().doneButton2().performClick();
     host.settle();
     ASSERT_GE(host.alerts.shown().size(), 1u);
     EXPECT_EQ(host.alerts.shown()[0].title, "转帐提示");
-    EXPECT_EQ(host.alerts.shown()[0].message, "您确定将 880012 的资金100.5元转到 880013 吗？\n");
+    EXPECT_EQ(host.alerts.shown()[0].message, "您确定将 880012 的资金100.50元转到 880013 吗？\n");
     ASSERT_TRUE(host.waitForAlerts(2));
     const auto requests = host.requestsOf(118);
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(MoneyPagesHost::field(requests[0], "FuncID"), "134");
     EXPECT_EQ(MoneyPagesHost::field(requests[0], "F228"), "880012");
     EXPECT_EQ(MoneyPagesHost::field(requests[0], "F229"), "880013");
-    EXPECT_EQ(MoneyPagesHost::field(requests[0], "F1107"), "100.5");
+    EXPECT_EQ(MoneyPagesHost::field(requests[0], "F1107"), "100.50");
     EXPECT_EQ(MoneyPagesHost::field(requests[0], "F1108"), "1");
     EXPECT_EQ(MoneyPagesHost::field(requests[0], "F132"), "0");
     const simbroker::SimAccount account = host.backOffice.account("880012");

@@ -143,6 +143,61 @@ TEST(GridChain, AsksOnBelowTheTotalAndTheCapOnly) {
     }
 }
 
+struct SliceCase {
+    std::int32_t before;  // rows received before the slice
+    std::int32_t sliceRows;
+    std::int32_t total;
+    std::int32_t cap;
+    bool more;
+};
+
+TEST(GridChain, ASliceIsCountedAndTheNextOneIsTheNextPage) {
+    const SliceCase cases[] = {
+        {0, 300, 650, tradegrid::kMaxRows, true},   {300, 300, 650, tradegrid::kMaxRows, true},
+        {600, 50, 650, tradegrid::kMaxRows, false}, {0, 300, 0, tradegrid::kMaxRows, true},
+        {0, 120, 0, tradegrid::kMaxRows, false},    {899700, 300, 2000000, tradegrid::kMaxRows, false},
+        {1200, 300, 2000000, 1500, false},          {900, 300, 2000000, 1500, true},
+    };
+    for (const SliceCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.before << " + " << c.sliceRows << " of " << c.total);
+        tradegrid::Paging paging;
+        paging.rowCap = c.cap;
+        paging.ntotalline = c.before;
+        paging.pageIndex = c.before / tradegrid::kPageRows;
+        EXPECT_EQ(paging.takeSlice(c.sliceRows, c.total), c.more);
+        EXPECT_EQ(paging.ntotalline, c.before + c.sliceRows);
+        EXPECT_EQ(paging.pageIndex, c.before / tradegrid::kPageRows + (c.more ? 1 : 0));
+    }
+}
+
+struct StepCase {
+    std::int32_t mode;
+    std::int32_t pageIndex;
+    std::int32_t nmaxpage;
+    bool moved;
+    std::int32_t pageAfter;
+};
+
+TEST(GridPaging, APageButtonMovesWithinThePagesOnly) {
+    const std::int32_t next = tradegrid::kNextPage;
+    const std::int32_t previous = tradegrid::kPreviousPage;
+    const StepCase cases[] = {
+        {next, 0, 3, true, 1},      {next, 1, 3, true, 2},      {next, 2, 3, false, 2},
+        {next, 5, 3, false, 2},     {next, -1, 3, false, 2},    {next, 0, 1, false, 0},
+        {next, 0, 0, false, 0},     {previous, 2, 3, true, 1},  {previous, 1, 3, true, 0},
+        {previous, 0, 3, false, 0}, {previous, 1, 1, false, 0}, {previous, -1, 3, false, 0},
+    };
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.mode == next ? "next" : "previous") << " from " << c.pageIndex
+                                        << " of " << c.nmaxpage);
+        tradegrid::Paging paging;
+        paging.pageIndex = c.pageIndex;
+        paging.nmaxpage = c.nmaxpage;
+        EXPECT_EQ(paging.step(c.mode), c.moved);
+        EXPECT_EQ(paging.pageIndex, c.pageAfter);
+    }
+}
+
 TEST_F(QueryGrid, ALongHistoryPagesThroughEverySlice) {
     std::vector<SimOrder> history = openOrders("880012", "0100000001", 700);
     host.backOffice.addOrders("880012", history);
