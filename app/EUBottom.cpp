@@ -56,6 +56,11 @@ EUBottom::EUBottom(const ui::Rect& frame, EGetData& hub) : EUBase(frame, hub) {
     tipField->setFontSize(kFontSize);
     tipField->setTextColor(ui::Color::black());
     addSubview(tipField);
+    confirmedWatch_ = hub.watchTradeState([this](TradeStateChange change) {
+        if (change == TradeStateChange::ConfirmedWaiting) {
+            showTipLine();
+        }
+    });
     if (QuotePageLink* link = quoteLink()) {
         link->setLineFreeHandler([this] {
             if (dpRequest_.replaced() && isVisible()) {
@@ -115,16 +120,22 @@ void EUBottom::showAfterInitTips() {
 
 void EUBottom::setTips(const std::string& text) {
     quoteTips_ = text;
-    tipField->setStringValue(tradeTips_.empty() ? quoteTips_ : tradeTips_);
+    showTipLine();
 }
 
 void EUBottom::setTradeTips(const std::string& text) {
     tradeTips_ = text;
-    tipField->setStringValue(tradeTips_.empty() ? quoteTips_ : tradeTips_);
+    showTipLine();
+}
+
+void EUBottom::showTipLine() {
+    const bool waiting = eGetData()->confirmedRequestWaiting();
+    tipField->setStringValue(!tradeTips_.empty() ? tradeTips_ : waiting ? kConfirmedWaitingTip : quoteTips_);
 }
 
 double EUBottom::minimumWidth() const {
-    std::vector<std::string> tips{kNotConnectedTip, kReconnectingTip, kClickReconnectTip};
+    std::vector<std::string> tips{kNotConnectedTip, kReconnectingTip, kClickReconnectTip,
+                                  kConfirmedWaitingTip};
     if (const auto& state = eGetData()->clientinfos()) {
         if (const auto& sites = state->localhqsites().tradesites()) {
             for (const TradeSite& site : *sites) {

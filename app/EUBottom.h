@@ -4,7 +4,8 @@
 // server's initialisation count-down, reconnecting). A click on the tips while disconnected
 // reconnects; a double click on an index opens its minute chart.
 //
-// While the trade link is being brought back on its own, the tip line tells of that instead.
+// While the trade link is being brought back on its own, the tip line tells of that instead; while a
+// request the customer confirmed waits for its answer, that it is on its way.
 //
 // The main view owns it, asks for the index quotes (getDpData) and tells it of connection events;
 // the count-down is counted by the main view once a second.
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/ui/Controls.h"
+#include "trade/TradeStateNotifier.h"
 #include "views/base/EUBase.h"
 
 class EGetData;
@@ -28,6 +30,8 @@ public:
     static constexpr const char* kNotConnectedTip = "未连接到行情主站";
     static constexpr const char* kReconnectingTip = "正在尝试重新连接.....";
     static constexpr const char* kClickReconnectTip = "正在尝试重新连接......";
+    // Shown over the quote tips while a request the customer confirmed waits for its answer.
+    static constexpr const char* kConfirmedWaitingTip = "已提交,正在等待应答......";
 
     // The hub must outlive the bar.
     EUBottom(const ui::Rect& frame, EGetData& hub);
@@ -59,8 +63,8 @@ public:
     void mouseUp(const ui::MouseEvent& event) override;
 
     // The narrowest width that shows the four indexes and, after them, the tip line whole and clear of
-    // the edge with each tip of the quote connection: every quote site's name, not connected,
-    // reconnecting. (The
+    // the edge with each tip of the quote connection (every quote site's name, not connected,
+    // reconnecting) and that of a confirmed request's wait. (The
     // server's count-down is longer: narrower than it needs, it is cut at its end.)
     double minimumWidth() const;
     // The text of one index value: last price, change and change rate.
@@ -76,6 +80,10 @@ private:
     bool connFlag_ = false;
     ReplacedRequest dpRequest_;
     std::int32_t theRepeatCount_ = 0;
+    // The trade link's tips, else the confirmed request's wait, else the quote tips.
+    void showTipLine();
+
     std::string quoteTips_;
     std::string tradeTips_;
+    TradeStateNotifier::Watch confirmedWatch_;
 };

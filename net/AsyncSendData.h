@@ -18,6 +18,9 @@ public:
     std::int16_t nobjIndex = 0;  // window index of the sending view
     std::int16_t nreqIndex = 0;  // request index chosen by the sender
     bool bsended = false;        // written to the socket
+    // The user confirmed it (an order, a cancel, a transfer): it goes out before what the program
+    // asks by itself.
+    bool confirmed = false;
     std::vector<std::uint8_t> senddata;
     // Trade requests kept across a relogin: where the 20-byte request head starts in senddata and
     // the key the body after it was encrypted under, so that the request can be moved to the new

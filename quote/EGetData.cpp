@@ -330,6 +330,11 @@ void EGetData::SetCHBSessionID(std::uint64_t sessionId) {
     SetSessionID(sessionId);
 }
 
+void EGetData::confirmedWaiting(bool waiting) {
+    confirmedWaiting_ = waiting;
+    tradeState_.notify(TradeStateChange::ConfirmedWaiting);
+}
+
 void EGetData::SetSessionID(std::uint64_t sessionId) {
     if (sessionId == 0 || sessionId == inputSave_.sessionID()) {
         return;

@@ -97,6 +97,10 @@ public:
     // (Session alerts below).
     void showTradeAlert(const std::string& text) override;
     void SetCHBSessionID(std::uint64_t sessionId) override;
+    // The trade connection's word that a request the customer confirmed is waiting for its answer
+    // or no longer; the watchers of the trade state hear it.
+    void confirmedWaiting(bool waiting) override;
+    bool confirmedRequestWaiting() const { return confirmedWaiting_; }
     void genReloginData(std::vector<std::uint8_t>& data) override;
 
     // The trade session: key exchange, heartbeat and reconnection. tradeComm() needs a trade
@@ -411,6 +415,7 @@ private:
 
     std::atomic<std::int32_t> netStat_{1};
     bool tradeLoginFlag_ = false;
+    bool confirmedWaiting_ = false;
     TradeStateNotifier tradeState_;
     std::int32_t tradeType_ = 0;
     std::int32_t HZFX_ = 0;

@@ -1,8 +1,10 @@
 #include "trade/ETradeComm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <utility>
 
 #include "net/HttpProxyTunnel.h"
 #include "platform/NetworkInterfaces.h"
@@ -27,6 +29,17 @@ constexpr std::size_t kCipherBlock = 24;
         entry.sealKey = des3_process_key();
     }
     return entry;
+}
+
+// Where a request joins those waiting: the newest of the program's own goes out next, but never
+// before one the customer confirmed; a confirmed one goes out after the confirmed ones before it and
+// before every request of the program's own. The request in flight keeps its place.
+std::size_t waitingPlace(const std::deque<::AsyncSendData>& queue, bool confirmed) {
+    std::size_t place = !queue.empty() && (queue.front().bsended || !confirmed) ? 1 : 0;
+    while (place < queue.size() && queue[place].confirmed) {
+        ++place;
+    }
+    return place;
 }
 
 void cryptBlocks(const Des3Key& key, int mode, std::uint8_t* data, std::size_t length) {
@@ -285,6 +298,11 @@ void ETradeComm::onSocketRead(std::span<const std::uint8_t> data) {
     if (m_blogout) {
         return;
     }
+    // Whichever way the read ends, a confirmed request answered or failed in it is told.
+    struct TellAfter {
+        ETradeComm& comm;
+        ~TellAfter() { comm.tellConfirmedWaiting(); }
+    } tellAfter{*this};
     if (tunnelPending()) {
         ProxyAnswer answer;
         {
@@ -482,6 +500,39 @@ std::int64_t ETradeComm::timeoutLimit(int reqIndex) const {
     return reqIndex == 1 ? kLoginTimeoutSeconds : njobtimeout.load();
 }
 
+std::int64_t ETradeComm::inFlightLimit() const {
+    const std::int64_t limit = timeoutLimit(m_nreqIndex);
+    // The line carries one request at a time, and a request once written cannot be taken back. So a
+    // request of the program's own that holds up a confirmed one is given up as a time-out gives it
+    // up: its view hears so, and its answer, should it still come, is told apart by its head and
+    // dropped. It first has a moment in which a line that is only slow answers it. A login step and
+    // a confirmed request in flight are always waited for.
+    if (breloginflag || IsLoginIndex(m_nreqIndex) || sendqueue.empty() || !sendqueue.front().bsended ||
+        sendqueue.front().confirmed) {
+        return limit;
+    }
+    const bool confirmedWaits = std::any_of(sendqueue.begin() + 1, sendqueue.end(),
+                                            [](const ::AsyncSendData& entry) { return entry.confirmed; });
+    return confirmedWaits ? std::min(limit, kYieldSeconds) : limit;
+}
+
+bool ETradeComm::confirmedWaiting() const {
+    std::lock_guard lock(sendlock);
+    return std::any_of(sendqueue.begin(), sendqueue.end(),
+                       [](const ::AsyncSendData& entry) { return entry.confirmed; });
+}
+
+void ETradeComm::tellConfirmedWaiting() {
+    const bool waiting = confirmedWaiting();
+    if (waiting == toldConfirmedWaiting_) {
+        return;
+    }
+    toldConfirmedWaiting_ = waiting;
+    if (myDelegate != nullptr) {
+        myDelegate->confirmedWaiting(waiting);
+    }
+}
+
 std::string ETradeComm::statusCode(int reqIndex) {
     char text[128];
     std::snprintf(text, sizeof text, "%i_%i%i%i%i_%i_%i%lli", m_bconokflag ? 1 : 0, breloginflag ? 1 : 0,
@@ -492,6 +543,7 @@ std::string ETradeComm::statusCode(int reqIndex) {
 
 bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objIndex, std::int16_t reqIndex) {
     const int r = reqIndex;
+    const bool confirmed = std::exchange(confirmedNext_, false);
     if (!netOk() || m_blogout) {
         if (r != 0) {
             deliverFailure(objIndex, reqIndex, "R", "-102",
@@ -529,18 +581,21 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
                 return true;  // dropped: the heartbeat and the key exchange never wait
             }
             ::AsyncSendData entry = queueEntry(r, objIndex, body);
+            entry.confirmed = confirmed;
             if (busy) {
-                if (r >= TradeRequestIndex::kFirstPage) {
+                if (r >= TradeRequestIndex::kFirstPage && !entry.confirmed) {
                     // Only the newest page request of a grid is worth answering.
                     for (std::size_t i = sendqueue.size(); i-- > 1;) {
-                        if (sendqueue[i].nreqIndex >= TradeRequestIndex::kFirstPage) {
+                        if (sendqueue[i].nreqIndex >= TradeRequestIndex::kFirstPage &&
+                            !sendqueue[i].confirmed) {
                             replaced.push_back(std::move(sendqueue[i]));
                             sendqueue.erase(sendqueue.begin() + static_cast<std::ptrdiff_t>(i));
                         }
                     }
                 }
-                sendqueue.insert(sendqueue.empty() ? sendqueue.end() : sendqueue.begin() + 1,
-                                 std::move(entry));
+                sendqueue.insert(
+                    sendqueue.begin() + static_cast<std::ptrdiff_t>(waitingPlace(sendqueue, confirmed)),
+                    std::move(entry));
                 queued = true;
             } else {
                 if (ahead) {
@@ -567,6 +622,7 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
         if (!queued) {
             readMore();
         }
+        tellConfirmedWaiting();
         return true;
     }
     if (stale) {
@@ -650,6 +706,7 @@ bool ETradeComm::reconnect() {
                            "正在断线重连,请稍候重试!状态码: " + statusCode(it->nreqIndex), false);
         }
     }
+    tellConfirmedWaiting();
     {
         std::lock_guard lock(recvdatalock);
         recvdata.reset();
@@ -714,6 +771,7 @@ bool ETradeComm::clearAllRequest() {
                            "正在断线重连,请稍候重试!状态码: " + statusCode(entry.nreqIndex), false);
         }
     }
+    tellConfirmedWaiting();
     return true;
 }
 
@@ -744,6 +802,7 @@ std::vector<ETradeComm::LeftRequest> ETradeComm::logout() {
     }
     resetTimeouts();
     m_nlastrecvtime = transport_.now();
+    tellConfirmedWaiting();
     return left;
 }
 
@@ -762,15 +821,15 @@ void ETradeComm::watchdogTick() {
     if (!brecvingflag) {
         return;
     }
-    if (transport_.now() - m_sendtime <= timeoutLimit(m_nreqIndex) && netOk()) {
-        return;
-    }
     std::int16_t window = 0;
     std::int16_t reqIndex = 0;
     {
         std::lock_guard lock(sendlock);
         if (!brecvingflag) {
             return;  // answered or failed meanwhile
+        }
+        if (transport_.now() - m_sendtime <= inFlightLimit() && netOk()) {
+            return;
         }
         if (!breloginflag && !sendqueue.empty()) {
             sendqueue.pop_front();
@@ -805,6 +864,7 @@ void ETradeComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {
     if (!brecvingflag && !breloginflag) {
         sendnextreq();
     }
+    tellConfirmedWaiting();
 }
 
 std::string ETradeComm::getMacAddress() const {

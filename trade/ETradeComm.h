@@ -38,7 +38,30 @@ public:
 
     // Sends, queues, drops or refuses a request (head and encrypted body); failures come back as
     // replies through the receiver. Always true.
+    //
+    // Waiting requests go out newest first, except that a request the customer confirmed goes out
+    // before every request the program asks by itself, after the confirmed ones before it, and is
+    // never overtaken by a later one.
     bool AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objIndex, std::int16_t reqIndex);
+    // While one lives, the next request handed to AsyncSendData is one the customer confirmed (an
+    // order, a cancel, a transfer, a repayment, a password change); what its view sends from inside
+    // that call is not. Main run loop only.
+    class Confirmed {
+    public:
+        explicit Confirmed(ETradeComm& comm) : comm_(comm) { comm_.confirmedNext_ = true; }
+        ~Confirmed() { comm_.confirmedNext_ = false; }
+        Confirmed(const Confirmed&) = delete;
+        Confirmed& operator=(const Confirmed&) = delete;
+
+    private:
+        ETradeComm& comm_;
+    };
+    // Seconds a request of the program's own in flight keeps the line once a confirmed request
+    // waits behind it; then it is given up as a time-out gives it up.
+    static constexpr std::int64_t kYieldSeconds = 2;
+    // A request the customer confirmed is queued or in flight: its answer has not come yet. The
+    // delegate hears each change (TradeComDelegate::confirmedWaiting).
+    bool confirmedWaiting() const;
     bool sendnextreq();
     bool reconnect();
     bool relogin();
@@ -129,6 +152,10 @@ private:
     std::string statusCode(int reqIndex);
     // Seconds the watchdog gives the answer to a request.
     std::int64_t timeoutLimit(int reqIndex) const;
+    // The same for the request in flight, as the queue behind it stands; under the send lock.
+    std::int64_t inFlightLimit() const;
+    // Tells the delegate when confirmedWaiting() has changed since it was told last.
+    void tellConfirmedWaiting();
     void scheduleReconnect();
     void postAlert(std::string text);
     void writeLocked(const std::vector<std::uint8_t>& bytes);
@@ -159,6 +186,9 @@ private:
     bool reached_ = false;
     bool connectAlerted_ = false;
     bool refused_ = false;
+    // The next request is a confirmed one; what the delegate was told last of those waiting.
+    bool confirmedNext_ = false;
+    bool toldConfirmedWaiting_ = false;
 
     // Tasks posted to the run loop check this token, so none runs after the connection is gone.
     std::shared_ptr<char> alive_ = std::make_shared<char>();

@@ -35,6 +35,9 @@ class TradeComDelegate {
 public:
     virtual ~TradeComDelegate() = default;
     virtual void SetCHBSessionID(std::uint64_t sessionId) = 0;
+    // A request the customer confirmed started or stopped waiting for its answer (queued or in
+    // flight); on the main run loop.
+    virtual void confirmedWaiting(bool /*waiting*/) {}
 };
 
 // Follows the link of a login: told when the socket has connected, and when it has gone down

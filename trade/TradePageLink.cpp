@@ -1,5 +1,6 @@
 #include "trade/TradePageLink.h"
 
+#include <optional>
 #include <utility>
 
 #include "trade/ETradeComm.h"
@@ -42,7 +43,11 @@ TradeReplyFailure tradeReplyFailure(const ParseRecv& reply) {
 
 TradePageLink::TradePageLink(ETradeComm& comm, TradeRequestBuilder& builder, const InputSave& input,
                              Hold hold)
-    : builder_(builder), input_(input), hold_(std::move(hold)), registration_(comm.areceiver, *this) {}
+    : comm_(comm),
+      builder_(builder),
+      input_(input),
+      hold_(std::move(hold)),
+      registration_(comm.areceiver, *this) {}
 
 void TradePageLink::refuse(const std::string& text, const Answer& answer) {
     TradeAnswer refused{TradeReplyFailure::Refused, ParseRecv::localFailure("R", "-1", text, true)};
@@ -52,6 +57,10 @@ void TradePageLink::refuse(const std::string& text, const Answer& answer) {
 }
 
 void TradePageLink::send(std::int16_t reqIndex, const Build& build, Answer answer) {
+    sendAs(false, reqIndex, build, std::move(answer));
+}
+
+void TradePageLink::sendAs(bool confirmed, std::int16_t reqIndex, const Build& build, Answer answer) {
     if (hold_ && hold_()) {
         // Nothing leaves while trading is locked; the page tells the user in its own words.
         if (answer) {
@@ -73,7 +82,12 @@ void TradePageLink::send(std::int16_t reqIndex, const Build& build, Answer answe
     }
     // Waiting before the build: the connection may answer from inside it.
     waiting_.emplace(reqIndex, std::move(answer));
+    std::optional<ETradeComm::Confirmed> mark;
+    if (confirmed) {
+        mark.emplace(comm_);
+    }
     const TradeBuild built = build ? build(builder_, window, input_.sessionID()) : TradeBuild::NotServed;
+    mark.reset();
     if (built == TradeBuild::Sent) {
         return;
     }
@@ -89,8 +103,10 @@ void TradePageLink::send(std::int16_t reqIndex, const Build& build, Answer answe
 
 void TradePageLink::sendBank(std::int16_t reqIndex, const TradeRequestBuilder::BankArgs& bank,
                              Answer answer) {
-    send(
-        reqIndex,
+    // The balance only reads; the others move money.
+    constexpr std::int16_t kBankBalance = 16;
+    sendAs(
+        reqIndex != kBankBalance, reqIndex,
         [reqIndex, &bank](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
             return builder.sendTradeBankData(reqIndex, window, session, bank);
         },
@@ -99,8 +115,8 @@ void TradePageLink::sendBank(std::int16_t reqIndex, const TradeRequestBuilder::B
 
 void TradePageLink::sendPasswordChange(std::int16_t reqIndex, std::string_view oldPassword,
                                        std::string_view newPassword, Answer answer) {
-    send(
-        reqIndex,
+    sendAs(
+        true, reqIndex,
         [reqIndex, oldPassword, newPassword](TradeRequestBuilder& builder, std::int16_t window,
                                              std::uint64_t session) {
             return builder.sendTradePasswordData(reqIndex, window, session, oldPassword, newPassword);
@@ -181,8 +197,8 @@ void TradePageLink::sendHoldings(const std::string& gddm, Answer answer) {
 void TradePageLink::sendOrder(std::int16_t reqIndex, const std::string& code, const std::string& price,
                               std::int32_t quantity, std::int32_t bsFlag, bool bond, std::int32_t orderType,
                               Answer answer) {
-    send(
-        reqIndex,
+    sendAs(
+        true, reqIndex,
         [=](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
             return builder.sendTradeWTData(reqIndex, window, session, code, price, quantity, bsFlag, bond,
                                            orderType);
@@ -191,8 +207,8 @@ void TradePageLink::sendOrder(std::int16_t reqIndex, const std::string& code, co
 }
 
 void TradePageLink::sendOrderCancel(std::int16_t reqIndex, const OrderToCancel& order, Answer answer) {
-    send(
-        reqIndex,
+    sendAs(
+        true, reqIndex,
         [reqIndex, order](TradeRequestBuilder& builder, std::int16_t window, std::uint64_t session) {
             return builder.sendTradeWTData(reqIndex, window, session, order.code, order.number, order.market,
                                            order.accountType, order.shareholder, order.side);

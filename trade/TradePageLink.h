@@ -67,7 +67,8 @@ public:
 
     // Sends request reqIndex (the index its reply comes back under); answer runs once, possibly
     // before send returns (a request that cannot go out fails at once). The answer may send again or
-    // destroy the link.
+    // destroy the link. A request of the program's own: one the customer confirmed goes by the
+    // calls below that name it (orders, cancels, transfers, password changes), ahead of it.
     void send(std::int16_t reqIndex, const Build& build, Answer answer);
     // Bank-securities transfer (14), bank balance (16), collection into one fund account (117) and
     // transfer between fund accounts (118); the builder serves no other index.
@@ -123,7 +124,10 @@ public:
 private:
     bool OnReceiveData(int reqIndex, const ParseRecv& reply) override;
     void refuse(const std::string& text, const Answer& answer);
+    // send(), for a request the customer confirmed when `confirmed`.
+    void sendAs(bool confirmed, std::int16_t reqIndex, const Build& build, Answer answer);
 
+    ETradeComm& comm_;
     TradeRequestBuilder& builder_;
     const InputSave& input_;
     Hold hold_;

@@ -1,7 +1,8 @@
 #pragma once
 // Tells the pages that show the trade login or read the client state when either has changed: the
-// login went through or ended, or the client state was replaced (a log-out builds a new one). A page
-// listens as long as it holds its watch.
+// login went through or ended, or the client state was replaced (a log-out builds a new one); and
+// when a request the customer confirmed starts or stops waiting for its answer. A page listens as
+// long as it holds its watch.
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,9 @@
 enum class TradeStateChange {
     LoginState,   // logged in or out of trading
     ClientState,  // the client state was replaced: what a page took from the old one is stale
+    // A request the customer confirmed started or stopped waiting for its answer
+    // (EGetData::confirmedRequestWaiting says which).
+    ConfirmedWaiting,
 };
 
 class TradeStateNotifier {

@@ -3,8 +3,9 @@
 // driven through its test command socket, while the X server is asked what it shows and real keys
 // (xdotool) answer. Round after round an order is placed and the session ended by 切换用户, 退出交易,
 // 锁定 → 退出 or closing the main window, with the order sent (the broker never answers FuncID 202)
-// and with it queued behind a request the broker never answers. Each time the notice's X window must
-// be mapped, the active window and on top of the stacking order; Return typed at the X server must
+// and with it queued behind a query the broker never answers (an order waits for such a query only a
+// moment before it goes out, unanswered too: there either notice counts). Each time the notice's X window
+// must be mapped, the active window and on top of the stacking order; Return typed at the X server must
 // answer it; then the login window that follows (or the main window) must be the active one, and the
 // login window must take typed keys and Return, which log in for the next round. A capture of the
 // screen with each notice goes to the output folder. A notice not in front is counted, answered
@@ -101,6 +102,7 @@ public:
                 std::printf("round %d: %s, order %s\n", round_, nameOf(ending),
                             atOnce                  ? "answered and at once"
                             : expected == kSentText ? "sent"
+                            : expected.isEmpty()    ? "queued or sent"
                                                     : "queued");
                 std::fflush(stdout);
                 placeOrder(atOnce ? QString() : expected);
@@ -528,7 +530,8 @@ int main(int argc, char** argv) {
             }
             endings.push_back(Ending::SwitchUser);
             run.run(simbroker, hvmb, "noreplyon=" + kOrderFunction, endings, kSentText, false);
-            run.run(simbroker, hvmb, "noreplyon=" + kMaximumFunction, endings, kQueuedText, false);
+            run.run(simbroker, hvmb, "noreplyon=" + kMaximumFunction + ",noreplyon=" + kOrderFunction,
+                    endings, {}, false);
             run.runBrokerKills(simbroker, hvmb, rounds);
         }
     } catch (const StepFailed& failure) {

@@ -45,8 +45,25 @@ protected:
                            static_cast<std::int16_t>(window), req);
     }
 
+    // A request the customer confirmed (an order, a cancel, a transfer).
+    void sendConfirmed(std::int32_t window, std::int16_t req) {
+        const ETradeComm::Confirmed confirmed(comm);
+        send(window, req);
+    }
+
     void receive(const std::string& bytes) {
         comm.onSocketRead({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    }
+
+    void answer(std::int32_t window, std::int16_t req) {
+        receive(replyBytes(static_cast<std::int16_t>(window), req, kTable));
+    }
+
+    // One watchdog check at `seconds` past `from`, and what it posted.
+    void tickAt(std::int64_t from, std::int64_t seconds) {
+        transport.clock = from + seconds;
+        comm.watchdogTick();
+        transport.runPending();
     }
 
     // The request index of every request frame written so far.
@@ -376,6 +393,145 @@ TEST_F(TradeLink, QueueOrderAndPageCoalescing) {
         EXPECT_FALSE(got.tip);
     }
     EXPECT_EQ(written(), (std::vector<int>{5}));
+}
+
+TEST_F(TradeLink, ConfirmedRequestsGoAheadOfTheProgramsOwnAndAreNeverOvertaken) {
+    connectAndLogIn();
+    send(winA, 5);              // the program's query, in flight
+    send(winA, 12);             // the program's
+    sendConfirmed(winB, 9);     // an order: ahead of 12
+    send(winA, 13);             // the program's newest goes out next, but behind the order
+    sendConfirmed(winB, 10);    // a second order: behind the first, ahead of 13
+    send(winA, 1004);           // a page
+    sendConfirmed(winB, 1006);  // a confirmed request under a page's index is no page to replace
+    send(winA, 1005);           // replaces 1004 only
+    send(0, 0);                 // the heartbeat is still dropped while busy
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{5, 9, 10, 1006, 1005, 13, 12}));
+    ASSERT_EQ(viewA.got.size(), 1u);
+    EXPECT_EQ(viewA.got[0].reqIndex, 1004);
+    EXPECT_EQ(viewA.got[0].number, ETradeComm::kReplacedNumber);
+
+    answer(winA, 5);
+    // With the first order in flight, a later request of either kind still waits behind the others.
+    send(winA, 14);
+    sendConfirmed(winB, 11);
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{9, 10, 1006, 11, 14, 1005, 13, 12}));
+    for (const auto& [window, req] : std::vector<std::pair<std::int32_t, std::int16_t>>{{winB, 9},
+                                                                                        {winB, 10},
+                                                                                        {winB, 1006},
+                                                                                        {winB, 11},
+                                                                                        {winA, 14},
+                                                                                        {winA, 1005},
+                                                                                        {winA, 13},
+                                                                                        {winA, 12}}) {
+        answer(window, req);
+    }
+    EXPECT_EQ(written(), (std::vector<int>{5, 9, 10, 1006, 11, 14, 1005, 13, 12}));
+    EXPECT_EQ(comm.queuedRequests(), 0u);
+}
+
+TEST_F(TradeLink, TheNextRequestAfterAConfirmedOneIsTheProgramsOwnAgain) {
+    connectAndLogIn();
+    sendConfirmed(winB, 9);  // in flight at once
+    {
+        const ETradeComm::Confirmed confirmed(comm);
+        send(winB, 10);  // confirmed, behind the order
+        send(winA, 5);   // handed on in the same scope: the program's own
+    }
+    send(winA, 6);
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{9, 10, 6, 5}));
+}
+
+struct YieldCase {
+    const char* name;
+    bool queryFirst;         // a query of the program's own is in flight when the order comes
+    std::int64_t inFlight;   // seconds it has been in flight when the order is confirmed
+    std::int64_t givenUpAt;  // seconds after the order at which the order goes out (-1: not yet)
+};
+
+TEST_F(TradeLink, AnUnansweredQueryInFlightIsGivenUpForAConfirmedRequestWithinTheShortLimit) {
+    const YieldCase cases[] = {
+        // Sent just before: it has its moment, then the order goes.
+        {"just sent", true, 0, ETradeComm::kYieldSeconds + 1},
+        {"sent a second before", true, 1, ETradeComm::kYieldSeconds},
+        // Already past its moment: given up at the next tick.
+        {"past its moment", true, ETradeComm::kYieldSeconds + 1, 0},
+        {"long unanswered", true, 20, 0},
+    };
+    for (const YieldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewA.got.clear();
+        viewB.got.clear();
+        transport.log.writes.clear();
+        connectAndLogIn();
+        const std::int64_t sent = transport.clock;
+        send(winA, 51);  // the stock information, which the server never answers
+        const std::int64_t confirmedAt = sent + c.inFlight;
+        transport.clock = confirmedAt;
+        sendConfirmed(winB, 9);
+        send(winA, 5);  // the program goes on asking
+        transport.runPending();
+        for (std::int64_t s = 0; s < c.givenUpAt; ++s) {
+            tickAt(confirmedAt, s);
+            EXPECT_EQ(written(), (std::vector<int>{51})) << "second " << s;
+        }
+        tickAt(confirmedAt, c.givenUpAt);
+        EXPECT_EQ(written(), (std::vector<int>{51, 9}));
+        // The query's page hears that it timed out, as from any time-out.
+        ASSERT_EQ(viewA.got.size(), 1u);
+        EXPECT_EQ(viewA.got[0].reqIndex, 51);
+        EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "T-100");
+        // Its answer, should it come now, is no answer to the order, which gets its own.
+        answer(winA, 51);
+        EXPECT_TRUE(viewB.got.empty());
+        EXPECT_EQ(viewA.got.size(), 2u);
+        EXPECT_FALSE(viewA.got[1].tip);
+        answer(winB, 9);
+        ASSERT_EQ(viewB.got.size(), 1u);
+        EXPECT_TRUE(viewB.got[0].success);
+        EXPECT_EQ(written(), (std::vector<int>{51, 9, 5}));
+        answer(winA, 5);
+        EXPECT_EQ(comm.timeoutCount(), 0) << "the answers that came count the line as sound";
+    }
+}
+
+TEST_F(TradeLink, AConfirmedRequestInFlightIsWaitedForWhateverWaitsBehindIt) {
+    connectAndLogIn();
+    comm.njobtimeout = 25;
+    const std::int64_t sent = transport.clock;
+    sendConfirmed(winB, 9);
+    sendConfirmed(winB, 10);
+    send(winA, 5);
+    tickAt(sent, ETradeComm::kYieldSeconds + 1);
+    tickAt(sent, 25);
+    EXPECT_EQ(written(), (std::vector<int>{9}));
+    EXPECT_TRUE(viewB.got.empty());
+    tickAt(sent, 26);  // its own time-out, told as ever
+    ASSERT_EQ(viewB.got.size(), 1u);
+    EXPECT_EQ(viewB.got[0].sign + viewB.got[0].number, "T-100");
+    EXPECT_EQ(written(), (std::vector<int>{9, 10}));
+}
+
+TEST_F(TradeLink, TheDelegateHearsWhileAConfirmedRequestWaits) {
+    connectAndLogIn();
+    const std::int64_t start = transport.clock;
+    send(winA, 5);
+    EXPECT_TRUE(hub.confirmedWaits.empty());
+    sendConfirmed(winB, 9);  // queued
+    EXPECT_EQ(hub.confirmedWaits, (std::vector<bool>{true}));
+    answer(winA, 5);  // the order goes out: still waiting
+    EXPECT_EQ(hub.confirmedWaits, (std::vector<bool>{true}));
+    answer(winB, 9);
+    EXPECT_EQ(hub.confirmedWaits, (std::vector<bool>{true, false}));
+    // Its time-out ends the wait as its answer does; so does the session's end.
+    sendConfirmed(winB, 9);
+    tickAt(start, 30);
+    EXPECT_EQ(hub.confirmedWaits, (std::vector<bool>{true, false, true, false}));
+    send(winA, 5);
+    sendConfirmed(winB, 9);
+    comm.tellLeft(comm.logout());
+    EXPECT_EQ(hub.confirmedWaits, (std::vector<bool>{true, false, true, false, true, false}));
+    EXPECT_FALSE(comm.confirmedWaiting());
 }
 
 TEST_F(TradeLink, JobAndLoginTimeOutsWithAnInjectableClock) {

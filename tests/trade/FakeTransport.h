@@ -116,6 +116,7 @@ public:
         }
     }
     void SetCHBSessionID(std::uint64_t id) override { sessionIds.push_back(id); }
+    void confirmedWaiting(bool waiting) override { confirmedWaits.push_back(waiting); }
 
     bool network = true;
     bool hasSite = true;
@@ -131,6 +132,8 @@ public:
     // Runs inside each alert, as the alert's own event loop would run what is pending.
     std::function<void()> onAlert;
     std::vector<std::uint64_t> sessionIds;
+    // What the connection told of confirmed requests waiting, in order.
+    std::vector<bool> confirmedWaits;
 };
 
 class FakeReconnector : public reconnectDelegate {

@@ -283,6 +283,60 @@ TEST_F(PageLink, AReplyForTheRequestBeforeATimeOutDoesNotAnswerTheNextOneUnderTh
     EXPECT_TRUE(link.isWaiting(9));
 }
 
+TEST_F(PageLink, WhatTheCustomerConfirmedGoesAsConfirmedAndThePagesOwnQueriesDoNot) {
+    using Send = std::function<void(TradePageLink&, TradePageLink::Answer)>;
+    struct Case {
+        const char* name;
+        std::int16_t reqIndex;
+        bool confirmed;
+        Send send;
+    };
+    const TradeRequestBuilder::BankArgs bank{"123456", 1, "01", "1111", "100.00", "", 0};
+    const std::vector<Case> cases = {
+        {"order", 9, true,
+         [](TradePageLink& l, auto a) { l.sendOrder(9, "600000", "9.87", 100, 0, false, 0, std::move(a)); }},
+        {"cancel", 20, true,
+         [](TradePageLink& l, auto a) {
+             l.sendOrderCancel(20, {"600000", "17", "1", "0", "A100000001", "0"}, std::move(a));
+         }},
+        {"bank transfer", 14, true,
+         [&bank](TradePageLink& l, auto a) { l.sendBank(14, bank, std::move(a)); }},
+        {"password change", 30, true,
+         [](TradePageLink& l, auto a) { l.sendPasswordChange(30, "123456", "654321", std::move(a)); }},
+        {"bank balance", 16, false,
+         [&bank](TradePageLink& l, auto a) { l.sendBank(16, bank, std::move(a)); }},
+        {"stock information", 51, false,
+         [](TradePageLink& l, auto a) { l.sendSecurityInfo(51, "600000", 0, std::move(a)); }},
+        {"holdings", 6, false, [](TradePageLink& l, auto a) { l.sendHoldings("A100000001", std::move(a)); }},
+        {"query page", 1001, false,
+         [](TradePageLink& l, auto a) {
+             l.sendQuerySlice(1001, {7, 1, 300, 900000, ""}, std::move(a));
+         }},
+    };
+    logIn();
+    TradePageLink page(comm, builder, input);
+    TradePageLink form(comm, builder, input);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        answers.clear();
+        // Behind a query in flight, so that it waits.
+        page.send(
+            3,
+            [](TradeRequestBuilder& b, std::int16_t w, std::uint64_t s) {
+                return b.sendTradeQueryData(3, w, s);
+            },
+            [](const TradeAnswer&) {});
+        c.send(form, recorder());
+        ASSERT_TRUE(answers.empty());
+        ASSERT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{3, c.reqIndex}));
+        EXPECT_EQ(comm.confirmedWaiting(), c.confirmed);
+        receive(replyBytes(page.windowIndex(), 3, kTable));
+        receive(replyBytes(form.windowIndex(), c.reqIndex, kTable));
+        EXPECT_EQ(answers.size(), 1u);
+        EXPECT_FALSE(comm.confirmedWaiting());
+    }
+}
+
 TEST_F(PageLink, APageGoneBeforeItsAnswerHearsNothing) {
     logIn();
     std::int16_t window = 0;
