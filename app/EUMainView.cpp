@@ -355,6 +355,11 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
             }
             if (currFunc_ != kQuoteList) {
                 switchTo(euGrid_->view(), kQuoteList);
+                if (pareOne < 0 && paraTwo < 0) {
+                    // Back to the list as it was: its rows stay, greyed, until they come again.
+                    euGrid_->showAgain();
+                    return;
+                }
             }
             euGrid_->getTheData(pareOne, paraTwo);
             return;
@@ -778,17 +783,23 @@ void EUMainView::showConnTips() {
     if (euBottom_) {
         euBottom_->showTips();
     }
-    const EComm* comm = hub_.g_pEComm();
-    if (comm == nullptr || comm->connFlag) {
-        return;
-    }
+    // The page on show says what the bar now says; the others say it when they are asked again.
     if ((currFunc_ == kStockPage || currFunc_ == kFxtInfo) && euZst_) {
-        euZst_->showConnectionLost();
+        euZst_->quoteLineChanged();
     } else if (currFunc_ == kF10 && euF10_) {
-        euF10_->showConnectionLost();
+        euF10_->quoteLineChanged();
     } else if (currFunc_ == kQuoteList && euGrid_) {
-        euGrid_->showConnectionLost();
+        euGrid_->quoteLineChanged();
     }
+}
+
+bool EUMainView::quoteLineDown() {
+    if (euBottom_) {
+        return euBottom_->saysNotConnected();
+    }
+    // Without a status bar the connection's own word stands in for it.
+    const EComm* comm = hub_.g_pEComm();
+    return comm == nullptr || comm->lineLost;
 }
 
 void EUMainView::showInitConnTips() {

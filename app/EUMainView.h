@@ -79,6 +79,7 @@ public:
     std::optional<StockInfo> getPreStockInfo(const std::string& gpcode, std::int32_t gpSetcode) override;
     void closeKeyBoard() override { dismissKeyboard(); }
     void startReconnect() override;
+    bool quoteLineDown() override;
 
     // OperZXGDelegate.
     bool addStock(const std::string& gpcode, std::int32_t setcode) override;

@@ -47,6 +47,7 @@ public:
     void showAfterInitTips() override { page_.showAfterInitTips(); }
     void setTradeTips(const std::string& text) override { page_.setTradeTips(text); }
     double minimumWidth() override { return page_.minimumWidth(); }
+    bool saysNotConnected() override { return !page_.connFlag(); }
 
 private:
     EUBottom page_;
@@ -55,13 +56,14 @@ private:
 class QuoteListAdapter final : public QuoteListPage {
 public:
     QuoteListAdapter(const ui::Rect& frame, EGetData& hub, const PageDelegates& delegates)
-        : page_(frame, hub) {
+        : page_(frame, hub, delegates.clock) {
         setHosts(page_, delegates);
     }
     EUBase& view() override { return page_; }
     void getTheData(std::int32_t domain, std::int32_t coltype) override { page_.getTheData(domain, coltype); }
     void refreshTheData() override { page_.refreshTheData(); }
     void reloadTheData() override { page_.reloadTheData(); }
+    void showAgain() override { page_.showAgain(); }
     std::int32_t gridDomain() override { return page_.gridInfo().grid_domain; }
     std::int32_t coltype() override { return page_.gridInfo().coltype; }
     bool isInGridArray(const std::string& gpcode, std::int32_t setcode) override {
@@ -73,7 +75,7 @@ public:
     std::optional<StockInfo> preInGridArray(const std::string& gpcode, std::int32_t setcode) override {
         return stockOf(page_.preInGridArray(gpcode, setcode));
     }
-    void showConnectionLost() override { page_.showConnectionLost(); }
+    void quoteLineChanged() override { page_.quoteLineChanged(); }
 
 private:
     EUGrid page_;
@@ -95,7 +97,7 @@ public:
     void redrawFxt() override { page_.fxt().setNeedsDisplay(); }
     void getRefreshData() override { page_.getRefreshData(); }
     void clearScreenInInit() override { page_.clearScreenInInit(); }
-    void showConnectionLost() override { page_.showConnectionLost(); }
+    void quoteLineChanged() override { page_.quoteLineChanged(); }
 
 private:
     EUZst page_;
@@ -111,7 +113,7 @@ public:
         page_.getF10Data(gpcode, setcode, reload);
     }
     void getRefreshData() override { page_.getRefreshData(); }
-    void showConnectionLost() override { page_.showConnectionLost(); }
+    void quoteLineChanged() override { page_.quoteLineChanged(); }
 
 private:
     EUF10 page_;

@@ -53,13 +53,16 @@ public:
     // Asks for the shown page again (a lost answer, another server): a page without a gentler way
     // starts it anew.
     virtual void reloadTheData() { getTheData(-1, -1); }
+    // The list on show again after another page: a page that keeps its rows meanwhile keeps them.
+    virtual void showAgain() { getTheData(-1, -1); }
     virtual std::int32_t gridDomain() = 0;
     virtual std::int32_t coltype() = 0;
     virtual bool isInGridArray(const std::string& gpcode, std::int32_t setcode) = 0;
     virtual std::optional<StockInfo> nextInGridArray(const std::string& gpcode, std::int32_t setcode) = 0;
     virtual std::optional<StockInfo> preInGridArray(const std::string& gpcode, std::int32_t setcode) = 0;
-    // The quote connection is down: rows held are marked as not current, an empty page says so.
-    virtual void showConnectionLost() {}
+    // The status bar's word on the quote connection changed: without a connection rows held are
+    // marked as not current, and what the page says while it waits follows the bar.
+    virtual void quoteLineChanged() {}
 };
 
 // The single-stock page (functions 6001 and 6002).
@@ -78,18 +81,20 @@ public:
     // page while the quote server initialises; a page without them ignores them.
     virtual void getRefreshData() {}
     virtual void clearScreenInInit() {}
-    // The quote connection is down: a load still on its way names its stock and says so.
-    virtual void showConnectionLost() {}
+    // The status bar's word on the quote connection changed: without a connection a load still on its
+    // way names its stock and says so, figures held are marked as not current; what the page says
+    // while it waits follows the bar.
+    virtual void quoteLineChanged() {}
 };
 
 // The F10 pages (function 6006).
 class F10Page : public MainViewPage {
 public:
     virtual void getF10Data(const std::string& gpcode, std::int32_t setcode, bool reload) = 0;
-    // The refresh loop's turn (a request that failed is asked again), and the quote connection gone
-    // down under a request; a page without them ignores them.
+    // The refresh loop's turn (a request that failed is asked again), and the status bar's word on the
+    // quote connection changed; a page without them ignores them.
     virtual void getRefreshData() {}
-    virtual void showConnectionLost() {}
+    virtual void quoteLineChanged() {}
 };
 
 // The web page view (functions 6007 and 6009).
@@ -115,6 +120,8 @@ public:
     virtual void setTradeTips(const std::string& /*text*/) {}
     // The narrowest width at which its indexes and its tip line read whole.
     virtual double minimumWidth() { return 0; }
+    // Whether the tip line says that no quote connection is up.
+    virtual bool saysNotConnected() { return false; }
 };
 
 // The docked trade panel, built at a trade login and released at the logout. It is signed up with

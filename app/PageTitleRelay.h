@@ -50,6 +50,7 @@ public:
     }
     void closeKeyBoard() override { main_.closeKeyBoard(); }
     void startReconnect() override { main_.startReconnect(); }
+    bool quoteLineDown() override { return main_.quoteLineDown(); }
 
 private:
     OperProcessDelegate& main_;

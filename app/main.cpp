@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -64,24 +65,6 @@ constexpr const char* kUsage =
     "  HVMB_TEST_SOCKET          for end-to-end tests only: a command socket at this path, in a\n"
     "                            folder only you can enter, through which a test drives the program\n";
 
-// --help and --version are answered before anything else, so that they need neither a display nor
-// a bundle. True when one was answered.
-bool answerInformationOption(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::fputs(kUsage, stdout);
-            return true;
-        }
-    }
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::printf("hvmb %s\n", HVMB_VERSION);
-            return true;
-        }
-    }
-    return false;
-}
-
 // A word of the command line that is for no one, with the usage.
 void nameStrayWord(const char* word) {
     const std::string_view usageLine(kUsage, std::strchr(kUsage, '\n') - kUsage);
@@ -98,6 +81,76 @@ bool onlyKnownArguments(int argc, char** argv) {
     }
     nameStrayWord(argv[1]);
     return false;
+}
+
+// Qt's options take one or two dashes.
+const char* oneDash(const char* word) {
+    return word[0] == '-' && word[1] == '-' ? word + 1 : word;
+}
+
+void dropWhileChecking(QtMsgType type, const QMessageLogContext&, const QString&);
+
+// The first word of a command line that neither Qt nor the X platform takes, none when there is
+// none. Only Qt knows its options: an application on Qt's offscreen platform, which needs no display,
+// takes them out of the command line (its -platform comes last, so it is the one taken); what is left
+// is for no one but the X platform's own options, which the offscreen platform leaves.
+std::optional<std::string> strayWord(int argc, char** argv) {
+    std::vector<char*> words(argv, argv + argc);
+    static char platformOption[] = "-platform";
+    static char offscreen[] = "offscreen";
+    words.push_back(platformOption);
+    words.push_back(offscreen);
+    words.push_back(nullptr);
+    int count = argc + 2;
+    const QtMessageHandler previous = qInstallMessageHandler(dropWhileChecking);
+    std::optional<std::string> stray;
+    {
+        const QApplication probe(count, words.data());
+        for (int i = 1; i < count && !stray; ++i) {
+            const std::string_view word = oneDash(words[static_cast<std::size_t>(i)]);
+            if (word == "-display" || word == "-name") {
+                ++i;
+            } else if (word != "-sync") {
+                stray = words[static_cast<std::size_t>(i)];
+            }
+        }
+    }
+    qInstallMessageHandler(previous);
+    return stray;
+}
+
+// --help and --version are answered before anything else, so that they need neither a display nor
+// a bundle; a word beside them that no one takes is named instead (status 2). The exit status of the
+// answer, none when neither was asked.
+std::optional<int> answerInformationOption(int argc, char** argv) {
+    bool help = false;
+    bool version = false;
+    std::vector<char*> others = {argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view word = argv[i];
+        const bool asksHelp = word == "--help" || word == "-h";
+        help = help || asksHelp;
+        version = version || word == "--version";
+        if (!asksHelp && word != "--version") {
+            others.push_back(argv[i]);
+        }
+    }
+    if (!help && !version) {
+        return std::nullopt;
+    }
+    if (others.size() > 1) {
+        if (const std::optional<std::string> stray =
+                strayWord(static_cast<int>(others.size()), others.data())) {
+            nameStrayWord(stray->c_str());
+            return 2;
+        }
+    }
+    if (help) {
+        std::fputs(kUsage, stdout);
+    } else {
+        std::printf("hvmb %s\n", HVMB_VERSION);
+    }
+    return EXIT_SUCCESS;
 }
 
 // Without its bundle the program knows no broker: where it looked, and the end (status 1).
@@ -123,11 +176,6 @@ bool environmentSet(const char* name) {
     std::fflush(stderr);
     // No destructors: the application is half built.
     std::_Exit(EXIT_FAILURE);
-}
-
-// Qt's options take one or two dashes.
-const char* oneDash(const char* word) {
-    return word[0] == '-' && word[1] == '-' ? word + 1 : word;
 }
 
 // The first word that no one takes of a command line that Qt left when its platform plugin did not
@@ -218,17 +266,8 @@ void dropWhileChecking(QtMsgType type, const QMessageLogContext&, const QString&
 // options, so an application on Qt's offscreen platform, which needs no display, takes them out of
 // the command line; whatever is left is not for anyone. Ends the process either way.
 [[noreturn]] void noDisplayNamed(int argc, char** argv) {
-    std::vector<char*> words(argv, argv + argc);
-    static char platformOption[] = "-platform";
-    static char offscreen[] = "offscreen";
-    words.push_back(platformOption);
-    words.push_back(offscreen);
-    words.push_back(nullptr);
-    int count = argc + 2;
-    qInstallMessageHandler(dropWhileChecking);
-    // Not destroyed: the process ends below without destructors.
-    QApplication probe(count, words.data());
-    if (!onlyKnownArguments(count, words.data())) {
+    if (const std::optional<std::string> stray = strayWord(argc, argv)) {
+        nameStrayWord(stray->c_str());
         std::fflush(stderr);
         std::_Exit(2);
     }
@@ -241,8 +280,8 @@ void dropWhileChecking(QtMsgType type, const QMessageLogContext&, const QString&
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (answerInformationOption(argc, argv)) {
-        return EXIT_SUCCESS;
+    if (const std::optional<int> answered = answerInformationOption(argc, argv)) {
+        return *answered;
     }
     // Without its bundle the program knows no broker: it says where it looked, before any window,
     // once the command line is known to be right.
@@ -251,8 +290,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = programFolder();
     g_program = folder.empty() ? argv[0] : (folder / "hvmb").string();
     g_displayOption = displayOptionOnCommandLine(argc, argv);
-    if (!environmentSet("QT_QPA_PLATFORM") && !environmentSet("DISPLAY") && !environmentSet("WAYLAND_DISPLAY") &&
-        g_displayOption.empty() && !platformNamedOnCommandLine(argc, argv)) {
+    if (!environmentSet("QT_QPA_PLATFORM") && !environmentSet("DISPLAY") &&
+        !environmentSet("WAYLAND_DISPLAY") && g_displayOption.empty() &&
+        !platformNamedOnCommandLine(argc, argv)) {
         noDisplayNamed(argc, argv);
     }
     ui::prepareWebEngine();

@@ -210,11 +210,7 @@ const GdmxInfo* ClientInfo::AutoChangeGddm(const GdmxInfo* gdmx, std::string_vie
     // Broker 4 keeps no separate credit accounts.
     const bool credit = xyflag && m_nQsbs_ != 4;
     GdMarket market;
-    if (type == 4) {
-        market = GdMarket::SZA;
-    } else if (type == 5) {
-        market = GdMarket::SHA;
-    } else if (!gdMarketOfType(type, market)) {
+    if (!gdMarketOfCodeType(type, market)) {
         return nullptr;
     }
     const std::int32_t marketType = kGdMarketType[static_cast<std::size_t>(market)];

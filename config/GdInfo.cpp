@@ -51,6 +51,18 @@ bool gdMarketOfType(std::int32_t type, GdMarket& market) {
     return false;
 }
 
+bool gdMarketOfCodeType(std::int32_t type, GdMarket& market) {
+    if (type == 4) {
+        market = GdMarket::SZA;
+        return true;
+    }
+    if (type == 5) {
+        market = GdMarket::SHA;
+        return true;
+    }
+    return gdMarketOfType(type, market);
+}
+
 std::string GdmxInfo::GetWtTypeStr() const {
     const TypeNames* names = namesOf(wttype_);
     return names != nullptr ? names->name : "";

@@ -147,3 +147,6 @@ private:
 
 // The market of a type code of the seven; false for any other code.
 bool gdMarketOfType(std::int32_t type, GdMarket& market);
+// The market whose accounts order a code of that account type (ClientInfo::GetScNoZS_FromCode): the
+// Shenzhen and Shanghai A-share types 4 and 5 stand for theirs; false for a type without one.
+bool gdMarketOfCodeType(std::int32_t type, GdMarket& market);

@@ -94,8 +94,8 @@ void EComm::writeHeadLocked() {
     socket_.write(head.senddata);
 }
 
-bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t objIndex,
-                          std::int16_t reqIndex) {
+bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t objIndex, std::int16_t reqIndex,
+                          QuoteRequestRank rank) {
     auto packet = buildQuoteRequest(payload, objIndex, reqIndex);
     if (!packet) {
         errorFlag = true;
@@ -110,13 +110,19 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
             std::lock_guard lock(sendlock);
             if (brecvingflag || !sendqueue.empty()) {
                 queued = true;
-                // The new request replaces the waiting one; the one in flight is never removed.
+                // The new request replaces the waiting one, unless that one is more urgent; the one
+                // in flight is never removed.
                 const std::size_t keep = brecvingflag ? 1 : 0;
-                while (sendqueue.size() > keep) {
-                    replaced.push_front(std::move(sendqueue.back()));
-                    sendqueue.pop_back();
+                if (sendqueue.size() > keep && rank < m_waitingRank) {
+                    replaced.push_back(std::move(element));
+                } else {
+                    while (sendqueue.size() > keep) {
+                        replaced.push_front(std::move(sendqueue.back()));
+                        sendqueue.pop_back();
+                    }
+                    sendqueue.push_back(std::move(element));
+                    m_waitingRank = rank;
                 }
-                sendqueue.push_back(std::move(element));
                 for (const ::AsyncSendData& entry : replaced) {
                     if (std::find(m_replacedWindows.begin(), m_replacedWindows.end(), entry.nobjIndex) ==
                         m_replacedWindows.end()) {
@@ -138,6 +144,7 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
         }
         std::lock_guard lock(sendlock);
         sendqueue.push_back(std::move(element));
+        m_waitingRank = rank;
         writeHeadLocked();
     } else {
         const int result = connFlag ? kProxyConnectStarted : connectToServer();
@@ -158,6 +165,7 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
         m_nreqIndex = reqIndex;
         std::lock_guard lock(sendlock);
         sendqueue.push_back(std::move(element));
+        m_waitingRank = rank;
         if (isHttpProxyConn) {
             writeHeadLocked();
         }

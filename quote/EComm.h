@@ -46,7 +46,9 @@ public:
     // cleared behind a time-out, dropped with the connection or timed out itself. A view whose
     // request was replaced is offered the waiting place (OnLineFree) once a reply has come and no
     // request waits, one view at a time in the order they lost theirs, until one of them takes it.
-    bool AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t objIndex, std::int16_t reqIndex);
+    // A request of a lower rank than the one waiting does not take its place: it is replaced itself.
+    bool AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t objIndex, std::int16_t reqIndex,
+                       QuoteRequestRank rank = QuoteRequestRank::Page);
     bool sendnextreq();
     int connectToServer();
     void closeServer();
@@ -150,6 +152,9 @@ private:
     // Under sendlock: views whose waiting request a newer one replaced, each once, oldest first.
     // Bounded by the views registered; a view gone meanwhile is skipped when its turn comes.
     std::vector<std::int16_t> m_replacedWindows;
+    // Under sendlock: the rank of the newest request queued, which is the one waiting while a
+    // request is in flight or the connection is being made.
+    QuoteRequestRank m_waitingRank = QuoteRequestRank::Page;
     std::atomic<bool> brecvingflag{false};
     std::atomic<std::int64_t> m_sendtime{0};
     // Counts writes of requests, connect attempts and CONNECTs: what a time-out event refers to.

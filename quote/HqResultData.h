@@ -18,6 +18,16 @@ enum class QuoteFailure : std::uint8_t {
     OutOfStep,
 };
 
+// How a request stands for the connection's one waiting place, least to most urgent. A request
+// takes the place from a waiting one of the same or a lower rank; one of a lower rank than the
+// request waiting is answered Replaced at once, and its page is offered the place once the line is
+// free. So the page the customer is looking at never waits behind what is asked beside it.
+enum class QuoteRequestRank : std::uint8_t {
+    Side,     // beside the page on show: the status bar's indices, a page's extras, a page off the screen
+    Refresh,  // the page on show asks again for what it shows
+    Page,     // the page on show asks for what the customer asked: a load, a change, older bars
+};
+
 // A failure that says the quote server could not be reached or did not answer (an out-of-step
 // stream is given up as a silent one is).
 inline bool isConnectionFailure(QuoteFailure failure) {

@@ -47,7 +47,7 @@ std::int16_t QuotePageLink::nextRequestIndex() {
     return lastIndex_;
 }
 
-void QuotePageLink::send(std::span<const std::uint8_t> payload, Answer answer) {
+void QuotePageLink::send(std::span<const std::uint8_t> payload, QuoteRequestRank rank, Answer answer) {
     const std::int16_t window = registration_.wireIndex();
     if (window == 0) {
         HqResultData refused;
@@ -58,7 +58,10 @@ void QuotePageLink::send(std::span<const std::uint8_t> payload, Answer answer) {
     const std::int16_t reqIndex = nextRequestIndex();
     // Waiting before the send: the connection may answer from inside it.
     waiting_.emplace(reqIndex, std::move(answer));
-    comm_.AsyncSendData(payload, window, reqIndex);
+    if (onShow_ && !onShow_()) {
+        rank = QuoteRequestRank::Side;
+    }
+    comm_.AsyncSendData(payload, window, reqIndex, rank);
 }
 
 bool QuotePageLink::OnReceiveData(int funcId, int reqIndex, const HqResultData& result) {
@@ -90,33 +93,37 @@ void QuotePageLink::answer(std::int16_t reqIndex, const HqResultData& result) {
 
 // parse(packet, records) reads the reply into the records; false when it refuses the reply.
 template <class Records, class Parse>
-void QuotePageLink::ask(std::vector<std::uint8_t> payload, Parse parse, Reply<Records> reply) {
+void QuotePageLink::ask(std::vector<std::uint8_t> payload, Parse parse, Reply<Records> reply,
+                        QuoteRequestRank rank) {
     const std::uint16_t command = commandOf(payload);
-    send(payload, [command, parse = std::move(parse), reply = std::move(reply)](const HqResultData& result) {
-        QuoteAnswer<Records> answer;
-        if (result.resultStat != 1) {
-            answer.failure = result.failure != QuoteFailure::None ? result.failure : QuoteFailure::Unreadable;
-        } else if (QuoteReplyHeader::parse(result.resultData).command != command ||
-                   !parse(result.resultData, answer.records)) {
-            answer.records = Records{};
-            answer.failure = QuoteFailure::Unreadable;
-        }
-        reply(std::move(answer));
-    });
+    send(payload, rank,
+         [command, parse = std::move(parse), reply = std::move(reply)](const HqResultData& result) {
+             QuoteAnswer<Records> answer;
+             if (result.resultStat != 1) {
+                 answer.failure =
+                     result.failure != QuoteFailure::None ? result.failure : QuoteFailure::Unreadable;
+             } else if (QuoteReplyHeader::parse(result.resultData).command != command ||
+                        !parse(result.resultData, answer.records)) {
+                 answer.records = Records{};
+                 answer.failure = QuoteFailure::Unreadable;
+             }
+             reply(std::move(answer));
+         });
 }
 
-void QuotePageLink::requestQuotes(std::string_view codeList, Reply<QuoteRows> reply) {
+void QuotePageLink::requestQuotes(std::string_view codeList, Reply<QuoteRows> reply, QuoteRequestRank rank) {
     ask(
         getCombHQReq(codeList, entriesIn(codeList)),
         [](std::span<const std::uint8_t> packet, QuoteRows& out) {
             getCombHQAns(out.rows, packet);
             return true;
         },
-        std::move(reply));
+        std::move(reply), rank);
 }
 
 void QuotePageLink::requestIndexQuotes(Reply<QuoteRows> reply) {
-    requestQuotes(kIndexCodeList, std::move(reply));
+    // The status bar's indices are beside every page.
+    requestQuotes(kIndexCodeList, std::move(reply), QuoteRequestRank::Side);
 }
 
 void QuotePageLink::requestQuotePage(const GridInfo& grid, Reply<QuoteRows> reply) {
@@ -156,7 +163,7 @@ void QuotePageLink::requestStockPage(std::string_view gpcode, const CombDataRequ
 
 void QuotePageLink::requestStockRefresh(std::string_view gpcode, const CombDataRequest& request,
                                         Reply<CombDataResult> reply) {
-    ask(getCombDataReq(gpcode, request), readStockPage, std::move(reply));
+    ask(getCombDataReq(gpcode, request), readStockPage, std::move(reply), QuoteRequestRank::Refresh);
 }
 
 void QuotePageLink::requestPastMinutes(std::string_view gpcode, std::int32_t setcode, std::int32_t date,
@@ -204,7 +211,8 @@ void QuotePageLink::requestF10Text(std::string_view gpcode, std::int32_t setcode
         std::move(reply));
 }
 
-void QuotePageLink::requestInfoTitles(const InfoTitleQuery& query, Reply<InfoTitleResult> reply) {
+void QuotePageLink::requestInfoTitles(const InfoTitleQuery& query, Reply<InfoTitleResult> reply,
+                                      QuoteRequestRank rank) {
     ask(
         getInfoTitleDataReq(query.type, query.startx, query.wantnum, query.gpcode, query.setcode, query.hyStr,
                             query.flStr),
@@ -212,7 +220,7 @@ void QuotePageLink::requestInfoTitles(const InfoTitleQuery& query, Reply<InfoTit
             out = getInfoTitleDataAns(1, packet);
             return true;
         },
-        std::move(reply));
+        std::move(reply), rank);
 }
 
 void QuotePageLink::requestInfoText(std::int32_t type, std::int32_t startx, std::int32_t wantnum,

@@ -109,7 +109,8 @@ public:
     // that cannot go out fails at once). The reply may ask again or destroy the link.
 
     // Quotes of a code list (4603): 7-character entries, market digit and six-digit code.
-    void requestQuotes(std::string_view codeList, Reply<QuoteRows> reply);
+    void requestQuotes(std::string_view codeList, Reply<QuoteRows> reply,
+                       QuoteRequestRank rank = QuoteRequestRank::Page);
     // The status bar's eight indices (4603), in the order of kIndexCodeList.
     void requestIndexQuotes(Reply<QuoteRows> reply);
     // A sorted page of a market domain (4604) from the list's request state.
@@ -133,8 +134,10 @@ public:
                             Reply<std::vector<F10Title_Unit>> reply);
     void requestF10Text(std::string_view gpcode, std::int32_t setcode, const F10Title_Unit& section,
                         Reply<std::string> reply);
-    // Information titles (4630) and one information text (4631).
-    void requestInfoTitles(const InfoTitleQuery& query, Reply<InfoTitleResult> reply);
+    // Information titles (4630) and one information text (4631). Titles that go beside the page's
+    // own figures are asked as a side request.
+    void requestInfoTitles(const InfoTitleQuery& query, Reply<InfoTitleResult> reply,
+                           QuoteRequestRank rank = QuoteRequestRank::Page);
     void requestInfoText(std::int32_t type, std::int32_t startx, std::int32_t wantnum,
                          std::string_view fileName, Reply<InfoTextResult> reply);
     // Stocks by the pinyin initials typed (4616), as keyboard-wizard matches.
@@ -144,6 +147,10 @@ public:
     // replaced one of this link's there: the page asks again for what it still wants and still
     // shows, with at most one request, since a second would replace the first.
     void setLineFreeHandler(std::function<void()> handler) { lineFree_ = std::move(handler); }
+
+    // Whether the page is on show: a page off the screen asks only as a side request. Without it the
+    // page counts as on show.
+    void setOnShow(std::function<bool()> onShow) { onShow_ = std::move(onShow); }
 
     std::size_t waiting() const { return waiting_.size(); }
     std::int16_t windowIndex() const { return registration_.wireIndex(); }
@@ -159,9 +166,10 @@ private:
     // The path under the calls: sends one payload; answer runs once with the reply (header and
     // plain body) or its failure.
     using Answer = std::function<void(const HqResultData& result)>;
-    void send(std::span<const std::uint8_t> payload, Answer answer);
+    void send(std::span<const std::uint8_t> payload, QuoteRequestRank rank, Answer answer);
     template <class Records, class Parse>
-    void ask(std::vector<std::uint8_t> payload, Parse parse, Reply<Records> reply);
+    void ask(std::vector<std::uint8_t> payload, Parse parse, Reply<Records> reply,
+             QuoteRequestRank rank = QuoteRequestRank::Page);
     bool OnReceiveData(int funcId, int reqIndex, const HqResultData& result) override;
     void OnLineFree() override;
     void answer(std::int16_t reqIndex, const HqResultData& result);
@@ -171,5 +179,6 @@ private:
     ReplyRegistration<AsyncRecvTarget> registration_;
     std::map<std::int16_t, Answer> waiting_;
     std::function<void()> lineFree_;
+    std::function<bool()> onShow_;
     std::int16_t lastIndex_ = 0;
 };

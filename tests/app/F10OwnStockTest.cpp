@@ -1,8 +1,8 @@
 // The F10 page against the simulated broker shows only what belongs to the stock and section it is
 // titled with: from the moment another stock or section is chosen, whether its answer is empty, slow,
 // never comes because the quote server is stopped, or is overtaken by a newer choice, the page shows
-// its own title with an empty, "暂无数据" or "未连接到行情主站" page and never the text left; once the
-// server is back, the page asks again by itself. The window title names the stock asked for
+// its own title with a "正在等待行情主站应答...", "暂无数据" or "未连接到行情主站" page and never the text
+// left; once the server is back, the page asks again by itself. The window title names the stock asked for
 // from the moment it is asked for, on every quote page.
 
 #include <gtest/gtest.h>
@@ -23,6 +23,7 @@
 #include "tests/app/NetFixtures.h"
 #include "tests/app/ReplyGate.h"
 #include "tools/simbroker/QuoteAnswers.h"
+#include "views/base/KeptFigures.h"
 #include "views/quote/EUF10.h"
 #include "views/quote/EUZst.h"
 
@@ -134,8 +135,9 @@ protected:
 };
 
 // F10 of 天化水林 on its 财务分析 section, then another stock or the next section, as each way of the
-// server's answering goes: the page never shows the text left, names what it shows, and ends on the
-// text of the stock and section chosen last.
+// server's answering goes: the page never shows the text left, names what it shows, says while it
+// waits what it waits for, as the status bar has the connection, and ends on the text of the stock
+// and section chosen last.
 TEST_F(F10OwnStockTest, APageShowsOnlyTheStockAndSectionItIsTitledWith) {
     enum class Change { Stock, Section };
     enum class Server { NoData, Slow, Stopped, Dropped, Overtaken };
@@ -192,7 +194,8 @@ TEST_F(F10OwnStockTest, APageShowsOnlyTheStockAndSectionItIsTitledWith) {
                 const std::size_t asked = requestsOf(stock ? 4211 : 4212);
                 choose(code, section);
                 ASSERT_TRUE(AppDriver::waitUntil([&] {
-                    return requestsOf(stock ? 4211 : 4212) > asked && !f10().textView().string().empty();
+                    return requestsOf(stock ? 4211 : 4212) > asked &&
+                           f10().textView().string() != KeptFigures::kWaitingText;
                 }));
                 expectOwnPage(EUF10::kNoData);
                 emptyTexts->store(false);
@@ -203,7 +206,7 @@ TEST_F(F10OwnStockTest, APageShowsOnlyTheStockAndSectionItIsTitledWith) {
                 choose(code, section);
                 ASSERT_TRUE(AppDriver::waitUntil([&] { return gate->waiting() == 1; }));
                 AppDriver::settle();
-                expectOwnPage("");
+                expectOwnPage(KeptFigures::kWaitingText);
                 slow->store(false);
                 gate->release();
                 break;
@@ -211,9 +214,12 @@ TEST_F(F10OwnStockTest, APageShowsOnlyTheStockAndSectionItIsTitledWith) {
                 broker.stop();
                 ASSERT_TRUE(AppDriver::waitUntil([&] { return !comm().connFlag; }));
                 choose(code, section);
-                // The connection is refused.
-                ASSERT_TRUE(AppDriver::waitUntil([&] { return !f10().textView().string().empty(); }));
-                expectOwnPage(EUF10::kNoConnection);
+                expectOwnPage(KeptFigures::kWaitingText);
+                // The connection is refused; the status bar, told of it a moment later, says that no
+                // connection is up, and so does the page.
+                ASSERT_TRUE(AppDriver::waitUntil([&] { return f10().askOwed(); }));
+                view().showConnTips();
+                expectOwnPage(KeptFigures::kNoConnectionText);
                 ASSERT_TRUE(driver.restartQuoteBroker());
                 // The page asks again by itself: each refused connect ends at the watchdog's next
                 // check, and the reconnection that follows reaches the server. No time-out can pass
@@ -238,7 +244,7 @@ TEST_F(F10OwnStockTest, APageShowsOnlyTheStockAndSectionItIsTitledWith) {
                     [&] { return requestsOf(stock ? 4211 : 4212) > asked && !comm().connFlag; }));
                 // As the connection tells the main view a moment after the drop.
                 view().showConnTips();
-                expectOwnPage(EUF10::kNoConnection);
+                expectOwnPage(KeptFigures::kNoConnectionText);
                 // The time-out's reconnection asks again.
                 endAttemptsInFlight();
                 break;
@@ -259,7 +265,7 @@ TEST_F(F10OwnStockTest, APageShowsOnlyTheStockAndSectionItIsTitledWith) {
                 gate->release();
                 ASSERT_TRUE(held(2));
                 AppDriver::settle();
-                expectOwnPage("");
+                expectOwnPage(KeptFigures::kWaitingText);
                 slow->store(false);
                 gate->release();
                 break;

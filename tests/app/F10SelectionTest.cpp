@@ -16,6 +16,7 @@
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
 #include "tests/app/F10Selections.h"
+#include "views/base/KeptFigures.h"
 
 namespace {
 
@@ -89,8 +90,9 @@ TEST_F(F10SelectionTest, NoSelectionOutlivesTheTextItWasMadeIn) {
             expectSelectionInBlue();
 
             leave(view(), f10(), c.way, c.code);
-            // The text left is gone, and its selection and colours with it.
-            EXPECT_EQ(f10().textView().string(), "");
+            // The text left is gone, and its selection and colours with it; the page says that it
+            // waits.
+            EXPECT_EQ(f10().textView().string(), KeptFigures::kWaitingText);
             EXPECT_EQ(f10().textView().selectedRange(), (ui::TextRange{0, 0}));
             EXPECT_TRUE(uncoloured());
 

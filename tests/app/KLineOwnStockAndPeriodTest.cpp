@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/EUBottom.h"
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
 #include "platform/ui/Canvas.h"
@@ -147,13 +148,17 @@ protected:
             });
     }
     // The requests sent while the server is stopped fail, by the connection's drop or its time-out,
-    // and the page says so. The reload that follows a time-out may be on its way meanwhile.
+    // and the status bar, told a moment after the drop, says that no connection is up; the page says
+    // the same. The reload that follows a time-out may be on its way meanwhile.
     void failWhatIsWaiting() {
         AppDriver::settle();
         if (chart().waitingQuoteRequests() > 0 || zst().waitingQuoteRequests() > 0) {
             transport.shift += comm().njobtimeout + 2;
             comm().watchdogTick();
         }
+        ASSERT_TRUE(AppDriver::waitUntil([&] { return !comm().connFlag; }));
+        view().showConnTips();
+        ASSERT_EQ(dynamic_cast<EUBottom&>(view().euBottom()->view()).tips(), "未连接到行情主站");
         ASSERT_TRUE(AppDriver::waitUntil([&] { return !zst().noDataLabel().isHidden(); }));
     }
 

@@ -24,6 +24,7 @@
 #include "tests/app/DemoLogin.h"
 #include "tests/app/MainViewChecks.h"
 #include "tests/app/NetFixtures.h"
+#include "views/base/KeptFigures.h"
 #include "views/kline/DataFxtComponent.h"
 #include "views/kline/KLineScene.h"
 #include "views/quote/EUGrid.h"
@@ -239,6 +240,111 @@ TEST_P(KeptThroughALostAnswer, TheFiguresStayGreyedUntilTheReloadIsAnswered) {
         EXPECT_NE(firstRowColour(), ui::Color::gray());
         EXPECT_TRUE(grid().noConnectionLabel().isHidden());
     }
+}
+
+// A refresh whose answer is slow leaves the figures as they are, bright and without words, until
+// the answer is overdue on the app clock; then they grey under the waiting words, and the answer
+// makes them current again.
+TEST_P(KeptThroughALostAnswer, ASlowRefreshKeepsTheFiguresBrightUntilItsAnswerIsOverdue) {
+    const Case& c = GetParam();
+    const bool kline = c.page == Page::KLine, minuteChart = c.page == Page::Minutes,
+               page = kline || minuteChart;
+    switch (c.page) {
+        case Page::KLine:
+        case Page::Minutes:
+            view().getHQProcess("600000", 1, EUMainView::kStockPage, kline ? 2 : 1, -1);
+            ASSERT_TRUE(AppDriver::waitUntil(
+                [&] { return kline ? chart().model().showsBars() : minutes().showsMinutes(); }));
+            break;
+        case Page::AShares:
+            view().getHQProcess("", 1, EUMainView::kQuoteList, 6, 14);
+            ASSERT_TRUE(AppDriver::waitUntil([&] { return !grid().gridArray().empty(); }));
+            break;
+        case Page::SelfSelected:
+            for (const auto& [code, market] : {std::pair{"600000", 1}, {"000001", 0}}) {
+                ASSERT_TRUE(view().addStock(code, market));
+            }
+            pressKey(view(), ui::key::F6, "\xef\x9c\x80");
+            ASSERT_TRUE(AppDriver::waitUntil([&] { return grid().gridArray().size() == 2; }));
+            break;
+    }
+    settleBroker();
+    const std::string grey = colourText(ui::Color::gray());
+    const auto greyed = [&] {
+        if (kline) {
+            return !chart().isCurrent() && chartColours(chart()).count(grey) == 1 && !zst().hq().isCurrent();
+        }
+        if (minuteChart) {
+            return !minutes().isCurrent() && chartColours(minutes()).count(grey) == 1 &&
+                   !zst().hq().isCurrent();
+        }
+        return !grid().rowsCurrent() && firstRowColour() == ui::Color::gray();
+    };
+    const auto says = [&]() -> std::string {
+        const ui::Label& label = page ? zst().noDataLabel() : grid().noConnectionLabel();
+        return label.isHidden() ? std::string() : label.stringValue();
+    };
+
+    driver.quoteBroker().holdReplies(true);
+    const std::size_t sent = driver.quoteBroker().requests().size();
+    if (page) {
+        zst().getRefreshData();
+    } else {
+        grid().refreshTheData();
+    }
+    ASSERT_TRUE(AppDriver::waitUntil([&] { return driver.quoteBroker().requests().size() > sent; }));
+    AppDriver::settle();
+    driver.clock().advance(KeptFigures::kOverdueSeconds - 0.5);
+    AppDriver::settle();
+    EXPECT_FALSE(greyed());
+    EXPECT_EQ(says(), "");
+
+    driver.clock().advance(0.5);
+    AppDriver::settle();
+    EXPECT_TRUE(greyed());
+    EXPECT_EQ(says(), kWaiting);
+    EXPECT_EQ(bar().tips().rfind("行情主站_", 0), 0u) << bar().tips();
+
+    driver.quoteBroker().holdReplies(false);
+    settleBroker();
+    EXPECT_FALSE(greyed());
+    EXPECT_EQ(says(), "");
+}
+
+using TheListComeBackTo = KeptThroughALostAnswer;
+
+// Esc from a stock page back to 沪深A股 while the list's answer is slow: its rows stay, in grey, under
+// the waiting words, while the status bar names the site, and Return on them opens the selected
+// stock; the answer makes them current.
+TEST_F(TheListComeBackTo, KeepsItsRowsGreyedUnderTheWaitingWords) {
+    view().getHQProcess("", 1, EUMainView::kQuoteList, 6, 14);
+    ASSERT_TRUE(AppDriver::waitUntil([&] { return !grid().gridArray().empty(); }));
+    settleBroker();
+    const std::vector<SinHqInfo> rows = grid().gridArray();
+    pressKey(view(), ui::key::Return, "\r");
+    ASSERT_EQ(view().getHQCurrFunc(), EUMainView::kStockPage);
+    settleBroker();
+
+    driver.quoteBroker().holdReplies(true);
+    pressKey(view(), ui::key::Escape, "\x1b");
+    ASSERT_EQ(view().getHQCurrFunc(), EUMainView::kQuoteList);
+    AppDriver::settle();
+    EXPECT_EQ(bar().tips().rfind("行情主站_", 0), 0u) << bar().tips();
+    ASSERT_EQ(grid().gridArray().size(), rows.size());
+    EXPECT_EQ(grid().gridArray().front().gpcode, rows.front().gpcode);
+    EXPECT_FALSE(grid().rowsCurrent());
+    EXPECT_EQ(firstRowColour(), ui::Color::gray());
+    EXPECT_FALSE(grid().noConnectionLabel().isHidden());
+    EXPECT_EQ(grid().noConnectionLabel().stringValue(), kWaiting);
+
+    pressKey(view(), ui::key::Return, "\r");
+    EXPECT_EQ(view().getHQCurrFunc(), EUMainView::kStockPage);
+    EXPECT_EQ(zst().gpcode(), rows.at(static_cast<std::size_t>(grid().selectIndex())).gpcode);
+    pressKey(view(), ui::key::Escape, "\x1b");
+    driver.quoteBroker().holdReplies(false);
+    settleBroker();
+    EXPECT_TRUE(grid().rowsCurrent());
+    EXPECT_TRUE(grid().noConnectionLabel().isHidden());
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, KeptThroughALostAnswer,

@@ -493,19 +493,21 @@ TEST_F(OrderFormCodeChange, TheQuantityWarningSpeaksOnlyOfAMaximumTheServerToldA
         KindCase order;
         const char* within;  // the warning of 100 shares of 600004
         const char* above;   // and of 99,999,900
+        // A sell of what is held waits for the holdings, which may name another shareholder code.
+        bool waitsForHoldings;
     } cases[] = {
         // 880012 holds no 600004; 990001 holds none either.
-        {kKinds[0], "", kBuyAbove},
-        {kKinds[1], kSellAbove, kSellAbove},
-        {kKinds[2], "", kBuyAbove},
-        {kKinds[3], kSellAbove, kSellAbove},
-        {kKinds[4], "", kBuyAbove},
-        {kKinds[5], kSellAbove, kSellAbove},
+        {kKinds[0], "", kBuyAbove, false},
+        {kKinds[1], kSellAbove, kSellAbove, true},
+        {kKinds[2], "", kBuyAbove, false},
+        {kKinds[3], kSellAbove, kSellAbove, true},
+        {kKinds[4], "", kBuyAbove, false},
+        {kKinds[5], kSellAbove, kSellAbove, true},
         // A margin buy's maximum is what the funds buy on margin.
-        {kKinds[6], "", "买入数量大于最大可融,交易可能不会成功!"},
+        {kKinds[6], "", "买入数量大于最大可融,交易可能不会成功!", false},
         // A short sale sells what is not held: its maximum is what the broker lends, which it asks.
-        {kKinds[7], "", kSellAbove},
-        {kKinds[9], kSellAbove, kSellAbove},
+        {kKinds[7], "", kSellAbove, false},
+        {kKinds[9], kSellAbove, kSellAbove, true},
     };
     std::string account;
     for (const auto& c : cases) {
@@ -518,7 +520,8 @@ TEST_F(OrderFormCodeChange, TheQuantityWarningSpeaksOnlyOfAMaximumTheServerToldA
         hold(kMaximumRequests);
         const std::size_t mark = formRequests().size();
         replaceCode("600004");
-        // The maximum is asked, not yet told: no warning, whatever the quantity.
+        // The maximum is asked, not yet told: no warning, whatever the quantity; a sell of what is
+        // held is not confirmed before its holdings.
         ASSERT_TRUE(runMainLoopUntil(
             [&] {
                 driver.clock().advance(0);
@@ -530,7 +533,11 @@ TEST_F(OrderFormCodeChange, TheQuantityWarningSpeaksOnlyOfAMaximumTheServerToldA
         for (const char* quantity : {"100", "99999900"}) {
             const auto texts = pressAndCancel(quantity);
             ASSERT_EQ(texts.size(), 1u) << quantity;
-            EXPECT_EQ(warningOf(texts[0]), "") << quantity;
+            if (c.waitsForHoldings) {
+                EXPECT_EQ(texts[0], orderform::kWaitingForHoldingsText) << quantity;
+            } else {
+                EXPECT_EQ(warningOf(texts[0]), "") << quantity;
+            }
         }
 
         gate->open();

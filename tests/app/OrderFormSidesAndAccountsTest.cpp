@@ -541,7 +541,14 @@ TEST_F(OrderFormSidesAndAccounts, AnOrderTypedAheadInTheTreesFormIsTheOneTyped) 
         EXPECT_EQ(simbroker::lastField(orders[0], "F145"), price);
         EXPECT_EQ(simbroker::lastField(orders[0], "F144"), "100");
         EXPECT_EQ(simbroker::lastField(orders[0], "F123"), "0600000001");
-        EXPECT_EQ(driver.alertTexts()[1], "委托已受理");
+        // Above the market the sell waits; at the price the form put in, the market's, it fills,
+        // unless the market has moved since (its clock runs on).
+        if (row.enter == Enter::OnThePriceSeen) {
+            EXPECT_TRUE(driver.alertTexts()[1] == "委托已成交" || driver.alertTexts()[1] == "委托已受理")
+                << driver.alertTexts()[1];
+        } else {
+            EXPECT_EQ(driver.alertTexts()[1], "委托已受理");
+        }
     }
 }
 

@@ -31,6 +31,7 @@
 namespace {
 
 constexpr const char* kNoConnection = "未连接到行情主站";
+constexpr const char* kWaiting = "正在等待行情主站应答...";
 constexpr const char* kNoData = "暂无数据";
 constexpr const char* kFunctionKey = "\xef\x9c\x80";
 
@@ -143,8 +144,8 @@ protected:
 
 // Page Down from a served stock onto the next one of 自选股, with the answer there at once, held
 // back, or not to be had: from the key on, the panel, the ticks and the minute chart show nothing of
-// the stock left; a code without data and a stopped server say so; the answer, once it comes, shows
-// the new stock alone.
+// the stock left, and the page says that it waits; a code without data and a stopped server say so;
+// the answer, once it comes, shows the new stock alone.
 TEST_F(StockPageFigures, AfterAStockChangeNothingOfTheStockLeftIsShown) {
     enum class Server { Up, Slow, Stopped };
     struct Case {
@@ -183,7 +184,7 @@ TEST_F(StockPageFigures, AfterAStockChangeNothingOfTheStockLeftIsShown) {
                 AppDriver::settle();
                 EXPECT_EQ(zst().gpcode(), c.to);
                 expectNoFigures();
-                EXPECT_TRUE(zst().noDataLabel().isHidden());
+                expectSays(kWaiting);
                 driver.quoteBroker().holdReplies(false);
                 break;
             }
@@ -322,9 +323,10 @@ TEST_F(StockPageFigures, TheKLineIsGreyedWithThePanelWhenTheConnectionIsLost) {
 }
 
 // 自选股 while the quote server is down: Page Down in the list, and Esc from a stock page back to
-// it, ask for rows that cannot come; the page says "未连接到行情主站" instead of showing bare
-// headers. Rows held when the connection went down stay, in grey, with the same words beside the
-// buttons. Once the server is back the reconnection brings the rows and the words go.
+// it, ask for rows that cannot come; the page says "未连接到行情主站", as the status bar does, instead of
+// showing bare headers. Rows held when the connection went down stay, in grey, with the same words
+// beside the buttons, and so do the rows of the list come back to. Once the server is back the
+// reconnection brings the rows and the words go.
 TEST_F(StockPageFigures, AListAskedForWithoutAConnectionSaysSo) {
     struct Case {
         const char* name;
@@ -348,16 +350,20 @@ TEST_F(StockPageFigures, AListAskedForWithoutAConnectionSaysSo) {
         key(c.fromStockPage ? ui::key::Escape : ui::key::PageDown);
         ASSERT_EQ(view().getHQCurrFunc(), EUMainView::kQuoteList);
         // At once: the attempt the request starts may take seconds to be refused or time out.
-        EXPECT_TRUE(grid().gridArray().empty());
+        EXPECT_EQ(grid().gridArray().size(), c.fromStockPage ? 3u : 0u);
+        if (c.fromStockPage) {
+            EuTableView& table = grid().fixTableView();
+            EXPECT_EQ(table.cellAttributes(table.columnWithIdentifier("1"), 0).textColor, ui::Color::gray());
+        }
         EXPECT_FALSE(grid().noConnectionLabel().isHidden());
         EXPECT_EQ(grid().noConnectionLabel().stringValue(), kNoConnection);
 
         startQuotes();
         // The request's time-out ends it; the reconnection asks for the page again.
         timeOutAttempt();
-        ASSERT_TRUE(AppDriver::waitUntil([&] { return grid().gridArray().size() == 3; }));
+        ASSERT_TRUE(
+            AppDriver::waitUntil([&] { return grid().gridArray().size() == 3 && grid().rowsCurrent(); }));
         AppDriver::settle();
-        EXPECT_TRUE(grid().rowsCurrent());
         EXPECT_TRUE(grid().noConnectionLabel().isHidden());
     }
 }

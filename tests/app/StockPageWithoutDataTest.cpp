@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/EUBottom.h"
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
 #include "platform/KeyedArchive.h"
@@ -144,8 +145,10 @@ TEST_F(StockPageWithoutDataTest, ASelfSelectedCodeWithoutDataOpensAsItself) {
 
 // 深证成指 opened while the connection is down (the server closed it instead of answering the load),
 // by F4 on the minute chart and on the K-line: once the connection tells of the drop, or else once
-// its time-out ends the load, the window names 深证成指, not the 上证指数 shown before, and the page
-// says it has no connection; the reload after the reconnection brings the index.
+// its time-out ends the load, the window names 深证成指, not the 上证指数 shown before. The page says
+// what the status bar says: no connection once the bar says so, and while the reconnection's reload
+// is awaited, with the bar naming the site, that it waits for the site's answer. That reload
+// brings the index.
 TEST_F(StockPageWithoutDataTest, AStockOpenedWithoutAConnectionIsNamedAndSaysSo) {
     launchWithList({});
     simbroker::QuoteListener& broker = driver.quoteBroker();
@@ -173,25 +176,29 @@ TEST_F(StockPageWithoutDataTest, AStockOpenedWithoutAConnectionIsNamedAndSaysSo)
         c.open();
         ASSERT_TRUE(AppDriver::waitUntil([&] { return requestsOf(4617) > loads && !comm.connFlag; }));
         EXPECT_EQ(lastLoad(), (AskedStock{"399001", 0}));
-        const auto expectNamedWithoutConnection = [&] {
+        const auto expectNamedSaying = [&](const std::string& words) {
             EXPECT_EQ(zst().showFlag(), c.chart);
             EXPECT_EQ(zst().gpcode(), "399001");
             EXPECT_EQ(title(), kTitle + "深证成指");
             EXPECT_FALSE(zst().hq().showFlag());
             EXPECT_FALSE(zst().noDataLabel().isHidden());
-            EXPECT_EQ(zst().noDataLabel().stringValue(), "未连接到行情主站");
+            EXPECT_EQ(zst().noDataLabel().stringValue(), words);
         };
+        EUBottom& bar = dynamic_cast<EUBottom&>(view().euBottom()->view());
         if (c.toldOfTheDrop) {
             // As the connection tells the main view a moment after the drop.
             view().showConnTips();
-            expectNamedWithoutConnection();
+            ASSERT_EQ(bar.tips(), "未连接到行情主站");
+            expectNamedSaying("未连接到行情主站");
         }
         // What the reconnection asks stays unanswered while the page is looked at.
         broker.holdReplies(true);
         transport.shift += comm.njobtimeout + 2;
         comm.watchdogTick();
+        ASSERT_TRUE(AppDriver::waitUntil([&] { return comm.connFlag.load(); }));
         AppDriver::settle();
-        expectNamedWithoutConnection();
+        EXPECT_EQ(bar.tips().rfind("行情主站_", 0), 0u) << bar.tips();
+        expectNamedSaying("正在等待行情主站应答...");
 
         const std::size_t titles = requestsOf(4630);
         broker.holdReplies(false);

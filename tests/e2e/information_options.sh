@@ -44,7 +44,8 @@ help_names=(
   DISPLAY WAYLAND_DISPLAY QT_QPA_PLATFORM XDG_DATA_HOME XDG_STATE_HOME HVMB_TEST_SOCKET
 )
 while IFS='|' read -r description program settings; do
-  for arguments in --help -h '--version' '--help --version' '-platform offscreen --help'; do
+  for arguments in --help -h '--version' '--help --version' '-platform offscreen --help' '-style Fusion --version' \
+    '--version -display :0'; do
     # shellcheck disable=SC2086  # the settings and arguments are words
     run "$program" $settings -- $arguments
     code=$?
@@ -70,7 +71,8 @@ no bundle beside the program|$work/bare/hvmb|
 CASES
 
 # An option or argument hvmb does not know, left over once Qt has taken its own: named, with the
-# usage, on stderr, and status 2, before any window opens.
+# usage, on stderr, and status 2, before any window opens; beside --help or --version too, which
+# then print nothing.
 while IFS='|' read -r arguments said; do
   # shellcheck disable=SC2086  # the arguments are words
   run "$hvmb" QT_QPA_PLATFORM=offscreen -- $arguments
@@ -86,5 +88,9 @@ done <<CASES
 extra-arg|unexpected argument 'extra-arg'
 -platform offscreen -x|unknown option '-x'
 --version-x|unknown option '--version-x'
+--version extra|unexpected argument 'extra'
+-h extra-arg|unexpected argument 'extra-arg'
+--help --verison|unknown option '--verison'
+--version -platform offscreen -x|unknown option '-x'
 CASES
 exit $status

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/prove-fresh-debian reads its --faketime moment before anything else: a moment it cannot read
 # is refused at once with status 2 (it used to run the faked suite at 1970 after an hour's work), and
-# the README gives the form that the script's usage gives.
+# the README gives the form that the script's usage gives. --help and -h print its usage with status
+# 0, and a word it does not take is refused in one line with status 2, before anything is made,
+# installed or started.
 #   prove_script.sh SOURCE_DIR
 set -uo pipefail
 source_dir=$1
@@ -33,6 +35,45 @@ done <<'CASES'
 tomorrow 10:00|yes
 2026-12-17 10:00 UTC|yes
 |yes
+CASES
+
+# Stand-ins that record a start of the proof's work, from a folder of its own where nothing may be made.
+mkdir -p "$work/bin" "$work/here"
+for tool in debootstrap apt-get chroot mount git; do
+  printf '#!/bin/sh\necho %s >>"%s"\nexit 1\n' "$tool" "$work/started" >"$work/bin/$tool"
+  chmod +x "$work/bin/$tool"
+done
+usage="usage: scripts/prove-fresh-debian ROOT [--faketime 'YYYY-MM-DD HH:MM[:SS]']"
+hint=' (scripts/prove-fresh-debian --help says what it takes)'
+while IFS='|' read -r arguments expected said; do
+  rm -f "$work/started"
+  # shellcheck disable=SC2086  # the arguments are words
+  (cd "$work/here" && PATH="$work/bin:$PATH" timeout 60 "$script" $arguments >"$work/out" 2>"$work/err")
+  got=$?
+  what="prove-fresh-debian $arguments"
+  [[ $got -eq $expected ]] || { echo "prove_script: $what: status $got, expected $expected" >&2; status=1; }
+  if [[ $expected -eq 0 ]]; then
+    [[ $(head -n 1 "$work/out") == "$usage" && ! -s $work/err ]] ||
+      { echo "prove_script: $what: printed '$(head -n 1 "$work/out")' first" >&2; status=1; }
+  elif [[ $(cat "$work/err") != "$said" ]]; then
+    echo "prove_script: $what: said '$(cat "$work/err")', expected '$said'" >&2
+    status=1
+  fi
+  if [[ -e $work/started || -n $(ls -A "$work/here") ]]; then
+    echo "prove_script: $what: started $(cat "$work/started" 2>/dev/null) or made $(ls -A "$work/here")" >&2
+    status=1
+    rm -rf "${work:?}/here/"*
+  fi
+done <<CASES
+--help|0|
+-h|0|
+$work/root --help|0|
+--help --faketime 2026-12-17|0|
+--bogus|2|prove: unknown option '--bogus'$hint
+$work/root --faketim 2026-12-17|2|prove: unknown option '--faketim'$hint
+$work/root extra|2|prove: unexpected argument 'extra' after ROOT $work/root$hint
+$work/root --faketime|2|prove: --faketime needs a moment 'YYYY-MM-DD HH:MM[:SS]'$hint
+|2|$usage
 CASES
 
 form=$("$script" 2>&1 | grep -o "\-\-faketime '[^']*'")

@@ -198,6 +198,67 @@ TEST_F(QuoteLink, AReplacedViewIsOfferedTheWaitingPlaceOnceTheLineIsFree) {
     EXPECT_FALSE(comm.isRequestInFlight());
 }
 
+// The waiting place goes to the more urgent request: what the customer asked of the page on show
+// (Page) before that page's own refresh (Refresh) before anything beside it (Side). A request that
+// is less urgent than the one waiting is answered Replaced at once, and its view is offered the
+// place once the line is free; one as urgent or more replaces the one waiting, as before.
+TEST_F(QuoteLink, TheWaitingPlaceGoesToTheMoreUrgentRequest) {
+    using Rank = QuoteRequestRank;
+    struct Case {
+        const char* name;
+        Rank waiting;
+        Rank newer;
+        bool newerTakesThePlace;
+    };
+    const Case cases[] = {
+        {"index quotes behind a PageDown's load", Rank::Page, Rank::Side, false},
+        {"a refresh behind a PageDown's load", Rank::Page, Rank::Refresh, false},
+        {"the titles behind a refresh", Rank::Refresh, Rank::Side, false},
+        {"a load behind the index quotes", Rank::Side, Rank::Page, true},
+        {"a load behind a refresh", Rank::Refresh, Rank::Page, true},
+        {"a newer load behind a load", Rank::Page, Rank::Page, true},
+        {"newer index quotes behind older ones", Rank::Side, Rank::Side, true},
+    };
+    const auto w1 = static_cast<std::int16_t>(first);
+    const auto w2 = static_cast<std::int16_t>(second);
+    std::int16_t next = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view1 = RecordingQuoteView();
+        view2 = RecordingQuoteView();
+        const std::int16_t inFlight = next++, older = next++, newer = next++;
+        comm.AsyncSendData(kPayload, w1, inFlight, Rank::Side);
+        connect();
+        comm.AsyncSendData(kPayload, w1, older, c.waiting);
+        comm.AsyncSendData(kPayload, w2, newer, c.newer);
+        const std::int16_t goes = c.newerTakesThePlace ? newer : older;
+        const std::int16_t loser = c.newerTakesThePlace ? older : newer;
+        RecordingQuoteView& loserView = c.newerTakesThePlace ? view1 : view2;
+        EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{inFlight, goes}));
+        ASSERT_EQ(loserView.got.size(), 1u);
+        EXPECT_EQ(loserView.got[0].funcId, loser);
+        EXPECT_EQ(loserView.got[0].result.failure, QuoteFailure::Replaced);
+        // The one waiting goes next; the loser, offered the place then, asks again behind it.
+        const std::int16_t again = next++;
+        loserView.onLineFree = [&] {
+            comm.AsyncSendData(kPayload, c.newerTakesThePlace ? w1 : w2, again, Rank::Side);
+        };
+        const std::size_t before = writes().size();
+        read(quoteReply(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(inFlight), 4200, {0}));
+        ASSERT_EQ(writes().size(), before + 1);
+        EXPECT_EQ(writes().back(), *buildQuoteRequest(kPayload, c.newerTakesThePlace ? w2 : w1, goes));
+        EXPECT_EQ(loserView.offers, 1);
+        EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{goes, again}));
+        read(quoteReply(static_cast<std::uint16_t>(c.newerTakesThePlace ? second : first),
+                        static_cast<std::uint16_t>(goes), 4200, {0}));
+        read(quoteReply(static_cast<std::uint16_t>(c.newerTakesThePlace ? first : second),
+                        static_cast<std::uint16_t>(again), 4200, {0}));
+        EXPECT_EQ(loserView.offers, 1);
+        ASSERT_EQ(comm.queuedRequests(), 0u);
+        ASSERT_FALSE(comm.isRequestInFlight());
+    }
+}
+
 // A view that wants nothing any more leaves the place to the next one in line.
 TEST_F(QuoteLink, AViewThatAsksNothingLeavesThePlaceToTheNext) {
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);

@@ -264,6 +264,69 @@ TEST(QuotePageCalls, RepliesThatDoNotFitTheCallAreUnreadableWithNoRecords) {
     }
 }
 
+// The load of the page on show keeps the connection's waiting place from what is asked beside it (the
+// status bar's indices, the titles that mark the chart, the page's refresh) and from whatever a page
+// off the screen asks: each of those is answered Replaced at once. Another load of a page on show
+// takes the place.
+TEST(QuotePageCalls, ThePageOnShowKeepsTheWaitingPlaceFromWhatIsAskedBesideIt) {
+    using Done = std::function<void(QuoteFailure)>;
+    struct Case {
+        const char* name;
+        bool offScreen;
+        std::function<void(QuotePageLink&, Done)> call;
+        bool givesWay;
+    };
+    const Case cases[] = {
+        {"the status bar's indices", false,
+         [](QuotePageLink& l, Done done) {
+             l.requestIndexQuotes([done](QuoteAnswer<QuoteRows> a) { done(a.failure); });
+         },
+         true},
+        {"the titles that mark the chart", false,
+         [](QuotePageLink& l, Done done) {
+             l.requestInfoTitles(
+                 InfoTitleQuery{3, 0, 1, "600000", 1, "", ""},
+                 [done](QuoteAnswer<InfoTitleResult> a) { done(a.failure); }, QuoteRequestRank::Side);
+         },
+         true},
+        {"a refresh", false,
+         [](QuotePageLink& l, Done done) {
+             l.requestStockRefresh("600000", combRequest(1, 13, 4, 0),
+                                   [done](QuoteAnswer<CombDataResult> a) { done(a.failure); });
+         },
+         true},
+        {"a load of a page off the screen", true,
+         [](QuotePageLink& l, Done done) {
+             l.requestStockPage("600001", combRequest(1, 13, 4, 0),
+                                [done](QuoteAnswer<CombDataResult> a) { done(a.failure); });
+         },
+         true},
+        {"a list of a page on show", false,
+         [](QuotePageLink& l, Done done) {
+             l.requestQuotePage(GridInfo{}, [done](QuoteAnswer<QuoteRows> a) { done(a.failure); });
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkWorld world;
+        QuotePageLink other(world.comm);
+        other.setOnShow([&c] { return !c.offScreen; });
+        std::vector<QuoteFailure> load, beside;
+        // Something is in flight; the page on show's load waits behind it.
+        world.link.requestIndexQuotes([](QuoteAnswer<QuoteRows>) {});
+        world.connect();
+        world.link.requestStockPage("600000", combRequest(1, 13, 4, 0),
+                                    [&](QuoteAnswer<CombDataResult> a) { load.push_back(a.failure); });
+        c.call(other, [&](QuoteFailure failure) { beside.push_back(failure); });
+        const std::vector<QuoteFailure> replaced{QuoteFailure::Replaced};
+        EXPECT_EQ(load, c.givesWay ? std::vector<QuoteFailure>{} : replaced);
+        EXPECT_EQ(beside, c.givesWay ? replaced : std::vector<QuoteFailure>{});
+        EXPECT_EQ(world.comm.queuedRequestIndexes().back(),
+                  c.givesWay ? world.link.lastRequestIndex() : other.lastRequestIndex());
+    }
+}
+
 TEST(QuotePageCalls, ARequestTooLongToFrameIsRefusedBeforeTheCallReturns) {
     LinkWorld world;
     std::vector<QuoteFailure> got;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -244,7 +245,15 @@ TEST(StartupFailure, NamesWhatTheServerDid) {
         PlatformNetTransport transport;
         auto owned = std::make_unique<EComm>(transport, false);
         EComm& comm = *owned;
-        EGetData hub(std::move(owned), nullptr);
+        // The client's clock at the market's moment too: with no server time known, the start-up
+        // takes its own for the server's, and from 08:31 to 08:59 it names any failure the server's
+        // preparation of the day.
+        EGetData::Settings settings;
+        settings.localNow = [] {
+            using namespace std::chrono;
+            return local_days{2026y / 12 / 14} + hours{10} + minutes{30};
+        };
+        EGetData hub(std::move(owned), nullptr, std::move(settings));
         hub.InitHqInfo();
         hub.InitClientInfo();
         hub.clientinfos()->localhqsites() = loopbackSite(port);

@@ -8,6 +8,7 @@
 #include <map>
 #include <utility>
 
+#include "runtime/PriceTicks.h"
 #include "tools/simbroker/OrderSides.h"
 
 namespace simbroker {
@@ -561,15 +562,22 @@ std::string BackOffice::name(const std::string& code) const {
 }
 
 double BackOffice::price(const std::string& code) const {
+    return price_ticks::toValue(priceTicks(code), kPriceDecimals);
+}
+
+std::int64_t BackOffice::priceTicks(const std::string& code) const {
+    // The market's prices are floats: 10.08 is 10.0799999, so the back office takes their nearest
+    // tick, as the client does, and an order at the price the customer was shown meets it exactly.
     if (const SimStock* s = listed(code)) {
         const SimQuote q = market_->quote(*s);
-        return q.now > 0 ? q.now : q.buyPrice[0] > 0 ? q.buyPrice[0] : s->prevClose;
+        const float last = q.now > 0 ? q.now : q.buyPrice[0] > 0 ? q.buyPrice[0] : s->prevClose;
+        return price_ticks::fromValue(last, kPriceDecimals);
     }
     std::uint64_t h = 1469598103934665603ULL ^ seed_;
     for (const char c : code) {
         h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ULL;
     }
-    return 5.0 + static_cast<double>(h % 5000) / 100.0;
+    return 500 + static_cast<std::int64_t>(h % 5000);
 }
 
 void BackOffice::attach(TradeListener& listener) {
@@ -864,7 +872,9 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
     o.code = get(request, "F140");
     o.name = name(o.code);
     o.bsFlag = static_cast<std::int32_t>(integer(kind));
-    o.price = number(get(request, "F145"));
+    // The limit in whole ticks, as the market's price: a text that is no price is none.
+    const std::int64_t limit = price_ticks::fromText(get(request, "F145"), kPriceDecimals).value_or(0);
+    o.price = price_ticks::toValue(limit, kPriceDecimals);
     o.quantity = integer(get(request, "F144"));
     if (marketOf(o.code) != holder->wttype) {
         return refusal(2002, "股东代码与市场不符");
@@ -876,12 +886,18 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
     if (side == nullptr) {
         return refusal(2011, "委托类别错误");
     }
-    const double market = price(o.code);
+    // The exchanges take buys in whole lots only; a sell may end a holding with its odd remainder.
+    if (side->trade == Trade::Buy && o.quantity % kLot != 0) {
+        return refusal(2015, "委托数量必须是100股的整数倍");
+    }
+    const std::int64_t marketTicks = priceTicks(o.code);
+    const double market = price_ticks::toValue(marketTicks, kPriceDecimals);
     if (side->trade == Trade::AtOnce) {  // collateral transfer: moves at once
         o.filled = o.quantity;
         account.orders.push_back(o);
         return message("划转成功", {{146, o.number}}).text();
     }
+    const std::int64_t limitTicks = side->atMarket ? marketTicks : limit;
     if (side->atMarket) {
         o.price = market;
     }
@@ -901,7 +917,7 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
             beyond(o.price * static_cast<double>(o.quantity), available(account, zjzh, 0))) {
             return refusal(2003, "可用资金不足");
         }
-        if (o.price >= market) {
+        if (limitTicks >= marketTicks) {
             bookFill(account, o, o.quantity, market);
         }
     } else {
@@ -918,7 +934,7 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
                           kShortSaleQuota - shortSold(account, zjzh))) {
             return refusal(2012, "超出融券额度");
         }
-        if (o.price <= market) {
+        if (limitTicks <= marketTicks) {
             bookFill(account, o, o.quantity, market);
         }
     }

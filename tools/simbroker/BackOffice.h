@@ -128,6 +128,9 @@ struct SimAccount {
 class BackOffice {
 public:
     static constexpr int kPageRows = 300;
+    // Prices are whole hundredths of a yuan; a buy is of whole lots.
+    static constexpr int kPriceDecimals = 2;
+    static constexpr std::int64_t kLot = 100;
 
     // Orders fill against `market`, which gives the names and quotes too and must outlive the back
     // office; without one, against a market of its own at 10:00 on a fixed day.
@@ -140,8 +143,9 @@ public:
 
     // The market's last price of a code (before the open its auction price), and its name; for a
     // code the market does not list, a price that is a function of the seed and the code and the
-    // name "证券" and the code.
+    // name "证券" and the code. Always a whole tick, which priceTicks gives.
     double price(const std::string& code) const;
+    std::int64_t priceTicks(const std::string& code) const;
     std::string name(const std::string& code) const;
 
     // Adds holdings or orders to an account, for long lists over several pages (an order without a

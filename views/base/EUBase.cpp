@@ -11,6 +11,8 @@ EUBase::EUBase(const ui::Rect& frame, EGetData& hub) : ui::View(frame), eGetData
     setAcceptsFirstResponder(true);
     if (EComm* comm = hub.g_pEComm()) {
         quoteLink_.emplace(*comm);
+        // A page off the screen never takes the connection's waiting place from the one on show.
+        quoteLink_->setOnShow([this] { return isVisible(); });
         windindex_ = quoteLink_->windowIndex();
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 // What every page may ask of the main view: another quote page or trade function by function
-// number, the keys a page does not take, the window title, moving through the stocks of a market.
+// number, the keys a page does not take, the window title, moving through the stocks of a market,
+// what the status bar says of the quote connection.
 
 #include <cstdint>
 #include <optional>
@@ -40,4 +41,7 @@ public:
     virtual void closeKeyBoard() = 0;
     // Reloads the current page at once; opens no connection.
     virtual void startReconnect() = 0;
+    // Whether the status bar says that no quote connection is up: a page waiting for the quote server
+    // says the same, and otherwise that it waits for the site's answer.
+    virtual bool quoteLineDown() = 0;
 };

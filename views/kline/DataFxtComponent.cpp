@@ -39,6 +39,14 @@ ui::TextField* makeField(ui::View& parent, const ui::Rect& frame, const ui::Colo
     return field;
 }
 
+// The legend's colours: MA5, MA10, MA20; VOL, VOL5, VOL10; the indicator's lines in the same order.
+ui::Color legendColour(std::size_t field) {
+    namespace colors = kline_colors;
+    const std::array<ui::Color, 4> colours{colors::white(), colors::yellow(), colors::purple(),
+                                           colors::green()};
+    return colours[field < 3 ? field : field < 6 ? field - 3 : field - 6];
+}
+
 // A number is shown whole or not at all: the first of the texts that fits the field at a size from
 // `fontSize` down to kSmallestLabelSize (a field scrolls a longer text and cuts its first digits).
 void showWhole(ui::TextField& field, const std::vector<std::string>& texts, double fontSize) {
@@ -122,14 +130,11 @@ void DataFxtComponent::layoutLabel() {
     setAttribute(Qt::WA_OpaquePaintEvent);
     namespace colors = kline_colors;
     nameField_ = makeField(*this, layout_.nameField, colors::white(), kNameFontSize, ui::Alignment::Left);
-    const std::array<ui::Color, 4> colours{colors::white(), colors::yellow(), colors::purple(),
-                                           colors::green()};
     for (std::size_t i = 0; i < kLegendFieldCount; ++i) {
         const ui::Rect frame = i < 3   ? layout_.maFields[i]
                                : i < 6 ? layout_.volFields[i - 3]
                                        : layout_.zbFields[i - 6];
-        const ui::Color colour = colours[i < 3 ? i : i < 6 ? i - 3 : i - 6];
-        legendFields_[i] = makeField(*this, frame, colour, kLegendFontSize, ui::Alignment::Left);
+        legendFields_[i] = makeField(*this, frame, legendColour(i), kLegendFontSize, ui::Alignment::Left);
     }
     for (std::size_t k = 0; k < axisArray_.size(); ++k) {
         axisArray_[k] = makeField(*this, layout_.axisLabels[k], colors::rising(),
@@ -202,7 +207,7 @@ void DataFxtComponent::showAnalyse(std::span<const Analyse_Unit> bars, const Sin
     hideCross();
     titleName_ = info.gpname;
     model_.showAnalyse(bars, info);
-    current_ = true;
+    takeCurrent(true);
     detailView_->setCurrInfo(info);
     detailView_->setShowType(model_.periodIndex());
     redraw();
@@ -210,7 +215,7 @@ void DataFxtComponent::showAnalyse(std::span<const Analyse_Unit> bars, const Sin
 
 bool DataFxtComponent::refreshAnalyse(const SinHqInfo& info, std::int32_t nowDate, std::int32_t nowHour,
                                       std::int32_t nowMinute) {
-    const bool wasCurrent = std::exchange(current_, true);
+    const bool wasCurrent = takeCurrent(true);
     if (model_.applyLiveQuote(info, nowDate, nowHour, nowMinute) != LiveUpdateResult::Ignored ||
         !wasCurrent) {
         redraw();
@@ -219,10 +224,23 @@ bool DataFxtComponent::refreshAnalyse(const SinHqInfo& info, std::int32_t nowDat
 }
 
 void DataFxtComponent::setCurrent(bool current) {
-    if (current_ != current) {
-        current_ = current;
+    if (takeCurrent(current) != current) {
         redraw();
     }
+}
+
+bool DataFxtComponent::takeCurrent(bool current) {
+    const bool was = std::exchange(current_, current);
+    if (was != current) {
+        // The legend's values and the price scale describe the bars: they are greyed with them.
+        for (std::size_t i = 0; i < kLegendFieldCount; ++i) {
+            legendFields_[i]->setTextColor(current ? legendColour(i) : ui::Color::gray());
+        }
+        for (ui::TextField* label : axisArray_) {
+            label->setTextColor(current ? kline_colors::rising() : ui::Color::gray());
+        }
+    }
+    return was;
 }
 
 void DataFxtComponent::setTitleName(const std::string& name) {

@@ -70,8 +70,9 @@ public:
     bool refreshAnalyse(const SinHqInfo& info, std::int32_t nowDate, std::int32_t nowHour,
                         std::int32_t nowMinute);
 
-    // False for bars kept after the quote connection went down: they are drawn in grey until the next
-    // reply brings bars or a snapshot (showAnalyse, refreshAnalyse).
+    // False for bars that are not current (kept through a reload, an answer overdue or lost, the
+    // quote connection gone): they are drawn in grey, with the legend's values and the price scale,
+    // until the next reply brings bars or a snapshot (showAnalyse, refreshAnalyse).
     bool isCurrent() const { return current_; }
     void setCurrent(bool current);
 
@@ -154,6 +155,9 @@ private:
     void updateCrossHair(ui::Point before);
     // The title, the pop-ups' choices, the axis labels and the legend, after a full drawing.
     void updateLabels();
+    // Sets whether the bars are current, greying or restoring the labels that describe them; answers
+    // what it was.
+    bool takeCurrent(bool current);
     // Without bars: the title of the stock and period asked for, empty axis labels and legend.
     void emptyLabels();
     void layoutLabel();

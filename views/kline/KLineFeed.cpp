@@ -25,7 +25,12 @@ std::span<const Analyse_Unit> barsOf(const CombDataResult& reply) {
 }  // namespace
 
 KLineFeed::KLineFeed(DataFxtComponent& chart, EGetData& hub, QuotePageLink* link, AppClock* clock)
-    : chart_(chart), hub_(hub), link_(link), clock_(clock) {
+    : chart_(chart), hub_(hub), link_(link), clock_(clock), kept_(chart, clock, [this] {
+          chart_.setCurrent(!kept_.notCurrent());
+          if (keptObserver_) {
+              keptObserver_();
+          }
+      }) {
     // A load, change or refresh that a newer request replaced in the connection's queue is asked
     // again once there is room, while the chart is on show.
     if (link_ != nullptr) {
@@ -104,12 +109,12 @@ void KLineFeed::loadStock(const std::string& gpcode, std::int32_t setcode) {
             ++pagingSerial_;
             model.pagingTimedOut();
         }
-        chart_.setCurrent(false);
     } else {
         keptBars_ = false;
         model.resetForReload();
         chart_.redraw();
     }
+    kept_.waiting();
     const std::uint64_t serial = ++loadSerial_;
     send(kFxtOpen, [this, serial](QuoteAnswer<CombDataResult> answer) {
         if (serial == loadSerial_) {
@@ -125,6 +130,7 @@ void KLineFeed::changeFXTPara() {
     // Before the stock's load was taken the chart has no snapshot of it to keep: the change asks for
     // the load again, in the new period or adjustment.
     const FxtRequestIndex index = openPending_ ? kFxtOpen : kFxtReload;
+    kept_.waiting();
     const std::uint64_t serial = ++loadSerial_;
     send(index, [this, serial, index](QuoteAnswer<CombDataResult> answer) {
         if (serial == loadSerial_) {
@@ -179,6 +185,7 @@ void KLineFeed::refresh() {
     }
     const std::uint64_t serial = ++refreshSerial_;
     const std::uint64_t asked = refreshRequest_.sent();
+    kept_.refreshing();
     const std::string gpcode = gpcode_;
     const std::int32_t setcode = setcode_;
     send(kFxtRefresh, [this, serial, asked, gpcode, setcode](QuoteAnswer<CombDataResult> answer) {
@@ -201,6 +208,7 @@ bool KLineFeed::isChartStock(const CombDataResult& reply) const {
 void KLineFeed::takeLoad(FxtRequestIndex index, const QuoteAnswer<CombDataResult>& answer) {
     if (!answer.ok()) {
         reloadPending_ = true;
+        kept_.failed(answer.failure);
         if (failureObserver_) {
             failureObserver_(index, answer.failure);
         }
@@ -213,6 +221,7 @@ void KLineFeed::takeLoad(FxtRequestIndex index, const QuoteAnswer<CombDataResult
         model.resetForReload();
         chart_.redraw();
     }
+    kept_.answered();
     if (observer_) {
         observer_(index, reply);
     }
@@ -257,7 +266,14 @@ void KLineFeed::takeOlderBars(const QuoteAnswer<CombDataResult>& answer) {
 }
 
 void KLineFeed::takeRefresh(const QuoteAnswer<CombDataResult>& answer) {
-    if (!answer.ok() || !answer.records.GGHQ) {
+    if (!answer.ok()) {
+        // Bars kept through a reload wait for the reload's answer, not this one's.
+        if (!keptBars_) {
+            kept_.failed(answer.failure);
+        }
+        return;
+    }
+    if (!answer.records.GGHQ) {
         return;
     }
     const CombDataResult& reply = answer.records;
@@ -275,6 +291,7 @@ void KLineFeed::takeRefresh(const QuoteAnswer<CombDataResult>& answer) {
         reloadPending_ = true;
         return;
     }
+    kept_.answered();
     // The server's date and time from the local clock and the server's offset, with every carry
     // (minute, hour, day, month, year), so that the newest bar follows the server's day.
     const auto now = clock_ != nullptr ? clock_->now() : std::chrono::system_clock::now();

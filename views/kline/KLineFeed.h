@@ -16,6 +16,7 @@
 #include "quote/HqStockPage.h"
 #include "quote/QuotePageLink.h"
 #include "views/base/AppClock.h"
+#include "views/base/KeptFigures.h"
 #include "views/kline/DataFXTDelegate.h"
 #include "views/kline/KLineRequests.h"
 
@@ -62,6 +63,12 @@ public:
     bool reloadPending() const { return reloadPending_; }
     // Bars of the stock from before are shown while its reload is awaited.
     bool keepsBars() const { return keptBars_; }
+    // Whether the bars shown are current, and what the page says while they are not; the observer
+    // hears every change.
+    const KeptFigures& kept() const { return kept_; }
+    void setKeptObserver(std::function<void()> observer) { keptObserver_ = std::move(observer); }
+    // The status bar's word on the quote connection changed.
+    void quoteLineChanged() { kept_.lineChanged(); }
     // How long a paging request may stay unanswered before the chart leaves the paging state.
     double pagingTimeoutSeconds() const;
 
@@ -89,6 +96,9 @@ private:
     bool reloadPending_ = false;
     // The newest refresh, when a newer request replaced it.
     ReplacedRequest refreshRequest_;
+    // Greys the bars while they are not current.
+    KeptFigures kept_;
+    std::function<void()> keptObserver_;
     // A load is on its way whose snapshot the chart has not taken yet.
     bool openPending_ = false;
     // The bars shown are the stock's from before a reload that has not been answered yet.

@@ -111,6 +111,7 @@ void EUF10::requestSections() {
     const std::uint64_t serial = ++askSerial_;
     askWaiting_ = true;
     askOwed_ = false;
+    kept_.waiting();
     link->requestF10Sections(gpcode(), setcode(),
                              [this, serial](QuoteAnswer<std::vector<F10Title_Unit>> answer) {
                                  if (!isNewest(serial)) {
@@ -121,6 +122,7 @@ void EUF10::requestSections() {
                                      takeFailure(answer.failure);
                                      return;
                                  }
+                                 kept_.answered();
                                  titleValue_ = std::move(answer.records);
                                  selectIndex_ = 0;
                                  layoutTitle();
@@ -141,6 +143,7 @@ void EUF10::requestText(std::size_t section) {
     const std::uint64_t serial = ++askSerial_;
     askWaiting_ = true;
     askOwed_ = false;
+    kept_.waiting();
     link->requestF10Text(gpcode(), setcode(), titleValue_[section],
                          [this, serial](QuoteAnswer<std::string> answer) {
                              if (!isNewest(serial)) {
@@ -151,6 +154,7 @@ void EUF10::requestText(std::size_t section) {
                                  takeFailure(answer.failure);
                                  return;
                              }
+                             kept_.answered();
                              textValue_ = std::move(answer.records);
                              textView_->setString(textValue_.empty() ? std::string(kNoData) : textValue_);
                          });
@@ -163,15 +167,24 @@ void EUF10::showText(const std::string& text) {
 
 void EUF10::takeFailure(QuoteFailure failure) {
     askOwed_ = true;
-    if (isConnectionFailure(failure)) {
-        showText(kNoConnection);
-    }
+    kept_.failed(failure);
 }
 
-void EUF10::showConnectionLost() {
-    if (askWaiting_) {
+void EUF10::quoteLineChanged() {
+    if (askWaiting_ && KeptFigures::lineDown(*this)) {
         askOwed_ = true;
-        showText(kNoConnection);
+    }
+    kept_.lineChanged();
+}
+
+void EUF10::showKept() {
+    // A section's text shown stays: company texts do not change within a day.
+    if (kept_.notCurrent() && (askWaiting_ || askOwed_)) {
+        showText(kept_.words());
+    } else if (!kept_.notCurrent() && textValue_.empty() &&
+               (textView_->string() == KeptFigures::kWaitingText ||
+                textView_->string() == KeptFigures::kNoConnectionText)) {
+        showText("");
     }
 }
 

@@ -16,6 +16,7 @@
 #include "quote/HqResultData.h"
 #include "views/base/CustonTextView.h"
 #include "views/base/EUBase.h"
+#include "views/base/KeptFigures.h"
 #include "views/base/getFocusDelegate.h"
 
 class EUF10 : public EUBase, public getFocusDelegate {
@@ -25,7 +26,6 @@ public:
     static constexpr double kTitlePitch = 70;
     static constexpr double kTitleStrip = 70;
     static constexpr const char* kNoData = "暂无数据";
-    static constexpr const char* kNoConnection = "未连接到行情主站";
 
     EUF10(const ui::Rect& frame, EGetData& hub);
 
@@ -33,8 +33,9 @@ public:
     void getF10Data(const std::string& code, std::int32_t setcode, bool reloadFlag = false);
     // The refresh loop's turn: a request that failed is sent again, for the stock and section shown.
     void getRefreshData();
-    // The quote connection is down: a request still on its way says so, and is owed.
-    void showConnectionLost();
+    // The status bar's word on the quote connection changed: a request still on its way says what it
+    // waits for as the bar has it, and is owed when no connection is up.
+    void quoteLineChanged();
     // A request failed and is sent again at the next refresh.
     bool askOwed() const { return askOwed_; }
     void dealSelectedTitleChange(std::int32_t index);
@@ -69,6 +70,8 @@ private:
     bool isNewest(std::uint64_t serial) const { return serial == askSerial_; }
     void takeFailure(QuoteFailure failure);
     void showText(const std::string& text);
+    // While its text is awaited, or owed, the page says what it waits for.
+    void showKept();
     void colourTitles();
 
     std::vector<F10Title_Unit> titleValue_;
@@ -80,4 +83,6 @@ private:
     std::uint64_t askSerial_ = 0;
     bool askWaiting_ = false;
     bool askOwed_ = false;
+    // A text is awaited from the request on: no figures to grey, only the words.
+    KeptFigures kept_{*this, nullptr, [this] { showKept(); }};
 };

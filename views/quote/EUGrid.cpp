@@ -85,7 +85,8 @@ constexpr const char* kNotListed = "不在自选股中";
 
 }  // namespace
 
-EUGrid::EUGrid(const ui::Rect& frame, EGetData& hub) : EUBase(frame, hub), viewRect_(frame) {
+EUGrid::EUGrid(const ui::Rect& frame, EGetData& hub, AppClock* clock)
+    : EUBase(frame, hub), viewRect_(frame), kept_(*this, clock, [this] { showKept(); }) {
     gridInfo_.extype = 0;
     gridInfo_.grid_domain = 6;
     gridInfo_.coltype = 14;
@@ -159,7 +160,7 @@ void EUGrid::buildButtonBar() {
     sortButton_->selectItemAtIndex(popUpItemOf(gridInfo_.grid_domain));
     addSubview(sortButton_);
 
-    noConnection_ = new ui::Label({}, kNoConnectionText);
+    noConnection_ = new ui::Label({}, KeptFigures::kWaitingText);
     noConnection_->setFontSize(14);
     noConnection_->setTextColor(ui::Color::yellow());
     noConnection_->setAlignment(ui::Alignment::Center);
@@ -204,14 +205,13 @@ void EUGrid::placeNoConnection() {
     noConnection_->raise();
 }
 
-void EUGrid::showConnectionLost() {
-    markNotCurrent(kNoConnectionText);
+void EUGrid::quoteLineChanged() {
+    kept_.lineChanged();
 }
 
-void EUGrid::markNotCurrent(const char* why) {
-    rowsCurrent_ = gridArray_.empty();
-    noConnection_->setStringValue(why);
-    noConnection_->setHidden(false);
+void EUGrid::showKept() {
+    noConnection_->setStringValue(kept_.words());
+    noConnection_->setHidden(!kept_.notCurrent());
     reloadTables();
 }
 
@@ -261,7 +261,9 @@ void EUGrid::getTheData(std::int32_t domain, std::int32_t coltype) {
         sortButton_->selectItemAtIndex(item);
     }
     dealRightMenu();
-    refreshTheData();
+    // The page says that it waits from the key on, however long its request waits to go out.
+    kept_.waiting();
+    requestRows();
 }
 
 void EUGrid::reloadTheData() {
@@ -269,20 +271,32 @@ void EUGrid::reloadTheData() {
         getTheData(-1, -1);
         return;
     }
-    // An answer still on its way for the page as it was asked before changes nothing now. After a
-    // time-out the request makes the line again and is awaited, as the status bar, naming the site,
-    // says; a line the server or the network ended is not connected, as the bar says too.
+    // An answer still on its way for the page as it was asked before changes nothing now.
     startGeneration();
-    const QuotePageLink* link = quoteLink();
-    markNotCurrent(link != nullptr && link->lineLost() ? kNoConnectionText : kWaitingText);
-    requestRows(false);
+    kept_.waiting();
+    requestRows();
+}
+
+void EUGrid::showAgain() {
+    if (gridArray_.empty()) {
+        getTheData(-1, -1);
+        return;
+    }
+    if (OperProcessDelegate* main = operProcessDelegate()) {
+        main->getTheGridType();
+        if (const int item = popUpItemOf(gridInfo_.grid_domain); item >= 0) {
+            main->getTheTitleName(kDomains[item].title);
+        }
+    }
+    reloadTheData();
 }
 
 void EUGrid::refreshTheData() {
-    requestRows(true);
+    kept_.refreshing();
+    requestRows();
 }
 
-void EUGrid::requestRows(bool sayIfNotConnected) {
+void EUGrid::requestRows() {
     QuotePageLink* link = quoteLink();
     if (link == nullptr) {
         return;
@@ -293,7 +307,7 @@ void EUGrid::requestRows(bool sayIfNotConnected) {
         OperZXGDelegate* zxg = operZXGDelegate();
         if (zxg == nullptr || zxg->GetZxgNum2() == 0) {
             // Nothing to ask for: an empty list is all there is, connection or not.
-            noConnection_->setHidden(true);
+            kept_.answered();
             return;
         }
         const std::string codes = zxg->getCurrStock2(gridInfo_.startxh, gridInfo_.wantnum);
@@ -303,9 +317,6 @@ void EUGrid::requestRows(bool sayIfNotConnected) {
                 OnReceiveQuotes(4603, answer);
             }
         });
-        if (sayIfNotConnected) {
-            this->sayIfNotConnected(*link, generation);
-        }
         return;
     }
     link->requestQuotePage(gridInfo_, [this, generation, serial](QuoteAnswer<QuoteRows> answer) {
@@ -314,39 +325,23 @@ void EUGrid::requestRows(bool sayIfNotConnected) {
             OnReceiveQuotes(4604, answer);
         }
     });
-    if (sayIfNotConnected) {
-        this->sayIfNotConnected(*link, generation);
-    }
-}
-
-void EUGrid::sayIfNotConnected(const QuotePageLink& link, std::uint64_t generation) {
-    // The request waits for a reconnection or its time-out, seconds away: until its answer the
-    // page says why it has no rows instead of showing bare headers.
-    if (generation == generation_ && !link.connected()) {
-        showConnectionLost();
-    }
 }
 
 void EUGrid::OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>& answer) {
     if (!answer.ok()) {
-        if (isConnectionFailure(answer.failure)) {
-            showConnectionLost();
-        }
+        kept_.failed(answer.failure);
         return;
     }
-    rowsCurrent_ = true;
-    noConnection_->setHidden(true);
+    if (command != 4604 && command != 4603 && command != 4618) {
+        return;
+    }
     clearAllButton();
     if (ui::Button* lit = domainButton(gridInfo_.grid_domain)) {
         lit->setState(1);
     }
+    gridArray_ = answer.records.rows;
     if (command == 4604) {
-        gridArray_ = answer.records.rows;
         totalNum_ = answer.records.totalNum;
-    } else if (command == 4603 || command == 4618) {
-        gridArray_ = answer.records.rows;
-    } else {
-        return;
     }
     if (gridArray_.empty()) {
         selectIndex_ = -1;
@@ -358,7 +353,8 @@ void EUGrid::OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>&
         setGpcode(row.gpcode);
         setSetcode(row.setcode);
     }
-    reloadTables();
+    // The rows and the look of the answer at once.
+    kept_.answered();
     if (command != 4604) {
         setFocus(Qt::OtherFocusReason);
     }
@@ -366,9 +362,6 @@ void EUGrid::OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>&
 
 void EUGrid::reloadTables() {
     lastCell_ = {};
-    if (gridArray_.empty()) {
-        rowsCurrent_ = true;
-    }
     placeNoConnection();
     tableView_->reloadData();
     fixTableView_->reloadData();
@@ -504,7 +497,7 @@ void EUGrid::willDisplayCell(ui::TableView& table, ui::CellAttributes& cell, con
     if (lastCell_.cell.textColor) {
         cell.textColor = *lastCell_.cell.textColor;
     }
-    if (!rowsCurrent_) {
+    if (!rowsCurrent()) {
         cell.textColor = ui::Color::gray();
     }
 }
@@ -622,8 +615,8 @@ void EUGrid::showPrePage() {
 void EUGrid::showOtherZxgPage(OperZXGDelegate& zxg) {
     // The rows held are another page's: none stands under the new page's numbers meanwhile.
     gridArray_.clear();
-    reloadTables();
     startGeneration();
+    kept_.waiting();
     zxg.refreshZxgData();
 }
 

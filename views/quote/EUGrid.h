@@ -23,6 +23,7 @@
 #include "quote/QuotePageLink.h"
 #include "quote/QuoteRecords.h"
 #include "views/base/EUBase.h"
+#include "views/base/KeptFigures.h"
 #include "views/quote/EuTableView.h"
 #include "views/quote/MouseDelegate.h"
 #include "views/quote/QuoteListCells.h"
@@ -43,20 +44,24 @@ public:
     static constexpr std::int32_t kF10Page = 6006;
 
     // Domain 6 sorted by change rate, first order, first row. Nothing is requested until the main
-    // view switches the list (getTheData).
-    EUGrid(const ui::Rect& frame, EGetData& hub);
+    // view switches the list (getTheData). With the clock, rows whose refresh is overdue turn grey;
+    // the clock must outlive the list.
+    EUGrid(const ui::Rect& frame, EGetData& hub, AppClock* clock = nullptr);
     ~EUGrid() override;
 
     // The main view's calls.
     void setFrame(const ui::Rect& frame) override;
     // Empties the page and requests it again; -1 keeps the domain or the column.
     void getTheData(std::int32_t domain, std::int32_t coltype);
-    // Requests the shown page again; the rows stay until the reply replaces them.
+    // Requests the shown page again; the rows stay, as they are until the answer is overdue, and the
+    // reply replaces them.
     void refreshTheData();
     // Asks for the shown page anew after its answer was lost: the rows held stay, in grey, with
     // the waiting words beside the buttons, until the answer replaces them. A page without rows
     // starts as getTheData(-1, -1) does.
     void reloadTheData();
+    // The list on show again after another page: its rows stay, as reloadTheData keeps them.
+    void showAgain();
     const GridInfo& gridInfo() const { return gridInfo_; }
     bool isInGridArray(const std::string& gpcode, std::int32_t gpSetcode) const;
     // The row after (before) the first row of that stock, wrapping; none when no row is that stock.
@@ -66,15 +71,14 @@ public:
     // time, so that the columns past the right edge can be read.
     void dealKeyBoardEvent(const ui::KeyEvent& event) override;
 
-    // A page's answer, 4604 or 4603 (4618 is taken as 4603); a failed one changes nothing, except
-    // that a lost connection is told as showConnectionLost tells it.
+    // A page's answer, 4604 or 4603 (4618 is taken as 4603); a failed one changes no rows, and one
+    // that found no connection or no answer greys them under the words.
     void OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>& answer);
-    // The quote connection is down: the rows held stay, marked as not current (grey, and the words
-    // in the button bar) until an answer replaces them; a page without rows says it in its middle.
-    void showConnectionLost();
-    static constexpr const char* kNoConnectionText = "未连接到行情主站";
-    static constexpr const char* kWaitingText = "正在等待行情主站应答...";
-    bool rowsCurrent() const { return rowsCurrent_; }
+    // The status bar's word on the quote connection changed: without a connection the rows held stay,
+    // marked as not current (grey, and the words in the button bar) until an answer replaces them; a
+    // page without rows says it in its middle. The words follow the bar.
+    void quoteLineChanged();
+    bool rowsCurrent() const { return gridArray_.empty() || !kept_.notCurrent(); }
     // Says why the rows are grey or missing: no connection, or an answer awaited.
     const ui::Label& noConnectionLabel() const { return *noConnection_; }
 
@@ -140,13 +144,12 @@ private:
     void buildTables();
     void buildButtonBar();
     void reloadTables();
-    // The words of a lost connection where the page's rows leave room for them.
+    // The words where the page's rows leave room for them.
     void placeNoConnection();
-    // The rows held turn grey, and the words say why.
-    void markNotCurrent(const char* why);
-    void sayIfNotConnected(const QuotePageLink& link, std::uint64_t generation);
-    // The request for the rows of the page; without a connection the page says so at once, if asked.
-    void requestRows(bool sayIfNotConnected);
+    // The rows' colour and the words, as the kept figures have them.
+    void showKept();
+    // The request for the rows of the page.
+    void requestRows();
     // The selected row as held, or none.
     const SinHqInfo* selectedRow() const;
     void selectRow(std::int32_t row);
@@ -195,7 +198,6 @@ private:
     ui::Button* ZXGButton_ = nullptr;
     ui::PopUpButton* sortButton_ = nullptr;
     ui::Label* noConnection_ = nullptr;
-    bool rowsCurrent_ = true;
     std::array<std::shared_ptr<SortMarkHeaderCell>, kQuoteListColumnCount> headerCells_;
     // One menu for each part, so that an item acts on the row right-clicked in the part it was
     // opened from.
@@ -209,6 +211,7 @@ private:
     std::int32_t oriColumnIndex_ = -1;
     std::int32_t desColumnIndex_ = -1;
     bool moveFlag_ = false;
+    KeptFigures kept_;
     // The last cell computed: the table asks for a cell's text and then its look.
     struct CachedCell {
         const ui::TableView* table = nullptr;

@@ -37,7 +37,8 @@ ui::Rect notCurrentFrame(double width, double height) {
 
 }  // namespace
 
-EUZst::EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock) : EUBase(frame, hub), clock_(clock) {
+EUZst::EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock)
+    : EUBase(frame, hub), clock_(clock), kept_(*this, &clock, [this] { showKept(); }) {
     const double W = frame.width, H = frame.height;
     const ui::Rect chart{frame.x, 0, W - kRightWidth, H};
     zst_ = new DataZstComponent(chart, hub, 40, 15, 15);
@@ -52,13 +53,13 @@ EUZst::EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock) : EUBase(fra
         if (showFlag_ != 2 || fxt_->gpcode() != gpcode()) {
             return;
         }
+        // A period or adjustment change keeps the stock; its chart is empty and says why, as the
+        // feed's kept bars have it.
         if (index == kFxtOpen) {
             takeFailedLoad(failure);
-        } else if (isConnectionFailure(failure)) {
-            // A period or adjustment change: the stock stays, its chart is empty and says why.
-            showNoData(kNoConnectionText);
         }
     });
+    fxt_->feed()->setKeptObserver([this] { showKept(); });
     addSubview(fxt_);
     fxt_->setHidden(true);
     hq_ = new DataHqComponent({W - kRightWidth, H - kPanelHeight, kRightWidth, kPanelHeight}, hub, clock);
@@ -76,7 +77,7 @@ EUZst::EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock) : EUBase(fra
     noData_->setAlignment(ui::Alignment::Center);
     noData_->setHidden(true);
     addSubview(noData_);
-    notCurrent_ = new ui::Label(notCurrentFrame(W, H), kNoConnectionText);
+    notCurrent_ = new ui::Label(notCurrentFrame(W, H), KeptFigures::kWaitingText);
     notCurrent_->setFontSize(13);
     notCurrent_->setTextColor(ui::Color::yellow());
     notCurrent_->setBackgroundColor(ui::Color::black());
@@ -154,6 +155,11 @@ void EUZst::hideCrosses() {
 }
 
 void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload) {
+    routineReload_ = false;
+    load(code, setcode, reload, false);
+}
+
+void EUZst::load(const std::string& code, std::int32_t setcode, bool reload, bool owed) {
     hideCrosses();
     ++loadSerial_;
     loadWaiting_ = true;
@@ -170,8 +176,16 @@ void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload
     if (otherStock) {
         clearFigures();
         noData_->setHidden(true);
+    }
+    if (showFlag_ != 2 && !keptMinutes) {
+        zst_->m_MinuteData().clear();
+    }
+    // The page says that it waits from the call on, however long its request waits to go out; a
+    // reload the page owes itself leaves the stock's figures as a refresh does.
+    if (owed && !otherStock) {
+        kept_.refreshing();
     } else {
-        markWaiting();
+        kept_.waiting();
     }
     setGpcode(code);
     setSetcode(setcode);
@@ -191,9 +205,6 @@ void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload
     }
     fxt_->feed()->dropOutstanding();
     zst_->setHaveMineFlag(false);
-    if (!keptMinutes) {
-        zst_->m_MinuteData().clear();
-    }
     sendStockPage(kLoad);
 }
 
@@ -245,14 +256,15 @@ void EUZst::onStockPage(RequestIndex index, std::uint64_t serial, const std::str
     }
     if (!answer.ok() && index == kLoad && code == gpcode() && market == setcode()) {
         reloadFlag_ = true;
+        routineReload_ = false;
         takeFailedLoad(answer.failure);
         return;
     }
-    if (!answer.ok() && isConnectionFailure(answer.failure)) {
-        markNotCurrent();
+    if (!answer.ok()) {
+        kept_.failed(answer.failure);
         return;
     }
-    if (!answer.ok() || !isPageStock(answer.records, code, market)) {
+    if (!isPageStock(answer.records, code, market)) {
         return;
     }
     if (index == kLoad) {
@@ -308,42 +320,35 @@ void EUZst::clearFigures() {
     notCurrent_->setHidden(true);
 }
 
-void EUZst::markNotCurrent(const char* why) {
-    const bool panel = hq_->showFlag(), ticks = tick_->showFlag() && !tick_->m_tickData().empty();
-    hq_->setCurrent(!panel);
-    tick_->setCurrent(!ticks);
-    // The charts' bars and minutes came by the same connection: they are greyed with the panel, not
-    // when a reload finds the connection gone.
-    fxt_->setCurrent(fxt_->model().m_ReadNum() == 0);
-    zst_->setCurrent(!zst_->showsMinutes());
-    notCurrent_->setStringValue(why);
-    notCurrent_->setHidden(!panel && !ticks);
-    // The chart's lines stay under the words; a chart already saying that it has no data keeps its
-    // words.
-    if (noData_->isHidden() || saysWhyNotCurrent()) {
-        showNoData(why);
+void EUZst::showKept() {
+    if (kept_.notCurrent()) {
+        const bool panel = hq_->showFlag(), ticks = tick_->showFlag() && !tick_->m_tickData().empty();
+        hq_->setCurrent(!panel);
+        tick_->setCurrent(!ticks);
+        zst_->setCurrent(!zst_->showsMinutes());
+        notCurrent_->setStringValue(kept_.words());
+        notCurrent_->setHidden(!panel && !ticks);
+    } else if (hq_->isCurrent() && tick_->isCurrent()) {
+        notCurrent_->setHidden(true);
     }
-}
-
-void EUZst::markWaiting() {
-    // After a time-out the request makes the line again and is awaited, as the status bar, naming
-    // the site, says; a line the server or the network ended is not connected, as the bar says too.
-    const QuotePageLink* link = quoteLink();
-    markNotCurrent(link != nullptr && link->lineLost() ? kNoConnectionText : kWaitingText);
+    // The K-line's bars wait on their own (a period change, say): the words over the chart tell
+    // either wait. The chart's lines stay under them; a chart already saying that it has no data
+    // keeps its words.
+    const KeptFigures* bars = showFlag_ == 2 && fxt_->feed() != nullptr ? &fxt_->feed()->kept() : nullptr;
+    const KeptFigures* waits =
+        kept_.notCurrent() ? &kept_ : (bars != nullptr && bars->notCurrent() ? bars : nullptr);
+    if (waits != nullptr) {
+        if (noData_->isHidden() || saysWhyNotCurrent()) {
+            showNoData(waits->words());
+        }
+    } else if (saysWhyNotCurrent()) {
+        noData_->setHidden(true);
+    }
 }
 
 bool EUZst::saysWhyNotCurrent() const {
-    return !noData_->isHidden() &&
-           (noData_->stringValue() == kNoConnectionText || noData_->stringValue() == kWaitingText);
-}
-
-void EUZst::updateNotCurrent() {
-    if (hq_->isCurrent() && tick_->isCurrent()) {
-        notCurrent_->setHidden(true);
-    }
-    if (saysWhyNotCurrent()) {
-        noData_->setHidden(true);
-    }
+    return !noData_->isHidden() && (noData_->stringValue() == KeptFigures::kNoConnectionText ||
+                                    noData_->stringValue() == KeptFigures::kWaitingText);
 }
 
 void EUZst::takeLoad(const CombDataResult& reply) {
@@ -351,7 +356,7 @@ void EUZst::takeLoad(const CombDataResult& reply) {
     // What the panel and the ticks held is either replaced or no longer shown.
     hq_->setCurrent(true);
     tick_->setCurrent(true);
-    notCurrent_->setHidden(true);
+    kept_.answered();
     if (reply.GGHQ && reply.GGHQ->closeP > 0.01f) {
         noData_->setHidden(true);
     } else {
@@ -408,9 +413,10 @@ void EUZst::takeFailedLoad(QuoteFailure failure) {
     loadWaiting_ = false;
     takeEmptyLoad();
     if (isConnectionFailure(failure)) {
-        showNoData(kNoConnectionText);
-        markNotCurrent();
+        // Whatever the chart said before, it now says why it is empty.
+        noData_->setHidden(true);
     }
+    kept_.failed(failure);
 }
 
 std::optional<EUZst::ServerClock> EUZst::serverClock() const {
@@ -438,10 +444,11 @@ void EUZst::takeRefresh(const CombDataResult& reply) {
     }
     if (info.gpcode != hq_->currInfo().gpcode) {
         reloadFlag_ = true;
+        routineReload_ = false;
     } else {
         hq_->showBase(info);
         showTicks(info, reply);
-        updateNotCurrent();
+        kept_.answered();
     }
     // The K-line's newest bar follows the snapshot in its feed, which reloads the chart itself when
     // it must.
@@ -456,8 +463,11 @@ void EUZst::takeRefresh(const CombDataResult& reply) {
     }
     if (info.gpcode != zst_->currInfo().gpcode) {
         reloadFlag_ = true;
-    } else {
-        reloadFlag_ = !zst_->refreshMinute(info, now->hour, now->minute);
+        routineReload_ = false;
+    } else if (!zst_->refreshMinute(info, now->hour, now->minute)) {
+        // Minutes missed between two refreshes: the stock's minutes are loaded again.
+        reloadFlag_ = true;
+        routineReload_ = true;
     }
 }
 
@@ -474,7 +484,7 @@ void EUZst::sendInfoTitles() {
     query.setcode = setcode();
     const std::string code = gpcode();
     const std::uint64_t serial = titlesRequest_.sent();
-    link->requestInfoTitles(query, [this, code, serial](QuoteAnswer<InfoTitleResult> answer) {
+    auto reply = [this, code, serial](QuoteAnswer<InfoTitleResult> answer) {
         titlesRequest_.answered(serial, answer.failure);
         if (!answer.ok() || answer.records.RESULTSTAT < 1 || code != gpcode()) {
             return;
@@ -487,7 +497,9 @@ void EUZst::sendInfoTitles() {
             zst_->setHaveMineFlag(false);
             zst_->redraw();
         }
-    });
+    };
+    // The titles only mark the chart: they never hold up a load.
+    link->requestInfoTitles(query, std::move(reply), QuoteRequestRank::Side);
 }
 
 void EUZst::showChart(std::int32_t which) {
@@ -520,21 +532,26 @@ void EUZst::clearScreenInInit() {
     clearFigures();
 }
 
-void EUZst::showConnectionLost() {
-    if (loadWaiting_) {
+void EUZst::quoteLineChanged() {
+    if (loadWaiting_ && KeptFigures::lineDown(*this)) {
         takeEmptyLoad();
-        showNoData(kNoConnectionText);
+        // Whatever the chart said before, it now says why it is empty.
+        noData_->setHidden(true);
     }
-    markNotCurrent();
+    kept_.lineChanged();
+    if (fxt_->feed() != nullptr) {
+        fxt_->feed()->quoteLineChanged();
+    }
 }
 
 void EUZst::getRefreshData() {
     // A K-line whose load failed loads again as the page's reload, which says that it waits.
     if (reloadFlag_ || (showFlag_ == 2 && fxt_->feed() != nullptr && fxt_->feed()->reloadPending())) {
         reloadFlag_ = false;
-        getHqData(std::string(gpcode()), setcode(), true);
+        load(std::string(gpcode()), setcode(), true, std::exchange(routineReload_, false));
         return;
     }
+    kept_.refreshing();
     if (showFlag_ == 2) {
         fxt_->refreshStock();
     } else {

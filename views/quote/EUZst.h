@@ -19,6 +19,7 @@
 #include "platform/ui/Menu.h"
 #include "views/base/AppClock.h"
 #include "views/base/EUBase.h"
+#include "views/base/KeptFigures.h"
 #include "views/kline/DataFxtComponent.h"
 #include "views/quote/DataHqComponent.h"
 #include "views/quote/DataTickComponent.h"
@@ -32,12 +33,9 @@ class EUZst : public EUBase, public MineDelegate {
 public:
     static constexpr double kRightWidth = 210;
     static constexpr double kPanelHeight = 397;
-    // Shown over the chart when a load brings nothing about the stock asked for, or when it could
-    // not reach the quote server.
+    // Shown over the chart when a load brings nothing about the stock asked for. While the page waits
+    // for the quote server the kept figures' words stand there instead, and over the ticks.
     static constexpr const char* kNoDataText = "暂无数据";
-    static constexpr const char* kNoConnectionText = "未连接到行情主站";
-    // Over the chart and the panel while figures kept from before wait for a reload's answer.
-    static constexpr const char* kWaitingText = "正在等待行情主站应答...";
 
     EUZst(const ui::Rect& frame, EGetData& hub, AppClock& clock);
     ~EUZst() override;
@@ -47,18 +45,19 @@ public:
 
     void setFrame(const ui::Rect& frame) override;
 
-    // Opens or reloads a stock. Reloaded, the stock's figures stay in grey under the waiting words
-    // until the answer replaces them.
+    // Opens or reloads a stock; the page says that it waits from the call on. Reloaded, the stock's
+    // figures stay in grey under the waiting words until the answer replaces them.
     void getHqData(const std::string& code, std::int32_t setcode, bool reloadFlag);
     // 1 the minute chart, 2 the K-line chart; showSwitchInfo also reloads the stock.
     void setSwitchInfo(std::int32_t which);
     void showSwitchInfo(std::int32_t which);
     void setFxtInfo(std::int32_t periodIndex, std::int32_t zbIndex);
     void clearScreenInInit();
-    // The quote connection went down: while a load is on its way, the page names the stock asked for
-    // and says why it is empty (the reply, should it still come, replaces both); figures it holds
-    // are marked as not current until the next reply replaces them.
-    void showConnectionLost();
+    // The status bar's word on the quote connection changed. Without a connection, while a load is
+    // on its way, the page names the stock asked for and says why it is empty (the reply, should it
+    // still come, replaces both); figures it holds are marked as not current until the next reply
+    // replaces them. The words follow the bar.
+    void quoteLineChanged();
     void getRefreshData();
     bool reloadFlag() const { return reloadFlag_; }
     void setReloadFlag(bool reload) { reloadFlag_ = reload; }
@@ -97,6 +96,8 @@ public:
 private:
     // The minute chart's requests; the K-line's are its feed's.
     enum RequestIndex : std::int32_t { kLoad = 1, kRefresh = 4 };
+    // A load the page itself owes keeps the figures shown as a refresh does: bright until overdue.
+    void load(const std::string& code, std::int32_t setcode, bool reload, bool owed);
     void sendStockPage(RequestIndex index);
     void onStockPage(RequestIndex index, std::uint64_t serial, const std::string& code, std::int32_t setcode,
                      const QuoteAnswer<CombDataResult>& answer);
@@ -114,13 +115,9 @@ private:
     void showNoData(const char* why);
     // The panel and the ticks show nothing (another stock, or one without data).
     void clearFigures();
-    // The figures on show stay, marked as not current, and the words say why: the connection that
-    // brought them is gone, or a reload's answer is awaited.
-    void markNotCurrent(const char* why = kNoConnectionText);
-    // A reload of the stock shown: what it holds stays, greyed, until the answer replaces it.
-    void markWaiting();
-    // The mark goes from the parts a reply has made current again.
-    void updateNotCurrent();
+    // The kept figures' look: while they are not current the figures on show stay, greyed, under the
+    // words; once current, the marks go from the parts a reply has made current again.
+    void showKept();
     // The chart's words are the connection's or the wait's, not that the stock has no data.
     bool saysWhyNotCurrent() const;
     void takeRefresh(const CombDataResult& reply);
@@ -139,6 +136,8 @@ private:
     bool loadWaiting_ = false;
     bool financeShowFlag_ = false;
     bool reloadFlag_ = false;
+    // The reload owed is the page's own (the minutes could not be carried on), not a lost answer's.
+    bool routineReload_ = false;
     // The minute chart's refresh and the information titles, when a newer request replaced them.
     ReplacedRequest refreshRequest_;
     ReplacedRequest titlesRequest_;
@@ -151,4 +150,6 @@ private:
     ui::Label* noData_ = nullptr;
     ui::Label* notCurrent_ = nullptr;
     std::shared_ptr<ui::Menu> menu_;
+    // The panel's, the ticks' and the minute chart's; the K-line's bars are its feed's.
+    KeptFigures kept_;
 };

@@ -1,6 +1,7 @@
 #include "views/trade/ETradeWTView.h"
 
 #include <QColor>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPalette>
 
@@ -31,14 +32,8 @@ constexpr double kQuoteLeft = 232;
 constexpr int kCodeLength = 6;
 constexpr double kNameFontSize = 15;
 constexpr double kSmallestNameFontSize = 10;
-constexpr std::int16_t kLookupRequest = 62;
-constexpr std::int16_t kStockInfoRequest = 51;
-constexpr std::int16_t kQuoteRequest = 4;
-constexpr std::int16_t kMaximumRequest = 5;
-constexpr std::int16_t kHoldingsRequest = 6;
 constexpr std::int16_t kOrderRequest = 9;
 constexpr std::int16_t kTransferRequest = 111;
-constexpr std::int16_t kTransferMaximumRequest = 112;
 constexpr std::int16_t kRepaymentDataRequest = 113;
 constexpr std::int16_t kRepaymentRequest = 114;
 // Alert tags: 0 the confirmation, 4 an order's result.
@@ -81,6 +76,26 @@ bool timedOut(const TradeAnswer& answer) {
     return answer.reply.IsTimeOut();
 }
 
+// Tells of every key pressed in a field that types a character other than a digit.
+class NonDigitKeys : public QObject {
+public:
+    NonDigitKeys(QObject* parent, std::function<void()> typed) : QObject(parent), typed_(std::move(typed)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const QString text = static_cast<QKeyEvent*>(event)->text();
+            if (!text.isEmpty() && text.at(0).isPrint() && !text.at(0).isDigit()) {
+                typed_();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> typed_;
+};
+
 }  // namespace
 
 ETradeWTView::ETradeWTView(const ui::Rect& frame, EGetData& hub, AppClock& clock, int showType)
@@ -92,10 +107,9 @@ ETradeWTView::ETradeWTView(const ui::Rect& frame, EGetData& hub, AppClock& clock
       refocus_(clock),
       submit_(clock) {
     tradepage::openLink(link_, hub);
+    figures_ = std::make_unique<OrderFigures>(hub, link_ ? &*link_ : nullptr,
+                                              static_cast<OrderFigures::Form&>(*this));
     TradePage::setTag(-1);
-    if (const auto& state = hub.clientinfos()) {
-        m_bolhg_ = state->m_bxyjyflag();
-    }
     buildControls();
     setFrame(frame);
 }
@@ -192,6 +206,14 @@ void ETradeWTView::buildControls() {
     gpnumdwLabel_ = makeUnit("股");
     gpnumText_ = makeField(kQuantityTag, {.maxLength = 9});
     QObject::connect(gpnumText_, &QLineEdit::textEdited, gpnumText_, [this] { customerTookFocus(); });
+    // A key that types no digit (a '.', a letter) means the customer is typing something else than a
+    // quantity: what the field holds is no longer read as one, until it is emptied.
+    gpnumText_->installEventFilter(new NonDigitKeys(gpnumText_, [this] { refuseQuantity(true); }));
+    QObject::connect(gpnumText_, &QLineEdit::textChanged, gpnumText_, [this](const QString& text) {
+        if (text.isEmpty()) {
+            refuseQuantity(false);
+        }
+    });
     numStepper_ = new ui::Stepper(ui::Rect{});
     numStepper_->setValue(50);
     numStepper_->setAction([this](ui::Stepper&) { numChange(); });
@@ -371,8 +393,8 @@ void ETradeWTView::placeQuantityRows(int maxRow, int quantityRow) {
 void ETradeWTView::dealBorS() {
     const int kind = tag();
     layoutKind_ = kind == 8 || kind == 22 || kind == 23 ? kind : 0;
-    gpnumdwLabel_->setStringValue(unitName(m_ngzdw_));
-    gpnumdwLabel2_->setStringValue(unitName(m_ngzdw_));
+    gpnumdwLabel_->setStringValue(unitName(unit()));
+    gpnumdwLabel2_->setStringValue(unitName(unit()));
     QWidget* taken[] = {gddmCombobox_, gpcodeText_,   numStepper_,    moneynumText_, maxbuysellLabel_,
                         allnumButton_, gpnumdwLabel_, gpnumdwLabel2_, gpnumText_,    gpnameLabel_};
     ui::View* host = layoutKind_ == 8 ? dbphzView_ : layoutKind_ == 23 ? xqhqView_ : this;
@@ -467,8 +489,8 @@ void ETradeWTView::applyCaptions(const Captions& c) {
 void ETradeWTView::dealTitleS() {
     // The side the layout took (dealBorS): a buy to return stays a buy once its code is known.
     applyCaptions(captionsFor(tradeType(), codeKind(), tradeType()));
-    gpnumdwLabel_->setStringValue(unitName(m_ngzdw_));
-    gpnumdwLabel2_->setStringValue(unitName(m_ngzdw_));
+    gpnumdwLabel_->setStringValue(unitName(unit()));
+    gpnumdwLabel2_->setStringValue(unitName(unit()));
 }
 
 // The frame around the quote table takes its width from the form, not from the area being redrawn:
@@ -491,10 +513,11 @@ void ETradeWTView::setTag(std::int32_t kind) {
 }
 
 void ETradeWTView::setGpcodeText(const std::string& code) {
-    if (code != gpcodeText_->stringValue()) {
-        forgetCodeFigures();
-    }
+    const bool changed = code != gpcodeText_->stringValue();
     gpcodeText_->setStringValue(code);
+    if (changed) {
+        figures_->forget();
+    }
 }
 
 void ETradeWTView::setGppriceText(const std::string& price) {
@@ -506,18 +529,14 @@ void ETradeWTView::setMaxbuysellText(const std::string& text) {
 }
 
 void ETradeWTView::onviewWillAppear() {
-    baddflag_ = true;
-    lastzqdm_.clear();
-    lastmaxzqdm_.clear();
-    lastprice_.clear();
-    lastkyzj_.clear();
+    figures_->appeared();
     dealBorS();
     const auto& state = hub_.clientinfos();
     if (state && state->gdinfos().gddms() && !state->gdinfos().gddms()->empty()) {
         const auto& list = *state->gdinfos().gddms();
-        ngdIndex_ = startingAccount(list);
-        gddmCombobox_->reloadData();
-        takeAccount(list[static_cast<std::size_t>(ngdIndex_)]);
+        const int first = startingAccount(list);
+        reloadAccounts();
+        figures_->takeAccount(list[static_cast<std::size_t>(first)]);
     }
     m_nsjfsindex_ = 0;
     m_bsjwtflag_ = false;
@@ -544,12 +563,7 @@ void ETradeWTView::cleanscreen() {
          std::initializer_list<ui::TextField*>{gpcodeText_, gppriceText_, gpnumText_, moneynumText_}) {
         field->setStringValue("");
     }
-    forgetCodeFigures();
-    lastzqdm_.clear();
-    lastprice_.clear();
-    lastkyzj_.clear();
-    lookup_ = Lookup::None;
-    m_bolzq_ = false;
+    figures_->clear();
 }
 
 void ETradeWTView::showName(const std::string& text, bool failure) {
@@ -561,29 +575,41 @@ void ETradeWTView::showName(const std::string& text, bool failure) {
     gpnameLabel_->setTextColor(failure ? ui::Color::red() : ui::Color::black());
 }
 
-void ETradeWTView::forgetCodeFigures() {
-    ++figures_;
+void ETradeWTView::figuresForgotten() {
     showName("");
     maxbuysellLabel_->setStringValue("");
-    maximum_.reset();
-    // The next maximum query is no repeat of the last one.
-    lastmaxzqdm_.clear();
-    fztjg_ = 0;
-    fdtjg_ = 0;
     currClose_ = 0;
     pkShowArray_.clear();
     quoteTable_->reloadData();
     setNeedsDisplay();
 }
 
-void ETradeWTView::takeAccount(const GdmxInfo& account) {
-    m_gdmx_ = account;
+void ETradeWTView::showAccount(const GdmxInfo& account) {
     const std::string describe = account.GetGdDescribe();
     if (!describe.empty()) {
         gddmCombobox_->setStringValue(describe);
     }
-    hub_.tradeInput().gddm = account.gddm().value_or("");
-    hub_.tradeInput().accoutType = static_cast<std::int16_t>(account.wttype());
+}
+
+void ETradeWTView::showFunds(const std::string& funds) {
+    moneynumText_->setStringValue(funds);
+}
+
+void ETradeWTView::showMaximum(const std::string& text) {
+    maxbuysellLabel_->setStringValue(text);
+}
+
+OrderFigures::Entry ETradeWTView::entry() const {
+    OrderFigures::Entry e;
+    e.code = gpcodeText_->stringValue();
+    e.price = gppriceText_->stringValue();
+    e.funds = moneynumText_->stringValue();
+    e.maximum = maxbuysellLabel_->stringValue();
+    e.kind = tag();
+    e.tradeType = tradeType();
+    e.marketPrice = m_bsjwtflag_;
+    e.priceTypeIndex = m_nsjfsindex_;
+    return e;
 }
 
 int ETradeWTView::startingAccount(const std::vector<GdmxInfo>& list) {
@@ -591,38 +617,37 @@ int ETradeWTView::startingAccount(const std::vector<GdmxInfo>& list) {
         const auto found = std::find_if(list.begin(), list.end(), fits);
         return found == list.end() ? -1 : static_cast<int>(found - list.begin());
     };
-    if (chosenGddm_) {
-        if (const int chosen = at([&](const GdmxInfo& a) { return a.gddm() == chosenGddm_; }); chosen >= 0) {
+    if (const auto& chosenGddm = figures_->chosenGddm()) {
+        if (const int chosen = at([&](const GdmxInfo& a) { return a.gddm() == chosenGddm; }); chosen >= 0) {
             return chosen;
         }
-        chosenGddm_.reset();
+        figures_->forgetChoice();
     }
     const std::string own = hub_.GetZjzh();
     const int first = own.empty() ? -1 : at([&](const GdmxInfo& a) { return a.zjzh() == own; });
     return std::max(first, 0);
 }
 
+void ETradeWTView::reloadAccounts() {
+    offered_.clear();
+    const auto& state = hub_.clientinfos();
+    if (state && state->gdinfos().gddms()) {
+        for (const GdmxInfo& account : *state->gdinfos().gddms()) {
+            if (figures_->fitsCode(account)) {
+                offered_.push_back(account);
+            }
+        }
+    }
+    gddmCombobox_->reloadData();
+}
+
 void ETradeWTView::chooseAccount(int index) {
     const auto& state = hub_.clientinfos();
-    const auto* list = state && state->gdinfos().gddms() ? &*state->gdinfos().gddms() : nullptr;
-    if (list == nullptr || index < 0 || index >= static_cast<int>(list->size())) {
+    if (!state || !state->gdinfos().gddms() || index < 0 || index >= static_cast<int>(offered_.size())) {
         gddmCombobox_->setStringValue("");
         return;
     }
-    ngdIndex_ = index;
-    const GdmxInfo& chosen = (*list)[static_cast<std::size_t>(index)];
-    chosenGddm_ = chosen.gddm();
-    const bool changed = !m_gdmx_ || m_gdmx_->gddm() != chosen.gddm();
-    takeAccount(chosen);
-    if (changed && lookedUp(gpcodeText_->stringValue())) {
-        // The code's funds and maximum were those of the last account's fund account: what is on
-        // its way for it no longer stands, and the chain from the stock information asks again.
-        ++figures_;
-        maxbuysellLabel_->setStringValue("");
-        maximum_.reset();
-        lastmaxzqdm_.clear();
-        sendStockInfo();
-    }
+    figures_->chooseAccount(offered_[static_cast<std::size_t>(index)]);
 }
 
 void ETradeWTView::choosePriceType(int index) {
@@ -668,46 +693,20 @@ int ETradeWTView::tradeType() const {
     return tag() >= 0 ? tag() : hub_.tradeType();
 }
 
-bool ETradeWTView::shortSale() const {
-    return creditAccount() && tradeType() == 3 && codeKind() == CodeKind::Ordinary;
-}
-
-bool ETradeWTView::creditAccount() const {
-    const auto& state = hub_.clientinfos();
-    return state && state->m_bxyjyflag();
-}
-
 int ETradeWTView::brokerId() const {
     const auto& state = hub_.clientinfos();
     return state ? state->m_nQsbs() : 0;
 }
 
-CodeKind ETradeWTView::codeKind() const {
-    if (m_bzyck_ || m_bzyrk_) {
-        return CodeKind::Pledge;
-    }
-    return m_bolhg_ ? CodeKind::Repo : CodeKind::Ordinary;
-}
-
-int ETradeWTView::orderFlag() {
-    if (!creditAccount()) {
-        return stockOrderFlag(tag(), m_bsjwtflag_);
-    }
-    if (const auto flag = marginOrderFlag(tradeType())) {
-        m_strMRMCFlag_ = *flag;
-    }
-    return m_strMRMCFlag_;
-}
-
 // ---- editing
 
 void ETradeWTView::codeEdited() {
-    forgetCodeFigures();
+    figures_->forget();
     if (gpcodeText_->stringValue().size() != kCodeLength) {
         return;
     }
     gppriceText_->setStringValue("");
-    m_brefreshflag_ = false;
+    figures_->setRefresh(false);
     // The code's first price takes the focus from here, unless the customer moves first.
     answerFocus_ = gpcodeText_;
     QueryGpInfo();
@@ -716,7 +715,7 @@ void ETradeWTView::codeEdited() {
 void ETradeWTView::priceEdited() {
     customerTookFocus();
     const std::string text = gppriceText_->stringValue();
-    const std::string cut = cutDecimals(text, m_xsflag_);
+    const std::string cut = cutDecimals(text, decimals());
     if (cut != text) {
         gppriceText_->setStringValue(cut);
     }
@@ -725,13 +724,14 @@ void ETradeWTView::priceEdited() {
 void ETradeWTView::priceChange() {
     customerTookFocus();
     gppriceText_->setStringValue(
-        steppedPrice(gppriceText_->stringValue(), priceStepper_->lastDirection(), m_xsflag_));
+        steppedPrice(gppriceText_->stringValue(), priceStepper_->lastDirection(), decimals()));
 }
 
 void ETradeWTView::numChange() {
     customerTookFocus();
+    refuseQuantity(false);
     gpnumText_->setStringValue(steppedQuantity(gpnumText_->stringValue(), numStepper_->lastDirection(),
-                                               m_ngzdw_, maxbuysellLabel_->stringValue()));
+                                               unit(), maxbuysellLabel_->stringValue()));
 }
 
 void ETradeWTView::xjhkpriceChange() {
@@ -743,8 +743,14 @@ void ETradeWTView::allNumClick() {
     customerTookFocus();
     const std::int64_t most = whole(maxbuysellLabel_->stringValue());
     if (most > 0) {
+        refuseQuantity(false);
         gpnumText_->setStringValue(std::to_string(most));
     }
+}
+
+void ETradeWTView::refuseQuantity(bool refused) {
+    quantityRefused_ = refused;
+    gpnumText_->setTextColor(refused ? ui::Color::red() : ui::Color::black());
 }
 
 void ETradeWTView::xjhkAllMoneyButton() {
@@ -779,8 +785,10 @@ void ETradeWTView::getEnter(int fieldTag) {
     }
     switch (fieldTag) {
         case kPriceTag:
-        case kRepaymentTag:
             focus(gpnumText_);
+            break;
+        case kRepaymentTag:
+            doneButtonClick();
             break;
         case kCodeTag:
             focus(gppriceText_);
@@ -809,11 +817,10 @@ void ETradeWTView::getEsc(int) {
 
 int ETradeWTView::numberOfItems(ui::ComboBox& box) {
     if (&box == gddmCombobox_) {
-        const auto& state = hub_.clientinfos();
-        return state && state->gdinfos().gddms() ? static_cast<int>(state->gdinfos().gddms()->size()) : 0;
+        return static_cast<int>(offered_.size());
     }
     if (&box == bjfsCombobox_) {
-        return static_cast<int>(priceTypes(m_setcode_).size());
+        return static_cast<int>(priceTypes(market()).size());
     }
     if (&box == HZFXCombobox_) {
         return 2;
@@ -829,14 +836,12 @@ std::string ETradeWTView::itemAt(ui::ComboBox& box, int index) {
         return {};
     }
     if (&box == gddmCombobox_) {
-        const auto& state = hub_.clientinfos();
-        if (state && state->gdinfos().gddms() && index < static_cast<int>(state->gdinfos().gddms()->size())) {
-            return (*state->gdinfos().gddms())[static_cast<std::size_t>(index)].GetGdDescribe();
-        }
-        return {};
+        return index < static_cast<int>(offered_.size())
+                   ? offered_[static_cast<std::size_t>(index)].GetGdDescribe()
+                   : std::string();
     }
     if (&box == bjfsCombobox_) {
-        const auto types = priceTypes(m_setcode_);
+        const auto types = priceTypes(market());
         return index < static_cast<int>(types.size()) ? types[static_cast<std::size_t>(index)].name : "";
     }
     if (&box == HZFXCombobox_) {
@@ -867,7 +872,7 @@ void ETradeWTView::willDisplayCell(ui::TableView&, ui::CellAttributes& cell, con
     }
     if (column == "price") {
         const std::int64_t price =
-            price_ticks::fromText(pkShowArray_[static_cast<std::size_t>(r)].price, m_xsflag_).value_or(0);
+            price_ticks::fromText(pkShowArray_[static_cast<std::size_t>(r)].price, decimals()).value_or(0);
         cell.textColor = price > currClose_   ? ui::Color::red()
                          : price < currClose_ ? kSellGreen
                                               : ui::Color::black();
@@ -899,42 +904,8 @@ void ETradeWTView::dealPKArray(const ParseRecv& reply) {
 
 // ---- requests
 
-bool ETradeWTView::laterIfWaiting(std::int16_t index, std::function<void()> again) {
-    if (!link_ || !link_->isWaiting(index)) {
-        return false;
-    }
-    again_[index] = std::move(again);
-    return true;
-}
-
-void ETradeWTView::runLater(std::int16_t index) {
-    const auto it = again_.find(index);
-    if (it == again_.end()) {
-        return;
-    }
-    auto again = std::move(it->second);
-    again_.erase(it);
-    again();
-}
-
-bool ETradeWTView::current(const std::string& code, std::uint64_t asked) const {
-    return asked == figures_ && code == gpcodeText_->stringValue();
-}
-
-Lookup ETradeWTView::lookupOf(const std::string& code) const {
-    return code == lastzqdm_ ? lookup_ : Lookup::None;
-}
-
-bool ETradeWTView::lookedUp(const std::string& code) const {
-    return lookupOf(code) == Lookup::Found;
-}
-
 void ETradeWTView::QueryGpInfo() {
     const std::string code = gpcodeText_->stringValue();
-    // Nothing of an earlier code, or of an earlier lookup of this one, stands for this lookup.
-    forgetCodeFigures();
-    lastzqdm_ = code;
-    lookup_ = Lookup::Pending;
     if (operProcessDelegate() != nullptr) {
         ui::Window* window = hostWindow();
         QWidget* const typing = window != nullptr ? window->firstResponder() : nullptr;
@@ -946,28 +917,11 @@ void ETradeWTView::QueryGpInfo() {
             focus(gpcodeText_);
         }
     }
-    if (!link_ || laterIfWaiting(kLookupRequest, [this] { QueryGpInfo(); })) {
-        return;
-    }
-    const std::uint64_t asked = figures_;
-    link_->sendSecurityInfo(kLookupRequest, code, 0, [this, code, asked](const TradeAnswer& answer) {
-        onLookup(code, asked, answer);
-    });
+    figures_->lookUp();
 }
 
 void ETradeWTView::refreshHqData() {
-    const std::string code = gpcodeText_->stringValue();
-    const ETradeComm* comm = hub_.g_TradeComm();
-    // A code whose lookup has not found it has no quote to show.
-    if (code.size() != kCodeLength || !lookedUp(code) || !link_ ||
-        (comm != nullptr && comm->breloginflag.load()) || link_->isWaiting(kQuoteRequest)) {
-        // A quote on its way (the lookup chain's first, maybe) stays what it is.
-        return;
-    }
-    m_brefreshflag_ = true;
-    const std::uint64_t asked = figures_;
-    link_->sendSecurityInfo(kQuoteRequest, code, 0,
-                            [this, code, asked](const TradeAnswer& answer) { onQuote(code, asked, answer); });
+    figures_->refreshQuote();
 }
 
 void ETradeWTView::getXJHKData() {
@@ -979,67 +933,7 @@ void ETradeWTView::getXJHKData() {
                             [this](const TradeAnswer& answer) { onRepaymentData(answer); });
 }
 
-void ETradeWTView::OnGpMaxBuySell(bool forAnswer) {
-    const std::string code = gpcodeText_->stringValue();
-    // The query names the code's market and shareholder account, which only the lookup's answer
-    // gives; the lookup chain asks again once it has them.
-    if (code.size() != kCodeLength || !link_ || !lookedUp(code)) {
-        return;
-    }
-    const int kind = tag();
-    const std::string price = gppriceText_->stringValue();
-    const std::string funds = moneynumText_->stringValue();
-    const std::string priceSent = m_bsjwtflag_ ? std::string("1.000") : price;
-    const std::uint64_t asked = figures_;
-    // A margin buy is bounded by what the funds buy, as a buy is, not by the holdings; a short sale
-    // by what the broker lends, which only its own maximum query tells.
-    if (buyingKind(kind) || m_bolhg_ || shortSale()) {
-        if (!m_bsjwtflag_ && number(price) < (m_xsflag_ == 2 ? 0.008 : 0.0008)) {
-            maxbuysellLabel_->setStringValue(shortSale() ? "" : "0");
-            maximum_.reset();
-            return;
-        }
-        if (!lastmaxzqdm_.empty() && !lastprice_.empty() && !lastkyzj_.empty() && code == lastmaxzqdm_ &&
-            funds == lastkyzj_ && price == lastprice_ && kind == lastbsflag_ &&
-            static_cast<int>(m_bsjwtflag_) == nlastsjwtflag_) {
-            return;
-        }
-        if (laterIfWaiting(kMaximumRequest, [this] { OnGpMaxBuySell(true); })) {
-            return;
-        }
-        link_->sendMaximum(
-            kMaximumRequest, code, priceSent, orderTypeCode(m_setcode_, m_nsjfsindex_), orderFlag(), funds,
-            [this, code, asked](const TradeAnswer& answer) { onMaximum(code, asked, answer); });
-    } else if (!m_gdmx_) {
-        if (tradeType() != 8) {
-            maxbuysellLabel_->setStringValue("0");
-            maximum_.reset();
-        } else {
-            if (laterIfWaiting(kTransferMaximumRequest, [this] { OnGpMaxBuySell(true); })) {
-                return;
-            }
-            hub_.tradeInput().wtfs = "7";
-            m_strMRMCFlag_ = 74;
-            link_->sendMaximum(
-                kTransferMaximumRequest, code, priceSent, 1, 74, funds,
-                [this, code, asked](const TradeAnswer& answer) { onMaximum(code, asked, answer); });
-        }
-    } else {
-        if (lastmaxzqdm_ == code && lastbsflag_ == kind) {
-            return;
-        }
-        if (laterIfWaiting(kHoldingsRequest, [this] { OnGpMaxBuySell(true); })) {
-            return;
-        }
-        link_->sendHoldings(m_gdmx_->gddm().value_or(""), [this, code, asked](const TradeAnswer& answer) {
-            onHoldings(code, asked, answer);
-        });
-    }
-    nlastsjwtflag_ = m_bsjwtflag_ ? 1 : 0;
-    lastmaxzqdm_ = code;
-    lastprice_ = price;
-    lastkyzj_ = funds;
-    lastbsflag_ = kind;
+void ETradeWTView::maximumAsked(bool forAnswer) {
     if (showType_ != kQuickOrder) {
         return;
     }
@@ -1059,6 +953,12 @@ void ETradeWTView::doneButtonClick() {
     if (!IsCanQueryOther()) {
         return;
     }
+    if (tradeType() != 22 && (quantityRefused_ || !wholeQuantityText(gpnumText_->stringValue()))) {
+        // Never a quantity read out of a price: the customer types it again.
+        gpnumText_->setStringValue("");
+        askAlert(kQuantityNotWholeText, 3);
+        return;
+    }
     gpnumText_->setStringValue(normalizeQuantity(gpnumText_->stringValue()));
     if (tradeType() == 22) {
         xjhkdoBuySell();
@@ -1074,19 +974,25 @@ void ETradeWTView::doBuySell() {
     }
     OrderEntry entry;
     entry.code = gpcodeText_->stringValue();
-    entry.lookup = lookupOf(entry.code);
-    entry.market = m_setcode_;
+    entry.lookup = figures_->lookupOf(entry.code);
+    entry.market = market();
     entry.priceTypeIndex = m_nsjfsindex_;
     entry.marketPrice = m_bsjwtflag_;
     entry.price = gppriceText_->stringValue();
     entry.quantity = gpnumText_->stringValue();
-    entry.unit = m_ngzdw_;
-    entry.hasAccount = m_gdmx_.has_value();
+    entry.unit = unit();
+    entry.hasAccount = account() != nullptr;
     if (const auto failure = checkOrder(entry)) {
         askAlert(failure->message, failure->focusTag);
         return;
     }
-    gddmCombobox_->setStringValue(m_gdmx_->GetGdDescribe());
+    // The holdings' answer may still give the sell another shareholder code: no order is confirmed
+    // under one it would change.
+    if (figures_->waitingForHoldings()) {
+        askAlert(kWaitingForHoldingsText, 3);
+        return;
+    }
+    gddmCombobox_->setStringValue(account()->GetGdDescribe());
     WarningInput warn;
     warn.kind = tag();
     warn.code = codeKind();
@@ -1094,23 +1000,23 @@ void ETradeWTView::doBuySell() {
     warn.price = number(entry.price);
     warn.limitUp = limitUp();
     warn.limitDown = limitDown();
-    warn.decimals = m_xsflag_;
+    warn.decimals = decimals();
     warn.quantity = whole(entry.quantity);
-    warn.maximum = maximum_;
+    warn.maximum = figures_->maximum();
     Confirmation c;
     c.kind = confirmationKind(creditAccount(), tradeType(), actionWord(tag(), codeKind()));
     c.code = entry.code;
     c.name = gpnameLabel_->stringValue();
     c.marketPrice = m_bsjwtflag_;
-    const auto types = priceTypes(m_setcode_);
+    const auto types = priceTypes(market());
     if (m_nsjfsindex_ >= 0 && m_nsjfsindex_ < static_cast<int>(types.size())) {
         c.priceTypeName = types[static_cast<std::size_t>(m_nsjfsindex_)].name;
     }
     c.price = entry.price;
     c.transfer = tradeType() == 8;
     c.quantity = entry.quantity;
-    c.unit = confirmationUnit(m_bolzq_, m_ngzdw_);
-    c.account = c.transfer && !m_bsjwtflag_ ? hub_.tradeInput().gddm : m_gdmx_->GetGdDescribe();
+    c.unit = confirmationUnit(figures_->bond(), unit());
+    c.account = c.transfer && !m_bsjwtflag_ ? hub_.tradeInput().gddm : account()->GetGdDescribe();
     c.warning = warningLine(warn);
     ui::Alert alert = ui::Alert::confirmation(confirmationText(c));
     alert.title = "交易确认";
@@ -1149,26 +1055,26 @@ void ETradeWTView::handleResult(int result, int alertTag) {
 }
 
 std::optional<ETradeWTView::ConfirmedOrder> ETradeWTView::orderOnScreen() {
-    const auto quantity = quantityToSend(gpnumText_->stringValue(), m_ngzdw_);
-    if (!m_gdmx_ || !quantity) {
+    const auto quantity = quantityToSend(gpnumText_->stringValue(), unit());
+    if (!account() || !quantity) {
         return std::nullopt;
     }
     ConfirmedOrder order;
     order.index = creditAccount() && tradeType() == 8 ? kTransferRequest : kOrderRequest;
     order.code = gpcodeText_->stringValue();
-    order.price = m_bzyck_ || m_bzyrk_ || m_bsjwtflag_ ? "1.000" : gppriceText_->stringValue();
+    order.price = figures_->pledge() || m_bsjwtflag_ ? "1.000" : gppriceText_->stringValue();
     order.quantity = *quantity;
-    order.flag = orderFlag();
-    order.bond = m_bolzq_ || m_bolhg_;
-    order.orderType = m_bsjwtflag_ ? orderTypeCode(m_setcode_, m_nsjfsindex_) : 0;
-    order.account = m_gdmx_;
+    order.flag = figures_->orderFlag(entry());
+    order.bond = figures_->bond() || figures_->repo();
+    order.orderType = m_bsjwtflag_ ? orderTypeCode(market(), m_nsjfsindex_) : 0;
+    order.account = figures_->account();
     return order;
 }
 
 void ETradeWTView::doBuySell2() {
     const std::optional<ConfirmedOrder> order = std::exchange(confirmed_, std::nullopt);
     // No order, or its account list went with the session meanwhile.
-    if (!link_ || !order || (order->account && !m_gdmx_)) {
+    if (!link_ || !order || (order->account && !account())) {
         m_bbusy_ = false;
         return;
     }
@@ -1215,148 +1121,31 @@ void ETradeWTView::dealErrorFocus(int n) {
 
 // ---- replies
 
-void ETradeWTView::onLookup(const std::string& code, std::uint64_t asked, const TradeAnswer& answer) {
-    tradepage::keepSession(hub_, answer);
-    if (!baddflag_ || !current(code, asked) || lookupOf(code) != Lookup::Pending) {
-        runLater(kLookupRequest);
-        return;
-    }
-    if (timedOut(answer)) {
-        // Said where the name goes, as an unknown code is: the order button tells the rest.
-        const bool late = answer.failure == TradeReplyFailure::TimedOut;
-        lookup_ = late ? Lookup::TimedOut : Lookup::Failed;
-        forgetCodeFigures();
-        showName(late ? "查询超时" : "查询失败", true);
-        runLater(kLookupRequest);
-        return;
-    }
-    const ParseRecv& reply = answer.reply;
-    const int oldMarket = m_setcode_;
-    const bool found = answer.answered() && reply.bsucflag;
-    m_setcode_ = found ? static_cast<int>(whole(reply.getFieldData(0, 100))) : -1;
-    const auto& state = hub_.clientinfos();
-    m_bolhg_ = false;
-    if (state != nullptr) {
-        if (const ScStrucInfo* info = state->GetScStructInfo(code, m_setcode_)) {
-            m_xsflag_ = info->nxsflag();
-            m_setcode_ = info->setcode();
-            m_bolzq_ = info->ngzbz() >= 0;
-            m_bolhg_ = info->ngzbz() == 3;
-        }
-    }
-    if (m_bsjwtflag_ && m_setcode_ != oldMarket) {
+void ETradeWTView::codeLookedUp(int oldMarket) {
+    if (m_bsjwtflag_ && market() != oldMarket) {
         m_nsjfsindex_ = 1;
-        const auto types = priceTypes(m_setcode_);
+        const auto types = priceTypes(market());
         if (types.size() > 1) {
             bjfsCombobox_->setStringValue(types[1].name);
         }
     }
     bjfsCombobox_->reloadData();
-    if (m_bsjwtflag_ && priceTypes(m_setcode_).size() > 1) {
+    if (m_bsjwtflag_ && priceTypes(market()).size() > 1) {
         bjfsCombobox_->selectItemAtIndex(m_nsjfsindex_);
     } else if (!m_bsjwtflag_ && bjfsCombobox_->numberOfItems() > 0) {
         // A code not found emptied the list and with it the choice; a limit order is the first.
         bjfsCombobox_->selectItemAtIndex(0);
     }
-    m_bzyck_ = false;
-    m_bzyrk_ = false;
-    if (m_setcode_ == 1 && state != nullptr && state->tradeccf().IsZyckgpdm(code)) {
-        (tag() == 0 || tag() == 2 ? m_bzyck_ : m_bzyrk_) = true;
-        m_bolhg_ = true;
-    }
-    m_ngzdw_ = unitOf(m_bolzq_ || m_bzyck_ || m_bzyrk_, m_setcode_, state ? state->tradeccf().nszgzdw() : 0,
-                      state ? state->tradeccf().nshgzdw() : 0);
     dealTitleS();
-    if (state != nullptr) {
-        // The customer's own choice stays where it fits the code; otherwise the form takes the
-        // current fund account's code of the market, never one the box happened to show first.
-        const GdmxInfo* given = chosenGddm_ ? state->gdinfos().GetGddm(*chosenGddm_) : nullptr;
-        if (const GdmxInfo* chosen = state->AutoChangeGddm(given, code, false, m_setcode_)) {
-            takeAccount(*chosen);
-        }
-    }
-    if (!found) {
-        // An unknown code stops here: nothing of it can be ordered. Only the server's refusal says
-        // that the code does not exist.
-        lookup_ = answer.answered() ? Lookup::NotFound : Lookup::Failed;
-        forgetCodeFigures();
-        showName(reply.psErrorData.empty() ? "证券代码不存在" : reply.psErrorData, true);
-        runLater(kLookupRequest);
-        return;
-    }
-    if (testZS(code, m_setcode_)) {
-        // The server knows an index as it knows a stock, but no order can be placed for it.
-        lookup_ = Lookup::Index;
-        forgetCodeFigures();
-        showName(kIndexNameText, true);
-        runLater(kLookupRequest);
-        return;
-    }
-    lookup_ = Lookup::Found;
-    // The lookup's own answer names the stock: the stock information may come late, or not at all.
-    showName(reply.getFieldData(0, 141));
-    sendStockInfo();
-    runLater(kLookupRequest);
+    reloadAccounts();
 }
 
-void ETradeWTView::sendStockInfo() {
-    const std::string code = gpcodeText_->stringValue();
-    // Put off behind an answer, it stands only if the code in the field has been found meanwhile.
-    if (!link_ || !lookedUp(code) || laterIfWaiting(kStockInfoRequest, [this] { sendStockInfo(); })) {
-        return;
-    }
-    const std::uint64_t asked = figures_;
-    link_->sendSecurityInfo(kStockInfoRequest, code, tag(),
-                            [this, code, asked](const TradeAnswer& a) { onStockInfo(code, asked, a); });
+void ETradeWTView::pledgeCode() {
+    gppriceText_->setStringValue("1.000");
+    focusOnAnswer(gpcodeText_, gppriceText_);
 }
 
-void ETradeWTView::sendQuote() {
-    const std::string code = gpcodeText_->stringValue();
-    // The lookup chain's quote is the code's first, whatever repeat was asked for meanwhile.
-    m_brefreshflag_ = false;
-    if (!link_ || !lookedUp(code) || laterIfWaiting(kQuoteRequest, [this] { sendQuote(); })) {
-        return;
-    }
-    const std::uint64_t asked = figures_;
-    link_->sendSecurityInfo(kQuoteRequest, code, 0,
-                            [this, code, asked](const TradeAnswer& a) { onQuote(code, asked, a); });
-}
-
-void ETradeWTView::onStockInfo(const std::string& code, std::uint64_t asked, const TradeAnswer& answer) {
-    tradepage::keepSession(hub_, answer);
-    if (!baddflag_ || timedOut(answer) || !current(code, asked)) {
-        runLater(kStockInfoRequest);
-        return;
-    }
-    const ParseRecv& reply = answer.reply;
-    if (answer.answered() && reply.bsucflag) {
-        m_bOnlyRunOne_ = true;
-        showName(reply.getFieldData(0, 141));
-        const std::string funds = reply.getFieldData(0, 301);
-        moneynumText_->setStringValue(funds.empty() ? "0.00" : funds);
-    }
-    if (m_bzyck_ || m_bzyrk_) {
-        gppriceText_->setStringValue("1.000");
-        focusOnAnswer(gpcodeText_, gppriceText_);
-        OnGpMaxBuySell(true);
-        return;
-    }
-    sendQuote();
-}
-
-void ETradeWTView::onQuote(const std::string& code, std::uint64_t asked, const TradeAnswer& answer) {
-    tradepage::keepSession(hub_, answer);
-    const ParseRecv& reply = answer.reply;
-    // A quote of the code before a new one was typed is not this code's.
-    if (!baddflag_ || !answer.answered() || !reply.bsucflag || !current(code, asked)) {
-        runLater(kQuoteRequest);
-        return;
-    }
-    // Once the quote's work is done, a quote asked for meanwhile goes out.
-    struct Then {
-        ETradeWTView* form;
-        ~Then() { form->runLater(kQuoteRequest); }
-    } then{this};
+void ETradeWTView::quoteIn(const ParseRecv& reply, bool first) {
     if (gppriceText_->stringValue().empty()) {
         gppriceText_->setStringValue(startingPrice(tag(), reply.getFieldData(0, 930),
                                                    reply.getFieldData(0, 910), reply.getFieldData(0, 949),
@@ -1367,84 +1156,22 @@ void ETradeWTView::onQuote(const std::string& code, std::uint64_t asked, const T
             gppriceText_->selectAll();
         }
     }
-    const std::int64_t close = price_ticks::fromText(reply.getFieldData(0, 946), m_xsflag_).value_or(0);
     if (showType_ == kPanel) {
-        currClose_ = close;
+        currClose_ = price_ticks::fromText(reply.getFieldData(0, 946), decimals()).value_or(0);
         dealPKArray(reply);
         setNeedsDisplay();
         quoteTable_->reloadData();
     }
-    const std::string name = gpnameLabel_->stringValue();
-    fztjg_ = EGetData::GetTPPrice(name, code, m_setcode_, close, true);
-    fdtjg_ = EGetData::GetTPPrice(name, code, m_setcode_, close, false);
-    if (!m_brefreshflag_) {
+    if (first) {
         // Only the code's first price takes the focus, and only from the code field: a repeat quote's
         // answer and the one put off behind it are both "first" answers.
         focusOnAnswer(gpcodeText_, gppriceText_);
-        OnGpMaxBuySell(true);
     }
-    if (m_bOnlyRunOne_) {
-        if (tradeType() == 0) {
-            OnGpMaxBuySell(true);
-        }
-        m_bOnlyRunOne_ = false;
-    }
-}
-
-void ETradeWTView::onMaximum(const std::string& code, std::uint64_t asked, const TradeAnswer& answer) {
-    tradepage::keepSession(hub_, answer);
-    const bool mine = baddflag_ && !timedOut(answer) && current(code, asked);
-    if (mine) {
-        if (answer.answered() && answer.reply.bsucflag) {
-            const std::string most = answer.reply.getFieldData(0, 201);
-            maxbuysellLabel_->setStringValue(most);
-            maximum_ = most.empty() ? std::nullopt : std::optional(whole(most));
-        }
-        // A failed query leaves no empty label behind, except a short sale's: its "0" would read as
-        // a bound the broker never gave.
-        if (maxbuysellLabel_->stringValue().empty() && !shortSale()) {
-            maxbuysellLabel_->setStringValue("0");
-        }
-    }
-    runLater(kMaximumRequest);
-    runLater(kTransferMaximumRequest);
-}
-
-void ETradeWTView::onHoldings(const std::string& code, std::uint64_t asked, const TradeAnswer& answer) {
-    tradepage::keepSession(hub_, answer);
-    if (baddflag_ && !timedOut(answer) && current(code, asked)) {
-        const ParseRecv& reply = answer.reply;
-        const TradeReplies reader(hub_.tradeInput(), hub_.queryDates());
-        const auto available = [&] {
-            return m_gdmx_ ? reader.GetKmsl(&reply, code, m_gdmx_->gddm().value_or(""),
-                                            m_gdmx_->xwdm().value_or(""), m_gdmx_->zjzh().value_or(""))
-                           : std::string("0");
-        };
-        // The code of an account that holds the stock stands in for one that holds none; an account
-        // with something to sell stays, as the customer may have chosen it over another holder.
-        const std::string holder = reader.GetGfGddm(&reply, code);
-        const auto& state = hub_.clientinfos();
-        if (!holder.empty() && (!m_gdmx_ || holder != m_gdmx_->gddm().value_or("")) && state &&
-            whole(available()) <= 0) {
-            if (const GdmxInfo* found = state->gdinfos().GetGddm(holder)) {
-                takeAccount(*found);
-            }
-        }
-        const std::string most = available();
-        maxbuysellLabel_->setStringValue(most);
-        // Only the holdings as the server gave them tell what can be sold.
-        if (answer.answered() && reply.bsucflag && m_gdmx_) {
-            maximum_ = whole(most);
-        } else {
-            maximum_.reset();
-        }
-    }
-    runLater(kHoldingsRequest);
 }
 
 void ETradeWTView::onRepaymentData(const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
-    if (!baddflag_ || timedOut(answer) || !answer.answered() || !answer.reply.bsucflag) {
+    if (!figures_->shown() || timedOut(answer) || !answer.answered() || !answer.reply.bsucflag) {
         return;
     }
     kyjeLabel_->setStringValue(answer.reply.getFieldData(0, 301));
@@ -1481,6 +1208,10 @@ void ETradeWTView::onOrderResult(std::int16_t index, const TradeAnswer& answer) 
     }
     const std::string text = orderResultText(result, brokerId(), index == kRepaymentRequest);
     const bool accepted = result.outcome == OrderOutcome::Accepted;
+    if (accepted && index == kRepaymentRequest) {
+        // Repaid: the amount is not there to be repaid twice.
+        xjhkpriceText_->setStringValue("");
+    }
     // Shown from the run loop, not from inside the reply's delivery.
     submit_.schedule(0, [this, text, accepted, index] {
         tradepage::tellOutcome(hub_, *this, text, [this, accepted, index](int answer) {

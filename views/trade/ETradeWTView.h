@@ -7,7 +7,7 @@
 
 #include <cstdint>
 #include <functional>
-#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +24,7 @@
 #include "views/base/CustonTextField.h"
 #include "views/base/getFocusDelegate.h"
 #include "views/base/myTableView2.h"
+#include "views/trade/OrderFigures.h"
 #include "views/trade/OrderFormRules.h"
 #include "views/trade/TradePage.h"
 #include "views/trade/detail/AlertRefocus.h"
@@ -35,7 +36,8 @@ class ETradeWTView : public TradePage,
                      public getFocusDelegate,
                      public ui::ComboBoxDataSource,
                      public ui::TableDataSource,
-                     public ui::TableDelegate {
+                     public ui::TableDelegate,
+                     private OrderFigures::Form {
 public:
     // showType 1: the trade panel; 0: the quick-order window's compact layout.
     static constexpr int kPanel = 1;
@@ -66,7 +68,7 @@ public:
     bool IsCanQueryOther() override { return !m_bbusy_; }
     void setBDelegates(BodyDelegate* delegate) override { bDelegates_ = delegate; }
     void setShowDelegate(showBodyDelegate* delegate) override { showDelegate_ = delegate; }
-    void setM_brefreshflag(bool flag) override { m_brefreshflag_ = flag; }
+    void setM_brefreshflag(bool flag) override { figures_->setRefresh(flag); }
     void setGpcodeText(const std::string& code) override;
     void setGppriceText(const std::string& price) override;
     void setMaxbuysellText(const std::string& text) override;
@@ -128,14 +130,14 @@ public:
     ui::TextField& xhkeLabel() const { return *xhkeLabel_; }
 
     // State the tests read.
-    int market() const { return m_setcode_; }
-    int unit() const { return m_ngzdw_; }
-    int decimals() const { return m_xsflag_; }
-    double limitUp() const { return price_ticks::toValue(fztjg_, m_xsflag_); }
-    double limitDown() const { return price_ticks::toValue(fdtjg_, m_xsflag_); }
+    int market() const { return figures_->market(); }
+    int unit() const { return figures_->unit(); }
+    int decimals() const { return figures_->decimals(); }
+    double limitUp() const { return figures_->limitUp(); }
+    double limitDown() const { return figures_->limitDown(); }
     bool busy() const { return m_bbusy_; }
     std::size_t waitingTradeRequests() const { return link_ ? link_->waiting() : 0; }
-    const GdmxInfo* account() const { return m_gdmx_ ? &*m_gdmx_ : nullptr; }
+    const GdmxInfo* account() const { return figures_->account() ? &*figures_->account() : nullptr; }
     int layoutKind() const { return layoutKind_; }
 
 private:
@@ -159,7 +161,9 @@ private:
     void placeQuantityRows(int maxRow, int quantityRow);
     void choosePriceType(int index);
     void chooseAccount(int index);
-    void takeAccount(const GdmxInfo& account);
+    // Fills the box with the accounts it offers: those of the code's market once its lookup has
+    // told it. A pick names an entry of the list as the box showed it, whatever lookup runs since.
+    void reloadAccounts();
     // The account the form starts with: the one the customer chose, else the first of the current
     // fund account, else the first of the list.
     int startingAccount(const std::vector<GdmxInfo>& list);
@@ -173,40 +177,31 @@ private:
 
     // Requests.
     void QueryGpInfo();
-    void sendStockInfo();
-    void sendQuote();
-    // `forAnswer`: asked on an answer, not on the customer's own change.
-    void OnGpMaxBuySell(bool forAnswer = false);
+    void OnGpMaxBuySell() { figures_->askMaximum(); }
     void doBuySell();
     // Sends the order as 交易确认 showed it.
     void doBuySell2();
     void xjhkdoBuySell();
     void askAlert(const std::string& message, int tag);
-    // Runs `again` when the answer to `index` is in, instead of a second request the link would
-    // refuse; true when a request of that index is waiting.
-    bool laterIfWaiting(std::int16_t index, std::function<void()> again);
-    void runLater(std::int16_t index);
 
     // Replies.
-    void onLookup(const std::string& code, std::uint64_t asked, const TradeAnswer& answer);
-    void onStockInfo(const std::string& code, std::uint64_t asked, const TradeAnswer& answer);
-    void onQuote(const std::string& code, std::uint64_t asked, const TradeAnswer& answer);
-    void onMaximum(const std::string& code, std::uint64_t asked, const TradeAnswer& answer);
-    void onHoldings(const std::string& code, std::uint64_t asked, const TradeAnswer& answer);
     void onRepaymentData(const TradeAnswer& answer);
     void onOrderResult(std::int16_t index, const TradeAnswer& answer);
-    // An answer to a request asked for the code in the field, since the form last forgot its figures.
-    bool current(const std::string& code, std::uint64_t asked) const;
-    // Empties what the form shows of a code (name, quote levels, limits, maximum) and makes every
-    // answer still on its way for it stale: no figure of one code may stand beside another.
-    void forgetCodeFigures();
-    // The name, or what became of the lookup, in red when it is no name.
-    void showName(const std::string& text, bool failure = false);
-    // The code in the field has been looked up, and the server knows it.
-    bool lookedUp(const std::string& code) const;
-    // How the lookup of the code in the field stands.
-    orderform::Lookup lookupOf(const std::string& code) const;
     void dealPKArray(const ParseRecv& reply);
+
+    // OrderFigures::Form: what the figures of the code read and show.
+    OrderFigures::Entry entry() const override;
+    // Empties what the form shows of a code (name, quote levels, maximum): no figure of one code may
+    // stand beside another.
+    void figuresForgotten() override;
+    void showName(const std::string& text, bool failure = false) override;
+    void showFunds(const std::string& funds) override;
+    void showMaximum(const std::string& text) override;
+    void showAccount(const GdmxInfo& account) override;
+    void codeLookedUp(int oldMarket) override;
+    void pledgeCode() override;
+    void quoteIn(const ParseRecv& reply, bool first) override;
+    void maximumAsked(bool forAnswer) override;
 
     // Editing.
     void codeEdited();
@@ -215,16 +210,15 @@ private:
     void numChange();
     void xjhkpriceChange();
     void allNumClick();
+    // Marks what the quantity field holds as no quantity (in red), or takes the mark off.
+    void refuseQuantity(bool refused);
     void xjhkAllMoneyButton();
     void HZFXChange(int index);
 
     int tradeType() const;
-    bool creditAccount() const;
-    // 融券卖出 of an ordinary code: what can be sold is what the broker lends, not the holdings.
-    bool shortSale() const;
+    bool creditAccount() const { return figures_->creditAccount(); }
     int brokerId() const;
-    orderform::CodeKind codeKind() const;
-    int orderFlag();
+    orderform::CodeKind codeKind() const { return figures_->codeKind(); }
 
     EGetData& hub_;
     const int showType_;
@@ -232,36 +226,16 @@ private:
     ui::Rect viewRect_;
     int layoutKind_ = -1;  // 8, 22, 23 or 0 for the stock rows
 
-    int m_setcode_ = 0;
-    orderform::Lookup lookup_ = orderform::Lookup::None;  // of the code lastzqdm_
-    int m_xsflag_ = 2;
-    int m_ngzdw_ = orderform::kShares;
-    bool m_bolzq_ = false;
-    bool m_bolhg_ = false;
-    bool m_bzyck_ = false;
-    bool m_bzyrk_ = false;
     bool m_bsjwtflag_ = false;
     int m_nsjfsindex_ = 0;
-    int m_strMRMCFlag_ = 0;
-    // In whole ticks of m_xsflag_, so that typed and quoted prices compare with them exactly.
-    std::int64_t fztjg_ = 0;
-    std::int64_t fdtjg_ = 0;
+    // The previous close of the quote table, in whole ticks of the code's decimals.
     std::int64_t currClose_ = 0;
-    // Counts forgetCodeFigures(); a request carries the count it was asked under.
-    std::uint64_t figures_ = 0;
-    // The maximum as the server told it for the code shown; none before its answer.
-    std::optional<std::int64_t> maximum_;
-    std::string lastzqdm_;
-    std::string lastmaxzqdm_, lastprice_, lastkyzj_;
-    int lastbsflag_ = -1;
-    int nlastsjwtflag_ = 255;
-    bool m_brefreshflag_ = false;
     // Where the form last put the focus for the code in the field: the code field once the code is
     // in, the price field after the first price. None once the customer has taken the focus.
     QWidget* answerFocus_ = nullptr;
-    bool m_bOnlyRunOne_ = true;
-    bool baddflag_ = false;
     bool m_bbusy_ = false;
+    // The quantity field refused a key since it was last empty.
+    bool quantityRefused_ = false;
     // An order (or a cash repayment) as the question shows it: built before 交易确认 is asked and sent
     // as it stands once confirmed, whatever the form shows by then.
     struct ConfirmedOrder {
@@ -274,12 +248,9 @@ private:
     };
     std::optional<ConfirmedOrder> orderOnScreen();
     std::optional<ConfirmedOrder> confirmed_;
-    int ngdIndex_ = 0;
-    // The shareholder code the customer chose in the box; none while the form chooses for him.
-    std::optional<std::string> chosenGddm_;
-    // A copy: a logout replaces the client state that holds the list.
-    std::optional<GdmxInfo> m_gdmx_;
     std::vector<QuoteRow> pkShowArray_;
+    // What the shareholder box lists: copies, as a logout replaces the client state that holds them.
+    std::vector<GdmxInfo> offered_;
 
     showBodyDelegate* showDelegate_ = nullptr;
     BodyDelegate* bDelegates_ = nullptr;
@@ -315,11 +286,12 @@ private:
     CustonTextField* xjhkpriceText_ = nullptr;
     ui::Stepper* xjhkpriceStepper_ = nullptr;
 
-    std::map<std::int16_t, std::function<void()>> again_;
     views_trade_detail::TimerSlot refocus_;
     views_trade_detail::TimerSlot submit_;
     // When an answer moved the focus on to answerFocus_ (ui::inputNow()'s clock).
     double answerMovedAt_ = 0;
+    // Made once the link is open; ends after it, so that no answer reaches figures that are going.
+    std::unique_ptr<OrderFigures> figures_;
     // Last: ends first, so that no answer reaches a form that is going.
     std::optional<TradePageLink> link_;
 };

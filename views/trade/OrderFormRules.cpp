@@ -204,6 +204,13 @@ std::optional<std::int32_t> quantityToSend(const std::string& quantity, int unit
     return static_cast<std::int32_t>(sent);
 }
 
+bool wholeQuantityText(const std::string& text) {
+    return allDigits(text);
+}
+
+const char* const kQuantityNotWholeText = "委托数量只能是整数,请重新输入";
+const char* const kWaitingForHoldingsText = "正在查询可卖数量,请稍候";
+
 std::string normalizeQuantity(const std::string& text) {
     const auto n = wholeNumber(text);
     return n && *n > 0 ? std::to_string(*n) : std::string();
@@ -302,11 +309,17 @@ std::string orderResultText(const OrderResult& r, int brokerId, bool cashRepayme
             return (ownWording ? "您的申请已提交,合同号是" : "委托已提交,合同号是") + r.contract;
         case OrderOutcome::Refused: {
             const std::string reason = r.reason.empty() ? std::string("未知原因") : r.reason;
-            return (brokerId == 16 ? "您的申请处理失败,原因是:\r" : "委托失败,证券系统返回的原因:\r") +
-                   reason;
+            // A repayment is no order: its refusal is not told as one.
+            const char* failed = brokerId == 16  ? "您的申请处理失败,原因是:\r"
+                                 : cashRepayment ? "还款失败,证券系统返回的原因:\r"
+                                                 : "委托失败,证券系统返回的原因:\r";
+            return failed + reason;
         }
         case OrderOutcome::Unknown:
             break;
+    }
+    if (cashRepayment) {
+        return "还款结果未知(未收到证券系统的应答),请查询资金流水,确认后再决定是否重新还款!";
     }
     return "委托结果未知(未收到证券系统的应答),请查询当日委托,确认后再决定是否重新下单!";
 }

@@ -101,6 +101,12 @@ std::optional<CheckFailure> checkOrder(const OrderEntry& entry);
 std::optional<std::int32_t> quantityToSend(const std::string& quantity, int unit);
 // A positive whole number written back plainly ("007" -> "7"), anything else empty.
 std::string normalizeQuantity(const std::string& text);
+// A quantity is typed in digits only; an empty field is one not typed yet. Anything else (a price
+// typed into it, "9.90") is refused with kQuantityNotWholeText, never read as a number.
+bool wholeQuantityText(const std::string& text);
+extern const char* const kQuantityNotWholeText;
+// A sell whose holdings are not in yet: they may name another shareholder code.
+extern const char* const kWaitingForHoldingsText;
 
 // The warning line of the confirmation: price beyond a limit (limit prices only) and quantity above
 // the maximum (one the server gave for the kind); empty when neither.
@@ -146,7 +152,8 @@ struct OrderResult {
     std::string contract;  // field 146
     std::string reason;    // the refusal's text
 };
-// The text of the result alert; broker 16 has its own wording (not for the cash repayment).
+// The text of the result alert; broker 16 has its own wording (not for the cash repayment's
+// acceptance). A cash repayment's refusal and unknown outcome are told as a repayment's, not an order's.
 std::string orderResultText(const OrderResult& result, int brokerId, bool cashRepayment);
 
 // The starting price of a quote for an empty price field: the best ask for a buy (kind 0), the

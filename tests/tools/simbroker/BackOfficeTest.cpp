@@ -12,6 +12,7 @@
 #include "config/ClientInfo.h"
 #include "net/PlatformNetTransport.h"
 #include "quote/HqSnapshot.h"
+#include "runtime/PriceTicks.h"
 #include "tests/support/BackOfficeFills.h"
 #include "tests/support/RunMainLoop.h"
 #include "tests/trade/FakeTransport.h"
@@ -985,9 +986,9 @@ TEST_F(ClockedOffice, AWaitingBuyHoldsBackItsCashUntilFilledOrCancelled) {
         {"no fill beyond what is left", Fill, "880012", 1, 3100, 10, "-", {81000, 51000, 30000}, 5100},
         {"the rest fills", Fill, "880012", 1, 3000, 9.8, "", {51600, 51600, 0}, 5100},
         {"a filled order cannot be cancelled", Cancel, "880012", 1, 0, 0, "2101", {51600, 51600, 0}, 5100},
-        {"a buy of all that is available", Buy, "880012", 0, 5160, 10, "", {51600, 0, 51600}, 0},
-        {"held money cannot go to the bank", BankOut, "880012", 0, 0, 0.01, "2003", {51600, 0, 51600}, 0},
-        {"a part fills", Fill, "880012", 13, 1000, 10, "", {41600, 0, 41600}, 0},
+        {"a buy of all the whole lots available", Buy, "880012", 0, 5100, 10, "", {51600, 600, 51000}, 0},
+        {"held money cannot go to the bank", BankOut, "880012", 0, 0, 600.01, "2003", {51600, 600, 51000}, 0},
+        {"a part fills", Fill, "880012", 13, 1000, 10, "", {41600, 600, 41000}, 0},
         {"the cancel of the rest", Cancel, "880012", 13, 0, 0, "", {41600, 41600, 0}, 4100},
         {"then to the bank", BankOut, "880012", 0, 0, 1600, "", {40000, 40000, 0}, 4000},
         {"the other's cancel", Cancel, "880013", 3, 0, 0, "", {20000, 20000, 0}, 2000},
@@ -1349,6 +1350,103 @@ TEST(BackOfficeSides, AShortSaleNeedsNoHoldingAndAnUnknownSideIsRefused) {
     EXPECT_EQ(order("70", "1000"), "F|2012|超出融券额度|");
     EXPECT_EQ(order("1", "100"), "F|2004|可卖数量不足|");
     EXPECT_EQ(order("2", "100"), "F|2011|委托类别错误|");
+}
+
+}  // namespace
+
+namespace {
+
+simbroker::TradeRequestRecord orderOf(const std::string& login, const std::string& password, const char* gddm,
+                                      const char* side, const std::string& code, const std::string& limit,
+                                      std::int64_t quantity, const char* mode = "0") {
+    simbroker::TradeRequestRecord r;
+    r.reqIndex = 9;
+    r.fields = {{"F120", login},   {"F134", password}, {"F121", login},
+                {"FuncID", "202"}, {"F123", gddm},     {"F130", side},
+                {"F140", code},    {"F145", limit},    {"F144", std::to_string(quantity)},
+                {"F110", mode}};
+    return r;
+}
+
+// A limit at exactly the price the market shows fills, a buy's and a sell's alike, although the
+// market keeps its prices as floats (10.08 is 10.0799999) and the limit arrives as a decimal text;
+// one tick worse waits. Many stocks, so that both roundings of the float are among them.
+TEST(BackOfficeOrders, ALimitAtTheMarketsOwnPriceFillsAndOneTickWorseWaits) {
+    simbroker::SimMarket market{1, [] { return simbroker::SimClock{20261214, 103000}; }};
+    const std::vector<simbroker::SimPosition> held =
+        simbroker::BackOffice{1, &market}.account("880012").positions;
+    const auto text = [](std::int64_t ticks) { return price_ticks::toText(ticks, 2); };
+    int tried = 0;
+    for (const simbroker::SimPosition& p : held) {
+        const simbroker::SimStock* stock = market.find(p.code.starts_with('6') ? 1 : 0, p.code);
+        if (p.zjzh != "880012" || p.available < 100 || stock == nullptr || tried == 40) {
+            continue;
+        }
+        ++tried;
+        SCOPED_TRACE(p.code);
+        const struct {
+            const char* side;
+            std::int64_t offset;  // ticks from the market's price
+            bool fills;
+        } cases[] = {{"0", 0, true}, {"0", -1, false}, {"0", 1, true},
+                     {"1", 0, true}, {"1", 1, false},  {"1", -1, true}};
+        for (const auto& c : cases) {
+            simbroker::BackOffice office{1, &market};
+            const std::int64_t now = price_ticks::fromValue(market.quote(*stock).now, 2);
+            const std::string reply = office.answer(
+                orderOf("880012", "123456", p.gddm.c_str(), c.side, p.code, text(now + c.offset), 100));
+            ASSERT_FALSE(reply.starts_with("F|")) << reply;
+            const simbroker::SimOrder o = office.account("880012").orders.back();
+            EXPECT_EQ(o.filled, c.fills ? 100 : 0) << c.side << " at " << text(now + c.offset);
+            if (c.fills) {
+                EXPECT_EQ(price_ticks::fromValue(o.fillPrice, 2), now);
+            }
+        }
+    }
+    EXPECT_EQ(tried, 40);
+}
+
+// A buy is of whole lots of 100 shares, as the exchanges take it, a margin buy too; a sell or a short
+// sale is not refused for its odd shares, so that a holding's odd remainder can be sold.
+TEST(BackOfficeOrders, ABuyIsOfWholeLots) {
+    constexpr const char* kRefused = "F|2015|委托数量必须是100股的整数倍|";
+    const struct {
+        const char* login;
+        const char* password;
+        const char* gddm;
+        const char* side;
+        const char* mode;
+        std::int64_t quantity;
+        bool refused;
+    } cases[] = {
+        {"880012", "123456", "A100000001", "0", "0", 100, false},
+        {"880012", "123456", "A100000001", "0", "0", 990, true},
+        {"880012", "123456", "A100000001", "0", "0", 1, true},
+        {"880012", "123456", "A100000001", "67", "0", 150, true},
+        {"990001", "654321", "0600000001", "69", "N", 250, true},
+        {"990001", "654321", "0600000001", "69", "N", 200, false},
+        {"990001", "654321", "0600000001", "1", "6", 150, false},
+        {"990001", "654321", "0600000001", "76", "7", 33, false},
+        {"990001", "654321", "E600000001", "70", "0", 150, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.login) + " side " + c.side + " of " + std::to_string(c.quantity));
+        simbroker::BackOffice office;
+        const std::string code = c.gddm[0] == '0' ? "000002" : "600000";
+        const std::size_t before = office.account(c.login).orders.size();
+        // A buy that would fill, or a sell.
+        const bool buys =
+            std::string(c.side) == "0" || std::string(c.side) == "67" || std::string(c.side) == "69";
+        const std::string reply = office.answer(
+            orderOf(c.login, c.password, c.gddm, c.side, code, buys ? "999.00" : "0.01", c.quantity, c.mode));
+        if (c.refused) {
+            EXPECT_EQ(reply, kRefused);
+            EXPECT_EQ(office.account(c.login).orders.size(), before);
+        } else {
+            EXPECT_FALSE(reply.starts_with("F|")) << reply;
+            EXPECT_EQ(office.account(c.login).orders.size(), before + 1);
+        }
+    }
 }
 
 }  // namespace

@@ -21,4 +21,5 @@ public:
     std::optional<StockInfo> getPreStockInfo(const std::string&, std::int32_t) override { return {}; }
     void closeKeyBoard() override {}
     void startReconnect() override {}
+    bool quoteLineDown() override { return false; }
 };

@@ -6,6 +6,7 @@
 #include <QColor>
 #include <QImage>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <regex>
@@ -94,6 +95,64 @@ TEST(DataFxtComponent, RendersFramesCandlesAndVolumeBars) {
     EXPECT_EQ(chart.axisLabel(8).stringValue(), "X1");
     EXPECT_EQ(chart.legendField(0).stringValue().rfind("MA5: ", 0), 0u);
     EXPECT_EQ(chart.zqButton().indexOfSelectedItem(), 4);
+}
+
+// The widest spread between the colour channels of any pixel inside the widget, and its brightest
+// channel: grey text has no spread and stays at mid grey.
+struct TextInk {
+    int spread = 0;
+    int brightest = 0;
+};
+TextInk inkOf(QWidget& field) {
+    const QImage image = field.grab().toImage();
+    TextInk ink;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int high = std::max({c.red(), c.green(), c.blue()});
+            ink.spread = std::max(ink.spread, high - std::min({c.red(), c.green(), c.blue()}));
+            ink.brightest = std::max(ink.brightest, high);
+        }
+    }
+    return ink;
+}
+
+// Bars greyed (kept while their answer is awaited) take the legend's values and the price scale with
+// them; current again, every one has its colour back.
+TEST(DataFxtComponent, TheLegendAndThePriceScaleGreyWithTheBars) {
+    DataFxtComponent chart({0, 0, 800, 600});
+    chart.showAnalyse(fallingBars(280), snapshot());
+    render(chart);
+    std::vector<QWidget*> labels;
+    for (std::size_t i = 0; i < DataFxtComponent::kLegendFieldCount; ++i) {
+        if (!chart.legendField(i).stringValue().empty()) {
+            labels.push_back(&chart.legendField(i));
+        }
+    }
+    ASSERT_GE(labels.size(), 9u);  // MA5 to MA20, VOL to VOL10, the indicator's lines
+    ASSERT_FALSE(chart.axisLabel(0).stringValue().empty());
+    labels.push_back(&chart.axisLabel(0));
+    // Live: white, yellow, purple, green and red ink.
+    for (QWidget* label : labels) {
+        const TextInk ink = inkOf(*label);
+        EXPECT_TRUE(ink.spread > 60 || ink.brightest > 200) << label->metaObject()->className();
+    }
+
+    for (bool current : {false, true}) {
+        SCOPED_TRACE(current ? "current again" : "greyed");
+        chart.setCurrent(current);
+        render(chart);
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const TextInk ink = inkOf(*labels[i]);
+            if (current) {
+                EXPECT_TRUE(ink.spread > 60 || ink.brightest > 200) << i;
+            } else {
+                EXPECT_LE(ink.spread, 8) << i;
+                EXPECT_LE(ink.brightest, 140) << i;
+                EXPECT_GT(ink.brightest, 60) << i;  // drawn, in grey
+            }
+        }
+    }
 }
 
 // Bars that rise or fall by five cents each, at a price and a volume.
@@ -417,6 +476,7 @@ public:
     MOCK_METHOD(std::optional<StockInfo>, getPreStockInfo, (const std::string&, std::int32_t), (override));
     MOCK_METHOD(void, closeKeyBoard, (), (override));
     MOCK_METHOD(void, startReconnect, (), (override));
+    MOCK_METHOD(bool, quoteLineDown, (), (override));
 };
 
 TEST_F(Loaded, DoubleClicksShowAndHideTheCrossAndSwitchChartsInTheAxisStrip) {

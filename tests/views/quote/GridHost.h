@@ -178,6 +178,9 @@ public:
     std::optional<StockInfo> getPreStockInfo(const std::string&, std::int32_t) override { return {}; }
     void closeKeyBoard() override {}
     void startReconnect() override {}
+    // What the status bar would say of the connection.
+    bool quoteLineDown() override { return lineDown; }
+    bool lineDown = false;
 
     bool addStock(const std::string& gpcode, std::int32_t setcode) override {
         return saveFailure.empty() && zxg.addStockCode(gpcode, setcode) && zxg.saveData();

@@ -377,6 +377,11 @@ TEST(OrderFormResults, TextsByOutcomeAndBroker) {
          "委托结果未知(未收到证券系统的应答),请查询当日委托,确认后再决定是否重新下单!"},
         {OrderOutcome::Unknown, "", 16, false,
          "委托结果未知(未收到证券系统的应答),请查询当日委托,确认后再决定是否重新下单!"},
+        // A repayment is no order.
+        {OrderOutcome::Refused, "", 0, true, "还款失败,证券系统返回的原因:\r可用资金不足"},
+        {OrderOutcome::Refused, "", 40, true, "还款失败,证券系统返回的原因:\r可用资金不足"},
+        {OrderOutcome::Unknown, "", 0, true,
+         "还款结果未知(未收到证券系统的应答),请查询资金流水,确认后再决定是否重新还款!"},
     };
     for (const auto& c : cases) {
         OrderResult r{c.outcome, c.message, "100001", "可用资金不足"};

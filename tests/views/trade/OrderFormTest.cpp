@@ -17,6 +17,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tests/app/ReplyGate.h"
 #include "tests/tools/simbroker/RequestFields.h"
 #include "tests/views/trade/RecordingPage.h"
 #include "tests/views/trade/TradePanelHost.h"
@@ -221,6 +222,104 @@ TEST_F(OrderForm, ChecksRefuseAndPutTheFocusBack) {
         EXPECT_EQ(host.window->firstResponder(), expected) << c.what;
         EXPECT_EQ(formRequests(before), std::vector<int>{}) << c.what;
     }
+}
+
+// A quantity is typed in digits: a '.' or a letter typed into it means the customer is typing
+// something else (a price), and what the field then holds is refused, never read as a number; so is a
+// text put there with a '.' in it. The field is emptied for the quantity to be typed again.
+TEST_F(OrderForm, APriceTypedIntoTheQuantityIsRefusedNotRead) {
+    ETradeWTView& form = showForm(0);
+    ASSERT_TRUE(lookUp("600000"));
+    const struct {
+        const char* what;
+        const char* typed;  // by keys
+        const char* put;    // or put into the field
+        const char* shown;  // what the field shows before the press
+    } cases[] = {
+        {"a price typed", "9.90", nullptr, "990"},
+        {"a letter typed", "2e2", nullptr, "22"},
+        {"a price pasted", nullptr, "9.90", "9.90"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.gpnumText().setStringValue("");
+        if (c.typed != nullptr) {
+            type(form.gpnumText(), c.typed);
+        } else {
+            form.gpnumText().setStringValue(c.put);
+        }
+        EXPECT_EQ(form.gpnumText().stringValue(), c.shown);
+        host.alerts.clear();
+        const std::size_t before = host.requests().size();
+        form.doneButton().performClick();
+        ASSERT_EQ(host.alerts.shown().size(), 1u);
+        EXPECT_EQ(host.alerts.shown()[0].message, "委托数量只能是整数,请重新输入");
+        host.clock->advance(0.1);
+        EXPECT_EQ(host.window->firstResponder(), &form.gpnumText());
+        EXPECT_EQ(form.gpnumText().stringValue(), "");
+        EXPECT_EQ(formRequests(before), std::vector<int>{});
+    }
+    // Typed again in digits, the quantity is the order's.
+    type(form.gpnumText(), "200");
+    host.alerts.clear();
+    host.alerts.answerNext(ui::AlertAlternate);
+    form.doneButton().performClick();
+    ASSERT_EQ(host.alerts.shown().size(), 1u);
+    EXPECT_NE(host.alerts.shown()[0].message.find("委托数量:   200股"), std::string::npos)
+        << host.alerts.shown()[0].message;
+}
+
+// The shareholder box offers every code until the stock's market is known, then only the codes of
+// that market: an order cannot go out under a code the exchange refuses.
+TEST_F(OrderForm, OnlyTheShareholderCodesOfTheStocksMarketAreOffered) {
+    ETradeWTView& form = showForm(0);
+    const auto offered = [&] {
+        std::vector<std::string> items;
+        for (int i = 0; i < form.gddmCombobox().numberOfItems(); ++i) {
+            items.push_back(form.gddmCombobox().itemText(i).toStdString());
+        }
+        return items;
+    };
+    EXPECT_EQ(offered().size(), 3u);
+    const struct {
+        const char* code;
+        std::vector<std::string> shareholders;
+    } cases[] = {
+        {"600000", {"A100000001"}},
+        {"000001", {"0100000002", "0100000001"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        form.gpcodeText().setStringValue("");
+        ASSERT_TRUE(lookUp(c.code));
+        const auto items = offered();
+        ASSERT_EQ(items.size(), c.shareholders.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_NE(items[i].find(c.shareholders[i]), std::string::npos) << items[i];
+        }
+        // Choosing the first offered takes it.
+        pick(form.gddmCombobox(), 0);
+        ASSERT_NE(form.account(), nullptr);
+        EXPECT_EQ(form.account()->gddm().value_or(""), c.shareholders[0]);
+    }
+    // A pick while the next code's lookup is on its way takes the entry the box shows.
+    auto gate = std::make_shared<ReplyGate>();
+    gate->open();
+    host.listener.setRequestObserver([gate](const simbroker::TradeRequestRecord& r) {
+        if (r.reqIndex == 62) {
+            gate->pass();
+        }
+    });
+    form.gpcodeText().setStringValue("");
+    ASSERT_TRUE(lookUp("600000"));
+    gate->close();
+    form.gpcodeText().setStringValue("");
+    type(form.gpcodeText(), "000001");
+    ASSERT_TRUE(host.runUntil([&] { return gate->waiting() == 1; }));
+    pick(form.gddmCombobox(), 0);
+    EXPECT_EQ(form.account()->gddm().value_or(""), "A100000001");
+    gate->open();
+    host.listener.setRequestObserver(nullptr);
 }
 
 // An index is known to the broker but cannot be traded: its lookup says so at once in the name's
@@ -821,6 +920,76 @@ TEST_F(MarginOrderForm, TransferAndRepaymentSendTheirRequestsAndKinds21And23AreR
         EXPECT_EQ(host.alerts.shown()[0].message, orderform::kUnsupportedKindText);
         host.clock->advance(1);
         EXPECT_EQ(formRequests(before), std::vector<int>{}) << kind;
+    }
+}
+
+// 担保品卖出 of 000002, which lies under the credit shareholder code: the lookup takes the ordinary
+// code of the market, and the holdings' answer the one that holds the stock. Pressed before that
+// answer, the order button says that the form waits for it; after it, the order goes out under the
+// holder's code.
+TEST_F(MarginOrderForm, ASellIsNotConfirmedBeforeItsHoldingsAnswer) {
+    ETradeWTView& form = showForm(1);
+    auto gate = std::make_shared<ReplyGate>();
+    host.listener.setRequestObserver([gate](const simbroker::TradeRequestRecord& r) {
+        if (r.reqIndex == 6) {
+            gate->pass();
+        }
+    });
+    type(form.gpcodeText(), "000002");
+    ASSERT_TRUE(host.runUntil([&] { return gate->waiting() == 1; }));
+    form.gpnumText().setStringValue("200");
+    host.alerts.clear();
+    const std::size_t before = host.requests().size();
+    form.doneButton().performClick();
+    ASSERT_EQ(host.alerts.shown().size(), 1u);
+    EXPECT_EQ(host.alerts.shown()[0].message, "正在查询可卖数量,请稍候");
+    host.clock->advance(0.1);
+    EXPECT_EQ(host.window->firstResponder(), &form.gpnumText());
+    EXPECT_EQ(formRequests(before), std::vector<int>{});
+
+    gate->open();
+    ASSERT_TRUE(host.runUntil([&] { return !form.maxbuysellLabel().stringValue().empty(); }));
+    host.alerts.clear();
+    ASSERT_TRUE(order());
+    ASSERT_EQ(host.alerts.shown().size(), 2u);
+    EXPECT_NE(host.alerts.shown()[0].message.find("0600000001"), std::string::npos)
+        << host.alerts.shown()[0].message;
+    EXPECT_TRUE(accepted(lastAlert())) << lastAlert();
+    EXPECT_EQ(simbroker::lastField(*lastRequest(9), "F123"), "0600000001");
+    host.listener.setRequestObserver(nullptr);
+}
+
+// The cash repayment: Return in the amount goes on as the order button does; a repayment taken
+// empties the amount, and a refused one is told as a repayment's failure, not an order's.
+TEST_F(MarginOrderForm, TheCashRepaymentGoesOnWithReturnAndIsToldAsARepayment) {
+    ETradeWTView& form = showForm(0);
+    host.hub->setTradeType(22);
+    route(22);
+    const struct {
+        const char* amount;
+        const char* result;
+        const char* left;  // in the amount field after the result
+    } cases[] = {
+        {"99999999", "还款失败,证券系统返回的原因:\r可用资金不足", "99999999"},
+        {"100.00", "还款成功", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.amount);
+        form.xjhkpriceText().setStringValue("");
+        type(form.xjhkpriceText(), c.amount);
+        host.alerts.clear();
+        const std::size_t before = host.requests().size();
+        QTest::keyClick(&form.xjhkpriceText(), Qt::Key_Return);
+        ASSERT_TRUE(host.runUntil([&] {
+            host.clock->advance(0);
+            return !form.busy() && host.alerts.shown().size() == 2u;
+        }));
+        EXPECT_EQ(host.alerts.shown()[0].message,
+                  std::string("请确认以下信息:\r\r操作类别:   现金还款\r还款金额:   ") + c.amount + " 元");
+        const auto sent = formRequests(before);
+        EXPECT_EQ(std::count(sent.begin(), sent.end(), 114), 1);
+        EXPECT_EQ(lastAlert(), c.result);
+        EXPECT_EQ(form.xjhkpriceText().stringValue(), c.left);
     }
 }
 

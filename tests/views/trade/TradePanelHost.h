@@ -82,6 +82,7 @@ public:
     }
     void closeKeyBoard() override {}
     void startReconnect() override {}
+    bool quoteLineDown() override { return false; }
 
     // TradeDelegate: the main view's side.
     void minButtonClick() override;

@@ -50,7 +50,11 @@ protected:
     void openAndWaitForText(const std::string& code, std::int32_t setcode) {
         page->getF10Data(code, setcode);
         ASSERT_TRUE(waitForRequests(4212, 1));
-        ASSERT_TRUE(waitFor([&] { return !page->textView().string().empty(); }));
+        // Until the answer the page says that it waits.
+        ASSERT_TRUE(waitFor([&] {
+            const std::string shown = page->textView().string();
+            return !shown.empty() && shown != KeptFigures::kWaitingText;
+        }));
     }
     // Clicks the middle of title field i.
     void click(std::size_t i) {

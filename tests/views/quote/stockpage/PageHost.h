@@ -81,6 +81,9 @@ public:
     std::optional<StockInfo> getPreStockInfo(const std::string&, std::int32_t) override { return previous; }
     void closeKeyBoard() override {}
     void startReconnect() override {}
+    // What the status bar would say of the connection.
+    bool quoteLineDown() override { return lineDown; }
+    bool lineDown = false;
 
     bool addStock(const std::string& gpcode, std::int32_t setcode) override {
         const std::string entry = std::to_string(setcode) + gpcode;
