@@ -3,16 +3,17 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QGridLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSpacerItem>
-#include <QTimer>
 
 #include <algorithm>
 #include <utility>
 
+#include "platform/ui/InputTime.h"
 #include "platform/ui/detail/QtConvert.h"
 
 namespace ui {
@@ -98,23 +99,81 @@ int answerOf(const QMessageBox& box, const Buttons& buttons) {
     return buttons.empty() ? AlertDefault : buttons.back().second;
 }
 
-// While it lives, the window system's keys and its close button do not reach the box; its buttons are
-// disabled meanwhile, which keeps the mouse and the default button's Return away too.
+// The rule of kInputGuardSeconds for one box. Closed, it keeps every key and click of the window
+// system from the box, and its close button; open, those made before it opened. Its buttons are
+// disabled while it is closed, which keeps the mouse and the default button's Return away too and
+// shows that the box takes no answer yet.
 class InputGuard : public QObject {
 public:
-    explicit InputGuard(QMessageBox& box) : QObject(&box) { box.installEventFilter(this); }
+    InputGuard(QMessageBox& box, MessageBoxPresenter::DelayedCall later)
+        : QObject(&box), box_(box), later_(std::move(later)) {
+        // Keys reach the button in focus first, clicks the button under the mouse.
+        box.installEventFilter(this);
+        for (QWidget* child : box.findChildren<QWidget*>())
+            child->installEventFilter(this);
+        close();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
             case QEvent::KeyPress:
             case QEvent::KeyRelease:
+            case QEvent::MouseButtonPress:
+            case QEvent::MouseButtonRelease:
+            case QEvent::MouseButtonDblClick: {
+                if (!event->spontaneous())
+                    return false;
+                const double made = inputTimeOf(static_cast<const QInputEvent&>(*event));
+                if (event->type() == QEvent::KeyPress && typesText(static_cast<const QKeyEvent&>(*event))) {
+                    close();
+                    return true;
+                }
+                return !open_ || made < openedAt_;
+            }
             case QEvent::Close:
-                return event->spontaneous();
+                return event->spontaneous() && !open_;
             default:
                 return QObject::eventFilter(watched, event);
         }
     }
+
+private:
+    // A key that types into a form: the user is typing, not answering.
+    static bool typesText(const QKeyEvent& key) {
+        if (key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+            return false;
+        const QString text = key.text();
+        return !text.isEmpty() &&
+               std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
+    }
+
+    void close() {
+        open_ = false;
+        for (QAbstractButton* button : box_.buttons())
+            button->setEnabled(false);
+        // Only the last closing opens it.
+        const int round = ++rounds_;
+        later_(kInputGuardSeconds, [guard = QPointer<InputGuard>(this), round] {
+            if (guard && guard->rounds_ == round)
+                guard->open();
+        });
+    }
+
+    void open() {
+        open_ = true;
+        openedAt_ = inputNow();
+        for (QAbstractButton* button : box_.buttons())
+            button->setEnabled(true);
+        if (QPushButton* button = box_.defaultButton())
+            button->setFocus();
+    }
+
+    QMessageBox& box_;
+    MessageBoxPresenter::DelayedCall later_;
+    bool open_ = false;
+    double openedAt_ = 0;
+    int rounds_ = 0;
 };
 
 }  // namespace
@@ -152,30 +211,15 @@ struct MessageBoxPresenter::Opened {
 };
 
 MessageBoxPresenter::MessageBoxPresenter(DelayedCall later) : later_(std::move(later)) {
-    if (!later_) {
-        later_ = [](double seconds, std::function<void()> fn) {
-            QTimer::singleShot(static_cast<int>(seconds * 1000), QCoreApplication::instance(), std::move(fn));
-        };
-    }
+    if (!later_)
+        later_ = inputLater;
 }
 
 MessageBoxPresenter::~MessageBoxPresenter() = default;
 
 void MessageBoxPresenter::guardInput(QMessageBox& box, const Alert& alert) {
-    if (!alert.replacesQuestion)
-        return;
-    auto* guard = new InputGuard(box);
-    for (QAbstractButton* button : box.buttons())
-        button->setEnabled(false);
-    later_(kInputGuardSeconds, [box = QPointer<QMessageBox>(&box), guard = QPointer<InputGuard>(guard)] {
-        if (!box)
-            return;
-        delete guard.data();
-        for (QAbstractButton* button : box->buttons())
-            button->setEnabled(true);
-        if (QPushButton* button = box->defaultButton())
-            button->setFocus();
-    });
+    if (alert.guardsInput())
+        new InputGuard(box, later_);
 }
 
 // The window in front, unless it is one of the alerts: the program may close that one (a question

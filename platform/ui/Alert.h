@@ -26,9 +26,16 @@ struct Alert {
     // the alerts that openAlert shows meanwhile wait behind it until it has been answered.
     bool outcome = false;
     // Shown in place of a question that closed under the user, who may be answering it at this very
-    // moment: the key or click meant for the question must not answer this one unread, so it takes
-    // none for its first kInputGuardSeconds.
+    // moment: the key or click meant for the question must not answer this one unread.
     bool replacesQuestion = false;
+    // Tells that a request the user confirmed did not go out: read as an outcome alert is.
+    bool notSent = false;
+
+    // Whether it is answered only by input the user made once it could be read (see
+    // kInputGuardSeconds): a question (more than one button), whose answer sends or changes
+    // something, and every notice of what became of a request the user confirmed, which the key
+    // that confirmed it, pressed twice, must not close unread.
+    bool guardsInput() const { return buttons.size() > 1 || outcome || replacesQuestion || notSent; }
 
     // The usual notice: "确定" alone.
     static Alert notice(const std::string& message, const std::string& informativeText = {});
@@ -36,6 +43,12 @@ struct Alert {
     static Alert confirmation(const std::string& message, const std::string& informativeText = {});
 };
 
+// An alert that guardsInput() takes no key or click made before it was shown or in its first
+// kInputGuardSeconds, by the moment the user made it (InputTime.h), however late it is delivered: its
+// buttons stay disabled meanwhile. A key typed into it as into a form (a digit, a letter, '.') tells
+// that the user is still typing and has not read it: it takes no input again for as long from that
+// key on, so that the Return ending what was typed does not answer it. Input refused so is lost to
+// the alert, which stays open.
 // About as long as browsers hold their security prompts' buttons: shorter than a reading, longer than
 // a keystroke already on its way.
 inline constexpr double kInputGuardSeconds = 0.5;
@@ -64,7 +77,8 @@ class MessageBoxPresenter : public AlertPresenter {
 public:
     // Runs fn once, `seconds` from now, on the run loop.
     using DelayedCall = std::function<void(double seconds, std::function<void()> fn)>;
-    // The input guard of an alert in place of a question ends through `later` (a Qt timer by default).
+    // The input guard ends through `later` (inputLater() by default); the moments of input are read
+    // on inputNow()'s clock.
     explicit MessageBoxPresenter(DelayedCall later = {});
     ~MessageBoxPresenter() override;
     int present(const Alert& alert) override;

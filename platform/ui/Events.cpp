@@ -4,6 +4,8 @@
 
 #include <unordered_map>
 
+#include "platform/ui/InputTime.h"
+
 namespace ui {
 
 namespace {
@@ -161,6 +163,7 @@ KeyEvent toKeyEvent(const QKeyEvent& event) {
     if (keypad)
         out.modifierFlags |= NumericPadKey;
     out.isRepeat = event.isAutoRepeat();
+    out.time = inputTimeOf(event);
 
     QString text;
     if (char32_t c = functionCharacter(event.key())) {

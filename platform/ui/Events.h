@@ -47,6 +47,8 @@ struct KeyEvent {
     std::string characters;
     unsigned modifierFlags = 0;
     bool isRepeat = false;
+    // When the key was pressed (or released), on inputNow()'s clock (InputTime.h).
+    double time = 0;
     bool has(Modifier m) const { return modifierFlags & m; }
 };
 

@@ -1,16 +1,25 @@
 #include "platform/ui/TextField.h"
 
+#include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
 #include <QStyle>
 #include <QStyleOptionFrame>
 #include <QValidator>
 
+#include <utility>
+
+#include "platform/ui/InputTime.h"
 #include "platform/ui/View.h"
 #include "platform/ui/detail/QtConvert.h"
 
 namespace ui {
 
 namespace {
+
+// The frame of a field that refused a key.
+constexpr QRgb kRefusalRed = 0xffe0302c;
 
 class FormatterValidator : public QValidator {
 public:
@@ -54,6 +63,11 @@ QValidator* makeFormatterValidator(const InputFormatter& formatter, QObject* par
 
 TextField::TextField(const Rect& frame, const std::string& text) : QLineEdit(detail::toQString(text)) {
     setWidgetFrame(*this, frame);
+    // A key refused: the program's texts are rejected too, unseen.
+    QObject::connect(this, &QLineEdit::inputRejected, this, [this] {
+        if (inKeyPress_)
+            showRefusal();
+    });
 }
 
 void TextField::setStringValue(const std::string& text) {
@@ -101,6 +115,43 @@ void TextField::setNextKeyView(QWidget* next) {
 void TextField::focusInEvent(QFocusEvent* event) {
     becameFirstResponder();
     QLineEdit::focusInEvent(event);
+    // The program's and the keyboard's moves select the whole text (Window::makeFirstResponder, and
+    // Tab here), so that what is typed replaces it; a click selects it once it comes up.
+    focusedByClick_ = event->reason() == Qt::MouseFocusReason;
+}
+
+void TextField::focusOutEvent(QFocusEvent* event) {
+    focusedByClick_ = false;
+    QLineEdit::focusOutEvent(event);
+}
+
+void TextField::mouseReleaseEvent(QMouseEvent* event) {
+    QLineEdit::mouseReleaseEvent(event);
+    // A first click selects the whole text, unless it dragged a selection of its own; the next ones
+    // place the caret.
+    if (std::exchange(focusedByClick_, false) && !hasSelectedText())
+        selectAll();
+}
+
+void TextField::showRefusal() {
+    QApplication::beep();
+    ++refusals_;
+    update();
+    inputLater(kRefusalSeconds, [field = QPointer<TextField>(this)] {
+        if (field && --field->refusals_ == 0)
+            field->update();
+    });
+}
+
+void TextField::paintEvent(QPaintEvent* event) {
+    QLineEdit::paintEvent(event);
+    if (!showsRefusal())
+        return;
+    QPainter painter(this);
+    constexpr int kWidth = 2;
+    painter.setPen(QPen(QColor(kRefusalRed), kWidth));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(rect()).adjusted(kWidth / 2.0, kWidth / 2.0, -kWidth / 2.0, -kWidth / 2.0));
 }
 
 void TextField::keyPressEvent(QKeyEvent* event) {
@@ -108,7 +159,9 @@ void TextField::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
+    inKeyPress_ = true;
     QLineEdit::keyPressEvent(event);
+    inKeyPress_ = false;
 }
 
 void TextField::keyReleaseEvent(QKeyEvent* event) {

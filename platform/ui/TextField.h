@@ -56,15 +56,30 @@ public:
     virtual bool keyDown(const KeyEvent&) { return false; }
     virtual void keyUp(const KeyEvent&) {}
 
+    // A key typed into the field that it could not take (its formatter's or its length's) is not
+    // lost unseen: the field beeps and its frame shows red for kRefusalSeconds.
+    static constexpr double kRefusalSeconds = 0.4;
+    bool showsRefusal() const { return refusals_ > 0; }
+
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    void showRefusal();
+
     int tag_ = 0;
     std::optional<InputFormatter> formatter_;
     QValidator* validator_ = nullptr;
+    // The click that gave the field the focus has not come up yet.
+    bool focusedByClick_ = false;
+    // Refusals whose cue is still shown.
+    int refusals_ = 0;
+    bool inKeyPress_ = false;
 };
 
 class SecureTextField : public TextField {

@@ -1,6 +1,7 @@
 #include "platform/ui/Window.h"
 
 #include <QCloseEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -146,6 +147,10 @@ bool Window::makeFirstResponder(QWidget* responder) {
     if (responder->window() != this || responder->focusPolicy() == Qt::NoFocus)
         return false;
     responder->setFocus(Qt::OtherFocusReason);
+    // A text field given the focus selects its whole text, so that what is typed replaces what the
+    // program put there; also when it had the focus already (the form's move back to a field).
+    if (auto* field = qobject_cast<QLineEdit*>(responder))
+        field->selectAll();
     return true;
 }
 

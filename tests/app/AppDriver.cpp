@@ -16,6 +16,7 @@
 #include "platform/UserFolders.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Controls.h"
+#include "platform/ui/InputTime.h"
 #include "quote/EComm.h"
 #include "tests/platform/MainLoopDrain.h"
 #include "tests/support/RunMainLoop.h"
@@ -62,6 +63,10 @@ AppDriver::AppDriver(std::function<std::time_t()> marketNow)
     quoteOptions_.port = quote_.port();
     prepareBundle();
     ui::installAlertPresenter(&alerts_);
+    // The moments of input read on the app's clock, as the form's own moves are.
+    ui::installInputClock([clock = clock_] {
+        return std::chrono::duration<double>(clock->steadyNow().time_since_epoch()).count();
+    });
     ui::Application::setTerminateHandler([this] { ++quits_; });
 }
 
@@ -70,6 +75,7 @@ AppDriver::~AppDriver() {
     settle();
     ui::Application::setTerminateHandler(nullptr);
     ui::installAlertPresenter(nullptr);
+    ui::installInputClock({});
     setBundleResourcesFolderForTesting({});
     trade_.stop();
     quote_.stop();

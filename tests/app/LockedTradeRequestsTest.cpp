@@ -369,6 +369,8 @@ TEST_F(LockedTradeRequests, TheLockClosesAConfirmationAndTellsThatNothingWasSent
         if (c.told != nullptr) {
             EXPECT_EQ(open[0].message, c.told);
             EXPECT_EQ(open[0].replacesQuestion, c.lock != Lock::BeforeThePress);
+            // What was not sent is read as an outcome is: no key in its first moment.
+            EXPECT_TRUE(open[0].guardsInput());
             // Return on it, as a passer-by would press it: it only goes.
             alerts.answerOpen(0, ui::AlertDefault);
             step();

@@ -20,6 +20,7 @@
 #include "app/EUMainView.h"
 #include "app/MyWindowController.h"
 #include "config/ClientInfo.h"
+#include "platform/ui/InputTime.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
@@ -27,6 +28,7 @@
 #include "tests/app/TradeTree.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/support/RunMainLoop.h"
+#include "tests/support/WindowSystemInput.h"
 #include "tests/tools/simbroker/RequestFields.h"
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradeUserInfoView.h"
@@ -440,9 +442,10 @@ TEST_F(OrderFormSidesAndAccounts, EveryAcceptedOrderBringsTheFiguresBesideTheFor
 
 // The customer opens 担保品卖出 from the function tree and types the order from the keyboard: code,
 // Enter, price, Enter, quantity, Enter. The code's answers move the focus to the price on their own,
-// just before his Enter reaches the form or after it: either way the price goes into the price
-// field, the quantity into the quantity, and the order sent is the one he typed. An Enter pressed
-// once he has seen the price (a moment later) takes the form's price and moves on to the quantity.
+// just before his Enter went down or after it: either way the price goes into the price field, over
+// the price the form put in, the quantity into the quantity, and the order sent is the one he typed.
+// The key's own moment tells, however late it is delivered. An Enter pressed once the price showed
+// (a moment later) takes the form's price and moves on to the quantity.
 TEST_F(OrderFormSidesAndAccounts, AnOrderTypedAheadInTheTreesFormIsTheOneTyped) {
     ReplyGate lookups;
     lookups.open();
@@ -457,14 +460,15 @@ TEST_F(OrderFormSidesAndAccounts, AnOrderTypedAheadInTheTreesFormIsTheOneTyped) 
         return driver.backOffice().answer(r);
     });
     start("990001", "654321");
-    enum class Enter { JustAfterTheAnswers, BeforeTheAnswers, OnThePriceSeen };
+    enum class Enter { JustBeforeTheAnswers, BeforeTheAnswers, OnThePriceSeen };
     const struct {
         const char* name;
         Enter enter;
     } rows[] = {
-        {"the code's answers just before the Enter", Enter::JustAfterTheAnswers},
+        {"the Enter pressed just before the code's answers, delivered well after them",
+         Enter::JustBeforeTheAnswers},
         {"the Enter before the answers", Enter::BeforeTheAnswers},
-        {"the Enter on the price seen", Enter::OnThePriceSeen},
+        {"the Enter a moment after the price showed", Enter::OnThePriceSeen},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -478,28 +482,42 @@ TEST_F(OrderFormSidesAndAccounts, AnOrderTypedAheadInTheTreesFormIsTheOneTyped) 
         ASSERT_EQ(form.tag(), 1);
         QWidget* window = form.window();
         ASSERT_EQ(window->focusWidget(), &form.gpcodeText());
-        const auto key = [&](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
-            QTest::keyClick(window->focusWidget(), k, modifiers);
+        const auto now = [&] { return ui::inputNow(); };
+        // Keys as the window system delivers them, made `ago` seconds before.
+        const auto key = [&](Qt::Key k, const char* text, double ago = 0) {
+            test_input::keyClick(*window, k, text, now() - ago);
+            AppDriver::settle();
         };
-        const auto keys = [&](const char* text) { QTest::keyClicks(window->focusWidget(), text); };
+        const auto keys = [&](const char* text) {
+            for (const char* c = text; *c != 0; ++c) {
+                key(*c == '.' ? Qt::Key_Period : Qt::Key(Qt::Key_0 + (*c - '0')), std::string(1, *c).c_str());
+            }
+        };
 
         const std::size_t from = driver.tradeBroker().requests().size();
         const auto figuresShown = [&] { return !form.maxbuysellLabel().stringValue().empty(); };
         if (row.enter == Enter::BeforeTheAnswers) {
             lookups.close();
             keys("000002");
-            key(Qt::Key_Return);
+            key(Qt::Key_Return, "\r");
             lookups.open();
             ASSERT_TRUE(runUntil(form, figuresShown));
         } else {
+            // The answers come 0.1 s after the code's last digit.
+            lookups.close();
             keys("000002");
+            driver.clock().advance(0.1);
+            lookups.open();
             ASSERT_TRUE(runUntil(form, figuresShown));
+            ASSERT_TRUE(runUntil(form, [&] { return window->focusWidget() == &form.gppriceText(); }));
             if (row.enter == Enter::OnThePriceSeen) {
-                ASSERT_TRUE(runUntil(form, [&] { return window->focusWidget() == &form.gppriceText(); }));
-                driver.clock().advance(ETradeWTView::kTypedAheadSeconds);
-                AppDriver::settle();
+                driver.clock().advance(0.1);
+                key(Qt::Key_Return, "\r");
+            } else {
+                // Made between the last digit and the move, and held up behind a busy run loop.
+                driver.clock().advance(0.5);
+                key(Qt::Key_Return, "\r", 0.55);
             }
-            key(Qt::Key_Return);
         }
         std::string price = "21.50";
         if (row.enter == Enter::OnThePriceSeen) {
@@ -508,14 +526,15 @@ TEST_F(OrderFormSidesAndAccounts, AnOrderTypedAheadInTheTreesFormIsTheOneTyped) 
             ASSERT_FALSE(price.empty());
         } else {
             ASSERT_EQ(window->focusWidget(), &form.gppriceText());
-            // Over the price the form put in.
-            key(Qt::Key_A, Qt::ControlModifier);
+            ASSERT_FALSE(form.gppriceText().stringValue().empty());
+            // Typed over the price the form put in.
             keys("21.50");
-            key(Qt::Key_Return);
+            EXPECT_EQ(form.gppriceText().stringValue(), "21.50");
+            key(Qt::Key_Return, "\r");
         }
         keys("100");
         driver.alerts().clear();
-        key(Qt::Key_Return);
+        key(Qt::Key_Return, "\r");
         ASSERT_TRUE(runUntil(form, [&] { return driver.alertTexts().size() >= 2; }));
         const auto orders = requestsSince(from, kOrder);
         ASSERT_EQ(orders.size(), 1u);

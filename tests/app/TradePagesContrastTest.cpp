@@ -124,7 +124,9 @@ std::vector<TextSample> textsUnder(QWidget& root) {
             addSample(out, field, field->text(),
                       textRect(field->text(), field->font(), field->alignment(),
                                field->rect().adjusted(3, 1, -3, -1)),
-                      field->palette().color(QPalette::Text));
+                      // A field the form gave the focus shows its text selected.
+                      field->palette().color(field->hasSelectedText() ? QPalette::HighlightedText
+                                                                      : QPalette::Text));
         } else if (auto* box = qobject_cast<QComboBox*>(w); box != nullptr && !box->isEditable()) {
             addSample(out, box, box->currentText(),
                       textRect(box->currentText(), box->font(), Qt::AlignLeft | Qt::AlignVCenter,

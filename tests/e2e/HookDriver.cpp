@@ -79,7 +79,7 @@ QString Screen::answerAlert(const QString& part, const QString& button) {
     QString text;
     waitUntil(part.toUtf8().constData(), [&] {
         text = alert();
-        return !text.isEmpty() && text.contains(part);
+        return !text.isEmpty() && text.contains(part) && alertTakesInput();
     });
     hook_.act({"answer", button});
     waitUntil("the alert to go", [&] { return alert() != text; });

@@ -352,7 +352,7 @@ private:
         hook_.act({"answer", QString::fromUtf8("确定")});
         screen_.waitUntil("the question in front again", [&] {
             alert = hook_.call({"alert"})["alert"].toObject();
-            return alert["id"].toString().toULongLong() == asked;
+            return alert["id"].toString().toULongLong() == asked && alert["enabled"].toBool();
         });
         if (!waitFor([&] { return x_.inFront(asked); }, kInFrontMs))
             throw StepFailed("the question is not in front: " + x_.describe(asked).toStdString());

@@ -157,8 +157,9 @@ public:
                 if (asked) {
                     const qulonglong question = alert["id"].toString().toULongLong();
                     waitInFront("the question", question);
-                    screen_->waitUntil("the question active in the program",
-                                       [&] { return activeInTheProgram(question); });
+                    screen_->waitUntil("the question active in the program and taking keys", [&] {
+                        return activeInTheProgram(question) && screen_->alertTakesInput();
+                    });
                     x_.xdotool({"key", "Return"});
                 }
                 screen_->waitUntil("the login window saying why",
@@ -415,14 +416,15 @@ private:
         capture(inFront ? "notice" : "notice-not-in-front");
         ++notices_;
         if (inFront) {
-            screen_->waitUntil("the notice active in the program",
-                               [&] { return activeInTheProgram(notice); });
+            screen_->waitUntil("the notice active in the program and taking keys",
+                               [&] { return activeInTheProgram(notice) && screen_->alertTakesInput(); });
             x_.xdotool({"key", "Return"});
         } else {
             ++lost_;
             std::printf("round %d: the notice \"%s\" is not in front: %s\n", round_,
                         qPrintable(alert["text"].toString()), qPrintable(x_.describe(notice)));
             std::fflush(stdout);
+            screen_->waitUntil("the notice taking input", [&] { return screen_->alertTakesInput(); });
             hook_->act({"answer", "确定"});
         }
         if (ending == Ending::CloseWindow)
@@ -447,8 +449,8 @@ private:
         inFront = inFront && alone();
         ++notices_;
         if (inFront) {
-            screen_->waitUntil("the notice active in the program",
-                               [&] { return activeInTheProgram(notice); });
+            screen_->waitUntil("the notice active in the program and taking keys",
+                               [&] { return activeInTheProgram(notice) && screen_->alertTakesInput(); });
             inFront = alone();
         }
         if (inFront) {
@@ -459,6 +461,7 @@ private:
                 "round %d: the notice of the unknown outcome is not in front alone: %s, login window %s\n",
                 round_, qPrintable(x_.describe(notice)), windowId(kLogin) ? "shown" : "not shown");
             std::fflush(stdout);
+            screen_->waitUntil("the notice taking input", [&] { return screen_->alertTakesInput(); });
             hook_->act({"answer", "确定"});
         }
         screen_->waitUntil("the notice answered", [&] {

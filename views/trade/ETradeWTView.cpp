@@ -12,6 +12,7 @@
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/InputTime.h"
 #include "platform/ui/Window.h"
 #include "quote/EGetData.h"
 #include "quote/HqSnapshot.h"
@@ -104,8 +105,7 @@ ETradeWTView::ETradeWTView(const ui::Rect& frame, EGetData& hub, AppClock& clock
       leftBlankWidth_(showType == kPanel ? 2 : 5),
       viewRect_(frame),
       refocus_(clock),
-      submit_(clock),
-      typedAhead_(clock) {
+      submit_(clock) {
     tradepage::openLink(link_, hub);
     figures_ = std::make_unique<OrderFigures>(hub, link_ ? &*link_ : nullptr,
                                               static_cast<OrderFigures::Form&>(*this));
@@ -679,13 +679,12 @@ void ETradeWTView::focusOnAnswer(QWidget* from, QWidget* to) {
         return;
     }
     answerFocus_ = to;
-    typedAhead_.schedule(kTypedAheadSeconds, [] {});
+    answerMovedAt_ = ui::inputNow();
     focus(to);
 }
 
 void ETradeWTView::customerTookFocus() {
     answerFocus_ = nullptr;
-    typedAhead_.cancel();
 }
 
 int ETradeWTView::tradeType() const {
@@ -769,17 +768,17 @@ void ETradeWTView::getFocus(int) {
 }
 
 void ETradeWTView::getEnter(int fieldTag) {
-    // An Enter that reaches the field an answer moved the focus to within a moment of the move, the
-    // customer not having acted there, was typed ahead for the field before: the answer already
-    // took the focus where that Enter would have, and moving on once more would put the keys typed
-    // after it into the next field (a price typed into the quantity). One pressed later, on the
-    // price the customer has read, moves on.
+    // An Enter pressed before an answer moved the focus to the field it reaches (delivered after the
+    // move, the customer not having acted there since) was typed ahead for the field before: the
+    // answer already took the focus where that Enter would have, and moving on once more would put
+    // the keys typed after it into the next field (a price typed into the quantity). One pressed
+    // after the move, on the price shown, moves on. The key's own moment tells (InputTime.h).
     const ui::Window* window = hostWindow();
-    QWidget* const field = fieldTag == kPriceTag      ? gppriceText_
-                           : fieldTag == kQuantityTag ? gpnumText_
-                                                      : nullptr;
-    const bool typedAhead = typedAhead_.pending() && field != nullptr && field == answerFocus_ &&
-                            window != nullptr && window->firstResponder() == field;
+    CustonTextField* const field = fieldTag == kPriceTag      ? gppriceText_
+                                   : fieldTag == kQuantityTag ? gpnumText_
+                                                              : nullptr;
+    const bool typedAhead = field != nullptr && field == answerFocus_ && window != nullptr &&
+                            window->firstResponder() == field && field->formKeyPressedAt() < answerMovedAt_;
     customerTookFocus();
     if (typedAhead) {
         return;
@@ -1151,6 +1150,11 @@ void ETradeWTView::quoteIn(const ParseRecv& reply, bool first) {
         gppriceText_->setStringValue(startingPrice(tag(), reply.getFieldData(0, 930),
                                                    reply.getFieldData(0, 910), reply.getFieldData(0, 949),
                                                    reply.getFieldData(0, 946)));
+        // The customer who went on to the price before it came types over it.
+        if (const ui::Window* window = hostWindow();
+            window != nullptr && window->firstResponder() == gppriceText_) {
+            gppriceText_->selectAll();
+        }
     }
     if (showType_ == kPanel) {
         currClose_ = price_ticks::fromText(reply.getFieldData(0, 946), decimals()).value_or(0);

@@ -54,10 +54,6 @@ public:
     static constexpr int kFundsCaption = 568;
     static constexpr int kMaximumCaption = 569;
     static constexpr int kQuantityCaption = 570;
-    // How long after an answer moved the focus an Enter reaching that field counts as typed ahead
-    // for the field before: shorter than a customer takes to read the price and answer it.
-    static constexpr double kTypedAheadSeconds = 0.3;
-
     // The hub and the clock must outlive the form.
     ETradeWTView(const ui::Rect& frame, EGetData& hub, AppClock& clock, int showType);
     ~ETradeWTView() override;
@@ -292,9 +288,8 @@ private:
 
     views_trade_detail::TimerSlot refocus_;
     views_trade_detail::TimerSlot submit_;
-    // Pending for a moment after an answer moved the focus on to answerFocus_, until the customer
-    // acts there.
-    views_trade_detail::TimerSlot typedAhead_;
+    // When an answer moved the focus on to answerFocus_ (ui::inputNow()'s clock).
+    double answerMovedAt_ = 0;
     // Made once the link is open; ends after it, so that no answer reaches figures that are going.
     std::unique_ptr<OrderFigures> figures_;
     // Last: ends first, so that no answer reaches a form that is going.

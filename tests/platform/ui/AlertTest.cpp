@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
@@ -18,11 +19,18 @@
 #include <utility>
 #include <vector>
 
+#include "platform/ui/InputTime.h"
 #include "tests/support/ScriptedAlertPresenter.h"
+#include "tests/support/WindowSystemInput.h"
 
 namespace {
 
 using namespace ui;
+
+// For the tests that are not about the input guard: it ends at once.
+void noGuard(double, std::function<void()> fn) {
+    fn();
+}
 
 // A form that asks before it deletes, and hands every answer with the tag of the field concerned to
 // its own result handler, as the pages do.
@@ -90,7 +98,7 @@ TEST(MessageBoxPresenter, AnswersWithTheButtonPressed) {
             }
         });
     };
-    MessageBoxPresenter presenter;
+    MessageBoxPresenter presenter(noGuard);
     press("取消");
     EXPECT_EQ(presenter.present(Alert::confirmation("你确定要退出交易系统吗？")), AlertAlternate);
     press("确定");
@@ -232,10 +240,11 @@ TEST(MessageBoxPresenter, OpenAlertsCloseByTheirGroup) {
     EXPECT_EQ(answers.size(), 3u);
 }
 
-// An alert in place of a question that closed under the user: the Return, Escape, click or close
-// meant for the question does not answer it in its first moment, and the same input does once the
-// moment has passed. An ordinary alert takes it at once.
-TEST(MessageBoxPresenter, AnAlertInPlaceOfAQuestionTakesNoInputAtFirst) {
+// A question, an outcome and the notices of what was not sent take no Return, Escape, click or close
+// of the window system in their first moment (the one meant for the question it replaces, or for the
+// form under it, may be on its way), and the same input once the moment has passed; an ordinary
+// notice takes it at once.
+TEST(MessageBoxPresenter, AGuardedAlertTakesNoInputAtFirst) {
     std::vector<std::function<void()>> due;
     MessageBoxPresenter presenter([&due](double seconds, std::function<void()> fn) {
         EXPECT_EQ(seconds, kInputGuardSeconds);
@@ -248,35 +257,50 @@ TEST(MessageBoxPresenter, AnAlertInPlaceOfAQuestionTakesNoInputAtFirst) {
         }
         return static_cast<QAbstractButton*>(nullptr);
     };
+    Alert inPlace = Alert::notice("交易已锁定,委托未发送!");
+    inPlace.replacesQuestion = true;
+    Alert outcome = Alert::notice("委托已成交");
+    outcome.outcome = true;
+    Alert notSent = Alert::notice("交易已退出,委托未发送!");
+    notSent.notSent = true;
     const struct {
         const char* name;
         Alert alert;
+        bool guarded;
+    } kinds[] = {
+        {"a question", Alert::confirmation("是否继续?"), true},
+        {"in place of a question", inPlace, true},
+        {"an outcome", outcome, true},
+        {"not sent", notSent, true},
+        {"an ordinary notice", Alert::notice("请输入证券代码!"), false},
+    };
+    const struct {
+        const char* name;
         std::function<void(QMessageBox&)> input;
-        int answer;
-    } cases[] = {
-        {"Return", Alert::notice("交易已锁定,委托未发送!"),
-         [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, AlertDefault},
-        {"Escape", Alert::confirmation("是否继续?"),
-         [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, AlertAlternate},
-        {"click on 确定", Alert::confirmation("是否继续?"),
-         [&](QMessageBox& box) { QTest::mouseClick(button(box, "确定"), Qt::LeftButton); }, AlertDefault},
-        {"the title bar's close", Alert::notice("交易已退出,委托未发送!"),
+        // The answer of a question's, and of a notice's.
+        int question;
+        int notice;
+    } inputs[] = {
+        {"Return", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Return); }, AlertDefault,
+         AlertDefault},
+        {"Escape", [](QMessageBox& box) { QTest::keyClick(&box, Qt::Key_Escape); }, AlertAlternate,
+         AlertDefault},
+        {"click on 确定", [&](QMessageBox& box) { QTest::mouseClick(button(box, "确定"), Qt::LeftButton); },
+         AlertDefault, AlertDefault},
+        {"the title bar's close",
          [](QMessageBox& box) {
              QCloseEvent close;
              QSpontaneKeyEvent::setSpontaneous(&close);
              QApplication::instance()->notify(&box, &close);
          },
-         AlertDefault},
+         AlertAlternate, AlertDefault},
     };
-    for (const auto& c : cases) {
-        for (const bool replacesQuestion : {true, false}) {
-            SCOPED_TRACE(std::string(c.name) +
-                         (replacesQuestion ? " / in place of a question" : " / ordinary"));
+    for (const auto& c : inputs) {
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(std::string(c.name) + " / " + kind.name);
             due.clear();
-            Alert alert = c.alert;
-            alert.replacesQuestion = replacesQuestion;
             std::vector<int> answers;
-            presenter.open(alert, [&answers](int answer) { answers.push_back(answer); });
+            presenter.open(kind.alert, [&answers](int answer) { answers.push_back(answer); });
             QApplication::processEvents();
             QPointer<QMessageBox> box;
             for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -286,7 +310,7 @@ TEST(MessageBoxPresenter, AnAlertInPlaceOfAQuestionTakesNoInputAtFirst) {
             ASSERT_NE(box, nullptr);
             c.input(*box);
             QApplication::processEvents();
-            if (replacesQuestion) {
+            if (kind.guarded) {
                 EXPECT_TRUE(answers.empty());
                 ASSERT_TRUE(box && box->isVisible());
                 EXPECT_TRUE(presenter.anyOpen());
@@ -297,9 +321,149 @@ TEST(MessageBoxPresenter, AnAlertInPlaceOfAQuestionTakesNoInputAtFirst) {
             } else {
                 EXPECT_TRUE(due.empty());
             }
-            EXPECT_EQ(answers, std::vector<int>{c.answer});
+            EXPECT_EQ(answers, std::vector<int>{kind.alert.buttons.size() > 1 ? c.question : c.notice});
             EXPECT_FALSE(presenter.anyOpen());
         }
+    }
+}
+
+// The guard reads the moment each key or click was made, not the moment it arrives: on a busy run
+// loop the keys typed ahead for the form arrive after the question has opened, even after its first
+// moment. Digits typed into a question tell that the customer is still typing: the Return that
+// ends them does not answer it. What is refused is lost and the question stays for an answer.
+class InputGuardTest : public testing::Test {
+protected:
+    void SetUp() override {
+        installInputClock([this] { return now; },
+                          [this](double seconds, std::function<void()> fn) {
+                              due.push_back({now + seconds, std::move(fn)});
+                          });
+    }
+    void TearDown() override { installInputClock({}); }
+
+    // The clock moves on to `t`, the guard's calls falling due run.
+    void advanceTo(double t) {
+        for (;;) {
+            auto next = std::min_element(due.begin(), due.end(),
+                                         [](const Due& a, const Due& b) { return a.at < b.at; });
+            if (next == due.end() || next->at > t)
+                break;
+            now = next->at;
+            std::function<void()> fn = std::move(next->fn);
+            due.erase(next);
+            fn();
+        }
+        now = t;
+    }
+    // An event delivered the moment it was made: the kit learns the window system's clock.
+    void deliverAtOnce() {
+        QKeyEvent shift(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
+        shift.setTimestamp(test_input::windowSystemTime(now));
+        QSpontaneKeyEvent::setSpontaneous(&shift);
+        EXPECT_EQ(inputTimeOf(shift), now);
+    }
+
+    struct Due {
+        double at;
+        std::function<void()> fn;
+    };
+    double now = 100;
+    std::vector<Due> due;
+};
+
+TEST_F(InputGuardTest, InputMadeBeforeTheAlertCouldBeReadIsLostToIt) {
+    struct Input {
+        // A key (its text) or a click on a button (its title).
+        Qt::Key key;
+        const char* text;
+        double made;
+        double delivered;
+    };
+    constexpr Qt::Key kClick = Qt::Key_unknown;
+    Alert outcome = Alert::notice("委托已成交");
+    outcome.outcome = true;
+    // Each alert opens at 100.0; kInputGuardSeconds later, at 100.5, it takes input.
+    const struct {
+        const char* name;
+        Alert alert;
+        std::vector<Input> inputs;
+        std::vector<int> answers;
+    } rows[] = {
+        {"a Return typed ahead, delivered late",
+         Alert::confirmation("交易确认"),
+         {{Qt::Key_Return, "\r", 99.9, 100.6}},
+         {}},
+        {"a Return in the first moment, delivered late",
+         Alert::confirmation("交易确认"),
+         {{Qt::Key_Return, "\r", 100.3, 100.6}},
+         {}},
+        {"a Return once it could be read",
+         Alert::confirmation("交易确认"),
+         {{Qt::Key_Return, "\r", 99.9, 100.6}, {Qt::Key_Return, "\r", 100.6, 100.6}},
+         {AlertDefault}},
+        {"an Escape typed ahead",
+         Alert::confirmation("交易确认"),
+         {{Qt::Key_Escape, "\x1b", 100.1, 100.7}},
+         {}},
+        {"a click typed ahead, then one once read",
+         Alert::confirmation("交易确认"),
+         {{kClick, "取消", 100.2, 100.6}, {kClick, "取消", 100.7, 100.7}},
+         {AlertAlternate}},
+        {"200 and Return typed into it",
+         Alert::confirmation("交易确认"),
+         {{Qt::Key_2, "2", 100.6, 100.6},
+          {Qt::Key_0, "0", 100.7, 100.7},
+          {Qt::Key_0, "0", 100.8, 100.8},
+          {Qt::Key_Return, "\r", 100.9, 100.9},
+          // Its guard started again with the last digit, until 101.3.
+          {Qt::Key_Return, "\r", 101.2, 101.4}},
+         {}},
+        {"a Return half a second after the last digit",
+         Alert::confirmation("交易确认"),
+         {{Qt::Key_9, "9", 100.6, 100.6}, {Qt::Key_Return, "\r", 101.2, 101.2}},
+         {AlertDefault}},
+        {"the outcome under a double Return", outcome, {{Qt::Key_Return, "\r", 100.08, 100.08}}, {}},
+        {"the outcome under a double Return, delivered late",
+         outcome,
+         {{Qt::Key_Return, "\r", 100.08, 100.9}},
+         {}},
+        {"an ordinary notice",
+         Alert::notice("请输入证券代码!"),
+         {{Qt::Key_Return, "\r", 99.9, 100.0}},
+         {AlertDefault}},
+    };
+    MessageBoxPresenter presenter;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        now = 100;
+        due.clear();
+        deliverAtOnce();
+        std::vector<int> answers;
+        Alert alert = row.alert;
+        alert.group = 1;
+        presenter.open(alert, [&answers](int answer) { answers.push_back(answer); });
+        QApplication::processEvents();
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        QPointer<QMessageBox> alive(box);
+        for (const Input& input : row.inputs) {
+            advanceTo(input.delivered);
+            if (!alive)
+                break;
+            if (input.key == kClick) {
+                for (QAbstractButton* button : box->buttons()) {
+                    if (button->text() == QString::fromUtf8(input.text))
+                        test_input::click(*button, input.made);
+                }
+            } else {
+                test_input::keyClick(*box, input.key, QString::fromUtf8(input.text), input.made);
+            }
+            QApplication::processEvents();
+        }
+        EXPECT_EQ(answers, row.answers);
+        EXPECT_EQ(presenter.anyOpen(), row.answers.empty());
+        presenter.close(1);
+        QApplication::processEvents();
     }
 }
 
@@ -374,7 +538,7 @@ TEST(AlertGroups, AWaitingAlertClosesWithItsGroup) {
         for (const auto& row : rows) {
             SCOPED_TRACE(std::string(messageBox ? "message box" : "script") + ", group " +
                          std::to_string(row.closed) + " closed");
-            MessageBoxPresenter box;
+            MessageBoxPresenter box(noGuard);
             ScriptedAlertPresenter script;
             const auto meanwhile = [&] {
                 closeAlerts(row.closed);
@@ -421,7 +585,7 @@ TEST(AlertGroups, AWaitingAlertClosesWithItsGroup) {
 TEST(AlertGroups, AnOutcomeAlertHoldsTheLaterOnesBehindIt) {
     for (const bool messageBox : {true, false}) {
         SCOPED_TRACE(messageBox ? "message box" : "script");
-        MessageBoxPresenter box;
+        MessageBoxPresenter box(noGuard);
         ScriptedAlertPresenter script;
         script.keepOpen(true);
         installAlertPresenter(messageBox ? static_cast<AlertPresenter*>(&box) : &script);

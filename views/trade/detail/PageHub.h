@@ -124,6 +124,7 @@ inline void sayNotSent(EGetData& hub, const std::string& text, bool replacesQues
     }
     ui::Alert notice = ui::Alert::notice(text);
     notice.replacesQuestion = replacesQuestion;
+    notice.notSent = true;
     if (hub.exitMarked()) {
         ui::runAlert(notice);
     } else {
