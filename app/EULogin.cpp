@@ -6,6 +6,7 @@
 #include "config/QsConfig.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Window.h"
+#include "views/base/AlertRefocus.h"
 #include "views/base/AppClock.h"
 #include "views/base/showBodyDelegate.h"
 
@@ -667,18 +668,12 @@ void EULogin::showLoginAlert(const std::string& text, int tag) {
 void EULogin::handleResult(int result, int tag) {
     alertFlag = false;
     if (result == ui::AlertDefault) {
-        after(0.1, [this, tag] { dealErrorFocus(std::to_string(tag)); });
+        after(kRefocusAfterAlert, [this, tag] { dealErrorFocus(tag); });
     }
 }
 
-void EULogin::dealErrorFocus(const std::string& tag) {
-    int value = 0;
-    try {
-        value = std::stoi(tag);
-    } catch (const std::exception&) {
-        return;
-    }
-    switch (value) {
+void EULogin::dealErrorFocus(int tag) {
+    switch (tag) {
         case 0:
         case 1:
             focus(account_Combobox);

@@ -124,7 +124,7 @@ public:
     // later, or the tag's action runs.
     void showLoginAlert(const std::string& text, int tag);
     void handleResult(int result, int tag);
-    void dealErrorFocus(const std::string& tag);
+    void dealErrorFocus(int tag);
 
     // Set by the application delegate.
     showBodyDelegate* showDelegate = nullptr;

@@ -869,7 +869,7 @@ void ETradeBankView::handleResult(int result, int tag) {
         // been laid out or emptied while it waited.
         action_.schedule(0, [this] { sendConfirmed(); });
     } else {
-        refocus_.schedule(views_trade_detail::kRefocusAfterAlert, [this, tag] { dealErrorFocus(tag); });
+        refocus_.schedule(kRefocusAfterAlert, [this, tag] { dealErrorFocus(tag); });
     }
 }
 

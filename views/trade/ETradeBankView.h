@@ -14,6 +14,7 @@
 #include "platform/ui/ComboBox.h"
 #include "platform/ui/Controls.h"
 #include "trade/TradePageLink.h"
+#include "views/base/AlertRefocus.h"
 #include "views/base/AppClock.h"
 #include "views/base/CustomSecureTextField.h"
 #include "views/base/CustonComboBox.h"
@@ -21,7 +22,6 @@
 #include "views/base/getFocusDelegate.h"
 #include "views/trade/BodyDelegate.h"
 #include "views/trade/TradePage.h"
-#include "views/trade/detail/AlertRefocus.h"
 #include "views/trade/detail/TimerSlot.h"
 
 class EGetData;

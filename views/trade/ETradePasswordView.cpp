@@ -262,7 +262,7 @@ void ETradePasswordView::handleResult(int result, int tag) {
     if (result != ui::AlertDefault) {
         return;
     }
-    refocus_.schedule(views_trade_detail::kRefocusAfterAlert, [this, tag] { dealErrorFocus(tag); });
+    refocus_.schedule(kRefocusAfterAlert, [this, tag] { dealErrorFocus(tag); });
 }
 
 void ETradePasswordView::dealErrorFocus(int tag) {

@@ -11,11 +11,11 @@
 
 #include "platform/ui/Controls.h"
 #include "trade/TradePageLink.h"
+#include "views/base/AlertRefocus.h"
 #include "views/base/AppClock.h"
 #include "views/base/CustomSecureTextField.h"
 #include "views/base/getFocusDelegate.h"
 #include "views/trade/TradePage.h"
-#include "views/trade/detail/AlertRefocus.h"
 #include "views/trade/detail/TimerSlot.h"
 
 class EGetData;

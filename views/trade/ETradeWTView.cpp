@@ -1051,7 +1051,7 @@ void ETradeWTView::handleResult(int result, int alertTag) {
         submit_.schedule(0, [this] { doBuySell2(); });
         return;
     }
-    refocus_.schedule(views_trade_detail::kRefocusAfterAlert, [this, alertTag] { dealErrorFocus(alertTag); });
+    refocus_.schedule(kRefocusAfterAlert, [this, alertTag] { dealErrorFocus(alertTag); });
 }
 
 std::optional<ETradeWTView::ConfirmedOrder> ETradeWTView::orderOnScreen() {

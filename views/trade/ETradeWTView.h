@@ -19,6 +19,7 @@
 #include "platform/ui/TableView.h"
 #include "runtime/PriceTicks.h"
 #include "trade/TradePageLink.h"
+#include "views/base/AlertRefocus.h"
 #include "views/base/AppClock.h"
 #include "views/base/CustonComboBox.h"
 #include "views/base/CustonTextField.h"
@@ -27,7 +28,6 @@
 #include "views/trade/OrderFigures.h"
 #include "views/trade/OrderFormRules.h"
 #include "views/trade/TradePage.h"
-#include "views/trade/detail/AlertRefocus.h"
 #include "views/trade/detail/TimerSlot.h"
 
 class showBodyDelegate;

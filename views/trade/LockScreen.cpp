@@ -173,7 +173,7 @@ void LockScreen::handleResult(int result, int tag) {
         });
         return;
     }
-    refocus_.schedule(views_trade_detail::kRefocusAfterAlert, [this, tag] { dealErrorFocus(tag); });
+    refocus_.schedule(kRefocusAfterAlert, [this, tag] { dealErrorFocus(tag); });
 }
 
 void LockScreen::dealErrorFocus(int tag) {

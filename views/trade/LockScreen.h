@@ -8,11 +8,11 @@
 
 #include "platform/ui/Controls.h"
 #include "platform/ui/TextField.h"
+#include "views/base/AlertRefocus.h"
 #include "views/base/AppClock.h"
 #include "views/base/CustomSecureTextField.h"
 #include "views/base/EUBase.h"
 #include "views/base/getFocusDelegate.h"
-#include "views/trade/detail/AlertRefocus.h"
 #include "views/trade/detail/TimerSlot.h"
 
 class TradeDelegate;
