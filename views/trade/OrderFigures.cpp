@@ -181,6 +181,8 @@ void OrderFigures::lookUp() {
     forget();
     lastzqdm_ = code;
     lookup_ = Lookup::Pending;
+    // Not a name: the stock's name stays unknown until the answer gives it.
+    form_.showName(kLookingUpText, false);
     if (link_ == nullptr || laterIfWaiting(kLookupRequest, [this] { lookUp(); })) {
         return;
     }
