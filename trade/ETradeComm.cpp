@@ -828,14 +828,17 @@ void ETradeComm::watchdogTick() {
     }
     std::int16_t window = 0;
     std::int16_t reqIndex = 0;
+    bool gaveWay = false;
     {
         std::lock_guard lock(sendlock);
         if (!brecvingflag) {
             return;  // answered or failed meanwhile
         }
-        if (transport_.now() - m_sendtime <= inFlightLimit() && netOk()) {
+        const std::int64_t waited = transport_.now() - m_sendtime;
+        if (waited <= inFlightLimit() && netOk()) {
             return;
         }
+        gaveWay = netOk() && waited <= timeoutLimit(m_nreqIndex);
         if (!breloginflag && !sendqueue.empty()) {
             sendqueue.pop_front();
         }
@@ -844,21 +847,21 @@ void ETradeComm::watchdogTick() {
         brecvingflag = false;
         m_sendtime = transport_.now();
     }
-    transport_.postToMain([this, window, reqIndex, alive = std::weak_ptr<char>(alive_)] {
+    transport_.postToMain([this, window, reqIndex, gaveWay, alive = std::weak_ptr<char>(alive_)] {
         if (alive.lock()) {
-            onRecvTimeOut(window, reqIndex);
+            onRecvTimeOut(window, reqIndex, gaveWay);
         }
     });
 }
 
-void ETradeComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {
+void ETradeComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex, bool gaveWay) {
     {
         std::lock_guard lock(timeoutlock);
         ++ntimeoutnum;
     }
     if (reqIndex != 0) {
         const std::int32_t target = reqIndex == 1 && breloginflag ? loginwindindex : objIndex;
-        deliverFailure(target, reqIndex, "T", "-100", kTimeOutText, true);
+        deliverFailure(target, reqIndex, "T", "-100", kTimeOutText, !gaveWay);
     }
     {
         std::lock_guard lock(sendlock);

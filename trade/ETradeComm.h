@@ -102,7 +102,9 @@ public:
     void tellLeft(const std::vector<LeftRequest>& left);
     // One watchdog check (the thread runs it every second).
     void watchdogTick();
-    void onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex);
+    // `gaveWay`: given up before its own time-out, for a request the customer waits on; its view
+    // hears of it without an alert over what the customer is doing.
+    void onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex, bool gaveWay = false);
     std::string getMacAddress() const;
     // The bytes of a framed request.
     static std::vector<std::uint8_t> buildRequestFrame(int reqIndex, const std::vector<std::uint8_t>& body);

@@ -479,10 +479,12 @@ TEST_F(TradeLink, AnUnansweredQueryInFlightIsGivenUpForAConfirmedRequestWithinTh
         }
         tickAt(confirmedAt, c.givenUpAt);
         EXPECT_EQ(written(), (std::vector<int>{51, 9}));
-        // The query's page hears that it timed out, as from any time-out.
+        // The query's page hears that it timed out, as from any time-out, but with no alert over
+        // the order.
         ASSERT_EQ(viewA.got.size(), 1u);
         EXPECT_EQ(viewA.got[0].reqIndex, 51);
         EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "T-100");
+        EXPECT_FALSE(viewA.got[0].tip);
         // Its answer, should it come now, is no answer to the order, which gets its own.
         answer(winA, 51);
         EXPECT_TRUE(viewB.got.empty());
@@ -545,8 +547,11 @@ TEST_F(TradeLink, AnAwaitedRequestCutsShortTheProgramsQueryInFlightButNotAnother
             tickAt(sent, 26);
         }
         EXPECT_EQ(written(), (std::vector<int>{5, confirmedBehind ? 62 : 6}));
+        // Given up early, the query's page is told without an alert over what the customer does;
+        // at its own time-out, as ever.
         ASSERT_EQ(viewA.got.size(), 1u);
         EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "T-100");
+        EXPECT_EQ(viewA.got[0].tip, !c.givenUp);
         if (confirmedBehind) {
             answer(winB, 62);
             answer(winA, 6);
