@@ -954,9 +954,12 @@ void ETradeWTView::doneButtonClick() {
         return;
     }
     if (tradeType() != 22 && (quantityRefused_ || !wholeQuantityText(gpnumText_->stringValue()))) {
-        // Never a quantity read out of a price: the customer types it again.
+        // Never a quantity read out of a price: the customer types it again. The order did not go
+        // and what was typed is gone, so the keys typed on behind it must not close this unread.
         gpnumText_->setStringValue("");
-        askAlert(kQuantityNotWholeText, 3);
+        ui::Alert refusal = ui::Alert::notice(kQuantityNotWholeText);
+        refusal.notSent = true;
+        handleResult(tradepage::alert(hub_, refusal), 3);
         return;
     }
     gpnumText_->setStringValue(normalizeQuantity(gpnumText_->stringValue()));
