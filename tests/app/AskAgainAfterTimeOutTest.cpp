@@ -176,6 +176,25 @@ TEST_P(AskAgainAfterTimeOutTest, ThePageShownIsAskedAgainFirstOnceTheTimeOutFree
     }
     EXPECT_EQ(pageRequests, 1u);
     EXPECT_GT(indexQuotesAt, lostAt + 1) << "the status bar did not ask again";
+
+    if (c.leaveForList) {
+        return;
+    }
+    // Its answer came: nothing is owed any more, and the refresh runs that follow refresh the page
+    // instead of loading it once more (greyed meanwhile, and holding the line for a PageDown).
+    EXPECT_TRUE(zst().figuresCurrent());
+    const std::size_t before = driver.quoteBroker().requests().size();
+    for (int run = 0; run < 2; ++run) {
+        driver.clock().advance(std::max(static_cast<double>(driver.hub().refreshInterval()),
+                                        MainViewTimers::kMinRefreshSeconds));
+        AppDriver::settle();
+        settleBroker();
+    }
+    const std::vector<QuoteRequestRecord> later = driver.quoteBroker().requests();
+    for (std::size_t i = before; i < later.size(); ++i) {
+        EXPECT_FALSE(later[i].mainID == page && later[i].payload == sent[lostAt + 1].payload)
+            << "the page was loaded again at a refresh run";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

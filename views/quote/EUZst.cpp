@@ -168,6 +168,8 @@ void EUZst::load(const std::string& code, std::int32_t setcode, bool reload, boo
     hideCrosses();
     ++loadSerial_;
     loadWaiting_ = true;
+    // This load is what a lost one left owed; should it fail in turn, its answer says so again.
+    reloadFlag_ = false;
     // Nothing of the stock shown before stays under the new one's title while its answer is awaited.
     const bool otherStock = code != gpcode() || setcode != this->setcode();
     // A reload of the stock shown (a lost answer, a switch of charts) keeps the minutes being read,
