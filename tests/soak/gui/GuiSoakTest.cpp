@@ -94,8 +94,9 @@ constexpr int kShortActions = 160;
 // stays within a few percent.
 constexpr int kWarmUpActions = 40;
 constexpr int kLongWarmUpActions = 3000;
-// Only a hang takes this long, however loaded the machine; the probe's bound in the short run.
-constexpr double kHangSeconds = 60;
+// Only a hang takes this long, however loaded the machine (twenty times as long under valgrind); the
+// probe's bound in the short run.
+const double kHangSeconds = underValgrind() ? 1200 : 60;
 // Past the trade heartbeat's interval, at which an idle client finds a dead server.
 constexpr double kHeartbeatSeconds = 31;
 constexpr double kShortRunLatencyBound = 30;
@@ -1188,7 +1189,8 @@ protected:
         lookAtAlerts();
         if (*latency < 0 || !quiet) {
             ADD_FAILURE() << "hang after action " << figures.actions << " (" << name << "): " << state()
-                          << "; the last actions: " << recentActions() << "; the last alerts: " << recentAlertTexts();
+                          << "; the last actions: " << recentActions()
+                          << "; the last alerts: " << recentAlertTexts();
             return false;
         }
         double& worstOfKind = figures.worstByKind[name];
@@ -1353,10 +1355,16 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
 
     for (const auto& problem : figures.problems)
         ADD_FAILURE() << problem;
-    EXPECT_LT(figures.worstLatency, kShortRunLatencyBound);
+    // Under valgrind the latencies are printed, not held: they measure its instrumentation.
+    if (!underValgrind()) {
+        EXPECT_LT(figures.worstLatency, kShortRunLatencyBound);
+    }
     if (seconds > 0) {
-        EXPECT_LT(figures.worstLatency, kLatencyGoal) << "worst event-loop latency";
-        if (rssStart > 0) {
+        if (!underValgrind()) {
+            EXPECT_LT(figures.worstLatency, kLatencyGoal) << "worst event-loop latency";
+        }
+        // valgrind's own memory grows in the process beside the program's.
+        if (rssStart > 0 && !underValgrind()) {
             EXPECT_LT(double(rssEnd - rssStart), kRssGrowthLimit * double(rssStart)) << "RSS growth";
         }
         if (figures.heapReference > 0) {
