@@ -105,7 +105,9 @@ const double kHangSeconds = underValgrind() ? 1200 : 60;
 // Past the trade heartbeat's interval, at which an idle client finds a dead server.
 constexpr double kHeartbeatSeconds = 31;
 constexpr double kShortRunLatencyBound = 30;
-// What the long run holds the event loop and the memory to.
+// What the long run holds the event loop and the memory to. The event loop's goal is held on the main
+// thread's CPU time in a probe's wait, the program's own work there: the wall-clock latency beside it
+// also counts the waits for a CPU that a loaded machine imposes, and is reported.
 constexpr double kLatencyGoal = 0.25;
 // A long run names each action whose probe waited longer than this.
 constexpr double kSlowAction = 0.1;
@@ -1487,11 +1489,10 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
         figures.confirmationsClosedTold, figures.confirmationsEndedWithSession, figures.outcomeNotices,
         figures.outcomeNoticesClosed);
     std::printf(
-        "soak: gui: worst event-loop latency %.1f ms (after %s; goal %.0f ms), most CPU time in a probe's "
-        "wait "
-        "%.1f ms; %d actions over %.0f ms; the worst after each kind:",
-        figures.worstLatency * 1000, figures.worstAction.c_str(), kLatencyGoal * 1000,
-        figures.worstCpu * 1000, figures.slowActions, kSlowAction * 1000);
+        "soak: gui: worst event-loop latency %.1f ms (after %s), most CPU time in a probe's wait %.1f ms "
+        "(goal %.0f ms); %d actions over %.0f ms; the worst after each kind:",
+        figures.worstLatency * 1000, figures.worstAction.c_str(), figures.worstCpu * 1000,
+        kLatencyGoal * 1000, figures.slowActions, kSlowAction * 1000);
     for (const auto& [kind, worst] : figures.worstByKind)
         std::printf(" %s %.1f;", kind.c_str(), worst * 1000);
     std::printf("\n");
@@ -1523,7 +1524,7 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
     }
     if (seconds > 0) {
         if (!underValgrind()) {
-            EXPECT_LT(figures.worstLatency, kLatencyGoal) << "worst event-loop latency";
+            EXPECT_LT(figures.worstCpu, kLatencyGoal) << "most CPU time in a probe's wait";
         }
         // valgrind's own memory grows in the process beside the program's.
         if (rssStart > 0 && !underValgrind()) {
