@@ -308,6 +308,7 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
                 gpSetcode = row->setcode();
             }
             EUBase& page = euZst_->view();
+            const bool pageShown = currFunc_ == kStockPage;
             if (pareOne == kMinuteChartUnlessShown) {
                 const bool shown = currFunc_ == kStockPage && !code.empty() && page.gpcode() == code &&
                                    page.setcode() == gpSetcode;
@@ -331,6 +332,15 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
             const std::string loadCode = code.empty() ? gpcode() : code;
             const std::int32_t loadMarket = code.empty() ? setcode() : gpSetcode;
             if (paraTwo == 1 && !chartSwitched && !code.empty() && page.gpcode() == code) {
+                return;
+            }
+            // The stock in sight asked for again on its chart (its code typed once more): its figures,
+            // when current, stay bright until the answer is overdue, as under a refresh, rather than
+            // grey at once as figures come back to do. (A period or indicator change comes with
+            // paraTwo 2.)
+            if (pageShown && paraTwo != 2 && !chartSwitched && page.gpcode() == loadCode &&
+                page.setcode() == loadMarket) {
+                euZst_->askAgain(loadCode, loadMarket, paraTwo != 2);
                 return;
             }
             euZst_->getHqData(loadCode, loadMarket, paraTwo != 2);

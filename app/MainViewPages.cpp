@@ -96,6 +96,9 @@ public:
     void setFxtInfo(std::int32_t period, std::int32_t zbIndex) override { page_.setFxtInfo(period, zbIndex); }
     void redrawFxt() override { page_.fxt().setNeedsDisplay(); }
     void getRefreshData() override { page_.getRefreshData(); }
+    void askAgain(const std::string& gpcode, std::int32_t setcode, bool reload) override {
+        page_.askAgain(gpcode, setcode, reload);
+    }
     void clearScreenInInit() override { page_.clearScreenInInit(); }
     void quoteLineChanged() override { page_.quoteLineChanged(); }
 

@@ -80,6 +80,11 @@ public:
     // The refresh loop's request for the shown stock (a reload when the page owes one), and the blank
     // page while the quote server initialises; a page without them ignores them.
     virtual void getRefreshData() {}
+    // The stock in sight asked for again on its chart: loaded as by getHqData, current figures kept
+    // bright until the answer is overdue.
+    virtual void askAgain(const std::string& gpcode, std::int32_t setcode, bool reload) {
+        getHqData(gpcode, setcode, reload);
+    }
     virtual void clearScreenInInit() {}
     // The status bar's word on the quote connection changed: without a connection a load still on its
     // way names its stock and says so, figures held are marked as not current; what the page says

@@ -21,6 +21,9 @@ public:
     // The user confirmed it (an order, a cancel, a transfer): it goes out before what the program
     // asks by itself.
     bool confirmed = false;
+    // The customer waits on it (the lookup of a code just typed): a request the program asks by
+    // itself gives way to it as to a confirmed one, though it keeps its own place in the queue.
+    bool awaited = false;
     std::vector<std::uint8_t> senddata;
     // Trade requests kept across a relogin: where the 20-byte request head starts in senddata and
     // the key the body after it was encrypted under, so that the request can be moved to the new

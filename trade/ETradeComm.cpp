@@ -506,14 +506,17 @@ std::int64_t ETradeComm::inFlightLimit() const {
     // request of the program's own that holds up a confirmed one is given up as a time-out gives it
     // up: its view hears so, and its answer, should it still come, is told apart by its head and
     // dropped. It first has a moment in which a line that is only slow answers it. A login step and
-    // a confirmed request in flight are always waited for.
+    // a confirmed request in flight are always waited for; an awaited one gives way only to a
+    // confirmed one.
     if (breloginflag || IsLoginIndex(m_nreqIndex) || sendqueue.empty() || !sendqueue.front().bsended ||
         sendqueue.front().confirmed) {
         return limit;
     }
-    const bool confirmedWaits = std::any_of(sendqueue.begin() + 1, sendqueue.end(),
-                                            [](const ::AsyncSendData& entry) { return entry.confirmed; });
-    return confirmedWaits ? std::min(limit, kYieldSeconds) : limit;
+    const bool awaitedInFlight = sendqueue.front().awaited;
+    const bool yields = std::any_of(
+        sendqueue.begin() + 1, sendqueue.end(),
+        [&](const ::AsyncSendData& entry) { return entry.confirmed || (entry.awaited && !awaitedInFlight); });
+    return yields ? std::min(limit, kYieldSeconds) : limit;
 }
 
 bool ETradeComm::confirmedWaiting() const {
@@ -544,6 +547,7 @@ std::string ETradeComm::statusCode(int reqIndex) {
 bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objIndex, std::int16_t reqIndex) {
     const int r = reqIndex;
     const bool confirmed = std::exchange(confirmedNext_, false);
+    const bool awaited = std::exchange(awaitedNext_, false);
     if (!netOk() || m_blogout) {
         if (r != 0) {
             deliverFailure(objIndex, reqIndex, "R", "-102",
@@ -582,6 +586,7 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
             }
             ::AsyncSendData entry = queueEntry(r, objIndex, body);
             entry.confirmed = confirmed;
+            entry.awaited = awaited && !confirmed;
             if (busy) {
                 if (r >= TradeRequestIndex::kFirstPage && !entry.confirmed) {
                     // Only the newest page request of a grid is worth answering.
@@ -823,14 +828,17 @@ void ETradeComm::watchdogTick() {
     }
     std::int16_t window = 0;
     std::int16_t reqIndex = 0;
+    bool gaveWay = false;
     {
         std::lock_guard lock(sendlock);
         if (!brecvingflag) {
             return;  // answered or failed meanwhile
         }
-        if (transport_.now() - m_sendtime <= inFlightLimit() && netOk()) {
+        const std::int64_t waited = transport_.now() - m_sendtime;
+        if (waited <= inFlightLimit() && netOk()) {
             return;
         }
+        gaveWay = netOk() && waited <= timeoutLimit(m_nreqIndex);
         if (!breloginflag && !sendqueue.empty()) {
             sendqueue.pop_front();
         }
@@ -839,21 +847,21 @@ void ETradeComm::watchdogTick() {
         brecvingflag = false;
         m_sendtime = transport_.now();
     }
-    transport_.postToMain([this, window, reqIndex, alive = std::weak_ptr<char>(alive_)] {
+    transport_.postToMain([this, window, reqIndex, gaveWay, alive = std::weak_ptr<char>(alive_)] {
         if (alive.lock()) {
-            onRecvTimeOut(window, reqIndex);
+            onRecvTimeOut(window, reqIndex, gaveWay);
         }
     });
 }
 
-void ETradeComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex) {
+void ETradeComm::onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex, bool gaveWay) {
     {
         std::lock_guard lock(timeoutlock);
         ++ntimeoutnum;
     }
     if (reqIndex != 0) {
         const std::int32_t target = reqIndex == 1 && breloginflag ? loginwindindex : objIndex;
-        deliverFailure(target, reqIndex, "T", "-100", kTimeOutText, true);
+        deliverFailure(target, reqIndex, "T", "-100", kTimeOutText, !gaveWay);
     }
     {
         std::lock_guard lock(sendlock);

@@ -56,8 +56,21 @@ public:
     private:
         ETradeComm& comm_;
     };
-    // Seconds a request of the program's own in flight keeps the line once a confirmed request
-    // waits behind it; then it is given up as a time-out gives it up.
+    // While one lives, the next request handed to AsyncSendData is one the customer waits on
+    // without having confirmed it (the lookup of a code just typed). Main run loop only.
+    class Awaited {
+    public:
+        explicit Awaited(ETradeComm& comm) : comm_(comm) { comm_.awaitedNext_ = true; }
+        ~Awaited() { comm_.awaitedNext_ = false; }
+        Awaited(const Awaited&) = delete;
+        Awaited& operator=(const Awaited&) = delete;
+
+    private:
+        ETradeComm& comm_;
+    };
+    // Seconds a request of the program's own in flight keeps the line once a confirmed or an
+    // awaited request waits behind it (an awaited one in flight, once a confirmed one does); then it
+    // is given up as a time-out gives it up.
     static constexpr std::int64_t kYieldSeconds = 2;
     // A request the customer confirmed is queued or in flight: its answer has not come yet. The
     // delegate hears each change (TradeComDelegate::confirmedWaiting).
@@ -89,7 +102,9 @@ public:
     void tellLeft(const std::vector<LeftRequest>& left);
     // One watchdog check (the thread runs it every second).
     void watchdogTick();
-    void onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex);
+    // `gaveWay`: given up before its own time-out, for a request the customer waits on; its view
+    // hears of it without an alert over what the customer is doing.
+    void onRecvTimeOut(std::int16_t objIndex, std::int16_t reqIndex, bool gaveWay = false);
     std::string getMacAddress() const;
     // The bytes of a framed request.
     static std::vector<std::uint8_t> buildRequestFrame(int reqIndex, const std::vector<std::uint8_t>& body);
@@ -188,6 +203,7 @@ private:
     bool refused_ = false;
     // The next request is a confirmed one; what the delegate was told last of those waiting.
     bool confirmedNext_ = false;
+    bool awaitedNext_ = false;
     bool toldConfirmedWaiting_ = false;
 
     // Tasks posted to the run loop check this token, so none runs after the connection is gone.

@@ -2,7 +2,9 @@
 // 1124): the order does not wait for that request's time-out. The unanswered query has its moment,
 // then it is given up and the order reaches the broker next, ahead of the queries pages asked for
 // before and after it; while the order waits the status bar says that it is on its way, and the
-// customer is told what became of it. The broker's request log shows the order of requests.
+// customer is told what became of it. The broker's request log shows the order of requests. The
+// lookup of a code typed behind an unanswered query of the program's own is not held for a whole
+// time-out either, and the form says from the code on that it is on its way.
 
 #include <gtest/gtest.h>
 
@@ -26,6 +28,7 @@
 #include "trade/TradePageLink.h"
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradeWTView.h"
+#include "views/trade/OrderFormRules.h"
 
 namespace {
 
@@ -143,6 +146,47 @@ TEST_F(ConfirmedOrderAheadOfQueries, TheOrderGoesOutNextAndTheCustomerSeesItOnIt
     ASSERT_FALSE(told.empty());
     EXPECT_TRUE(told.back() == "委托已成交" || told.back() == "委托已受理") << told.back();
     EXPECT_EQ(bar().tips(), quoteTip);
+}
+
+TEST_F(ConfirmedOrderAheadOfQueries, ALookupBehindAnUnansweredQueryGoesOutAfterItsMomentAndSaysItWaits) {
+    view().getTradeProcess("", -1, 6101, 0, -1, "");
+    ASSERT_TRUE(turnUntil([&] { return panel().bodyView().waitingTradeRequests() == 0; }));
+    auto* form = dynamic_cast<ETradeWTView*>(panel().bodyView().wtView());
+    ASSERT_NE(form, nullptr);
+
+    // A page's query, as after the login, is never answered.
+    TradePageLink page(comm(), driver.hub().tradeBuilder(), driver.hub().tradeInput());
+    const std::int16_t pageWindow = page.windowIndex();
+    driver.tradeBroker().setRequestObserver(
+        [&broker = driver.tradeBroker(), pageWindow](const TradeRequestRecord& r) {
+            if (r.window == pageWindow && r.reqIndex == 6) {
+                broker.injectFault(TradeFault::NoReply);
+            }
+        });
+    std::vector<std::string> pageAnswers;
+    page.sendSessionQuery(6, [&](const TradeAnswer& a) { pageAnswers.push_back(a.reply.psErrorNum); });
+    const auto brokerSaw = [&](const std::string& request) {
+        const auto seen = seenSince(0);
+        return std::find(seen.begin(), seen.end(), request) != seen.end();
+    };
+    ASSERT_TRUE(turnUntil([&] { return brokerSaw(named(pageWindow, 6)); }));
+    const std::uint64_t mark = driver.tradeBroker().mark();
+    ASSERT_TRUE(turnUntil([&] { return driver.tradeBroker().caughtUp(mark); }));
+
+    // The customer types a code: the form says at once that its lookup is on its way.
+    QTest::keyClicks(&form->gpcodeText(), "600000");
+    AppDriver::settle();
+    EXPECT_EQ(form->gpnameLabel().stringValue(), orderform::kLookingUpText);
+    const auto queued = comm().queuedRequestIndexes();
+    EXPECT_NE(std::find(queued.begin(), queued.end(), 62), queued.end());
+
+    // The page's query has its moment, then is given up; the lookup goes out and is answered well
+    // before the job's time-out.
+    transport.shift += ETradeComm::kYieldSeconds + 1;
+    comm().watchdogTick();
+    ASSERT_TRUE(turnUntil([&] { return !form->maxbuysellLabel().stringValue().empty(); }));
+    EXPECT_EQ(form->gpnameLabel().stringValue(), driver.backOffice().name("600000"));
+    EXPECT_EQ(pageAnswers, (std::vector<std::string>{"-100"}));
 }
 
 }  // namespace

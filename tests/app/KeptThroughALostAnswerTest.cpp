@@ -109,6 +109,26 @@ protected:
         EuTableView& table = grid().fixTableView();
         return table.cellAttributes(table.columnWithIdentifier("1"), 0).textColor;
     }
+    // The page's figures drawn grey and marked as not current.
+    bool greyed(Page page) {
+        const std::string grey = colourText(ui::Color::gray());
+        switch (page) {
+            case Page::KLine:
+                return !chart().isCurrent() && chartColours(chart()).count(grey) == 1 &&
+                       !zst().hq().isCurrent();
+            case Page::Minutes:
+                return !minutes().isCurrent() && chartColours(minutes()).count(grey) == 1 &&
+                       !zst().hq().isCurrent();
+            default:
+                return !grid().rowsCurrent() && firstRowColour() == ui::Color::gray();
+        }
+    }
+    // The words the page shows over its figures, if any.
+    std::string says(Page page) {
+        const bool stockPage = page == Page::KLine || page == Page::Minutes;
+        const ui::Label& label = stockPage ? zst().noDataLabel() : grid().noConnectionLabel();
+        return label.isHidden() ? std::string() : label.stringValue();
+    }
 
     ShiftedTransport transport;
     AppDriver driver;
@@ -269,21 +289,8 @@ TEST_P(KeptThroughALostAnswer, ASlowRefreshKeepsTheFiguresBrightUntilItsAnswerIs
             break;
     }
     settleBroker();
-    const std::string grey = colourText(ui::Color::gray());
-    const auto greyed = [&] {
-        if (kline) {
-            return !chart().isCurrent() && chartColours(chart()).count(grey) == 1 && !zst().hq().isCurrent();
-        }
-        if (minuteChart) {
-            return !minutes().isCurrent() && chartColours(minutes()).count(grey) == 1 &&
-                   !zst().hq().isCurrent();
-        }
-        return !grid().rowsCurrent() && firstRowColour() == ui::Color::gray();
-    };
-    const auto says = [&]() -> std::string {
-        const ui::Label& label = page ? zst().noDataLabel() : grid().noConnectionLabel();
-        return label.isHidden() ? std::string() : label.stringValue();
-    };
+    const auto greyed = [&] { return this->greyed(c.page); };
+    const auto says = [&] { return this->says(c.page); };
 
     driver.quoteBroker().holdReplies(true);
     const std::size_t sent = driver.quoteBroker().requests().size();
@@ -310,6 +317,53 @@ TEST_P(KeptThroughALostAnswer, ASlowRefreshKeepsTheFiguresBrightUntilItsAnswerIs
     EXPECT_FALSE(greyed());
     EXPECT_EQ(says(), "");
 }
+
+using TheStockAskedAgain = KeptThroughALostAnswer;
+
+// The code of the stock in sight typed once more and chosen in the wizard, on its own chart, while
+// the line is slow: the figures on show are current, so they are refreshed as the refresh loop
+// would, bright and without words until the answer is overdue; then they grey under the waiting
+// words, and the answer makes them current again.
+TEST_P(TheStockAskedAgain, KeepsItsCurrentFiguresBrightUntilTheAnswerIsOverdue) {
+    const Case& c = GetParam();
+    const bool kline = c.page == Page::KLine;
+    view().getHQProcess("600000", 1, EUMainView::kStockPage, kline ? 2 : 1, -1);
+    ASSERT_TRUE(
+        AppDriver::waitUntil([&] { return kline ? chart().model().showsBars() : minutes().showsMinutes(); }));
+    settleBroker();
+    ASSERT_FALSE(greyed(c.page));
+
+    driver.quoteBroker().holdReplies(true);
+    const std::size_t sent = driver.quoteBroker().requests().size();
+    typeKeys(view(), "600000");
+    pressKey(view(), ui::key::Return, "\r");
+    ASSERT_TRUE(AppDriver::waitUntil([&] { return driver.quoteBroker().requests().size() > sent; }));
+    AppDriver::settle();
+    EXPECT_EQ(view().getHQCurrFunc(), EUMainView::kStockPage);
+    EXPECT_EQ(zst().gpcode(), "600000");
+    EXPECT_FALSE(greyed(c.page));
+    EXPECT_EQ(says(c.page), "");
+
+    driver.clock().advance(KeptFigures::kOverdueSeconds - 0.5);
+    AppDriver::settle();
+    EXPECT_FALSE(greyed(c.page));
+    EXPECT_EQ(says(c.page), "");
+
+    driver.clock().advance(0.5);
+    AppDriver::settle();
+    EXPECT_TRUE(greyed(c.page));
+    EXPECT_EQ(says(c.page), kWaiting);
+
+    driver.quoteBroker().holdReplies(false);
+    settleBroker();
+    EXPECT_FALSE(greyed(c.page));
+    EXPECT_EQ(says(c.page), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(StockPages, TheStockAskedAgain,
+                         ::testing::Values(Case{"KLine", Page::KLine, 4617},
+                                           Case{"Minutes", Page::Minutes, 4617}),
+                         caseName);
 
 using TheListComeBackTo = KeptThroughALostAnswer;
 

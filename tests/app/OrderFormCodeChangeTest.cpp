@@ -34,8 +34,14 @@
 #include "views/trade/ETradeMainView.h"
 #include "views/trade/ETradeWTView.h"
 #include "views/trade/FastTradeWTWindowController.h"
+#include "views/trade/OrderFormRules.h"
 
 namespace {
+
+// The lookup of the code has ended: its outcome, not the waiting words, is in the name's place.
+bool lookupEnded(const std::string& name) {
+    return !name.empty() && name != orderform::kLookingUpText;
+}
 
 using simbroker::TradeRequestRecord;
 
@@ -173,7 +179,7 @@ protected:
         for (int i = 0; i < 12 && form->maxbuysellLabel().stringValue().empty(); ++i) {
             answerOne();
             const Figures f = figures();
-            EXPECT_TRUE(f.name.empty() || f.name == name) << f.name;
+            EXPECT_TRUE(f.name.empty() || f.name == orderform::kLookingUpText || f.name == name) << f.name;
             EXPECT_TRUE(f.levels == 0 || f.bestBid == bid) << f.bestBid;
         }
         ASSERT_FALSE(form->maxbuysellLabel().stringValue().empty());
@@ -299,7 +305,7 @@ TEST_F(OrderFormCodeChange, TheOldCodesFiguresGoAtOnceAndOnlyTheNewCodesAnswersF
         expectEmpty("");
         AppDriver::type(&form->gpcodeText(), "4");
         ASSERT_TRUE(runMainLoopUntil([&] { return brokerSaw({kLookup}, "600004", mark); }, 120));
-        expectEmpty("");
+        expectEmpty(orderform::kLookingUpText);
         // The lookup's answer names the stock; the quote brings its levels and limits.
         answerOne();
         EXPECT_EQ(figures().name, driver.backOffice().name("600004"));
@@ -313,7 +319,7 @@ TEST_F(OrderFormCodeChange, TheOldCodesFiguresGoAtOnceAndOnlyTheNewCodesAnswersF
         form->refreshHqData();
         ASSERT_TRUE(runMainLoopUntil([&] { return formRequests().size() > mark; }, 120));
         replaceCode("600010");
-        expectEmpty("");
+        expectEmpty(orderform::kLookingUpText);
         answerUntilTheMaximumOf("600010", mark + 1);
         EXPECT_EQ(figures().name, driver.backOffice().name("600010"));
         gate->open();
@@ -371,7 +377,7 @@ TEST_F(OrderFormCodeChange, ALookupThatFailsLeavesTheFormEmpty) {
             ASSERT_TRUE(runMainLoopUntil(
                 [&] {
                     driver.clock().advance(0);
-                    return !form->gpnameLabel().stringValue().empty();
+                    return lookupEnded(form->gpnameLabel().stringValue());
                 },
                 120));
             AppDriver::settle();

@@ -34,9 +34,15 @@
 #include "views/trade/ETradeUserInfoView.h"
 #include "views/trade/ETradeWTCancelView.h"
 #include "views/trade/ETradeWTView.h"
+#include "views/trade/OrderFormRules.h"
 #include "views/trade/TradeGridCells.h"
 
 namespace {
+
+// The lookup of the code has ended: its outcome, not the waiting words, is in the name's place.
+bool lookupEnded(const std::string& name) {
+    return !name.empty() && name != orderform::kLookingUpText;
+}
 
 using simbroker::TradeRequestRecord;
 
@@ -326,7 +332,7 @@ TEST_F(OrderFormSidesAndAccounts, AKindKeepsItsSideOnceItsCodeIsKnown) {
             expectSide(c.buy ? "最大可买:" : "最大可卖:");
         }
         typeCode(form, "600000");
-        ASSERT_TRUE(runUntil(form, [&] { return !form.gpnameLabel().stringValue().empty(); }));
+        ASSERT_TRUE(runUntil(form, [&] { return lookupEnded(form.gpnameLabel().stringValue()); }));
         SCOPED_TRACE("after the code");
         expectSide(c.maximumAfter);
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "FakeTransport.h"
 #include "ReplyBuilder.h"
 #include "platform/NetworkInterfaces.h"
@@ -477,10 +479,12 @@ TEST_F(TradeLink, AnUnansweredQueryInFlightIsGivenUpForAConfirmedRequestWithinTh
         }
         tickAt(confirmedAt, c.givenUpAt);
         EXPECT_EQ(written(), (std::vector<int>{51, 9}));
-        // The query's page hears that it timed out, as from any time-out.
+        // The query's page hears that it timed out, as from any time-out, but with no alert over
+        // the order.
         ASSERT_EQ(viewA.got.size(), 1u);
         EXPECT_EQ(viewA.got[0].reqIndex, 51);
         EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "T-100");
+        EXPECT_FALSE(viewA.got[0].tip);
         // Its answer, should it come now, is no answer to the order, which gets its own.
         answer(winA, 51);
         EXPECT_TRUE(viewB.got.empty());
@@ -492,6 +496,70 @@ TEST_F(TradeLink, AnUnansweredQueryInFlightIsGivenUpForAConfirmedRequestWithinTh
         EXPECT_EQ(written(), (std::vector<int>{51, 9, 5}));
         answer(winA, 5);
         EXPECT_EQ(comm.timeoutCount(), 0) << "the answers that came count the line as sound";
+    }
+}
+
+// What the customer waits on without a confirmation (the lookup of a code just typed) is not held
+// behind an unanswered query of the program's own for a whole time-out either, yet it keeps its
+// place in the queue; only a confirmed request cuts short an awaited one in flight.
+TEST_F(TradeLink, AnAwaitedRequestCutsShortTheProgramsQueryInFlightButNotAnotherAwaitedOne) {
+    enum class Kind { Program, Awaited, Confirmed };
+    const struct {
+        const char* name;
+        Kind inFlight;
+        Kind behind;
+        bool givenUp;  // at the short limit, rather than at the job's time-out
+    } cases[] = {
+        {"program query, then a lookup", Kind::Program, Kind::Awaited, true},
+        {"program query, then another", Kind::Program, Kind::Program, false},
+        {"a lookup, then another", Kind::Awaited, Kind::Awaited, false},
+        {"a lookup, then an order", Kind::Awaited, Kind::Confirmed, true},
+        {"an order, then a lookup", Kind::Confirmed, Kind::Awaited, false},
+    };
+    const auto sendAs = [&](Kind kind, std::int32_t window, std::int16_t req) {
+        std::optional<ETradeComm::Awaited> awaited;
+        std::optional<ETradeComm::Confirmed> confirmed;
+        if (kind == Kind::Awaited) {
+            awaited.emplace(comm);
+        } else if (kind == Kind::Confirmed) {
+            confirmed.emplace(comm);
+        }
+        send(window, req);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        viewA.got.clear();
+        transport.log.writes.clear();
+        connectAndLogIn();
+        comm.njobtimeout = 25;
+        const std::int64_t sent = transport.clock;
+        sendAs(c.inFlight, winA, 5);  // never answered
+        sendAs(c.behind, winB, 62);
+        send(winA, 6);  // the program asks on: newest first, ahead of an awaited one too
+        const bool confirmedBehind = c.behind == Kind::Confirmed;
+        EXPECT_EQ(comm.queuedRequestIndexes(), confirmedBehind ? (std::vector<std::int16_t>{5, 62, 6})
+                                                               : (std::vector<std::int16_t>{5, 6, 62}));
+        tickAt(sent, ETradeComm::kYieldSeconds);
+        EXPECT_EQ(written(), (std::vector<int>{5}));
+        tickAt(sent, ETradeComm::kYieldSeconds + 1);
+        if (!c.givenUp) {
+            EXPECT_EQ(written(), (std::vector<int>{5}));
+            tickAt(sent, 26);
+        }
+        EXPECT_EQ(written(), (std::vector<int>{5, confirmedBehind ? 62 : 6}));
+        // Given up early, the query's page is told without an alert over what the customer does;
+        // at its own time-out, as ever.
+        ASSERT_EQ(viewA.got.size(), 1u);
+        EXPECT_EQ(viewA.got[0].sign + viewA.got[0].number, "T-100");
+        EXPECT_EQ(viewA.got[0].tip, !c.givenUp);
+        if (confirmedBehind) {
+            answer(winB, 62);
+            answer(winA, 6);
+        } else {
+            answer(winA, 6);
+            answer(winB, 62);
+        }
+        EXPECT_EQ(comm.queuedRequests(), 0u);
     }
 }
 

@@ -100,9 +100,9 @@ DataFxtComponent::~DataFxtComponent() {
     feed_.reset();
 }
 
-void DataFxtComponent::loadStock(const std::string& gpcode, std::int32_t setcode) {
+void DataFxtComponent::loadStock(const std::string& gpcode, std::int32_t setcode, bool current) {
     if (feed_) {
-        feed_->loadStock(gpcode, setcode);
+        feed_->loadStock(gpcode, setcode, current);
     }
 }
 

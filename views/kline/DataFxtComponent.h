@@ -46,7 +46,7 @@ public:
     // --- The quote server (made with the hub) ------------------------------------------------------
     // Opens or reloads a stock: the chart empties and asks for its newest bars (request 1 with snapshot
     // and ticks).
-    void loadStock(const std::string& gpcode, std::int32_t setcode);
+    void loadStock(const std::string& gpcode, std::int32_t setcode, bool current = false);
     // The host's refresh timer: snapshot and ticks (request 4), and the newest bar follows them; a load
     // whose answer failed is asked again instead.
     void refreshStock();

@@ -85,7 +85,7 @@ void KLineFeed::send(FxtRequestIndex index, std::function<void(QuoteAnswer<CombD
 
 // --- Requests ------------------------------------------------------------------------------------
 
-void KLineFeed::loadStock(const std::string& gpcode, std::int32_t setcode) {
+void KLineFeed::loadStock(const std::string& gpcode, std::int32_t setcode, bool current) {
     KLineModel& model = chart_.model();
     const bool shown = model.currInfo().gpcode == gpcode && model.currInfo().setcode == setcode;
     const std::string name = shown && !model.currInfo().gpname.empty()
@@ -114,7 +114,11 @@ void KLineFeed::loadStock(const std::string& gpcode, std::int32_t setcode) {
         model.resetForReload();
         chart_.redraw();
     }
-    kept_.waiting();
+    if (current && keptBars_) {
+        kept_.refreshing();
+    } else {
+        kept_.waiting();
+    }
     const std::uint64_t serial = ++loadSerial_;
     send(kFxtOpen, [this, serial](QuoteAnswer<CombDataResult> answer) {
         if (serial == loadSerial_) {

@@ -41,7 +41,9 @@ public:
     // Opens or reloads a stock (request 1): the chart is emptied, titled with the stock asked for (its
     // name from the code tables, or its code), and asks for its newest bars. Bars the chart holds of
     // that stock stay instead, in grey, until the answer replaces them.
-    void loadStock(const std::string& gpcode, std::int32_t setcode);
+    // `current`: the bars on show are this stock's and current (the stock asked for again in sight);
+    // they stay bright, as under a refresh, until the answer is overdue.
+    void loadStock(const std::string& gpcode, std::int32_t setcode, bool current = false);
     // The refresh timer's request (4): snapshot and ticks, and the newest bar follows them. A load that
     // failed is sent again instead.
     void refresh();

@@ -159,7 +159,12 @@ void EUZst::getHqData(const std::string& code, std::int32_t setcode, bool reload
     load(code, setcode, reload, false);
 }
 
-void EUZst::load(const std::string& code, std::int32_t setcode, bool reload, bool owed) {
+void EUZst::askAgain(const std::string& code, std::int32_t setcode, bool reload) {
+    routineReload_ = false;
+    load(code, setcode, reload, false, figuresCurrent());
+}
+
+void EUZst::load(const std::string& code, std::int32_t setcode, bool reload, bool owed, bool current) {
     hideCrosses();
     ++loadSerial_;
     loadWaiting_ = true;
@@ -182,7 +187,7 @@ void EUZst::load(const std::string& code, std::int32_t setcode, bool reload, boo
     }
     // The page says that it waits from the call on, however long its request waits to go out; a
     // reload the page owes itself leaves the stock's figures as a refresh does.
-    if (owed && !otherStock) {
+    if ((owed || current) && !otherStock) {
         kept_.refreshing();
     } else {
         kept_.waiting();
@@ -200,7 +205,7 @@ void EUZst::load(const std::string& code, std::int32_t setcode, bool reload, boo
         // The chart empties itself and asks for its bars, the snapshot and the ticks.
         fxt_->setTickCount(tick_->showNum());
         fxt_->feed()->setFinanceFlag(financeShowFlag_);
-        fxt_->loadStock(code, setcode);
+        fxt_->loadStock(code, setcode, current && !otherStock);
         return;
     }
     fxt_->feed()->dropOutstanding();
@@ -542,6 +547,18 @@ void EUZst::quoteLineChanged() {
     if (fxt_->feed() != nullptr) {
         fxt_->feed()->quoteLineChanged();
     }
+}
+
+bool EUZst::figuresCurrent() const {
+    if (loadWaiting_ || reloadFlag_ || kept_.notCurrent()) {
+        return false;
+    }
+    if (showFlag_ != 2) {
+        return showFlag_ == 1 && zst_->showsMinutes();
+    }
+    const KLineFeed* feed = fxt_->feed();
+    return feed != nullptr && !feed->reloadPending() && !feed->kept().notCurrent() &&
+           fxt_->model().showsBars();
 }
 
 void EUZst::getRefreshData() {

@@ -59,6 +59,12 @@ public:
     // replaces them. The words follow the bar.
     void quoteLineChanged();
     void getRefreshData();
+    // The figures on show are the answer to the last load and refresh of the chart in sight (none of
+    // them awaited past its time, lost or owed again).
+    bool figuresCurrent() const;
+    // The stock in sight asked for again on its chart while its figures are current: loaded anew as
+    // by getHqData, its figures stay bright, as under a refresh, until the answer is overdue.
+    void askAgain(const std::string& code, std::int32_t setcode, bool reload);
     bool reloadFlag() const { return reloadFlag_; }
     void setReloadFlag(bool reload) { reloadFlag_ = reload; }
 
@@ -97,7 +103,7 @@ private:
     // The minute chart's requests; the K-line's are its feed's.
     enum RequestIndex : std::int32_t { kLoad = 1, kRefresh = 4 };
     // A load the page itself owes keeps the figures shown as a refresh does: bright until overdue.
-    void load(const std::string& code, std::int32_t setcode, bool reload, bool owed);
+    void load(const std::string& code, std::int32_t setcode, bool reload, bool owed, bool current = false);
     void sendStockPage(RequestIndex index);
     void onStockPage(RequestIndex index, std::uint64_t serial, const std::string& code, std::int32_t setcode,
                      const QuoteAnswer<CombDataResult>& answer);

@@ -1,10 +1,12 @@
 #include "views/trade/OrderFigures.h"
 
 #include <cstdlib>
+#include <optional>
 #include <utility>
 
 #include "quote/EGetData.h"
 #include "quote/HqSnapshot.h"
+#include "trade/ETradeComm.h"
 #include "trade/TradeReplies.h"
 #include "views/trade/detail/PageHub.h"
 
@@ -181,10 +183,18 @@ void OrderFigures::lookUp() {
     forget();
     lastzqdm_ = code;
     lookup_ = Lookup::Pending;
+    // Not a name: the stock's name stays unknown until the answer gives it.
+    form_.showName(kLookingUpText, false);
     if (link_ == nullptr || laterIfWaiting(kLookupRequest, [this] { lookUp(); })) {
         return;
     }
     const std::uint64_t asked = figures_;
+    // The customer waits on it: a query the program asked by itself, unanswered, does not hold it
+    // for a whole time-out.
+    std::optional<ETradeComm::Awaited> awaited;
+    if (ETradeComm* comm = hub_.g_TradeComm()) {
+        awaited.emplace(*comm);
+    }
     link_->sendSecurityInfo(kLookupRequest, code, 0, [this, code, asked](const TradeAnswer& answer) {
         onLookup(code, asked, answer);
     });

@@ -144,6 +144,7 @@ bool kindCanBeOrdered(int kind) {
 
 const char* const kUnsupportedKindText = "暂不支持该委托类别,请选择其它交易功能!";
 const char* const kIndexNameText = "指数不能交易";
+const char* const kLookingUpText = "正在查询...";
 const char* const kIndexText = "该品种不能进行此操作";
 
 std::optional<CheckFailure> checkOrder(const OrderEntry& e) {

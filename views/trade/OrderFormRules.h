@@ -62,6 +62,9 @@ bool kindCanBeOrdered(int kind);
 extern const char* const kUnsupportedKindText;
 // What an index's code is told: in the name's place at once, and by the order button.
 extern const char* const kIndexNameText;
+// In the name's place from the code's last digit until the lookup has answered, however long a
+// slow line holds it.
+extern const char* const kLookingUpText;
 extern const char* const kIndexText;
 
 // Where the lookup of the code in the field stands. The code's market and shareholder account come

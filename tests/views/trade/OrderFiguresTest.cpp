@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -154,13 +155,66 @@ TEST_F(OrderFiguresTest, TheChainReportsItsAnswersInTheOrderTheyCome) {
     ASSERT_TRUE(chainDone());
     // The lookup tells the market before the account and the name; the quote comes before the
     // maximum, which the quote's price is needed for.
-    const std::vector<std::string> expected = {
-        "looked up", "account A100000001",     "name 浦发银行", "name 浦发银行", "funds",
-        "quote",     "maximum " + form.maximum};
+    const std::vector<std::string> expected = {std::string("name ") + orderform::kLookingUpText,
+                                               "looked up",
+                                               "account A100000001",
+                                               "name 浦发银行",
+                                               "name 浦发银行",
+                                               "funds",
+                                               "quote",
+                                               "maximum " + form.maximum};
     EXPECT_EQ(form.reports, expected);
     EXPECT_EQ(figures->market(), 1);
     EXPECT_TRUE(figures->lookedUp("600000"));
     EXPECT_GT(figures->limitUpTicks(), figures->limitDownTicks());
+}
+
+// From the code on, the name's place says that the lookup is on its way, for as long as its answer
+// is held; whatever ends the lookup takes that place, and nothing puts the waiting words back.
+TEST_F(OrderFiguresTest, TheNameSaysTheLookupIsOnItsWayUntilItEnds) {
+    enum class Ending { Answer, Unreadable, TimeOut };
+    const struct {
+        const char* what;
+        const char* code;
+        Ending ending;
+        const char* name;
+    } cases[] = {
+        {"found", "600000", Ending::Answer, "浦发银行"},
+        {"not listed", "830001", Ending::Answer, "证券代码不存在"},
+        {"unreadable", "600000", Ending::Unreadable, "应答包错误信息处理失败"},
+        {"lost", "000001", Ending::TimeOut, "查询超时"},
+    };
+    start("880012", "123456", 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        form.reports.clear();
+        gate->close();
+        hold({62});
+        if (c.ending == Ending::Unreadable) {
+            std::lock_guard lock(heldMutex);
+            spoiled = {62};
+        }
+        type(c.code);
+        EXPECT_EQ(form.name, orderform::kLookingUpText);
+        ASSERT_TRUE(brokerHolds(62, c.code));
+        host.clock->advance(5);
+        EXPECT_EQ(form.name, orderform::kLookingUpText);
+        hold({});
+        if (c.ending == Ending::TimeOut) {
+            host.transport.clock += host.hub->tradeComm().njobtimeout.load() + 1;
+            host.hub->tradeComm().watchdogTick();
+        }
+        gate->release();
+        ASSERT_TRUE(host.runUntil([&] {
+            host.clock->advance(0);
+            return form.name != orderform::kLookingUpText && link->waiting() == 0;
+        }));
+        EXPECT_EQ(form.name, c.name);
+        EXPECT_EQ(form.reports.front(), std::string("name ") + orderform::kLookingUpText);
+        EXPECT_EQ(std::count(form.reports.begin(), form.reports.end(),
+                             std::string("name ") + orderform::kLookingUpText),
+                  1);
+    }
 }
 
 // Whichever answer of the first code is held when the customer types the second, nothing of the

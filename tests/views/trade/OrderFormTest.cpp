@@ -23,9 +23,15 @@
 #include "tests/views/trade/TradePanelHost.h"
 #include "views/trade/ETradeWTView.h"
 #include "views/trade/FastTradeWTWindowController.h"
+#include "views/trade/OrderFormRules.h"
 #include "views/trade/StandardTradePages.h"
 
 namespace {
+
+// The lookup of the code has ended: its outcome, not the waiting words, is in the name's place.
+bool lookupEnded(const std::string& name) {
+    return !name.empty() && name != orderform::kLookingUpText;
+}
 
 std::string money(double value) {
     char buffer[32];
@@ -201,7 +207,7 @@ TEST_F(OrderForm, ChecksRefuseAndPutTheFocusBack) {
             // An unknown code ends its lookup with the broker's word in the name's place.
             const bool known = std::string(c.code) != "830001";
             ASSERT_TRUE(host.runUntil([&] {
-                return !form.gpnameLabel().stringValue().empty() &&
+                return lookupEnded(form.gpnameLabel().stringValue()) &&
                        (!known || !form.maxbuysellLabel().stringValue().empty());
             })) << c.what;
             EXPECT_EQ(form.gpnameLabel().stringValue(),
@@ -339,7 +345,7 @@ TEST_F(OrderForm, AnIndexIsRefusedAtOnce) {
         form.cleanscreen();
         host.alerts.clear();
         type(form.gpcodeText(), c.code);
-        ASSERT_TRUE(host.runUntil([&] { return !form.gpnameLabel().stringValue().empty(); }));
+        ASSERT_TRUE(host.runUntil([&] { return lookupEnded(form.gpnameLabel().stringValue()); }));
         EXPECT_EQ(form.gpnameLabel().stringValue(), c.index ? "指数不能交易" : host.backOffice.name(c.code));
         // Nothing of an index is asked for after its lookup.
         if (c.index) {

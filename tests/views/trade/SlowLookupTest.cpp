@@ -18,6 +18,7 @@
 #include "tests/views/trade/TradePanelHost.h"
 #include "views/trade/ETradeWTView.h"
 #include "views/trade/FastTradeWTWindowController.h"
+#include "views/trade/OrderFormRules.h"
 #include "views/trade/StandardTradePages.h"
 
 namespace {
@@ -166,6 +167,7 @@ TEST(SlowLookup, NothingNamingTheAccountLeavesBeforeTheLookupAndTheOrderWaitsFor
         ASSERT_TRUE(f.host.runUntil([&] { return f.brokerSaw(kLookup, before); }));
 
         // Every request the form makes is in the trade connection's queue when its call returns.
+        EXPECT_EQ(f.form->gpnameLabel().stringValue(), orderform::kLookingUpText);
         EXPECT_EQ(f.press(), std::vector<std::string>{"正在查询证券信息,请稍候"});
         f.host.clock->advance(0.1);
         EXPECT_EQ(f.form->hostWindow()->firstResponder(), &f.form->gpnumText());
@@ -220,7 +222,7 @@ TEST(SlowLookup, TheOrderButtonSaysHowTheLookupEnded) {
                 if (c.timesOut) {
                     f.timeOut();
                 }
-                return !f.form->gpnameLabel().stringValue().empty();
+                return f.form->gpnameLabel().stringValue() != orderform::kLookingUpText;
             }));
             EXPECT_EQ(f.form->gpnameLabel().stringValue(), c.name);
             EXPECT_EQ(f.press(), std::vector<std::string>{c.message});
