@@ -34,6 +34,10 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #define SOAK_HAS_ASAN 1
 #endif
 
+#if __has_include(<valgrind/valgrind.h>)
+#include <valgrind/valgrind.h>
+#endif
+
 inline std::uint64_t envNumber(const char* name, std::uint64_t fallback) {
     const char* text = std::getenv(name);
     return text != nullptr && *text != '\0' ? std::strtoull(text, nullptr, 10) : fallback;
@@ -46,6 +50,16 @@ inline std::uint64_t soakSeed() {
 }
 inline std::uint64_t soakSeconds() {
     return envNumber("HVMB_SOAK_SECONDS", 0);
+}
+
+// True under valgrind, whose instrumentation slows every instruction down by tens of times: a
+// soak's event-loop latencies mean nothing there, and its hang bounds need room.
+inline bool underValgrind() {
+#ifdef RUNNING_ON_VALGRIND
+    return RUNNING_ON_VALGRIND != 0;
+#else
+    return false;
+#endif
 }
 
 // Bytes in use on the heap; -1 without AddressSanitizer.

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -154,6 +155,10 @@ public:
         }
         // An order or cancel whose answer is lost on the way was still carried out: the listener
         // does not ask the back office then, so the soak does.
+        recent.push_back(std::to_string(r.reqIndex) + (kind.empty() ? "" : "/" + kind) +
+                         (fault < 0 ? "" : std::string(" ") + kFaultNames[static_cast<std::size_t>(fault)]));
+        if (recent.size() > 24)
+            recent.pop_front();
         const bool lost = fault == kSilence || fault == kDrop || fault == kGarbage || fault == kSiteDies;
         if (lost && (order || kind == "200"))
             office_.answer(r);
@@ -180,6 +185,8 @@ public:
     std::mutex mutex_;
     std::array<int, kFaultKinds> injected{};
     long long arrivals = 0;
+    // The last requests received, by index and function, with the fault each met.
+    std::deque<std::string> recent;
 
 private:
     std::map<std::string, int> orderArrivals;
@@ -550,11 +557,26 @@ protected:
     }
 
     // What a hang leaves behind, for its message.
-    std::string state() const {
+    std::string state() {
         std::string text = "in flight " + std::to_string(comm().isRequestInFlight()) + ", relogin " +
                            std::to_string(comm().breloginflag.load()) + ", reconnecting " +
-                           std::to_string(reconnection_->IsReconning()) + ", queued " +
-                           std::to_string(comm().queuedRequests()) + ", unanswered:";
+                           std::to_string(reconnection_->IsReconning()) + ", trying quietly " +
+                           std::to_string(reconnection_->isTryingQuietly()) + ", queued " +
+                           std::to_string(comm().queuedRequests()) + ", link up " +
+                           std::to_string(comm().m_bconokflag) + ", connecting " +
+                           std::to_string(transport.connecting()) + ", logged in " +
+                           std::to_string(comm().tradeLoginFlag) + ", relogin owed " +
+                           std::to_string(comm().bneedreloginflag) + ", site " +
+                           std::to_string(hub->tradeSiteIndex()) + ", timers due in";
+        for (const auto& [id, t] : timers->timers)
+            text += " " + std::to_string(t.at - timers->now) + (t.interval > 0 ? " (repeating)" : "");
+        {
+            std::lock_guard lock(broker.mutex_);
+            text += ", the broker's last requests:";
+            for (const std::string& r : broker.recent)
+                text += " [" + r + "]";
+        }
+        text += ", unanswered:";
         for (const auto& [window, o] : view.open) {
             if (o.finals == 0)
                 text += " " + o.kind + " " + std::to_string(o.seq);

@@ -2,19 +2,20 @@
 // connections against the simulated broker (through the app driver), logged in with the demo account,
 // then random user actions from a seed: the keyboard wizard, F-keys, Esc, paging and arrow keys, the
 // quote list's header sorts, rows and domains, the K-line's period and indicator, orders from the order
-// form and the quick-order window, cancels, bank transfers, password changes and queries in the trade
-// panel, the panel's lock (by its button, and by itself after a one-minute span), and time passing on
-// the app clock; meanwhile the broker injects faults into the requests on both sides. While a
-// confirmation or the notice of a request's outcome waits for the customer, the lock span may pass, the
-// trade or quote server die and come back (now and then refusing the relogin), or timers run before the
-// answer; the trade server may also die right as a confirmed request reaches it. Checks: no crash (the
-// sanitizers), no hang (the event loop answers a probe posted before every action), every alert has a
-// button to answer it, every order the back office accepted shows in the day's orders queried through
-// the page once the faults stop, and the memory (the heap with LeakSanitizer's look, the RSS); and the
-// customer's own: every 确定 on a confirmation ends in the request at the broker or in a notice that it
-// was not sent, a confirmation the program closes while the session goes on is told as not sent, and
-// the notice of a request's outcome is closed by the customer's answer, never by the program. The
-// summary says how often each meeting was reached.
+// form (filled in, or typed key by key at the keyboard) and the quick-order window, cancels, bank
+// transfers, password changes and queries in the trade panel, the panel's lock (by its button, and by
+// itself after a one-minute span), and time passing on the app clock; meanwhile the broker injects
+// faults into the requests on both sides. While a confirmation or the notice of a request's outcome
+// waits for the customer, the lock span may pass, the trade or quote server die and come back (now and
+// then refusing the relogin), or timers run before the answer; the trade server may also die right as a
+// confirmed request reaches it. Checks: no crash (the sanitizers), no hang (the event loop answers a
+// probe posted before every action), every alert has a button to answer it, every order the back
+// office accepted shows in the day's orders queried through the page once the faults stop, and the
+// memory (the heap with LeakSanitizer's look, the RSS); and the customer's own: every 确定 on a
+// confirmation ends in the request at the broker or in a notice that it was not sent, a confirmation
+// the program closes while the session goes on is told as not sent, the notice of a request's outcome
+// is closed by the customer's answer, never by the program, and an order typed at the keyboard goes
+// out as typed or not at all. The summary says how often each meeting was reached.
 //
 // The short version runs a fixed number of actions with seed 1. HVMB_SOAK_SECONDS=N runs actions for
 // N seconds instead and holds the heap in use at the end to 5 % over its value after ten minutes (half
@@ -26,6 +27,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include <malloc.h>
@@ -43,6 +45,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -55,12 +58,14 @@
 #include "app/LoginWindowController.h"
 #include "app/MyWindowController.h"
 #include "platform/RunLoop.h"
+#include "platform/ui/InputTime.h"
 #include "platform/ui/TableView.h"
 #include "quote/EGetData.h"
 #include "tests/app/AppDriver.h"
 #include "tests/app/DemoLogin.h"
 #include "tests/soak/SoakSupport.h"
 #include "tests/support/RunMainLoop.h"
+#include "tests/support/WindowSystemInput.h"
 #include "tests/tools/simbroker/LoopbackSupport.h"
 #include "views/kline/KLinePeriod.h"
 #include "views/quote/EUGrid.h"
@@ -94,12 +99,15 @@ constexpr int kShortActions = 160;
 // stays within a few percent.
 constexpr int kWarmUpActions = 40;
 constexpr int kLongWarmUpActions = 3000;
-// Only a hang takes this long, however loaded the machine; the probe's bound in the short run.
-constexpr double kHangSeconds = 60;
+// Only a hang takes this long, however loaded the machine (twenty times as long under valgrind); the
+// probe's bound in the short run.
+const double kHangSeconds = underValgrind() ? 1200 : 60;
 // Past the trade heartbeat's interval, at which an idle client finds a dead server.
 constexpr double kHeartbeatSeconds = 31;
 constexpr double kShortRunLatencyBound = 30;
-// What the long run holds the event loop and the memory to.
+// What the long run holds the event loop and the memory to. The event loop's goal is held on the main
+// thread's CPU time in a probe's wait, the program's own work there: the wall-clock latency beside it
+// also counts the waits for a CPU that a loaded machine imposes, and is reported.
 constexpr double kLatencyGoal = 0.25;
 // A long run names each action whose probe waited longer than this.
 constexpr double kSlowAction = 0.1;
@@ -251,6 +259,20 @@ public:
         std::lock_guard lock(mutex_);
         return arrivals_;
     }
+    // The orders received from now on, by code, price and quantity as sent, until they are taken.
+    struct Order {
+        std::string code, price, quantity;
+    };
+    void watchOrders() {
+        std::lock_guard lock(mutex_);
+        watchingOrders_ = true;
+        orders_.clear();
+    }
+    std::vector<Order> takeOrders() {
+        std::lock_guard lock(mutex_);
+        watchingOrders_ = false;
+        return std::exchange(orders_, {});
+    }
     std::array<int, kFaultKinds> injected() {
         std::lock_guard lock(mutex_);
         return injected_;
@@ -278,6 +300,8 @@ private:
         if (r.reqIndex == 98 || r.reqIndex == 99 || r.reqIndex == 1)
             return;
         const std::string function = field(r, "FuncID");
+        if (watchingOrders_ && (function == "202" || function == "200"))
+            orders_.push_back({field(r, "F140"), field(r, "F145"), field(r, "F144")});
         if (kActingRequests.contains(r.reqIndex)) {
             ++actingArrivals_;
             if (std::exchange(holdNextActing_, false)) {
@@ -319,17 +343,25 @@ private:
     std::function<void()> heldArrived_;
     long long arrivals_ = 0;
     long long actingArrivals_ = 0;
+    bool watchingOrders_ = false;
+    std::vector<Order> orders_;
     std::array<int, kFaultKinds> injected_{};
 };
 
 // The customer in front of the alerts: every alert goes through the driver's script (which answers
 // the default button and knows which the program closed), and the soak hears of it before it is
-// answered (`shown`, which may let things happen meanwhile) and of its answer (`answered`).
+// answered (`shown`, which may let things happen meanwhile) and of its answer (`answered`). Where
+// the script would answer the default button, the customer answers the other one to what he
+// `declines`, having read it.
 class CustomerAtTheAlerts : public ui::AlertPresenter {
 public:
     CustomerAtTheAlerts(ui::ScriptedAlertPresenter& script, std::function<void(const ui::Alert&)> shown,
-                        std::function<void(const ui::Alert&, int)> answered)
-        : script_(script), shown_(std::move(shown)), answered_(std::move(answered)) {
+                        std::function<void(const ui::Alert&, int)> answered,
+                        std::function<bool(const ui::Alert&)> declines)
+        : script_(script),
+          shown_(std::move(shown)),
+          answered_(std::move(answered)),
+          declines_(std::move(declines)) {
         script_.whileWaiting([this](const ui::Alert& alert) { shown_(alert); });
         ui::installAlertPresenter(this);
     }
@@ -342,8 +374,10 @@ public:
 
     int present(const ui::Alert& alert) override {
         ++depth_;
-        const int answer = script_.present(alert);
+        int answer = script_.present(alert);
         --depth_;
+        if (answer == ui::AlertDefault && declines_(alert))
+            answer = ui::AlertAlternate;
         answered_(alert, answer);
         return answer;
     }
@@ -368,6 +402,7 @@ private:
     ui::ScriptedAlertPresenter& script_;
     std::function<void(const ui::Alert&)> shown_;
     std::function<void(const ui::Alert&, int)> answered_;
+    std::function<bool(const ui::Alert&)> declines_;
     int depth_ = 0;
     int opened_ = 0;
     int outcomesOpened_ = 0;
@@ -396,6 +431,14 @@ constexpr std::array<const char*, kMeetingKinds> kMeetingNames = {
     "quote server killed with an outcome notice open",
     "answered after a delay"};
 
+// An order as the customer typed it.
+struct TypedOrder {
+    std::string code;
+    std::string price;
+    std::string quantity;
+    bool confirmationShown = false;
+};
+
 struct Figures {
     int actions = 0;
     std::map<std::string, int> byKind;
@@ -403,6 +446,11 @@ struct Figures {
     int relogins = 0;
     int unlocks = 0;
     int ordersSent = 0;
+    // Orders typed at the keyboard, those of them that reached the broker (each as typed), and the
+    // confirmations the customer declined for showing something else.
+    int typedOrders = 0;
+    int typedOrdersSent = 0;
+    int typedConfirmationsDeclined = 0;
     int cancelsSent = 0;
     int timePassed = 0;
     double worstLatency = 0;
@@ -474,33 +522,39 @@ protected:
     // Runs the loop until nothing more can happen before time passes, lets time pass while requests
     // are still open, and stops once the client is quiet. False on a hang.
     bool settle() {
-        const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                 std::chrono::duration<double>(kHangSeconds));
+        const auto deadline = hangDeadline();
         for (int turn = 0; turn < 20; ++turn) {
-            const Wait wait = runUntilDoneOrIdle(
-                [&] {
-                    driver.clock().advance(0);
-                    return false;
-                },
-                [&] {
-                    const std::uint64_t quote = driver.quoteBroker().mark();
-                    const std::uint64_t trade = driver.tradeBroker().mark();
-                    return std::function<bool()>([this, quote, trade] {
-                        return driver.quoteBroker().caughtUp(quote) && driver.tradeBroker().caughtUp(trade);
-                    });
-                },
-                [&] {
-                    return std::make_tuple(transport.events(), broker.arrivals(),
-                                           driver.alerts().shown().size());
-                },
-                [&] { return transport.connecting(); }, deadline);
-            if (wait == Wait::Hang)
+            if (untilIdle(deadline) == Wait::Hang)
                 return false;
             if (!busy())
                 return true;
             letTimePass();
         }
         return !busy();
+    }
+    static Clock::time_point hangDeadline() {
+        return Clock::now() +
+               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(kHangSeconds));
+    }
+    // Runs the loop until nothing more can happen before time passes: what the broker answers by then
+    // has arrived.
+    Wait untilIdle(Clock::time_point deadline) {
+        return runUntilDoneOrIdle(
+            [&] {
+                driver.clock().advance(0);
+                return false;
+            },
+            [&] {
+                const std::uint64_t quote = driver.quoteBroker().mark();
+                const std::uint64_t trade = driver.tradeBroker().mark();
+                return std::function<bool()>([this, quote, trade] {
+                    return driver.quoteBroker().caughtUp(quote) && driver.tradeBroker().caughtUp(trade);
+                });
+            },
+            [&] {
+                return std::make_tuple(transport.events(), broker.arrivals(), driver.alerts().shown().size());
+            },
+            [&] { return transport.connecting(); }, deadline);
     }
 
     // Something the client still waits for: a request in flight or queued, a relogin, a page's chain.
@@ -713,6 +767,107 @@ protected:
         AppDriver::click(&form->doneButton());
         ++figures.ordersSent;
         return kind == 0 ? "buy" : "sell";
+    }
+    // The customer types a buy at the keyboard, 100 ms a key, through the window system's path with
+    // the keys' moments: the code, a pause (none, or long enough for the form's answers to put the
+    // market's price into the price field and the focus there), then Return, his price, Return, the
+    // quantity, Return. He reads the confirmation and declines one that shows anything but what he
+    // typed; whatever the faults and the pause, no order goes out but the one typed (typedOrderSent).
+    std::string typedOrder() {
+        view().getTradeProcess("", -1, 6101, 0, -1, "");
+        ETradeWTView* form = orderForm();
+        if (form == nullptr)
+            return "order form missing";
+        form->cleanscreen();
+        // A moment to reach for the field: what the last answer set off in its first moment has run.
+        driver.clock().advance(1);
+        AppDriver::settle();
+        form = orderForm();
+        if (form == nullptr)
+            return "order form missing";
+        QPointer<QWidget> window = form->window();
+        test_input::click(form->gpcodeText(), ui::inputNow());
+        AppDriver::settle();
+        form = orderForm();
+        if (form == nullptr || window == nullptr || window->focusWidget() != &form->gpcodeText())
+            return "typed order without the code's focus";
+        const auto [code, price] = pick(std::vector<std::pair<std::string, std::string>>{
+            {"600000", "10.00"}, {"600000", "10.20"}, {"000001", "12.00"}, {"000001", "12.30"}});
+        typing = TypedOrder{code, price, std::to_string(100 * between(1, 3))};
+        broker.watchOrders();
+        ++figures.typedOrders;
+        const double pause = pick(std::vector<double>{0, 0, 0.5, 1, 2});
+        const std::string name = pause > 0 ? "typed order after a pause" : "typed order";
+        if (!typeKeys(window, code))
+            return name;
+        if (pause > 0) {
+            if (!settle())
+                return name;
+            driver.clock().advance(pause);
+            AppDriver::settle();
+        }
+        if (!typeKeys(window, "\r" + price + "\r" + typing->quantity + "\r"))
+            return name;
+        // Told to wait for the form's answers, he presses Return again once they are in.
+        if (!typing->confirmationShown && settle() && window != nullptr && (form = orderForm()) != nullptr &&
+            window->focusWidget() == &form->gpnumText())
+            typeKeys(window, "\r");
+        return name;
+    }
+    // False on a hang.
+    bool typeKeys(const QPointer<QWidget>& window, const std::string& text) {
+        for (const char c : text) {
+            if (window == nullptr)
+                return true;
+            const Qt::Key code = c == '\r'  ? Qt::Key_Return
+                                 : c == '.' ? Qt::Key_Period
+                                            : Qt::Key(Qt::Key_0 + (c - '0'));
+            test_input::keyClick(*window, code, QString(QChar(c)), ui::inputNow());
+            // Within the 100 ms to the next key the broker's answers come in, or some of them.
+            if (between(0, 2) == 0 && untilIdle(hangDeadline()) == Wait::Hang)
+                return false;
+            AppDriver::settle();
+            driver.clock().advance(0.1);
+            AppDriver::settle();
+        }
+        return true;
+    }
+    // The customer's reading of a confirmation while he types an order: 确定 only on what he typed.
+    bool declinesConfirmation(const ui::Alert& alert) {
+        if (!typing || wordOf(alert) != "委托")
+            return false;
+        typing->confirmationShown = true;
+        const std::string& text = alert.message;
+        const std::size_t quantity = text.find("委托数量:   " + typing->quantity);
+        const std::size_t after = quantity + std::string("委托数量:   ").size() + typing->quantity.size();
+        const bool asTyped = text.find("股票代码:   " + typing->code + " ") != std::string::npos &&
+                             text.find("委托价格:   " + typing->price + "\r") != std::string::npos &&
+                             quantity != std::string::npos && after < text.size() &&
+                             (text[after] < '0' || text[after] > '9');
+        if (!asTyped)
+            ++figures.typedConfirmationsDeclined;
+        return !asTyped;
+    }
+    // Once the typed order's action has settled: what reached the broker meanwhile is the order typed,
+    // once at most.
+    void typedOrderSent() {
+        if (!typing)
+            return;
+        const std::vector<FaultyBroker::Order> orders = broker.takeOrders();
+        for (const FaultyBroker::Order& o : orders) {
+            if (o.code != typing->code || o.price != typing->price || o.quantity != typing->quantity)
+                figures.problems.push_back("typed " + typing->code + " " + typing->price + " x " +
+                                           typing->quantity + ", sent " + o.code + " " + o.price + " x " +
+                                           o.quantity + " in action " + std::to_string(figures.actions) +
+                                           " (seed " + std::to_string(soakSeed()) +
+                                           "); the actions before it: " + recentActions());
+        }
+        if (orders.size() > 1)
+            figures.problems.push_back("a typed order sent " + std::to_string(orders.size()) +
+                                       " times in action " + std::to_string(figures.actions) + " (seed " +
+                                       std::to_string(soakSeed()) + ")");
+        figures.typedOrdersSent += static_cast<int>(orders.size());
+        typing.reset();
     }
     std::string cancel() {
         view().getTradeProcess("", -1, 6104, 7, -1, "");
@@ -1160,8 +1315,10 @@ protected:
             name = quoteList();
         else if (roll < 52)
             name = kline();
-        else if (roll < 64)
+        else if (roll < 60)
             name = order();
+        else if (roll < 64)
+            name = typedOrder();
         else if (roll < 70)
             name = quickOrder();
         else if (roll < 78)
@@ -1184,11 +1341,13 @@ protected:
         brokerAnswersAgain();
         judgeConfirmed(false);
         ++figures.actions;
+        typedOrderSent();
         ++figures.byKind[name];
         lookAtAlerts();
         if (*latency < 0 || !quiet) {
             ADD_FAILURE() << "hang after action " << figures.actions << " (" << name << "): " << state()
-                          << "; the last actions: " << recentActions() << "; the last alerts: " << recentAlertTexts();
+                          << "; the last actions: " << recentActions()
+                          << "; the last alerts: " << recentAlertTexts();
             return false;
         }
         double& worstOfKind = figures.worstByKind[name];
@@ -1260,7 +1419,8 @@ protected:
     // The customer's check (see customerSees).
     std::unique_ptr<CustomerAtTheAlerts> customer = std::make_unique<CustomerAtTheAlerts>(
         driver.alerts(), [this](const ui::Alert& a) { customerSees(a); },
-        [this](const ui::Alert& a, int answer) { customerAnswered(a, answer); });
+        [this](const ui::Alert& a, int answer) { customerAnswered(a, answer); },
+        [this](const ui::Alert& a) { return declinesConfirmation(a); });
     std::vector<OpenAlert> openAlerts;
     std::vector<Confirmed> confirmed;
     std::map<std::string, int> toldNotSent;
@@ -1270,6 +1430,8 @@ protected:
     std::uint64_t plannedStops = 0;
     std::deque<std::string> lastActions;
     std::deque<std::string> recentAlerts;
+    // The order being typed at the keyboard, until its action has settled.
+    std::optional<TypedOrder> typing;
 };
 
 TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
@@ -1312,6 +1474,10 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
         "day's orders %zu; alerts answered %d; relogins %d, unlocks %d, times the clock moved on %d\n",
         figures.ordersSent, figures.cancelsSent, accepted, listed, figures.alerts, figures.relogins,
         figures.unlocks, figures.timePassed);
+    std::printf(
+        "soak: gui: orders typed at the keyboard %d: at the broker as typed %d; confirmations declined for "
+        "showing other than what was typed %d\n",
+        figures.typedOrders, figures.typedOrdersSent, figures.typedConfirmationsDeclined);
     std::printf("soak: gui: meetings:");
     for (int m = 0; m < kMeetingKinds; ++m)
         std::printf(" %s %d%s", kMeetingNames[static_cast<std::size_t>(m)],
@@ -1323,11 +1489,10 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
         figures.confirmationsClosedTold, figures.confirmationsEndedWithSession, figures.outcomeNotices,
         figures.outcomeNoticesClosed);
     std::printf(
-        "soak: gui: worst event-loop latency %.1f ms (after %s; goal %.0f ms), most CPU time in a probe's "
-        "wait "
-        "%.1f ms; %d actions over %.0f ms; the worst after each kind:",
-        figures.worstLatency * 1000, figures.worstAction.c_str(), kLatencyGoal * 1000,
-        figures.worstCpu * 1000, figures.slowActions, kSlowAction * 1000);
+        "soak: gui: worst event-loop latency %.1f ms (after %s), most CPU time in a probe's wait %.1f ms "
+        "(goal %.0f ms); %d actions over %.0f ms; the worst after each kind:",
+        figures.worstLatency * 1000, figures.worstAction.c_str(), figures.worstCpu * 1000,
+        kLatencyGoal * 1000, figures.slowActions, kSlowAction * 1000);
     for (const auto& [kind, worst] : figures.worstByKind)
         std::printf(" %s %.1f;", kind.c_str(), worst * 1000);
     std::printf("\n");
@@ -1353,10 +1518,16 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
 
     for (const auto& problem : figures.problems)
         ADD_FAILURE() << problem;
-    EXPECT_LT(figures.worstLatency, kShortRunLatencyBound);
+    // Under valgrind the latencies are printed, not held: they measure its instrumentation.
+    if (!underValgrind()) {
+        EXPECT_LT(figures.worstLatency, kShortRunLatencyBound);
+    }
     if (seconds > 0) {
-        EXPECT_LT(figures.worstLatency, kLatencyGoal) << "worst event-loop latency";
-        if (rssStart > 0) {
+        if (!underValgrind()) {
+            EXPECT_LT(figures.worstCpu, kLatencyGoal) << "most CPU time in a probe's wait";
+        }
+        // valgrind's own memory grows in the process beside the program's.
+        if (rssStart > 0 && !underValgrind()) {
             EXPECT_LT(double(rssEnd - rssStart), kRssGrowthLimit * double(rssStart)) << "RSS growth";
         }
         if (figures.heapReference > 0) {
