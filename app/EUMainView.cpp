@@ -340,7 +340,7 @@ void EUMainView::getHQProcess(const std::string& gpcodeIn, std::int32_t gpSetcod
             // paraTwo 2.)
             if (pageShown && paraTwo != 2 && !chartSwitched && page.gpcode() == loadCode &&
                 page.setcode() == loadMarket) {
-                euZst_->askAgain(loadCode, loadMarket, paraTwo != 2);
+                euZst_->askAgain(loadCode, loadMarket, true);
                 return;
             }
             euZst_->getHqData(loadCode, loadMarket, paraTwo != 2);

@@ -43,30 +43,29 @@ public:
     // before every request the program asks by itself, after the confirmed ones before it, and is
     // never overtaken by a later one.
     bool AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objIndex, std::int16_t reqIndex);
-    // While one lives, the next request handed to AsyncSendData is one the customer confirmed (an
-    // order, a cancel, a transfer, a repayment, a password change); what its view sends from inside
-    // that call is not. Main run loop only.
-    class Confirmed {
+    // While one lives, the next request handed to AsyncSendData carries the mark; what its view sends
+    // from inside that call does not. Main run loop only.
+    class NextRequestMark {
     public:
-        explicit Confirmed(ETradeComm& comm) : comm_(comm) { comm_.confirmedNext_ = true; }
-        ~Confirmed() { comm_.confirmedNext_ = false; }
-        Confirmed(const Confirmed&) = delete;
-        Confirmed& operator=(const Confirmed&) = delete;
+        NextRequestMark(const NextRequestMark&) = delete;
+        NextRequestMark& operator=(const NextRequestMark&) = delete;
+
+    protected:
+        explicit NextRequestMark(bool& next) : next_(next) { next_ = true; }
+        ~NextRequestMark() { next_ = false; }
 
     private:
-        ETradeComm& comm_;
+        bool& next_;
     };
-    // While one lives, the next request handed to AsyncSendData is one the customer waits on
-    // without having confirmed it (the lookup of a code just typed). Main run loop only.
-    class Awaited {
+    // The customer confirmed it: an order, a cancel, a transfer, a repayment, a password change.
+    class Confirmed : NextRequestMark {
     public:
-        explicit Awaited(ETradeComm& comm) : comm_(comm) { comm_.awaitedNext_ = true; }
-        ~Awaited() { comm_.awaitedNext_ = false; }
-        Awaited(const Awaited&) = delete;
-        Awaited& operator=(const Awaited&) = delete;
-
-    private:
-        ETradeComm& comm_;
+        explicit Confirmed(ETradeComm& comm) : NextRequestMark(comm.confirmedNext_) {}
+    };
+    // The customer waits on it without having confirmed it: the lookup of a code just typed.
+    class Awaited : NextRequestMark {
+    public:
+        explicit Awaited(ETradeComm& comm) : NextRequestMark(comm.awaitedNext_) {}
     };
     // Seconds a request of the program's own in flight keeps the line once a confirmed or an
     // awaited request waits behind it (an awaited one in flight, once a confirmed one does); then it
