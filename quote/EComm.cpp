@@ -90,6 +90,8 @@ void EComm::writeHeadLocked() {
     m_straybytes = 0;
     m_nobjIndex = head.nobjIndex;
     m_nreqIndex = head.nreqIndex;
+    // The head is the one that waited, of the rank that was waiting.
+    m_flightRank = m_waitingRank;
     brecvingflag = true;
     socket_.write(head.senddata);
 }
@@ -482,6 +484,16 @@ void EComm::watchdogTick() {
     if (btimeoutposted || (!brecvingflag && !bconnflag && !btunnelwait)) {
         return;
     }
+    if (yieldDue()) {
+        btimeoutposted = true;
+        const std::uint64_t attempt = m_sendseq;
+        transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), attempt] {
+            if (alive.lock()) {
+                endYieldedRequest(attempt);
+            }
+        });
+        return;
+    }
     // A refused attempt ends at a check a few seconds on; ending it on the spot would let the
     // reconnection that follows a failed attempt run back to back through refusing sites.
     const bool refused = m_refusedseq == m_sendseq && transport_.now() - m_sendtime >= kRefusedAttemptSeconds;
@@ -497,6 +509,52 @@ void EComm::watchdogTick() {
             endTimedOutAttempt(attempt);
         }
     });
+}
+
+bool EComm::yieldDueLocked() const {
+    return brecvingflag && !btunnelwait && sendqueue.size() > 1 && sendqueue.front().bsended &&
+           m_flightRank < QuoteRequestRank::Page && m_waitingRank == QuoteRequestRank::Page &&
+           transport_.now() - m_sendtime >= kSideYieldSeconds;
+}
+
+bool EComm::yieldDue() {
+    {
+        // Part of its answer has come: the rest is on its way, and is waited for.
+        std::lock_guard lock(recvdatalock);
+        if (recvdata.buffered() > 0) {
+            return false;
+        }
+    }
+    std::lock_guard lock(sendlock);
+    return yieldDueLocked();
+}
+
+void EComm::endYieldedRequest(std::uint64_t attempt) {
+    btimeoutposted = false;
+    std::int16_t window = 0;
+    std::int16_t reqIndex = 0;
+    {
+        std::lock_guard recvLock(recvdatalock);
+        std::lock_guard sendLock(sendlock);
+        if (attempt != m_sendseq || recvdata.buffered() > 0 || !yieldDueLocked()) {
+            return;
+        }
+        // A request once written cannot be taken back, and its answer may still come: the page's
+        // request goes on a line made afresh, where only its own answer can arrive. The line is
+        // not lost, so nothing says it is down meanwhile.
+        window = m_nobjIndex;
+        reqIndex = m_nreqIndex;
+        sendqueue.pop_front();
+        brecvingflag = false;
+        connFlag = false;
+        if (std::find(m_replacedWindows.begin(), m_replacedWindows.end(), window) ==
+            m_replacedWindows.end()) {
+            m_replacedWindows.push_back(window);
+        }
+    }
+    // Its view asks again once the line is free, as a replaced one does.
+    deliverFailure(window, reqIndex, QuoteFailure::Replaced);
+    sendnextreq();
 }
 
 void EComm::endTimedOutAttempt(std::uint64_t attempt) {

@@ -43,7 +43,8 @@ public:
     // Frames and queues a request of the view objIndex; yes when nothing went wrong. A payload longer
     // than a 16-bit length can carry is refused. Every request is answered at its view exactly once:
     // with its reply, or with a failure when it is refused, replaced in the queue by a newer one,
-    // cleared behind a time-out, dropped with the connection or timed out itself. A view whose
+    // given up in flight for a more urgent one (kSideYieldSeconds), cleared behind a time-out,
+    // dropped with the connection or timed out itself. A view whose
     // request was replaced is offered the waiting place (OnLineFree) once a reply has come and no
     // request waits, one view at a time in the order they lost theirs, until one of them takes it.
     // A request of a lower rank than the one waiting does not take its place: it is replaced itself.
@@ -70,6 +71,9 @@ public:
     QuoteMenuDelegate* menuDelegate = nullptr;
     // Seconds without a complete reply after which the watchdog fails the request.
     std::atomic<std::int32_t> njobtimeout{8};
+    // Seconds a request beside the page on show keeps the line while the customer's request for
+    // the page waits behind it; then it is given up, as if replaced, and the line made afresh.
+    static constexpr std::int64_t kSideYieldSeconds = 2;
     std::atomic<bool> connFlag{false};
     std::atomic<bool> bconnflag{false};
     std::atomic<bool> initFlag{false};
@@ -139,6 +143,11 @@ private:
     void postAlert(std::string text, bool answer);
     int serverMinuteOfDay();
     void endTimedOutAttempt(std::uint64_t attempt);
+    // Under sendlock: a request of lower rank than the page's, none of whose answer has come, has
+    // kept the line kSideYieldSeconds while the page's request waits.
+    bool yieldDueLocked() const;
+    bool yieldDue();
+    void endYieldedRequest(std::uint64_t attempt);
     void setReadData(const std::vector<std::uint8_t>& packet);
     // Under dataCondition: a blocking connection to the current site, through the proxy's tunnel
     // when one is in use.
@@ -155,6 +164,8 @@ private:
     // Under sendlock: the rank of the newest request queued, which is the one waiting while a
     // request is in flight or the connection is being made.
     QuoteRequestRank m_waitingRank = QuoteRequestRank::Page;
+    // Under sendlock: the rank of the request in flight.
+    QuoteRequestRank m_flightRank = QuoteRequestRank::Page;
     std::atomic<bool> brecvingflag{false};
     std::atomic<std::int64_t> m_sendtime{0};
     // Counts writes of requests, connect attempts and CONNECTs: what a time-out event refers to.

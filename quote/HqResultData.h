@@ -13,7 +13,9 @@ enum class QuoteFailure : std::uint8_t {
     NotConnected,
     Refused,     // the request could not be framed
     Unreadable,  // a reply came but could not be read (or was of another command than asked)
-    Replaced,    // a newer request took its place in the queue before it was written
+    // A newer request took its place in the queue before it was written, or it was given up in
+    // flight for the page's request waiting behind it.
+    Replaced,
     // No reply in time while bytes came that were not its reply: the stream is out of step.
     OutOfStep,
 };
@@ -21,7 +23,8 @@ enum class QuoteFailure : std::uint8_t {
 // How a request stands for the connection's one waiting place, least to most urgent. A request
 // takes the place from a waiting one of the same or a lower rank; one of a lower rank than the
 // request waiting is answered Replaced at once, and its page is offered the place once the line is
-// free. So the page the customer is looking at never waits behind what is asked beside it.
+// free. One in flight below Page keeps the line a moment only while a Page request waits behind
+// it. So the page the customer is looking at never waits behind what is asked beside it.
 enum class QuoteRequestRank : std::uint8_t {
     Side,     // beside the page on show: the status bar's indices, a page's extras, a page off the screen
     Refresh,  // the page on show asks again for what it shows

@@ -58,7 +58,7 @@ struct InfoTitleQuery {
 };
 
 // Whether the newest request of one kind that a page sent was replaced in the connection's queue by
-// a newer request before it went out: what the page asks again when the link tells it of room.
+// a newer request, or given up for one: what the page asks again when the link tells it of room.
 class ReplacedRequest {
 public:
     // At each request: its serial.

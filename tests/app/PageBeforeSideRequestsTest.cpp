@@ -1,9 +1,10 @@
 // The quote connection carries one request at a time and keeps one waiting. The page the customer is
-// looking at never waits behind what is asked beside it: a K-line's PageDown waits at most for the
-// request already in flight, and the status bar's index quotes and the page's own refresh, asked
-// while it waits, do not take its place: they are asked again once the line is free. Shown by the
-// order of the simulated broker's requests, every answer held at a gate and let go one at a time;
-// the refresh loop runs on the app's clock, and a lost answer is ended on the connection's clock.
+// looking at never waits behind what is asked beside it: a K-line's PageDown waits for the request
+// already in flight, and for one beside the page only a moment (it is then given up, and the line
+// made afresh), and the status bar's index quotes and the page's own refresh, asked while it waits,
+// do not take its place: they are asked again once the line is free. Shown by the order of the
+// simulated broker's requests, every answer held at a gate and let go one at a time; the refresh
+// loop runs on the app's clock, and the connection's watchdog on its own.
 
 #include <gtest/gtest.h>
 
@@ -39,7 +40,8 @@ constexpr const char* kFunctionKey = "\xef\x9c\x80";
 
 struct Case {
     const char* name;
-    // The index quotes in flight when PageDown is pressed are lost, and ended by the time-out.
+    // The index quotes in flight when PageDown is pressed are lost: the load waits for them only
+    // their moment, far less than the time-out.
     bool lost;
 };
 
@@ -122,9 +124,10 @@ protected:
         }
         return std::nullopt;
     }
-    // The connection's time-out ends the request in flight, as its watchdog does.
-    void timeOut() {
-        transport.shift += comm().njobtimeout + 2;
+    // The moment a request beside the page keeps the line while the page's waits passes on the
+    // connection's clock, and its watchdog looks.
+    void sideMomentPasses() {
+        transport.shift += EComm::kSideYieldSeconds;
         comm().watchdogTick();
         AppDriver::settle();
     }
@@ -170,11 +173,12 @@ TEST_P(PageBeforeSideRequestsTest, APageDownWaitsOnlyForTheRequestInFlight) {
     EXPECT_EQ(sent().size(), seen + 1);
 
     if (c.lost) {
-        timeOut();
+        ASSERT_LT(EComm::kSideYieldSeconds, comm().njobtimeout.load());
+        sideMomentPasses();
     }
     const std::optional<int> answers = answersUntilShown(code);
     ASSERT_TRUE(answers) << "the K-line never showed " << code;
-    // Held: the index quotes' answer, then the load's. Lost: the load's, after the time-out.
+    // Held: the index quotes' answer, then the load's. Lost: the load's, after the moment.
     EXPECT_EQ(*answers, c.lost ? 1 : 2);
     const std::vector<QuoteRequestRecord> after = sent();
     ASSERT_GT(after.size(), seen + 1);

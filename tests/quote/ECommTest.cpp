@@ -259,6 +259,92 @@ TEST_F(QuoteLink, TheWaitingPlaceGoesToTheMoreUrgentRequest) {
     }
 }
 
+// A request beside the page (or the page's own refresh) that is in flight when the customer's
+// request for the page comes keeps the line only kSideYieldSeconds: then, with none of its answer
+// come, it is given up as if replaced (its view is offered the line later), and the page's request
+// goes on a line made afresh, where the late answer of the one given up cannot arrive. Nothing
+// else gives way: a load to a load, anything to a refresh, an answer half arrived.
+TEST_F(QuoteLink, ARequestBesideThePageGivesWayToTheCustomersRequest) {
+    using Rank = QuoteRequestRank;
+    struct Case {
+        const char* name;
+        Rank inFlight;
+        Rank waiting;
+        std::int64_t seconds;
+        bool partOfItsAnswerCame;
+        bool givesWay;
+    };
+    const Case cases[] = {
+        {"the index quotes, lost, before a PageDown's load", Rank::Side, Rank::Page, 2, false, true},
+        {"a refresh, lost, before a PageDown's load", Rank::Refresh, Rank::Page, 2, false, true},
+        {"the index quotes within their moment", Rank::Side, Rank::Page, 1, false, false},
+        {"the index quotes with half their answer come", Rank::Side, Rank::Page, 2, true, false},
+        {"a load before a newer load", Rank::Page, Rank::Page, 2, false, false},
+        {"the index quotes before a refresh", Rank::Side, Rank::Refresh, 2, false, false},
+    };
+    const auto w1 = static_cast<std::int16_t>(first);
+    const auto w2 = static_cast<std::int16_t>(second);
+    std::int16_t next = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport.base.posted.clear();
+        view1 = RecordingQuoteView();
+        view2 = RecordingQuoteView();
+        const std::int16_t beside = next++, page = next++, again = next++;
+        comm.AsyncSendData(kPayload, w1, beside, c.inFlight);
+        connect();
+        comm.AsyncSendData(kPayload, w2, page, c.waiting);
+        const std::vector<std::uint8_t> besideReply =
+            quoteReply(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(beside), 4200, {0});
+        if (c.partOfItsAnswerCame) {
+            read(std::vector<std::uint8_t>(besideReply.begin(), besideReply.begin() + 4));
+        }
+        view1.onLineFree = [&] { comm.AsyncSendData(kPayload, w1, again, Rank::Side); };
+        const std::size_t connectsBefore = connects().size();
+        const std::size_t writesBefore = writes().size();
+        transport.base.clock += c.seconds;
+        comm.watchdogTick();
+        transport.base.runPending();
+
+        if (!c.givesWay) {
+            EXPECT_TRUE(view1.got.empty());
+            EXPECT_EQ(connects().size(), connectsBefore);
+            EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{beside, page}));
+            // Its answer (or the rest of it) comes, and the page's request goes on the same line.
+            if (c.partOfItsAnswerCame) {
+                read(std::vector<std::uint8_t>(besideReply.begin() + 4, besideReply.end()));
+            } else {
+                read(besideReply);
+            }
+            ASSERT_EQ(view1.got.size(), 1u);
+            EXPECT_EQ(view1.got[0].result.failure, QuoteFailure::None);
+            EXPECT_EQ(writes().back(), *buildQuoteRequest(kPayload, w2, page));
+            read(quoteReply(static_cast<std::uint16_t>(second), static_cast<std::uint16_t>(page), 4200, {0}));
+            ASSERT_EQ(comm.queuedRequests(), 0u);
+            continue;
+        }
+        ASSERT_EQ(view1.got.size(), 1u);
+        EXPECT_EQ(view1.got[0].funcId, beside);
+        EXPECT_EQ(view1.got[0].result.failure, QuoteFailure::Replaced);
+        EXPECT_TRUE(view2.got.empty());
+        // The page's request goes on a new line, once it is made.
+        ASSERT_EQ(connects().size(), connectsBefore + 1);
+        EXPECT_EQ(writes().size(), writesBefore);
+        connect();
+        ASSERT_EQ(writes().size(), writesBefore + 1);
+        EXPECT_EQ(writes().back(), *buildQuoteRequest(kPayload, w2, page));
+        read(quoteReply(static_cast<std::uint16_t>(second), static_cast<std::uint16_t>(page), 4200, {0}));
+        ASSERT_EQ(view2.got.size(), 1u);
+        EXPECT_EQ(view2.got[0].result.failure, QuoteFailure::None);
+        // The view that gave way asks again once the line is free; no time-out was counted.
+        EXPECT_EQ(view1.offers, 1);
+        EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{again}));
+        EXPECT_EQ(comm.ntimeoutnum(), 0);
+        read(quoteReply(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(again), 4200, {0}));
+        ASSERT_EQ(comm.queuedRequests(), 0u);
+    }
+}
+
 // A view that wants nothing any more leaves the place to the next one in line.
 TEST_F(QuoteLink, AViewThatAsksNothingLeavesThePlaceToTheNext) {
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
