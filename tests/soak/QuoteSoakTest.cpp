@@ -75,6 +75,12 @@ constexpr std::array<const char*, kPages> kPageNames = {
     "quote list",   "index quotes", "sorted page", "stock page", "stock refresh",
     "F10 sections", "F10 text",     "news titles", "ticks",      "pinyin search"};
 
+// The pages that ask below the rank of a page's own request (the index quotes beside it, the
+// refresh of what it shows): once written, such a request may be given up for a page's request.
+constexpr bool mayGiveWay(int page) {
+    return page == kIndex || page == kRefresh;
+}
+
 using Bytes = std::vector<std::uint8_t>;
 
 // What a page read from an answer, written out so that two readings compare (floats in hex, so that
@@ -331,6 +337,7 @@ struct Figures {
     int timeOuts = 0;
     int unreadable = 0;
     int replaced = 0;
+    int gaveWay = 0;
     int notConnected = 0;
     long long itemsRead = 0;
     int startups = 0;
@@ -440,8 +447,12 @@ public:
                 ++figures.unreadable;  // a reply that could not be read
                 break;
             case QuoteFailure::Replaced:
-                ++figures.replaced;
-                if (site) {
+                if (!site) {
+                    ++figures.replaced;
+                } else if (mayGiveWay(s.page)) {
+                    // Given up in flight for a page's request waiting behind it.
+                    ++figures.gaveWay;
+                } else {
                     problem("a request answered as replaced that reached a site: " + what);
                 }
                 break;
@@ -790,12 +801,15 @@ public:
         }
         std::printf(
             "soak: quote: page requests %d, answered once each %d (replies %d, failures %d: time-outs %d, "
-            "unreadable %d, replaced while waiting %d, not connected %d); items read from the replies "
-            "%lld\n",
+            "unreadable %d, replaced while waiting %d, given up in flight for a page %d, not connected %d); "
+            "items read from the replies %lld\n",
             figures.requests,
-            figures.replies + figures.timeOuts + figures.unreadable + figures.replaced + figures.notConnected,
-            figures.replies, figures.timeOuts + figures.unreadable + figures.replaced + figures.notConnected,
-            figures.timeOuts, figures.unreadable, figures.replaced, figures.notConnected, figures.itemsRead);
+            figures.replies + figures.timeOuts + figures.unreadable + figures.replaced + figures.gaveWay +
+                figures.notConnected,
+            figures.replies,
+            figures.timeOuts + figures.unreadable + figures.replaced + figures.gaveWay + figures.notConnected,
+            figures.timeOuts, figures.unreadable, figures.replaced, figures.gaveWay, figures.notConnected,
+            figures.itemsRead);
         std::printf(
             "soak: quote: start-ups %d (finished %d, failed %d); connects %d (reconnects %d, to the dead "
             "site "
