@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -70,17 +71,23 @@ private:
     std::span<const std::uint8_t> p_;
 };
 
-// The same names and titles go out in every list: converted once per thread.
+// The same names and titles go out in every list: converted once for all the sites, so that what a
+// simulated broker holds does not depend on which of its sites have answered yet.
 std::string gb(std::string_view utf8) {
-    thread_local std::unordered_map<std::string, std::string> converted;
+    static std::mutex mutex;
+    static std::unordered_map<std::string, std::string> converted;
+    std::string key(utf8);
+    {
+        std::lock_guard lock(mutex);
+        if (const auto found = converted.find(key); found != converted.end()) {
+            return found->second;
+        }
+    }
+    std::string text = utf8ToGb18030(utf8);
+    std::lock_guard lock(mutex);
     if (converted.size() > 100000) {
         converted.clear();
     }
-    std::string key(utf8);
-    if (const auto found = converted.find(key); found != converted.end()) {
-        return found->second;
-    }
-    std::string text = utf8ToGb18030(utf8);
     return converted.emplace(std::move(key), std::move(text)).first->second;
 }
 
