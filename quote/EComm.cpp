@@ -359,6 +359,8 @@ void EComm::onSocketRead(std::span<const std::uint8_t> data) {
         if (!sendqueue.empty() && sendqueue.front().bsended) {
             sendqueue.pop_front();
         }
+        m_answerSeconds[m_nextAnswer] = transport_.now() - m_sendtime;
+        m_nextAnswer = (m_nextAnswer + 1) % m_answerSeconds.size();
     }
     deliver(header.mainID, header.command, header.assisID, result);
     sendnextreq();
@@ -514,7 +516,12 @@ void EComm::watchdogTick() {
 bool EComm::yieldDueLocked() const {
     return brecvingflag && !btunnelwait && sendqueue.size() > 1 && sendqueue.front().bsended &&
            m_flightRank < QuoteRequestRank::Page && m_waitingRank == QuoteRequestRank::Page &&
-           transport_.now() - m_sendtime >= kSideYieldSeconds;
+           transport_.now() - m_sendtime >= sideYieldSecondsLocked();
+}
+
+std::int64_t EComm::sideYieldSecondsLocked() const {
+    const std::int64_t slowest = *std::max_element(m_answerSeconds.begin(), m_answerSeconds.end());
+    return std::max(kSideYieldSeconds, 2 * slowest);
 }
 
 bool EComm::yieldDue() {

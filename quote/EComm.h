@@ -4,6 +4,7 @@
 // tunnel), reassembles and inflates each reply and hands it, or the failure, to the view that asked.
 // A watchdog thread fails a request that gets no reply in time; everything else runs on the main loop.
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -72,7 +73,8 @@ public:
     // Seconds without a complete reply after which the watchdog fails the request.
     std::atomic<std::int32_t> njobtimeout{8};
     // Seconds a request beside the page on show keeps the line while the customer's request for
-    // the page waits behind it; then it is given up, as if replaced, and the line made afresh.
+    // the page waits behind it; then it is given up, as if replaced, and the line made afresh. On
+    // a slow line, twice the longest of the last answers: there the wait costs less than a new line.
     static constexpr std::int64_t kSideYieldSeconds = 2;
     std::atomic<bool> connFlag{false};
     std::atomic<bool> bconnflag{false};
@@ -144,8 +146,9 @@ private:
     int serverMinuteOfDay();
     void endTimedOutAttempt(std::uint64_t attempt);
     // Under sendlock: a request of lower rank than the page's, none of whose answer has come, has
-    // kept the line kSideYieldSeconds while the page's request waits.
+    // kept the line its moment (kSideYieldSeconds) while the page's request waits.
     bool yieldDueLocked() const;
+    std::int64_t sideYieldSecondsLocked() const;
     bool yieldDue();
     void endYieldedRequest(std::uint64_t attempt);
     void setReadData(const std::vector<std::uint8_t>& packet);
@@ -166,6 +169,9 @@ private:
     QuoteRequestRank m_waitingRank = QuoteRequestRank::Page;
     // Under sendlock: the rank of the request in flight.
     QuoteRequestRank m_flightRank = QuoteRequestRank::Page;
+    // Under sendlock: how long the last answers took from their write, in whole seconds.
+    std::array<std::int64_t, 8> m_answerSeconds{};
+    std::size_t m_nextAnswer = 0;
     std::atomic<bool> brecvingflag{false};
     std::atomic<std::int64_t> m_sendtime{0};
     // Counts writes of requests, connect attempts and CONNECTs: what a time-out event refers to.

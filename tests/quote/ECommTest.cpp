@@ -345,6 +345,38 @@ TEST_F(QuoteLink, ARequestBesideThePageGivesWayToTheCustomersRequest) {
     }
 }
 
+// On a slow line a request beside the page keeps the line twice as long as the slowest of the last
+// answers took, not a fixed moment: a new line there would cost more than the wait.
+TEST_F(QuoteLink, OnASlowLineARequestBesideThePageKeepsTheLineLonger) {
+    using Rank = QuoteRequestRank;
+    const auto w1 = static_cast<std::int16_t>(first);
+    const auto w2 = static_cast<std::int16_t>(second);
+    comm.AsyncSendData(kPayload, w1, 1, Rank::Page);
+    connect();
+    transport.base.clock += 3;
+    read(quoteReply(static_cast<std::uint16_t>(first), 1, 4200, {0}));
+    ASSERT_EQ(view1.got.size(), 1u);
+
+    comm.AsyncSendData(kPayload, w1, 2, Rank::Side);
+    comm.AsyncSendData(kPayload, w2, 3, Rank::Page);
+    const std::size_t connectsBefore = connects().size();
+    for (int tick = 1; tick <= 5; ++tick) {
+        transport.base.clock += 1;
+        comm.watchdogTick();
+        transport.base.runPending();
+    }
+    EXPECT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(connects().size(), connectsBefore);
+    EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{2, 3}));
+
+    transport.base.clock += 1;
+    comm.watchdogTick();
+    transport.base.runPending();
+    ASSERT_EQ(view1.got.size(), 2u);
+    EXPECT_EQ(view1.got[1].result.failure, QuoteFailure::Replaced);
+    EXPECT_EQ(connects().size(), connectsBefore + 1);
+}
+
 // A view that wants nothing any more leaves the place to the next one in line.
 TEST_F(QuoteLink, AViewThatAsksNothingLeavesThePlaceToTheNext) {
     comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1);
