@@ -24,12 +24,15 @@ protected:
     std::vector<std::string>& connects() { return transport.base.log.connects; }
     void connect() { transport.socket().onSocketConnect("10.1.2.3", 7709); }
     void read(const std::vector<std::uint8_t>& bytes) { transport.socket().onSocketRead(bytes); }
-    // Lets the watchdog see the request as overdue and runs the time-out on the "main loop".
-    void timeOut() {
-        transport.base.clock += comm.njobtimeout + 1;
+    // Moves the connection's clock on, lets the watchdog look and runs what it posted on the "main
+    // loop".
+    void secondsPass(std::int64_t seconds) {
+        transport.base.clock += seconds;
         comm.watchdogTick();
         transport.base.runPending();
     }
+    // Lets the watchdog see the request as overdue and runs the time-out.
+    void timeOut() { secondsPass(comm.njobtimeout + 1); }
     // Sets the application's clock, which the hub's clock differences apply to, to the given time
     // of day.
     void setTimeOfDay(int hour, int minute) {
@@ -302,9 +305,7 @@ TEST_F(QuoteLink, ARequestBesideThePageGivesWayToTheCustomersRequest) {
         view1.onLineFree = [&] { comm.AsyncSendData(kPayload, w1, again, Rank::Side); };
         const std::size_t connectsBefore = connects().size();
         const std::size_t writesBefore = writes().size();
-        transport.base.clock += c.seconds;
-        comm.watchdogTick();
-        transport.base.runPending();
+        secondsPass(c.seconds);
 
         if (!c.givesWay) {
             EXPECT_TRUE(view1.got.empty());
@@ -361,17 +362,13 @@ TEST_F(QuoteLink, OnASlowLineARequestBesideThePageKeepsTheLineLonger) {
     comm.AsyncSendData(kPayload, w2, 3, Rank::Page);
     const std::size_t connectsBefore = connects().size();
     for (int tick = 1; tick <= 5; ++tick) {
-        transport.base.clock += 1;
-        comm.watchdogTick();
-        transport.base.runPending();
+        secondsPass(1);
     }
     EXPECT_EQ(view1.got.size(), 1u);
     EXPECT_EQ(connects().size(), connectsBefore);
     EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{2, 3}));
 
-    transport.base.clock += 1;
-    comm.watchdogTick();
-    transport.base.runPending();
+    secondsPass(1);
     ASSERT_EQ(view1.got.size(), 2u);
     EXPECT_EQ(view1.got[1].result.failure, QuoteFailure::Replaced);
     EXPECT_EQ(connects().size(), connectsBefore + 1);

@@ -76,19 +76,15 @@ private:
 std::string gb(std::string_view utf8) {
     static std::mutex mutex;
     static std::unordered_map<std::string, std::string> converted;
-    std::string key(utf8);
-    {
-        std::lock_guard lock(mutex);
-        if (const auto found = converted.find(key); found != converted.end()) {
-            return found->second;
-        }
-    }
-    std::string text = utf8ToGb18030(utf8);
     std::lock_guard lock(mutex);
+    std::string key(utf8);
+    if (const auto found = converted.find(key); found != converted.end()) {
+        return found->second;
+    }
     if (converted.size() > 100000) {
         converted.clear();
     }
-    return converted.emplace(std::move(key), std::move(text)).first->second;
+    return converted.emplace(std::move(key), utf8ToGb18030(utf8)).first->second;
 }
 
 // The figures of a quote that the lists sort by.
