@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ios>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -112,7 +113,12 @@ private:
     // The thread's start in clock ticks since boot, the 22nd field of its stat; 0 once it has gone.
     static unsigned long long startOf(const std::string& id) {
         std::ifstream in("/proc/self/task/" + id + "/stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string stat;
+        try {
+            stat.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        } catch (const std::ios_base::failure&) {
+            return 0;  // it ended between the listing and the read (ESRCH), and the stream throws
+        }
         const std::size_t nameEnd = stat.rfind(')');
         if (nameEnd == std::string::npos) {
             return 0;
