@@ -653,6 +653,19 @@ bool ETradeComm::AsyncSendData(std::vector<std::uint8_t> body, std::int16_t objI
     return true;
 }
 
+bool ETradeComm::withdraw(std::int16_t objIndex, std::int16_t reqIndex) {
+    std::lock_guard lock(sendlock);
+    const auto it = std::find_if(sendqueue.begin(), sendqueue.end(), [&](const ::AsyncSendData& entry) {
+        return !entry.bsended && !entry.confirmed && entry.nobjIndex == objIndex &&
+               entry.nreqIndex == reqIndex;
+    });
+    if (it == sendqueue.end()) {
+        return false;
+    }
+    sendqueue.erase(it);
+    return true;
+}
+
 bool ETradeComm::sendnextreq() {
     if (!netOk() || breloginflag) {
         return true;

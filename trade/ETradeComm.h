@@ -81,6 +81,9 @@ public:
     bool relogin3();
     // Drops every waiting request; each one's view gets "R" -101 instead of waiting for ever.
     bool clearAllRequest();
+    // Takes back a view's request that waits in the queue and has not gone out (never one the customer
+    // confirmed): true when it was there. Its view is not told; the caller answers it.
+    bool withdraw(std::int16_t objIndex, std::int16_t reqIndex);
     static bool IsLoginIndex(int reqIndex);
     // The error number of the local failure of a request that went out before the session ended,
     // unanswered: whether the server carried it out is not known (sign "T", not shown).

@@ -124,6 +124,20 @@ void TradePageLink::sendPasswordChange(std::int16_t reqIndex, std::string_view o
         std::move(answer));
 }
 
+bool TradePageLink::withdraw(std::int16_t reqIndex) {
+    const auto it = waiting_.find(reqIndex);
+    if (it == waiting_.end() || !comm_.withdraw(registration_.wireIndex(), reqIndex)) {
+        return false;
+    }
+    Answer call = std::move(it->second);
+    waiting_.erase(it);
+    if (call) {
+        call({TradeReplyFailure::Replaced,
+              ParseRecv::localFailure("R", ETradeComm::kReplacedNumber, "请求已取消", false)});
+    }
+    return true;
+}
+
 bool TradePageLink::OnReceiveData(int reqIndex, const ParseRecv& reply) {
     // A reply that is not the answer to the request in flight (a late one, a duplicate) comes as an
     // unreadable reply not to be shown: the request it names still waits for its own answer.

@@ -93,6 +93,9 @@ public:
                    Answer answer);
 
     std::size_t waiting() const { return waiting_.size(); }
+    // Takes back request reqIndex while it waits to go out: answered at once as Replaced, and true.
+    // False when none waits under that index or it has gone out (nothing takes it back then).
+    bool withdraw(std::int16_t reqIndex);
 
     // One slice of a paged query: `lines` rows from row `start` on, with the total asked for and the
     // position text of the slice before (empty for the first).

@@ -538,10 +538,12 @@ TEST_F(OrderFormCodeChange, TheQuantityWarningSpeaksOnlyOfAMaximumTheServerToldA
         EXPECT_EQ(form->maxbuysellLabel().stringValue(), "");
         for (const char* quantity : {"100", "99999900"}) {
             const auto texts = pressAndCancel(quantity);
-            ASSERT_EQ(texts.size(), 1u) << quantity;
             if (c.waitsForHoldings) {
-                EXPECT_EQ(texts[0], orderform::kWaitingForHoldingsText) << quantity;
+                // The order waits for them without a word; its confirmation comes with them, and the
+                // script's answer declines it.
+                EXPECT_EQ(texts, std::vector<std::string>{}) << quantity;
             } else {
+                ASSERT_EQ(texts.size(), 1u) << quantity;
                 EXPECT_EQ(warningOf(texts[0]), "") << quantity;
             }
         }

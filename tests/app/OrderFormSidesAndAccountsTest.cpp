@@ -450,8 +450,8 @@ TEST_F(OrderFormSidesAndAccounts, EveryAcceptedOrderBringsTheFiguresBesideTheFor
 // Enter, price, Enter, quantity, Enter. The code's answers move the focus to the price on their own,
 // just before his Enter went down or after it: either way the price goes into the price field, over
 // the price the form put in, the quantity into the quantity, and the order sent is the one he typed.
-// The key's own moment tells, however late it is delivered. An Enter pressed once the price showed
-// (a moment later) takes the form's price and moves on to the quantity.
+// An Enter pressed once the price showed (a moment later) is the same first Enter: it takes the
+// form's price only with a second one, which moves on to the quantity.
 TEST_F(OrderFormSidesAndAccounts, AnOrderTypedAheadInTheTreesFormIsTheOneTyped) {
     ReplyGate lookups;
     lookups.open();
@@ -518,6 +518,8 @@ TEST_F(OrderFormSidesAndAccounts, AnOrderTypedAheadInTheTreesFormIsTheOneTyped) 
             ASSERT_TRUE(runUntil(form, [&] { return window->focusWidget() == &form.gppriceText(); }));
             if (row.enter == Enter::OnThePriceSeen) {
                 driver.clock().advance(0.1);
+                key(Qt::Key_Return, "\r");
+                ASSERT_EQ(window->focusWidget(), &form.gppriceText());
                 key(Qt::Key_Return, "\r");
             } else {
                 // Made between the last digit and the move, and held up behind a busy run loop.

@@ -12,7 +12,6 @@
 
 #include "platform/ui/Alert.h"
 #include "platform/ui/Canvas.h"
-#include "platform/ui/InputTime.h"
 #include "platform/ui/Window.h"
 #include "quote/EGetData.h"
 #include "quote/HqSnapshot.h"
@@ -105,7 +104,8 @@ ETradeWTView::ETradeWTView(const ui::Rect& frame, EGetData& hub, AppClock& clock
       leftBlankWidth_(showType == kPanel ? 2 : 5),
       viewRect_(frame),
       refocus_(clock),
-      submit_(clock) {
+      submit_(clock),
+      owed_(clock) {
     tradepage::openLink(link_, hub);
     figures_ = std::make_unique<OrderFigures>(hub, link_ ? &*link_ : nullptr,
                                               static_cast<OrderFigures::Form&>(*this));
@@ -205,7 +205,10 @@ void ETradeWTView::buildControls() {
     allnumButton_->setAction([this](ui::Button&) { allNumClick(); });
     gpnumdwLabel_ = makeUnit("股");
     gpnumText_ = makeField(kQuantityTag, {.maxLength = 9});
-    QObject::connect(gpnumText_, &QLineEdit::textEdited, gpnumText_, [this] { customerTookFocus(); });
+    QObject::connect(gpnumText_, &QLineEdit::textEdited, gpnumText_, [this] {
+        customerTookFocus();
+        entryChanged();
+    });
     // A key that types no digit (a '.', a letter) means the customer is typing something else than a
     // quantity: what the field holds is no longer read as one, until it is emptied.
     gpnumText_->installEventFilter(new NonDigitKeys(gpnumText_, [this] { refuseQuantity(true); }));
@@ -545,6 +548,7 @@ void ETradeWTView::onviewWillAppear() {
     if (layoutKind_ == 0) {
         placePriceRow(false);
     }
+    entryChanged();
     focus(gpcodeText_);
     answerFocus_ = gpcodeText_;
     if (gpcodeText_->stringValue().size() == kCodeLength) {
@@ -563,6 +567,8 @@ void ETradeWTView::cleanscreen() {
          std::initializer_list<ui::TextField*>{gpcodeText_, gppriceText_, gpnumText_, moneynumText_}) {
         field->setStringValue("");
     }
+    entryChanged();
+    priceTyped_ = false;
     figures_->clear();
 }
 
@@ -578,6 +584,7 @@ void ETradeWTView::showName(const std::string& text, bool failure) {
 void ETradeWTView::figuresForgotten() {
     showName("");
     maxbuysellLabel_->setStringValue("");
+    showAwaited();
     currClose_ = 0;
     pkShowArray_.clear();
     quoteTable_->reloadData();
@@ -642,6 +649,7 @@ void ETradeWTView::reloadAccounts() {
 }
 
 void ETradeWTView::chooseAccount(int index) {
+    entryChanged();
     const auto& state = hub_.clientinfos();
     if (!state || !state->gdinfos().gddms() || index < 0 || index >= static_cast<int>(offered_.size())) {
         gddmCombobox_->setStringValue("");
@@ -651,6 +659,7 @@ void ETradeWTView::chooseAccount(int index) {
 }
 
 void ETradeWTView::choosePriceType(int index) {
+    entryChanged();
     m_nsjfsindex_ = index;
     m_bsjwtflag_ = index > 0;
     placePriceRow(m_bsjwtflag_);
@@ -671,15 +680,19 @@ void ETradeWTView::focus(QWidget* widget) {
     }
 }
 
-void ETradeWTView::focusOnAnswer(QWidget* from, QWidget* to) {
+void ETradeWTView::focusOnAnswer(CustonTextField* from, CustonTextField* to) {
+    if (answerFocus_ != from) {
+        return;
+    }
     const ui::Window* window = hostWindow();
     // An answer may come seconds late: by then the focus may be in a field the customer is typing in.
-    if (window == nullptr || answerFocus_ != from || window->firstResponder() != from) {
+    if (window == nullptr || window->firstResponder() != from) {
         answerFocus_ = nullptr;
         return;
     }
-    answerFocus_ = to;
-    answerMovedAt_ = ui::inputNow();
+    // A Return already down in the field left was the customer's own move on: the next Return in the
+    // field the answer opens is his for that field.
+    answerFocus_ = from->enterHeld() ? nullptr : to;
     focus(to);
 }
 
@@ -701,6 +714,7 @@ int ETradeWTView::brokerId() const {
 // ---- editing
 
 void ETradeWTView::codeEdited() {
+    entryChanged();
     figures_->forget();
     if (gpcodeText_->stringValue().size() != kCodeLength) {
         return;
@@ -714,6 +728,8 @@ void ETradeWTView::codeEdited() {
 
 void ETradeWTView::priceEdited() {
     customerTookFocus();
+    entryChanged();
+    priceTyped_ = true;
     const std::string text = gppriceText_->stringValue();
     const std::string cut = cutDecimals(text, decimals());
     if (cut != text) {
@@ -723,12 +739,15 @@ void ETradeWTView::priceEdited() {
 
 void ETradeWTView::priceChange() {
     customerTookFocus();
+    entryChanged();
+    priceTyped_ = true;
     gppriceText_->setStringValue(
         steppedPrice(gppriceText_->stringValue(), priceStepper_->lastDirection(), decimals()));
 }
 
 void ETradeWTView::numChange() {
     customerTookFocus();
+    entryChanged();
     refuseQuantity(false);
     gpnumText_->setStringValue(steppedQuantity(gpnumText_->stringValue(), numStepper_->lastDirection(),
                                                unit(), maxbuysellLabel_->stringValue()));
@@ -741,6 +760,7 @@ void ETradeWTView::xjhkpriceChange() {
 
 void ETradeWTView::allNumClick() {
     customerTookFocus();
+    entryChanged();
     const std::int64_t most = whole(maxbuysellLabel_->stringValue());
     if (most > 0) {
         refuseQuantity(false);
@@ -768,19 +788,19 @@ void ETradeWTView::getFocus(int) {
 }
 
 void ETradeWTView::getEnter(int fieldTag) {
-    // An Enter pressed before an answer moved the focus to the field it reaches (delivered after the
-    // move, the customer not having acted there since) was typed ahead for the field before: the
-    // answer already took the focus where that Enter would have, and moving on once more would put
-    // the keys typed after it into the next field (a price typed into the quantity). One pressed
-    // after the move, on the price shown, moves on. The key's own moment tells (InputTime.h).
+    // The first Return in a field that an answer moved the focus to, before the customer did anything
+    // there, ends the field before: the answer already took the focus where that Return goes. Whether
+    // the answer came just before the key or just after it is the line's speed, not the customer's
+    // meaning, so it never moves on from there: the keys typed after it (his price) stay in the field
+    // they were typed for. The next Return moves on (code, Return, Return takes the price shown).
     const ui::Window* window = hostWindow();
     CustonTextField* const field = fieldTag == kPriceTag      ? gppriceText_
                                    : fieldTag == kQuantityTag ? gpnumText_
                                                               : nullptr;
-    const bool typedAhead = field != nullptr && field == answerFocus_ && window != nullptr &&
-                            window->firstResponder() == field && field->formKeyPressedAt() < answerMovedAt_;
+    const bool endsFieldBefore =
+        field != nullptr && field == answerFocus_ && window != nullptr && window->firstResponder() == field;
     customerTookFocus();
-    if (typedAhead) {
+    if (endsFieldBefore) {
         return;
     }
     switch (fieldTag) {
@@ -886,6 +906,7 @@ void ETradeWTView::singleClick(int r) {
         return;
     }
     customerTookFocus();
+    entryChanged();
     const std::string& price = pkShowArray_[static_cast<std::size_t>(r)].price;
     if (!price.empty()) {
         gppriceText_->setStringValue(price);
@@ -906,6 +927,7 @@ void ETradeWTView::dealPKArray(const ParseRecv& reply) {
 
 void ETradeWTView::QueryGpInfo() {
     const std::string code = gpcodeText_->stringValue();
+    priceTyped_ = false;
     if (operProcessDelegate() != nullptr) {
         ui::Window* window = hostWindow();
         QWidget* const typing = window != nullptr ? window->firstResponder() : nullptr;
@@ -934,14 +956,39 @@ void ETradeWTView::getXJHKData() {
 }
 
 void ETradeWTView::maximumAsked(bool forAnswer) {
-    if (showType_ != kQuickOrder) {
-        return;
-    }
-    if (forAnswer) {
-        focusOnAnswer(gppriceText_, gpnumText_);
-    } else {
+    // In the quick-order window the customer's own move on from the price goes on to the quantity.
+    // An answer takes the focus no further than the price: the keys he typed on for the price would
+    // land in the quantity.
+    if (showType_ == kQuickOrder && !forAnswer) {
         focus(gpnumText_);
     }
+}
+
+void ETradeWTView::awaitedChanged() {
+    showAwaited();
+    if (orderOwed_ && figures_->lookupOf(gpcodeText_->stringValue()) != Lookup::Pending) {
+        // From the run loop: the answer that ended the wait is still being taken in.
+        owed_.schedule(0, [this] {
+            if (std::exchange(orderOwed_, false)) {
+                doneButtonClick();
+            }
+        });
+    }
+}
+
+void ETradeWTView::showAwaited() {
+    const QString awaited = QString::fromUtf8(kLookingUpText);
+    gppriceText_->setPlaceholderText(figures_->quoteAwaited() ? awaited : QString());
+    maxbuysellLabel_->setPlaceholderText(figures_->maximumAwaited() ? awaited : QString());
+}
+
+void ETradeWTView::oweOrder() {
+    orderOwed_ = true;
+}
+
+void ETradeWTView::entryChanged() {
+    orderOwed_ = false;
+    owed_.cancel();
 }
 
 void ETradeWTView::askAlert(const std::string& message, int alertTag) {
@@ -985,6 +1032,10 @@ void ETradeWTView::doBuySell() {
     entry.quantity = gpnumText_->stringValue();
     entry.unit = unit();
     entry.hasAccount = account() != nullptr;
+    if (entry.lookup == Lookup::Pending) {
+        oweOrder();
+        return;
+    }
     if (const auto failure = checkOrder(entry)) {
         askAlert(failure->message, failure->focusTag);
         return;
@@ -992,7 +1043,7 @@ void ETradeWTView::doBuySell() {
     // The holdings' answer may still give the sell another shareholder code: no order is confirmed
     // under one it would change.
     if (figures_->waitingForHoldings()) {
-        askAlert(kWaitingForHoldingsText, 3);
+        oweOrder();
         return;
     }
     gddmCombobox_->setStringValue(account()->GetGdDescribe());
@@ -1148,8 +1199,9 @@ void ETradeWTView::pledgeCode() {
     focusOnAnswer(gpcodeText_, gppriceText_);
 }
 
-void ETradeWTView::quoteIn(const ParseRecv& reply, bool first) {
-    if (gppriceText_->stringValue().empty()) {
+void ETradeWTView::quoteIn(const ParseRecv& reply, bool) {
+    // What the customer typed there since the code was looked up, or emptied, stays.
+    if (gppriceText_->stringValue().empty() && !priceTyped_) {
         gppriceText_->setStringValue(startingPrice(tag(), reply.getFieldData(0, 930),
                                                    reply.getFieldData(0, 910), reply.getFieldData(0, 949),
                                                    reply.getFieldData(0, 946)));
@@ -1165,11 +1217,9 @@ void ETradeWTView::quoteIn(const ParseRecv& reply, bool first) {
         setNeedsDisplay();
         quoteTable_->reloadData();
     }
-    if (first) {
-        // Only the code's first price takes the focus, and only from the code field: a repeat quote's
-        // answer and the one put off behind it are both "first" answers.
-        focusOnAnswer(gpcodeText_, gppriceText_);
-    }
+    // The first price shown takes the focus from the code field while the customer is still there,
+    // whichever answer brings it: a repeat's may come before the lookup chain's own.
+    focusOnAnswer(gpcodeText_, gppriceText_);
 }
 
 void ETradeWTView::onRepaymentData(const TradeAnswer& answer) {

@@ -170,7 +170,7 @@ private:
     void focus(QWidget* widget);
     // The focus an answer moves: from `from` to `to`, only while it is where the form itself last
     // put it for the code and the customer has neither gone to another field nor typed there since.
-    void focusOnAnswer(QWidget* from, QWidget* to);
+    void focusOnAnswer(CustonTextField* from, CustonTextField* to);
     // The customer went to another field, or typed into the one the form gave him: no answer moves
     // the focus any more.
     void customerTookFocus();
@@ -202,6 +202,14 @@ private:
     void pledgeCode() override;
     void quoteIn(const ParseRecv& reply, bool first) override;
     void maximumAsked(bool forAnswer) override;
+    void awaitedChanged() override;
+    // The price and the maximum say so while they are on their way.
+    void showAwaited();
+    // The order asked for (Return in the quantity, the button) while the lookup or a sell's holdings
+    // were on their way: checked and confirmed as soon as they are in, unless the customer changes
+    // the entry first. Its keys mean the same on a quick line and on a slow one.
+    void oweOrder();
+    void entryChanged();
 
     // Editing.
     void codeEdited();
@@ -232,7 +240,11 @@ private:
     std::int64_t currClose_ = 0;
     // Where the form last put the focus for the code in the field: the code field once the code is
     // in, the price field after the first price. None once the customer has taken the focus.
-    QWidget* answerFocus_ = nullptr;
+    CustonTextField* answerFocus_ = nullptr;
+    // The customer has typed into the price (or emptied it) since the code was last looked up: no
+    // answer writes into it.
+    bool priceTyped_ = false;
+    bool orderOwed_ = false;
     bool m_bbusy_ = false;
     // The quantity field refused a key since it was last empty.
     bool quantityRefused_ = false;
@@ -288,8 +300,7 @@ private:
 
     views_trade_detail::TimerSlot refocus_;
     views_trade_detail::TimerSlot submit_;
-    // When an answer moved the focus on to answerFocus_ (ui::inputNow()'s clock).
-    double answerMovedAt_ = 0;
+    views_trade_detail::TimerSlot owed_;
     // Made once the link is open; ends after it, so that no answer reaches figures that are going.
     std::unique_ptr<OrderFigures> figures_;
     // Last: ends first, so that no answer reaches a form that is going.

@@ -47,6 +47,9 @@ void OrderFigures::appeared() {
 
 void OrderFigures::forget() {
     ++figures_;
+    withdrawUnsent();
+    quoteAwaited_ = false;
+    maximumAwaited_ = false;
     name_.clear();
     maximum_.reset();
     // The next maximum query is no repeat of the last one.
@@ -67,9 +70,38 @@ void OrderFigures::clear() {
 
 void OrderFigures::forgetAccountFigures() {
     ++figures_;
+    withdrawUnsent();
     form_.showMaximum("");
     maximum_.reset();
     lastmaxzqdm_.clear();
+}
+
+void OrderFigures::withdrawUnsent() {
+    if (link_ == nullptr) {
+        return;
+    }
+    for (const std::int16_t index : {kLookupRequest, kStockInfoRequest, kQuoteRequest, kMaximumRequest,
+                                     kHoldingsRequest, kTransferMaximumRequest}) {
+        // What was to follow its answer is asked anew for the figures that replace these.
+        auto again = again_.extract(index);
+        if (!link_->withdraw(index) && again) {
+            again_.insert(std::move(again));
+        }
+    }
+}
+
+void OrderFigures::setAwaited(bool quote, bool maximum) {
+    quoteAwaited_ = quote;
+    maximumAwaited_ = maximum;
+    form_.awaitedChanged();
+}
+
+void OrderFigures::sendAwaited(const std::function<void()>& send) {
+    std::optional<ETradeComm::Awaited> awaited;
+    if (ETradeComm* comm = hub_.g_TradeComm()) {
+        awaited.emplace(*comm);
+    }
+    send();
 }
 
 void OrderFigures::showName(const std::string& text, bool failure) {
@@ -159,6 +191,7 @@ void OrderFigures::chooseAccount(const GdmxInfo& account) {
         // The code's funds and maximum were those of the last account's fund account: what is on
         // its way for it no longer stands, and the chain from the stock information asks again.
         forgetAccountFigures();
+        setAwaited(quoteAwaited_, true);
         sendStockInfo();
     }
 }
@@ -185,18 +218,15 @@ void OrderFigures::lookUp() {
     lookup_ = Lookup::Pending;
     // Not a name: the stock's name stays unknown until the answer gives it.
     form_.showName(kLookingUpText, false);
+    setAwaited(true, true);
     if (link_ == nullptr || laterIfWaiting(kLookupRequest, [this] { lookUp(); })) {
         return;
     }
     const std::uint64_t asked = figures_;
-    // The customer waits on it: a query the program asked by itself, unanswered, does not hold it
-    // for a whole time-out.
-    std::optional<ETradeComm::Awaited> awaited;
-    if (ETradeComm* comm = hub_.g_TradeComm()) {
-        awaited.emplace(*comm);
-    }
-    link_->sendSecurityInfo(kLookupRequest, code, 0, [this, code, asked](const TradeAnswer& answer) {
-        onLookup(code, asked, answer);
+    sendAwaited([&] {
+        link_->sendSecurityInfo(kLookupRequest, code, 0, [this, code, asked](const TradeAnswer& answer) {
+            onLookup(code, asked, answer);
+        });
     });
 }
 
@@ -234,6 +264,7 @@ void OrderFigures::askMaximum(bool forAnswer) {
         if (!entry.marketPrice && number(price) < (decimals_ == 2 ? 0.008 : 0.0008)) {
             form_.showMaximum(shortSale(entry) ? "" : "0");
             maximum_.reset();
+            setAwaited(quoteAwaited_, false);
             return;
         }
         if (!lastmaxzqdm_.empty() && !lastprice_.empty() && !lastkyzj_.empty() && code == lastmaxzqdm_ &&
@@ -241,35 +272,46 @@ void OrderFigures::askMaximum(bool forAnswer) {
             static_cast<int>(entry.marketPrice) == nlastsjwtflag_) {
             return;
         }
+        setAwaited(quoteAwaited_, true);
         if (laterIfWaiting(kMaximumRequest, [this] { askMaximum(true); })) {
             return;
         }
-        link_->sendMaximum(
-            kMaximumRequest, code, priceSent, orderTypeCode(market_, entry.priceTypeIndex), orderFlag(entry),
-            funds, [this, code, asked](const TradeAnswer& answer) { onMaximum(code, asked, answer); });
+        sendAwaited([&] {
+            link_->sendMaximum(kMaximumRequest, code, priceSent, orderTypeCode(market_, entry.priceTypeIndex),
+                               orderFlag(entry), funds, [this, code, asked](const TradeAnswer& answer) {
+                                   onMaximum(code, asked, answer);
+                               });
+        });
     } else if (!account_) {
         if (entry.tradeType != 8) {
             form_.showMaximum("0");
             maximum_.reset();
+            setAwaited(quoteAwaited_, false);
         } else {
+            setAwaited(quoteAwaited_, true);
             if (laterIfWaiting(kTransferMaximumRequest, [this] { askMaximum(true); })) {
                 return;
             }
             hub_.tradeInput().wtfs = "7";
             marginFlag_ = 74;
-            link_->sendMaximum(
-                kTransferMaximumRequest, code, priceSent, 1, 74, funds,
-                [this, code, asked](const TradeAnswer& answer) { onMaximum(code, asked, answer); });
+            sendAwaited([&] {
+                link_->sendMaximum(
+                    kTransferMaximumRequest, code, priceSent, 1, 74, funds,
+                    [this, code, asked](const TradeAnswer& answer) { onMaximum(code, asked, answer); });
+            });
         }
     } else {
         if (lastmaxzqdm_ == code && lastbsflag_ == kind) {
             return;
         }
+        setAwaited(quoteAwaited_, true);
         if (laterIfWaiting(kHoldingsRequest, [this] { askMaximum(true); })) {
             return;
         }
-        link_->sendHoldings(account_->gddm().value_or(""), [this, code, asked](const TradeAnswer& answer) {
-            onHoldings(code, asked, answer);
+        sendAwaited([&] {
+            link_->sendHoldings(
+                account_->gddm().value_or(""),
+                [this, code, asked](const TradeAnswer& answer) { onHoldings(code, asked, answer); });
         });
     }
     nlastsjwtflag_ = entry.marketPrice ? 1 : 0;
@@ -288,8 +330,10 @@ void OrderFigures::sendStockInfo() {
         return;
     }
     const std::uint64_t asked = figures_;
-    link_->sendSecurityInfo(kStockInfoRequest, code, form_.entry().kind,
-                            [this, code, asked](const TradeAnswer& a) { onStockInfo(code, asked, a); });
+    sendAwaited([&] {
+        link_->sendSecurityInfo(kStockInfoRequest, code, form_.entry().kind,
+                                [this, code, asked](const TradeAnswer& a) { onStockInfo(code, asked, a); });
+    });
 }
 
 void OrderFigures::sendQuote() {
@@ -300,8 +344,10 @@ void OrderFigures::sendQuote() {
         return;
     }
     const std::uint64_t asked = figures_;
-    link_->sendSecurityInfo(kQuoteRequest, code, 0,
-                            [this, code, asked](const TradeAnswer& a) { onQuote(code, asked, a); });
+    sendAwaited([&] {
+        link_->sendSecurityInfo(kQuoteRequest, code, 0,
+                                [this, code, asked](const TradeAnswer& a) { onQuote(code, asked, a); });
+    });
 }
 
 // ---- answers
@@ -312,6 +358,11 @@ void OrderFigures::onLookup(const std::string& code, std::uint64_t asked, const 
         runLater(kLookupRequest);
         return;
     }
+    // Whatever it brings, the lookup has ended: what the form held back for it may go on.
+    struct Ended {
+        Form& form;
+        ~Ended() { form.awaitedChanged(); }
+    } ended{form_};
     if (timedOut(answer)) {
         // Said where the name goes, as an unknown code is: the order button tells the rest.
         const bool late = answer.failure == TradeReplyFailure::TimedOut;
@@ -383,6 +434,10 @@ void OrderFigures::onLookup(const std::string& code, std::uint64_t asked, const 
 void OrderFigures::onStockInfo(const std::string& code, std::uint64_t asked, const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
     if (!shown_ || timedOut(answer) || !current(code, asked)) {
+        if (shown_ && current(code, asked)) {
+            // The chain stops here: the price and the maximum come with the next repeat, if any.
+            setAwaited(false, false);
+        }
         runLater(kStockInfoRequest);
         return;
     }
@@ -394,6 +449,7 @@ void OrderFigures::onStockInfo(const std::string& code, std::uint64_t asked, con
         form_.showFunds(funds.empty() ? "0.00" : funds);
     }
     if (pledge()) {
+        setAwaited(false, maximumAwaited_);
         form_.pledgeCode();
         askMaximum(true);
         return;
@@ -406,6 +462,10 @@ void OrderFigures::onQuote(const std::string& code, std::uint64_t asked, const T
     const ParseRecv& reply = answer.reply;
     // A quote of the code before a new one was typed is not this code's.
     if (!shown_ || !answer.answered() || !reply.bsucflag || !current(code, asked)) {
+        if (shown_ && current(code, asked) && !refresh_) {
+            // The chain's quote failed: nothing more of it comes but with a repeat.
+            setAwaited(false, false);
+        }
         runLater(kQuoteRequest);
         return;
     }
@@ -415,6 +475,7 @@ void OrderFigures::onQuote(const std::string& code, std::uint64_t asked, const T
         ~Then() { figures->runLater(kQuoteRequest); }
     } then{this};
     const bool first = !refresh_;
+    setAwaited(false, maximumAwaited_);
     form_.quoteIn(reply, first);
     const std::int64_t close = price_ticks::fromText(reply.getFieldData(0, 946), decimals_).value_or(0);
     limitUp_ = EGetData::GetTPPrice(name_, code, market_, close, true);
@@ -432,6 +493,9 @@ void OrderFigures::onQuote(const std::string& code, std::uint64_t asked, const T
 
 void OrderFigures::onMaximum(const std::string& code, std::uint64_t asked, const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
+    if (shown_ && current(code, asked)) {
+        setAwaited(quoteAwaited_, false);
+    }
     if (shown_ && !timedOut(answer) && current(code, asked)) {
         std::string shown = form_.entry().maximum;
         if (answer.answered() && answer.reply.bsucflag) {
@@ -451,6 +515,9 @@ void OrderFigures::onMaximum(const std::string& code, std::uint64_t asked, const
 
 void OrderFigures::onHoldings(const std::string& code, std::uint64_t asked, const TradeAnswer& answer) {
     tradepage::keepSession(hub_, answer);
+    if (shown_ && current(code, asked)) {
+        setAwaited(quoteAwaited_, false);
+    }
     if (shown_ && !timedOut(answer) && current(code, asked)) {
         const ParseRecv& reply = answer.reply;
         const TradeReplies reader(hub_.tradeInput(), hub_.queryDates());

@@ -55,6 +55,8 @@ public:
         virtual void quoteIn(const ParseRecv& reply, bool first) = 0;
         // The maximum was asked (or told "0"): `forAnswer` when on an answer, not on an edit.
         virtual void maximumAsked(bool forAnswer) = 0;
+        // What the figures await has changed: the lookup (it ended), the quote or the maximum.
+        virtual void awaitedChanged() {}
     };
 
     // The hub, the link (when there is one) and the form must outlive the figures.
@@ -97,6 +99,10 @@ public:
     // A sell whose account the holdings' answer may still change: its answer for the code and the
     // account shown is not in. Asks for it when nothing is on its way.
     bool waitingForHoldings();
+    // The code's price, or the most that can be ordered, is on its way: asked, or to be asked once the
+    // answers before it in the chain are in.
+    bool quoteAwaited() const { return quoteAwaited_; }
+    bool maximumAwaited() const { return maximumAwaited_; }
 
     int market() const { return market_; }
     int decimals() const { return decimals_; }
@@ -135,6 +141,13 @@ private:
     void runLater(std::int16_t index);
     // The funds and the maximum of the account before no longer stand.
     void forgetAccountFigures();
+    // Takes back the requests of the figures forgotten that have not gone out yet: the line is the
+    // customer's, and their answers would not count.
+    void withdrawUnsent();
+    void setAwaited(bool quote, bool maximum);
+    // Sends through `send` as a request the customer waits on: a query the program asked by itself,
+    // in flight and unanswered, does not hold it for a whole time-out.
+    void sendAwaited(const std::function<void()>& send);
     void showName(const std::string& text, bool failure = false);
 
     void onLookup(const std::string& code, std::uint64_t asked, const TradeAnswer& answer);
@@ -180,4 +193,6 @@ private:
     // A copy: a logout replaces the client state that holds the list.
     std::optional<GdmxInfo> account_;
     std::map<std::int16_t, std::function<void()>> again_;
+    bool quoteAwaited_ = false;
+    bool maximumAwaited_ = false;
 };

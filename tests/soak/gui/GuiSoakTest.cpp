@@ -437,6 +437,8 @@ struct TypedOrder {
     std::string price;
     std::string quantity;
     bool confirmationShown = false;
+    // Another alert came up while he typed: a key made under it was its, not the form's.
+    bool interrupted = false;
 };
 
 struct Figures {
@@ -844,8 +846,16 @@ protected:
                              text.find("委托价格:   " + typing->price + "\r") != std::string::npos &&
                              quantity != std::string::npos && after < text.size() &&
                              (text[after] < '0' || text[after] > '9');
-        if (!asTyped)
+        if (!asTyped) {
             ++figures.typedConfirmationsDeclined;
+            // Keys typed into the form alone must make the order typed, whatever the line's speed.
+            if (!typing->interrupted)
+                figures.problems.push_back("typed " + typing->code + " " + typing->price + " x " +
+                                           typing->quantity + ", confirmation: " + oneLine(text, 200) +
+                                           " in action " + std::to_string(figures.actions + 1) + " (seed " +
+                                           std::to_string(soakSeed()) +
+                                           "); the actions before it: " + recentActions());
+        }
         return !asTyped;
     }
     // Once the typed order's action has settled: what reached the broker meanwhile is the order typed,
@@ -1047,6 +1057,8 @@ protected:
 
     void customerSees(const ui::Alert& alert) {
         const AlertKind kind = classify(alert);
+        if (typing && !typing->confirmationShown && wordOf(alert) != "委托")
+            typing->interrupted = true;
         recentAlerts.push_back(std::to_string(figures.actions + 1) + " " + alert.title + ": " +
                                oneLine(alert.message, 40));
         while (recentAlerts.size() > 8)

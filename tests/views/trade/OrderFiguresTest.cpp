@@ -319,4 +319,39 @@ TEST_F(OrderFiguresTest, AnUnreadableHoldingsAnswerIsAskedAgain) {
     EXPECT_EQ(figures->account()->gddm().value_or(""), "0600000001");
 }
 
+// A query of the program's own holds the line while the customer types one code and then another:
+// the first code's lookup, still waiting to go out, is taken back and never reaches the broker; the
+// second's goes out as soon as the line is free. Until the price and the maximum are in, the figures
+// say that they are awaited.
+TEST_F(OrderFiguresTest, TheLookupOfACodeNoLongerInTheFieldNeverGoesOut) {
+    start("880012", "123456", 0);
+    std::optional<TradePageLink> program;
+    tradepage::openLink(program, *host.hub);
+    ASSERT_TRUE(program.has_value());
+    hold({2});
+    const std::size_t from = host.requests().size();
+    bool programAnswered = false;
+    program->sendSessionQuery(2, [&](const TradeAnswer&) { programAnswered = true; });
+    ASSERT_TRUE(host.runUntil([&] { return gate->waiting() == 1; }));
+    type("600036");
+    EXPECT_TRUE(figures->quoteAwaited());
+    EXPECT_TRUE(figures->maximumAwaited());
+    type("600000");
+    hold({});
+    gate->release();
+    ASSERT_TRUE(chainDone());
+    EXPECT_TRUE(programAnswered);
+    EXPECT_FALSE(figures->quoteAwaited());
+    EXPECT_FALSE(figures->maximumAwaited());
+    std::vector<std::string> lookedUp;
+    const auto all = host.requests();
+    for (std::size_t i = from; i < all.size(); ++i) {
+        if (all[i].reqIndex == 62) {
+            lookedUp.push_back(simbroker::lastField(all[i], "F140"));
+        }
+    }
+    EXPECT_EQ(lookedUp, std::vector<std::string>{"600000"});
+    program.reset();
+}
+
 }  // namespace

@@ -934,8 +934,8 @@ TEST_F(MarginOrderForm, TransferAndRepaymentSendTheirRequestsAndKinds21And23AreR
 
 // 担保品卖出 of 000002, which lies under the credit shareholder code: the lookup takes the ordinary
 // code of the market, and the holdings' answer the one that holds the stock. Pressed before that
-// answer, the order button says that the form waits for it; after it, the order goes out under the
-// holder's code.
+// answer, the order button waits for it; then the order is confirmed and goes out under the holder's
+// code.
 TEST_F(MarginOrderForm, ASellIsNotConfirmedBeforeItsHoldingsAnswer) {
     ETradeWTView& form = showForm(1);
     auto gate = std::make_shared<ReplyGate>();
@@ -946,20 +946,19 @@ TEST_F(MarginOrderForm, ASellIsNotConfirmedBeforeItsHoldingsAnswer) {
     });
     type(form.gpcodeText(), "000002");
     ASSERT_TRUE(host.runUntil([&] { return gate->waiting() == 1; }));
-    form.gpnumText().setStringValue("200");
+    type(form.gpnumText(), "200");
     host.alerts.clear();
     const std::size_t before = host.requests().size();
     form.doneButton().performClick();
-    ASSERT_EQ(host.alerts.shown().size(), 1u);
-    EXPECT_EQ(host.alerts.shown()[0].message, "正在查询可卖数量,请稍候");
     host.clock->advance(0.1);
-    EXPECT_EQ(host.window->firstResponder(), &form.gpnumText());
+    EXPECT_EQ(host.alerts.shown().size(), 0u);
     EXPECT_EQ(formRequests(before), std::vector<int>{});
 
     gate->open();
-    ASSERT_TRUE(host.runUntil([&] { return !form.maxbuysellLabel().stringValue().empty(); }));
-    host.alerts.clear();
-    ASSERT_TRUE(order());
+    ASSERT_TRUE(host.runUntil([&] {
+        host.clock->advance(0);
+        return host.alerts.shown().size() >= 2 && !form.busy();
+    }));
     ASSERT_EQ(host.alerts.shown().size(), 2u);
     EXPECT_NE(host.alerts.shown()[0].message.find("0600000001"), std::string::npos)
         << host.alerts.shown()[0].message;

@@ -167,20 +167,23 @@ TEST(SlowLookup, NothingNamingTheAccountLeavesBeforeTheLookupAndTheOrderWaitsFor
         ASSERT_TRUE(f.host.runUntil([&] { return f.brokerSaw(kLookup, before); }));
 
         // Every request the form makes is in the trade connection's queue when its call returns.
+        // The order asked for meanwhile waits for the lookup, without a word over the form.
         EXPECT_EQ(f.form->gpnameLabel().stringValue(), orderform::kLookingUpText);
-        EXPECT_EQ(f.press(), std::vector<std::string>{"正在查询证券信息,请稍候"});
+        EXPECT_EQ(f.press(), std::vector<std::string>{});
         f.host.clock->advance(0.1);
-        EXPECT_EQ(f.form->hostWindow()->firstResponder(), &f.form->gpnumText());
+        EXPECT_EQ(f.host.alerts.shown().size(), 0u);
         EXPECT_EQ(f.sentOrQueued(kNamingTheAccount, before), std::vector<int>{});
 
+        // Once the lookup (and a sell's holdings) are in, it is confirmed and goes out as typed.
         f.gate->open();
-        ASSERT_TRUE(f.host.runUntil([&] { return !f.form->maxbuysellLabel().stringValue().empty(); }));
-        EXPECT_EQ(f.form->gpnameLabel().stringValue(), "浦发银行");
-        EXPECT_EQ(f.form->gppriceText().stringValue(), "10.50");
-        EXPECT_EQ(f.form->account()->gddm().value_or(""), c.shanghai);
-        const auto messages = f.press();
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_TRUE(messages[0].starts_with("请确认以下信息:")) << messages[0];
+        ASSERT_TRUE(f.host.runUntil([&] {
+            f.host.clock->advance(0);
+            return !f.host.alerts.shown().empty() && !f.form->busy();
+        }));
+        const std::string confirmation = f.host.alerts.shown()[0].message;
+        EXPECT_TRUE(confirmation.starts_with("请确认以下信息:")) << confirmation;
+        EXPECT_NE(confirmation.find("600000 浦发银行"), std::string::npos) << confirmation;
+        EXPECT_NE(confirmation.find("10.50"), std::string::npos) << confirmation;
         ASSERT_TRUE(f.orderDone());
         bool ordered = false;
         for (const auto& r : f.host.requests()) {
@@ -216,7 +219,8 @@ TEST(SlowLookup, TheOrderButtonSaysHowTheLookupEnded) {
             f.typeOrder(c.code, "10.50", "100");
             ASSERT_TRUE(f.host.runUntil([&] { return f.brokerSaw(kLookup, before); }));
             if (c.timesOut) {
-                EXPECT_EQ(f.press(), std::vector<std::string>{"正在查询证券信息,请稍候"});
+                // Asked for during the lookup, the order waits for it: its end is told then.
+                EXPECT_EQ(f.press(), std::vector<std::string>{});
             }
             ASSERT_TRUE(f.host.runUntil([&] {
                 if (c.timesOut) {
@@ -225,6 +229,11 @@ TEST(SlowLookup, TheOrderButtonSaysHowTheLookupEnded) {
                 return f.form->gpnameLabel().stringValue() != orderform::kLookingUpText;
             }));
             EXPECT_EQ(f.form->gpnameLabel().stringValue(), c.name);
+            if (c.timesOut) {
+                f.host.clock->advance(0);
+                ASSERT_EQ(f.host.alerts.shown().size(), 1u);
+                EXPECT_EQ(f.host.alerts.shown()[0].message, c.message);
+            }
             EXPECT_EQ(f.press(), std::vector<std::string>{c.message});
             f.host.clock->advance(0.1);
             EXPECT_EQ(f.form->hostWindow()->firstResponder(), &f.form->gpcodeText());

@@ -25,8 +25,8 @@ public:
             focusDelegate->getFocus(this->tag());
     }
     bool keyDown(const ui::KeyEvent& event) override { return presses_.keyDown(event); }
-    // When the form key reported last (or being reported) went down, on ui::inputNow()'s clock.
-    double formKeyPressedAt() const { return presses_.pressedAt(); }
+    // Return or Enter went down in this field and has not come up yet.
+    bool enterHeld() const { return presses_.enterHeld(); }
 
 protected:
     FormKeyPresses presses_;

@@ -18,14 +18,12 @@ public:
     bool keyDown(const ui::KeyEvent& event) {
         if (!isFormKey(event.keyCode))
             return false;
-        if (!event.isRepeat) {
+        if (!event.isRepeat)
             pressed_ = event.keyCode;
-            pressedAt_ = event.time;
-        }
         return true;
     }
-    // When the form key last taken went down (ui::inputNow()'s clock): the one keyUp() reports.
-    double pressedAt() const { return pressedAt_; }
+    // Return or Enter went down here and has not come up yet.
+    bool enterHeld() const { return isEnter(pressed_); }
     // The form key released after its press reached this field, else ui::key::Unknown.
     int keyUp(const ui::KeyEvent& event) {
         if (event.isRepeat || event.keyCode != pressed_)
@@ -37,7 +35,6 @@ public:
 
 private:
     int pressed_ = ui::key::Unknown;
-    double pressedAt_ = 0;
 };
 
 }  // namespace views_base_detail
