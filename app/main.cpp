@@ -239,8 +239,8 @@ std::optional<std::string> missingPlatformPlugin() {
 }
 
 // Qt ends the process with a fatal message when no platform plugin starts, that is when the named
-// display cannot be opened or no plugin has the platform's name; what it warned of before says why. A word for no one on the command
-// line, then a missing bundle, are said first, as with a display.
+// display cannot be opened or no plugin has the platform's name; what it warned of before says why.
+// A word for no one on the command line, then a missing bundle, are said first, as with a display.
 void holdWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtFatalMsg) {
         g_held->push_back({type, context.category, context.file, context.function, context.line, text});
