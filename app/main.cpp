@@ -34,6 +34,8 @@ std::vector<HeldMessage>* g_held = nullptr;
 std::string g_program;
 // "-display NAME" as given on the command line, which the X platform takes before the variables.
 std::string g_displayOption;
+// Whether the platform was named on the command line (-platform NAME), which Qt takes out of it.
+bool g_platformOption = false;
 // The command line that QApplication is taking its options out of, and the bundle found, for the
 // end of a start without a display.
 int* g_argc = nullptr;
@@ -205,9 +207,40 @@ const char* strayBeforeTheWidgets(int argc, char** argv) {
     return nullptr;
 }
 
+// The platform that Qt warned it has no plugin for, none when it found the plugin asked for.
+std::optional<std::string> missingPlatformPlugin() {
+    for (const HeldMessage& held : *g_held) {
+        if (!held.text.startsWith(QStringLiteral("Could not find the Qt platform plugin"))) {
+            continue;
+        }
+        const qsizetype open = held.text.indexOf(u'"');
+        const qsizetype close = held.text.indexOf(u'"', open + 1);
+        if (open >= 0 && close > open) {
+            return held.text.mid(open + 1, close - open - 1).toStdString();
+        }
+    }
+    return std::nullopt;
+}
+
+// A platform named that Qt has no plugin for is the thing to mend, not a display: its name, where it
+// was named, and the platforms Qt has (from Qt's own fatal message).
+[[noreturn]] void noSuchPlatform(const std::string& name, const QString& fatal) {
+    static const QString kAvailable = QStringLiteral("Available platform plugins are: ");
+    const qsizetype at = fatal.indexOf(kAvailable);
+    QString available = at < 0 ? QStringLiteral("none") : fatal.mid(at + kAvailable.size()).trimmed();
+    if (available.endsWith(u'.')) {
+        available.chop(1);
+    }
+    const std::string where = g_platformOption ? "-platform " + name : "QT_QPA_PLATFORM=\"" + name + "\"";
+    std::fprintf(stderr, "hvmb: Qt has no platform plugin \"%s\" (%s); it has %s.\n", name.c_str(),
+                 where.c_str(), available.toLocal8Bit().constData());
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
 // Qt ends the process with a fatal message when no platform plugin starts, that is when the named
-// display cannot be opened; what it warned of before says why. A word for no one on the command
-// line, then a missing bundle, are said first, as with a display.
+// display cannot be opened or no plugin has the platform's name; what it warned of before says why.
+// A word for no one on the command line, then a missing bundle, are said first, as with a display.
 void holdWhileStarting(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type != QtFatalMsg) {
         g_held->push_back({type, context.category, context.file, context.function, context.line, text});
@@ -220,6 +253,9 @@ void holdWhileStarting(QtMsgType type, const QMessageLogContext& context, const 
     }
     if (g_bundle->folder.empty()) {
         endWithoutBundle();
+    }
+    if (const std::optional<std::string> platform = missingPlatformPlugin()) {
+        noSuchPlatform(*platform, text);
     }
     std::string opened = g_displayOption;
     for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"}) {
@@ -290,9 +326,9 @@ int main(int argc, char** argv) {
     const std::filesystem::path folder = programFolder();
     g_program = folder.empty() ? argv[0] : (folder / "hvmb").string();
     g_displayOption = displayOptionOnCommandLine(argc, argv);
+    g_platformOption = platformNamedOnCommandLine(argc, argv);
     if (!environmentSet("QT_QPA_PLATFORM") && !environmentSet("DISPLAY") &&
-        !environmentSet("WAYLAND_DISPLAY") && g_displayOption.empty() &&
-        !platformNamedOnCommandLine(argc, argv)) {
+        !environmentSet("WAYLAND_DISPLAY") && g_displayOption.empty() && !g_platformOption) {
         noDisplayNamed(argc, argv);
     }
     ui::prepareWebEngine();

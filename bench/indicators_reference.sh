@@ -3,10 +3,25 @@
 # benchmark, installs the npm packages talib and tulind into a throw-away folder (never into the
 # repository), times TA-Lib inside Node and Tulip's C core (the sources tulind ships) in a small C
 # driver, and prints ours / reference / ratio.
-#   bench/indicators_reference.sh [node folder, default /tmp/indref]
+# Needs node, npm and a C compiler cc.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-ref=${1:-/tmp/indref}
+. "$root/scripts/words.sh"
+usage="usage: bench/indicators_reference.sh [NODE FOLDER]   (default /tmp/indref)"
+asked=
+folder=
+for word in "$@"; do
+  case $word in
+    --help | -h) asked=yes ;;
+    -*) words_refuse indicators_reference "$usage" "unknown option '$word'" ;;
+    *)
+      [ -z "$folder" ] || words_refuse indicators_reference "$usage" "unexpected argument '$word'"
+      folder=$word
+      ;;
+  esac
+done
+[ -z "$asked" ] || words_help "$0" "$usage"
+ref=${folder:-/tmp/indref}
 
 if [ ! -d "$ref/node_modules/talib/build" ] || [ ! -d "$ref/node_modules/tulind/external" ]; then
     mkdir -p "$ref"

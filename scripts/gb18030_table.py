@@ -10,6 +10,17 @@ import ctypes.util
 import random
 import sys
 
+USAGE = "usage: scripts/gb18030_table.py > runtime/detail/Gb18030Table.cpp"
+# Before the tables are made: they take a while, and a word meant otherwise must not end in a table.
+for word in sys.argv[1:]:
+    if word not in ("--help", "-h"):
+        kind = "unknown option" if word.startswith("-") else "unexpected argument"
+        print(f"gb18030_table: {kind} '{word}'\n{USAGE}", file=sys.stderr)
+        sys.exit(2)
+if sys.argv[1:]:
+    print(USAGE + "\n\n" + __doc__.strip())
+    sys.exit(0)
+
 libc = ctypes.CDLL(ctypes.util.find_library("c"), use_errno=True)
 libc.iconv_open.restype = ctypes.c_void_p
 libc.iconv_open.argtypes = [ctypes.c_char_p, ctypes.c_char_p]

@@ -2,7 +2,7 @@
 // capital and market value read "-", and no levels, ratios or earnings either, which read the same
 // "-" in grey; its turnover is ordered as its shares are (a board's index below its market's
 // composite, 沪深300 below both composites together). A list moved sideways leaves the next list
-// opening at its first figures.
+// opening at its first figures, and the tab strip names the list asked for.
 
 #include <gtest/gtest.h>
 
@@ -120,6 +120,36 @@ TEST_F(IndexList, EveryListOpensAtItsFirstFigures) {
         c.open();
         opened();
         EXPECT_TRUE(firstFiguresShown());
+    }
+}
+
+// The tab strip names the list asked for, however it was asked: the pushed button (none for a
+// list without one) and the pop-up's item, also for an empty 自选股, which no answer comes for.
+TEST_F(IndexList, TheTabStripNamesTheListAskedFor) {
+    const std::int32_t tabs[] = {6, 12, 14, 7, EUGrid::kZxgDomain};
+    struct Step {
+        const char* name;
+        std::function<void()> open;
+        std::int32_t domain;
+        const char* title;
+    };
+    const Step steps[] = {
+        {"A股 tab", [&] { AppDriver::click(grid().domainButton(6)); }, 6, "沪深A股"},
+        {"F6", [&] { pressKey(view(), ui::key::F6, "\xef\x9c\x85"); }, EUGrid::kZxgDomain, "自选股"},
+        {"所有指数 from the pop-up", [&] { grid().domainMenu(kAllIndices); }, kAllIndices, "所有指数"},
+        {"F6 again", [&] { pressKey(view(), ui::key::F6, "\xef\x9c\x85"); }, EUGrid::kZxgDomain, "自选股"},
+        {"创业 tab", [&] { AppDriver::click(grid().domainButton(14)); }, 14, "创业板"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.open();
+        opened();
+        EXPECT_EQ(grid().gridInfo().grid_domain, step.domain);
+        ASSERT_NE(grid().sortButton().selectedItem(), nullptr);
+        EXPECT_EQ(grid().sortButton().selectedItem()->title(), step.title);
+        for (const std::int32_t tab : tabs) {
+            EXPECT_EQ(grid().domainButton(tab)->state(), tab == step.domain ? 1 : 0) << tab;
+        }
     }
 }
 

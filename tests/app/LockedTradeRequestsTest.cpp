@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,15 @@ protected:
     }
 
     EUMainView& view() { return *driver.app().myWindowsController()->euMainView(); }
-    ETradeMainView& panel() { return dynamic_cast<ETradeMainView&>(view().tradeView()->view()); }
+    // After a wait that failed the session may be gone with its panel: the test ends there, with why,
+    // instead of taking the shard down through a null panel.
+    ETradeMainView& panel() {
+        TradePanel* trade = view().tradeView();
+        if (trade == nullptr) {
+            throw std::runtime_error("no trade panel: the session is gone (see the failure before)");
+        }
+        return dynamic_cast<ETradeMainView&>(trade->view());
+    }
     ETradeBodyView& body() { return panel().bodyView(); }
     bool locked() { return driver.hub().IsJyLocking(); }
 
@@ -125,16 +134,16 @@ protected:
     }
     // The pages the tests ask from, shown and filled in.
     void showOrder() {
-        route(6101, 0);
+        ASSERT_NO_FATAL_FAILURE(route(6101, 0));
         form = dynamic_cast<ETradeWTView*>(body().wtView());
         ASSERT_NE(form, nullptr);
-        fillOrder(*form);
+        ASSERT_NO_FATAL_FAILURE(fillOrder(*form));
     }
     ETradeWTCancelView* cancelPage() { return dynamic_cast<ETradeWTCancelView*>(body().wtCancel()); }
     ETradePasswordView* passwordPage() { return dynamic_cast<ETradePasswordView*>(body().passwordView()); }
     // The password page with the demo's password changed to another, waiting for its button.
     void showPasswordChange() {
-        route(6107, -1);
+        ASSERT_NO_FATAL_FAILURE(route(6107, -1));
         ETradePasswordView* page = passwordPage();
         ASSERT_NE(page, nullptr);
         page->oldPasswordText().setStringValue("123456");
@@ -142,14 +151,14 @@ protected:
         page->newPasswordConfirmText().setStringValue("654321");
     }
     void showCancelWithARow() {
-        route(6104, 7);
+        ASSERT_NO_FATAL_FAILURE(route(6104, 7));
         ETradeWTCancelView* cancel = cancelPage();
         ASSERT_NE(cancel, nullptr);
         ASSERT_TRUE(turnUntil([&] { return cancel->IsCanQueryOther() && cancel->rowCount() > 0; }));
         cancel->tableView().selectRow(0);
     }
     void showBankTransfer() {
-        route(6103, 14);
+        ASSERT_NO_FATAL_FAILURE(route(6103, 14));
         bank = dynamic_cast<ETradeBankView*>(body().bankView());
         ASSERT_NE(bank, nullptr);
         QTest::keyClicks(&bank->zjmmText(), "123456");
@@ -157,7 +166,7 @@ protected:
         QTest::keyClicks(&bank->zzjeText(), "100");
     }
     void showCollection() {
-        route(6103, 115);
+        ASSERT_NO_FATAL_FAILURE(route(6103, 115));
         bank = dynamic_cast<ETradeBankView*>(body().bankView());
         ASSERT_NE(bank, nullptr);
     }
@@ -168,7 +177,7 @@ protected:
         ASSERT_TRUE(quick->window().inModalSession());
         form = dynamic_cast<ETradeWTView*>(quick->fastWTView());
         ASSERT_NE(form, nullptr);
-        fillOrder(*form);
+        ASSERT_NO_FATAL_FAILURE(fillOrder(*form));
     }
     void unlock() {
         AppDriver::type(&panel().m_lockscreen().passwordText(), "123456");
@@ -259,7 +268,7 @@ TEST_F(LockedTradeRequests, TheLockClosesAConfirmationAndTellsThatNothingWasSent
          "交易已锁定,资金归集未发送!"},
         {"fund-account transfer",
          [&] {
-             route(6103, 115);
+             ASSERT_NO_FATAL_FAILURE(route(6103, 115));
              bank = dynamic_cast<ETradeBankView*>(body().bankView());
              ASSERT_NE(bank, nullptr);
              const int index = bank->zrzhComboBox().findText("880013");
@@ -311,7 +320,7 @@ TEST_F(LockedTradeRequests, TheLockClosesAConfirmationAndTellsThatNothingWasSent
     int waited = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        c.prepare();
+        ASSERT_NO_FATAL_FAILURE(c.prepare());
         ASSERT_FALSE(locked());
         alerts.clear();
         alerts.keepOpen(true);
@@ -334,7 +343,7 @@ TEST_F(LockedTradeRequests, TheLockClosesAConfirmationAndTellsThatNothingWasSent
             awayPastTheLock();
         }
         alerts.answerNext(c.answer);
-        c.press();
+        ASSERT_NO_FATAL_FAILURE(c.press());
         step();
         alerts.whileWaiting({});
         if (c.lock == Lock::AsItIsAnswered) {
@@ -381,9 +390,9 @@ TEST_F(LockedTradeRequests, TheLockClosesAConfirmationAndTellsThatNothingWasSent
         EXPECT_EQ(panel().m_lockscreen().notSentLabel().stringValue(), c.told != nullptr ? c.told : "");
 
         // Unlocked, a query of the day's fills goes out; nothing the page was asked for went before it.
-        unlock();
+        ASSERT_NO_FATAL_FAILURE(unlock());
         EXPECT_EQ(panel().m_lockscreen().notSentLabel().stringValue(), "");
-        route(6102, 11);
+        ASSERT_NO_FATAL_FAILURE(route(6102, 11));
         for (int index : requestsUpTo(before, 11 + 1004)) {
             EXPECT_EQ(c.forbidden.count(index), 0u) << index;
         }
@@ -417,7 +426,7 @@ TEST_F(LockedTradeRequests, AnAnswerToAConfirmationStartsTheLockSpanAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        c.prepare();
+        ASSERT_NO_FATAL_FAILURE(c.prepare());
         ASSERT_FALSE(locked());
         alerts.clear();
         driver.hub().jyhasoper();
@@ -428,7 +437,7 @@ TEST_F(LockedTradeRequests, AnAnswerToAConfirmationStartsTheLockSpanAgain) {
             }
         });
         alerts.answerNext(c.answer);
-        c.press();
+        ASSERT_NO_FATAL_FAILURE(c.press());
         step();
         alerts.whileWaiting({});
         ASSERT_EQ(waited, 1);
@@ -436,7 +445,7 @@ TEST_F(LockedTradeRequests, AnAnswerToAConfirmationStartsTheLockSpanAgain) {
         EXPECT_FALSE(locked()) << "61.5 s after the press, 5 s after the answer";
         pass(56);
         EXPECT_TRUE(locked()) << "61 s after the answer";
-        unlock();
+        ASSERT_NO_FATAL_FAILURE(unlock());
     }
 }
 
@@ -477,7 +486,7 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
          "交易已退出,委托未发送!"},
         {"order form's notice",
          [&] {
-             order();
+             ASSERT_NO_FATAL_FAILURE(order());
              form->gpnumText().setStringValue("");
          },
          [&] { form->doneButton().performClick(); },
@@ -541,7 +550,7 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.ending.name);
-        c.prepare();
+        ASSERT_NO_FATAL_FAILURE(c.prepare());
         driver.alerts().clear();
         const std::size_t before = driver.tradeBroker().requests().size();
         at.waitAt = c.alert;
@@ -551,7 +560,7 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
             step();
         };
         driver.alerts().answerNext(ui::AlertDefault);
-        c.raise();
+        ASSERT_NO_FATAL_FAILURE(c.raise());
         step();
         EXPECT_EQ(at.waited, 1);
         EXPECT_FALSE(driver.hub().tradeLoginFlag());
@@ -567,7 +576,7 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
         // Logged in again, a query of the day's fills goes out; nothing the alert was about went before it.
         driver.launch();
         ASSERT_TRUE(openQuotesAndLogIn(driver, "880012", password));
-        route(6102, 11);
+        ASSERT_NO_FATAL_FAILURE(route(6102, 11));
         for (int index : requestsUpTo(before, 11 + 1004)) {
             EXPECT_EQ(c.forbidden.count(index), 0u) << index;
         }
@@ -660,7 +669,7 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
          "交易已退出,资金归集未发送!"},
         {"password page's notice",
          [&] {
-             route(6107, -1);
+             ASSERT_NO_FATAL_FAILURE(route(6107, -1));
              ETradePasswordView* page = passwordPage();
              ASSERT_NE(page, nullptr);
              page->oldPasswordText().setStringValue("000000");
@@ -693,7 +702,7 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
     int waited = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " / " + c.ending.name + (c.newLogin ? " / a new login" : ""));
-        c.prepare();
+        ASSERT_NO_FATAL_FAILURE(c.prepare());
         alerts.clear();
         const std::size_t before = driver.tradeBroker().requests().size();
         waited = 0;
@@ -711,7 +720,7 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
         });
         // The user would press the default button, had the alert stayed.
         alerts.answerNext(ui::AlertDefault);
-        c.raise();
+        ASSERT_NO_FATAL_FAILURE(c.raise());
         step();
         alerts.whileWaiting({});
         EXPECT_EQ(waited, 1);
@@ -747,7 +756,7 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
         driver.launch();
         ASSERT_TRUE(openQuotesAndLogIn(driver));
         driver.hub().setNjylockspan(1);
-        route(6102, 11);
+        ASSERT_NO_FATAL_FAILURE(route(6102, 11));
         for (int index : requestsUpTo(before, 11 + 1004)) {
             EXPECT_EQ(c.forbidden.count(index), 0u) << index;
         }
@@ -843,7 +852,7 @@ TEST_F(LockedTradeRequests, AConfirmationAnsweredWhileTheConnectionIsDownIsToldA
             }
             client.localjysites().setTradesites(sites);
             client.localjysites().setNlastindex(0);
-            c.prepare();
+            ASSERT_NO_FATAL_FAILURE(c.prepare());
             driver.alerts().clear();
             driver.alerts().keepOpen(true);
             const std::size_t before = driver.tradeBroker().requests().size();
@@ -868,7 +877,7 @@ TEST_F(LockedTradeRequests, AConfirmationAnsweredWhileTheConnectionIsDownIsToldA
                 }
             });
             driver.alerts().answerNext(ui::AlertDefault);
-            c.press();
+            ASSERT_NO_FATAL_FAILURE(c.press());
             step();
             driver.alerts().whileWaiting({});
             ASSERT_EQ(waited, 1);
@@ -934,7 +943,7 @@ TEST_F(LockedTradeRequests, AConfirmationAnsweredWhileTheConnectionIsDownIsToldA
             // only where the session was back to take it, once.
             driver.alerts().keepOpen(false);
             ASSERT_TRUE(turnUntil([&] { return !comm.isRequestInFlight() && comm.queuedRequests() == 0; }));
-            route(6102, 11);
+            ASSERT_NO_FATAL_FAILURE(route(6102, 11));
             int went = 0;
             std::vector<int> seen = requestsUpTo(before, 11 + 1004);
             for (int index : seen) {
@@ -1053,7 +1062,7 @@ TEST_F(LockedTradeRequests, ARequestWaitingWhenTheSessionEndsIsToldWhatBecameOfI
         // The broker's thread waits at the gate: it goes before the broker stops.
         const std::unique_ptr<ReplyGate, void (*)(ReplyGate*)> opened(gate.get(),
                                                                       [](ReplyGate* g) { g->open(); });
-        c.prepare();
+        ASSERT_NO_FATAL_FAILURE(c.prepare());
         ETradeComm& comm = driver.hub().tradeComm();
         ASSERT_TRUE(turnUntil([&] { return !comm.isRequestInFlight() && comm.queuedRequests() == 0; }));
         driver.alerts().clear();
@@ -1074,7 +1083,7 @@ TEST_F(LockedTradeRequests, ARequestWaitingWhenTheSessionEndsIsToldWhatBecameOfI
             query->sendHoldings({}, [](const TradeAnswer&) {});
             ASSERT_TRUE(turnUntil([&] { return held.load(); }));
         }
-        c.press();
+        ASSERT_NO_FATAL_FAILURE(c.press());
         const auto waiting = [&] {
             for (std::int16_t index : comm.queuedRequestIndexes()) {
                 if (c.requests.count(index) != 0) {
@@ -1117,7 +1126,7 @@ TEST_F(LockedTradeRequests, ARequestWaitingWhenTheSessionEndsIsToldWhatBecameOfI
         driver.launch();
         ASSERT_TRUE(openQuotesAndLogIn(driver, "880012", c.password));
         driver.hub().setNjylockspan(1);
-        route(6102, 11);
+        ASSERT_NO_FATAL_FAILURE(route(6102, 11));
         int went = 0;
         const std::vector<int> seen = requestsUpTo(before, 11 + 1004);
         for (int index : seen) {

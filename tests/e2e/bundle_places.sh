@@ -37,6 +37,27 @@ refused() {  # DESCRIPTION FOLDER REASON...
   done
 }
 
+# Waits for COMMAND to succeed while the process PID lives, up to LIMIT seconds of the clock: a guard
+# against a hang, not a measure. Says the step first, so that a run ended from outside shows where it
+# stood, and names the step it gave up on, and why.
+await() {  # STEP LIMIT PID COMMAND...
+  local step=$1 limit=$2 pid=$3
+  shift 3
+  echo "bundle_places: waiting for $step (up to $limit s)"
+  local deadline=$((SECONDS + limit))
+  until "$@"; do
+    if ! kill -0 "$pid" 2>/dev/null; then
+      fail "waiting for $step: process $pid ended first"
+      return 1
+    fi
+    if ((SECONDS >= deadline)); then
+      fail "waiting for $step: not there after $limit s"
+      return 1
+    fi
+    sleep 0.1
+  done
+}
+
 copy() {  # FOLDER: a copy of the program in FOLDER/bin, alone; FOLDER and bin 0755
   mkdir -p "$1/bin"
   chmod 0755 "$1" "$1/bin"
@@ -140,11 +161,7 @@ done
 "$work/prefix/bin/hvmb-simbroker" --quote-port 0 --trade-port 0 --clock 10:00 --log "$work/requests.log" \
   >"$work/listening" 2>"$work/broker.stderr" &
 broker=$!
-for _ in $(seq 1200); do  # a hang guard: up to 120 s for the broker to listen
-  grep -q '^quote ' "$work/listening" && break
-  kill -0 "$broker" 2>/dev/null || break
-  sleep 0.1
-done
+await "the installed broker to listen" 300 "$broker" grep -q '^quote ' "$work/listening"
 quote_port=$(sed -n 's/^quote [^ ]* //p' "$work/listening")
 trade_port=$(sed -n 's/^trade [^ ]* //p' "$work/listening")
 if [[ -z $quote_port || -z $trade_port ]]; then
@@ -159,11 +176,7 @@ socket="$work/hook/socket"
 HVMB_TEST_SOCKET="$socket" XDG_DATA_HOME="$work/data" XDG_STATE_HOME="$work/state" QT_QPA_PLATFORM=offscreen \
   "$work/prefix/bin/hvmb" >/dev/null 2>"$work/stderr" &
 pid=$!
-for _ in $(seq 1200); do  # a hang guard: up to 120 s for the socket to appear
-  [[ -S $socket ]] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+await "the installed program's command socket" 300 "$pid" test -S "$socket"
 hook() {  # COMMAND ARGUMENT...: the program's one-line answer
   python3 - "$socket" "$@" <<'PY'
 import socket, sys
@@ -188,12 +201,11 @@ if [[ -z $branch || $texts != *"\"$branch\""* ]]; then
 fi
 # "独立行情": the quotes come from the installed broker, and the quote list opens on them.
 hook click '*' 独立行情 >/dev/null
-for _ in $(seq 1200); do  # a hang guard: up to 120 s for the quote list
+quote_rows_shown() {
   texts=$(hook texts '*' 2>/dev/null)
-  [[ $texts == *'"代码"'*'["1","'* ]] && break
-  kill -0 "$pid" 2>/dev/null || break
-  sleep 0.1
-done
+  [[ $texts == *'"代码"'*'["1","'* ]]
+}
+await "the installed program's quote list with a row" 300 "$pid" quote_rows_shown
 grep -q '"side":"quote"' "$work/requests.log" || fail "the installed broker received no quote request"
 [[ $texts == *'"代码"'*'["1","'* ]] || fail "the installed program's quote list shows no row: $texts"
 # Nothing of the tree it was built from is open (but what it inherited from this script's caller).

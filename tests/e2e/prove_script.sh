@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# scripts/prove-fresh-debian reads its --faketime moment before anything else: a moment it cannot read
-# is refused at once with status 2 (it used to run the faked suite at 1970 after an hour's work), and
+# scripts/prove-fresh-debian reads its --faketime moment (UTC, whatever this machine's zone) before
+# anything else: a moment it cannot read is refused at once with status 2 (it used to run the faked suite at 1970 after an hour's work), and
 # the README gives the form that the script's usage gives. --help and -h print its usage with status
 # 0, and a word it does not take is refused in one line with status 2, before anything is made,
 # installed or started.
@@ -15,7 +15,8 @@ mkdir -p "$work/root" && touch "$work/root/keep"
 status=0
 
 while IFS='|' read -r moment expected; do
-  out=$("$script" "$work/root" --faketime "$moment" 2>&1)
+  # The moment is the root's, in UTC: an hour that this machine's zone skips is one.
+  out=$(TZ=Europe/Berlin "$script" "$work/root" --faketime "$moment" 2>&1)
   got=$?
   refused=no
   [[ $got -eq 2 && $out == *"is no moment"* ]] && refused=yes
@@ -27,6 +28,7 @@ done <<'CASES'
 2026-12-17 08:50|no
 2026-12-17 08:50:30|no
 2028-02-29 23:59|no
+2026-03-29 02:30|no
 2026-13-45 10:00|yes
 2026-02-29 10:00|yes
 2026-12-17 24:30|yes

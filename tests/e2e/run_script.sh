@@ -164,6 +164,13 @@ informations=(
   "extra|2|run: unexpected argument 'extra'$refused_hint"
   "--help extra|2|run: unexpected argument 'extra'$refused_hint"
   "--clock|2|run: --clock needs a value$refused_hint"
+  "--clock 9:05 --help|0|usage: ./run [BROKER SWITCHES]"
+  "--clock 23:59:59 --help|0|usage: ./run [BROKER SWITCHES]"
+  "--clock 25:00|2|run: --clock '25:00' is no time of day HH:MM[:SS]$refused_hint"
+  "--clock 24:00 --help|2|run: --clock '24:00' is no time of day HH:MM[:SS]$refused_hint"
+  "--clock 10:60|2|run: --clock '10:60' is no time of day HH:MM[:SS]$refused_hint"
+  "--clock 10:00:5|2|run: --clock '10:00:5' is no time of day HH:MM[:SS]$refused_hint"
+  "--clock 10|2|run: --clock '10' is no time of day HH:MM[:SS]$refused_hint"
   "--faults split=0.2 --log|2|run: --log needs a value$refused_hint"
   "--clock 10:00 --screenshot x.png|2|run: --screenshot comes first, followed by its file and size alone$refused_hint"
 )
@@ -196,7 +203,9 @@ if [[ -n $real_broker ]]; then
     switch=${switch%]}
     : >"$work/calls"
     if [[ -n $value ]]; then
-      CALLS=$work/calls PATH="$work/bin:$PATH" DISPLAY=:99 TMPDIR=$work/tmp "$tree/run" "$switch" x --help >/dev/null 2>&1 ||
+      given=x
+      [[ $switch == --clock ]] && given=10:00
+      CALLS=$work/calls PATH="$work/bin:$PATH" DISPLAY=:99 TMPDIR=$work/tmp "$tree/run" "$switch" "$given" --help >/dev/null 2>&1 ||
         fail "./run does not take the broker's $switch VALUE"
       CALLS=$work/calls PATH="$work/bin:$PATH" DISPLAY=:99 TMPDIR=$work/tmp "$tree/run" --help "$switch" >/dev/null 2>&1
       [[ $? -eq 2 ]] || fail "./run takes the broker's $switch without its value"

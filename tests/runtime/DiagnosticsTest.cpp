@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -116,7 +117,11 @@ protected:
         folder_ = makeTempFolder();
         path_ = folder_ + "/dev.log";
     }
-    void TearDown() override { log_printf("open:"); }
+    void TearDown() override {
+        log_printf("open:");
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
 
     std::string folder_;
     std::string path_;

@@ -77,7 +77,7 @@ constexpr const char* kHelp =
     "                       broker's links point at 17300. Without it there is no web site\n"
     "  --help               this text\n"
     "\n"
-    "The quote side answers commands 4200, 4210, 4211, 4212, 4603, 4604, 4617, 4622 and 4630 from its\n"
+    "The quote side answers commands 4200, 4210, 4211, 4212, 4601-4608, 4617, 4622 and 4630 from its\n"
     "market; other commands get the listener's default reply.\n"
     "\n"
     "Faults: P is a probability per request from 0 to 1, Nms a delay in milliseconds. Each site draws\n"

@@ -260,6 +260,12 @@ void EUGrid::getTheData(std::int32_t domain, std::int32_t coltype) {
         }
         sortButton_->selectItemAtIndex(item);
     }
+    // The tab of the list asked for, however it was asked and whether or not an answer comes (an
+    // empty 自选股 has none to wait for).
+    clearAllButton();
+    if (ui::Button* lit = domainButton(gridInfo_.grid_domain)) {
+        lit->setState(1);
+    }
     dealRightMenu();
     // The page says that it waits from the key on, however long its request waits to go out.
     kept_.waiting();
@@ -334,10 +340,6 @@ void EUGrid::OnReceiveQuotes(std::int32_t command, const QuoteAnswer<QuoteRows>&
     }
     if (command != 4604 && command != 4603 && command != 4618) {
         return;
-    }
-    clearAllButton();
-    if (ui::Button* lit = domainButton(gridInfo_.grid_domain)) {
-        lit->setState(1);
     }
     gridArray_ = answer.records.rows;
     if (command == 4604) {

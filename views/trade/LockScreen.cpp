@@ -119,6 +119,12 @@ bool LockScreen::focusNextPrevChild(bool next) {
 }
 
 void LockScreen::getEnter(int) {
+    // A Return into the empty field is a key meant for something else (a second Return on a notice
+    // already closed): it stays in the field and is no attempt.
+    if (passwordText_->stringValue().empty()) {
+        hub_.jyhasoper();
+        return;
+    }
     if (ui::Window* window = hostWindow()) {
         window->makeFirstResponder(doneButton_);
     }

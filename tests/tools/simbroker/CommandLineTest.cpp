@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/tools/simbroker/BrokerProcess.h"
+#include "tools/simbroker/QuoteAnswers.h"
 
 namespace {
 
@@ -46,6 +47,30 @@ TEST(SimBrokerCommandLine, HelpExplainsEverySwitch) {
           "when the trade port is 17101; otherwise"}) {
         EXPECT_NE(text.find(fact), std::string::npos) << fact;
     }
+}
+
+// The quote commands the help names, a range as "4601-4608", are those the market answers.
+TEST(SimBrokerCommandLine, TheHelpNamesEveryQuoteCommandAnswered) {
+    BrokerProcess help({"--help"});
+    std::string text = help.output();
+    const std::string start = "The quote side answers commands ";
+    const std::size_t at = text.find(start);
+    ASSERT_NE(at, std::string::npos);
+    const std::string sentence = text.substr(at, text.find(" from its", at) - at);
+    const std::regex item(R"((\d{4})(?:-(\d{4}))?)");
+    std::set<int> named;
+    for (std::sregex_iterator it(sentence.begin(), sentence.end(), item), end; it != end; ++it) {
+        const int first = std::stoi((*it)[1]);
+        const int last = (*it)[2].matched ? std::stoi((*it)[2]) : first;
+        for (int command = first; command <= last; ++command)
+            named.insert(command);
+    }
+    std::set<int> answered;
+    for (int command = 0; command <= 0xffff; ++command) {
+        if (simbroker::QuoteAnswers::serves(static_cast<std::uint16_t>(command)))
+            answered.insert(command);
+    }
+    EXPECT_EQ(named, answered) << sentence;
 }
 
 // Every fault the help explains is one the program takes, with the value the help shows.

@@ -79,6 +79,30 @@ TEST_F(LockScreenTest, WrongEntriesCountDownAndTheFifthLogsOut) {
     EXPECT_FALSE(host.hub->clientinfos()->m_blocking());
 }
 
+// Return in the empty field (the second of two Returns on a notice over the overlay) is no
+// attempt: no notice, no count, and the field keeps the focus for the password still to come.
+TEST_F(LockScreenTest, ReturnInTheEmptyFieldIsNoAttempt) {
+    enter("000000");
+    host.clock->advance(0.1);  // the refocus after the alert
+    host.alerts.clear();
+    lock->passwordText().setFocus();
+    host.hub->setM_nlastopertime(0);
+    for (int press = 0; press < 5; ++press) {
+        QTest::keyClick(&lock->passwordText(), Qt::Key_Return);
+        host.clock->advance(0.1);
+    }
+    EXPECT_TRUE(alertTexts().empty());
+    EXPECT_EQ(lock->nerrornum(), 1);
+    EXPECT_EQ(host.logouts, 0);
+    EXPECT_TRUE(host.hub->clientinfos()->m_blocking());
+    EXPECT_NE(host.hub->lastTradeActivity(), 0);
+    EXPECT_EQ(lock->window()->focusWidget(), &lock->passwordText());
+    // A wrong password typed then still counts as the second attempt.
+    lock->passwordText().setStringValue("000000");
+    QTest::keyClick(&lock->passwordText(), Qt::Key_Return);
+    EXPECT_EQ(alertTexts(), std::vector<std::string>{"密码输入错误,请重新输入(您还有3次尝试机会)!"});
+}
+
 TEST_F(LockScreenTest, TheRightPasswordUnlocksAndResetsTheCount) {
     for (int i = 0; i < 3; ++i) {
         enter("000000");
