@@ -110,7 +110,7 @@ TEST_F(ConfirmedOrderAheadOfQueries, TheOrderGoesOutNextAndTheCustomerSeesItOnIt
     const auto recordPage = [&](const TradeAnswer& a) { pageAnswers.push_back(a.reply.nreqindex); };
     page.sendSessionQuery(6, recordPage);
 
-    form->gppriceText().setStringValue("34.65");
+    form->gppriceText().setStringValue("29.30");
     form->gpnumText().setStringValue("100");
     driver.alerts().clear();
     driver.alerts().answerNext(ui::AlertDefault);  // 交易确认

@@ -117,7 +117,7 @@ TEST(HubTradeLogin, KeyExchangeLoginShareholdersAndHeartbeatUntilLogOut) {
 
     // A page's order through its link: one answer, the broker's, with the parsed reply.
     const TradePageLink::Build order = [](TradeRequestBuilder& b, std::int16_t window, std::uint64_t s) {
-        return b.sendTradeWTData(9, window, s, "000001", "1.00", 100, 0, false, 0);
+        return b.sendTradeWTData(9, window, s, "000001", "12.00", 100, 0, false, 0);
     };
     std::vector<TradeAnswer> answers;
     const auto record = [&](const TradeAnswer& a) { answers.push_back(a); };

@@ -33,6 +33,7 @@
 
 #include "config/QsConfig.h"
 #include "quote/EGetData.h"
+#include "runtime/PriceTicks.h"
 #include "tests/config/ConfigTestSupport.h"
 #include "tests/platform/MainLoopDrain.h"
 #include "tests/soak/SoakSupport.h"
@@ -57,10 +58,12 @@ constexpr const char* kLogin = "880012";
 constexpr const char* kPassword = "123456";
 constexpr const char* kShareholder = "0100000001";
 constexpr const char* kCode = "000001";
-// Orders go in below the market so that they stay open and can be cancelled.
-constexpr const char* kOrderPrice = "1.00";
-// Order quantities 100 to 90,000 in turn: unique among the orders of the last few hundred rounds,
-// and always within the customer's funds at the order price.
+// Orders go in 5 % below the market (within the day's limits) so that they stay open and can be
+// cancelled.
+constexpr std::int64_t kOrderPricePercent = 95;
+// Order quantities 100 to 90,000 in turn: unique among the orders of the last few hundred rounds.
+// What the open ones hold back soon takes the customer's funds: the larger ones are refused for
+// funds, and a cancel makes room again.
 constexpr int kOrderSizes = 900;
 // Request windows in turn, so that a late reply never meets a new request of the same window.
 constexpr int kWindows = 200;
@@ -432,8 +435,10 @@ protected:
             // As the order form does: the chosen account's shareholder code goes with the order, not
             // the first one the login listed (that of the other fund account, which the broker refuses).
             hub->tradeInput().gddm = kShareholder;
-            build = [quantity](TradeRequestBuilder& b, std::int16_t objIndex, std::uint64_t session) {
-                return b.sendTradeWTData(9, objIndex, session, kCode, kOrderPrice, quantity, 0, false, 0);
+            const std::string price =
+                price_ticks::toText(office.priceTicks(kCode) * kOrderPricePercent / 100, 2);
+            build = [quantity, price](TradeRequestBuilder& b, std::int16_t objIndex, std::uint64_t session) {
+                return b.sendTradeWTData(9, objIndex, session, kCode, price, quantity, 0, false, 0);
             };
         } else if (kind == "cancel") {
             const std::string number = cancellable_.empty() ? "0" : cancellable_.front();

@@ -15,6 +15,7 @@
 
 #include "ReplyBuilder.h"
 #include "TestData.h"
+#include "runtime/PriceTicks.h"
 #include "runtime/TextCodec.h"
 #include "runtime/UrlBase64.h"
 #include "tools/simbroker/BackOffice.h"
@@ -251,10 +252,14 @@ void addTradingDay(std::vector<GoldenInput>& inputs) {
     ask("code lookup", "102", a, pa, {{"F140", "600000"}});
     ask("most to buy", "110", a, pa, {{"F121", "880012"}, {"F140", "600000"}, {"F130", "0"}});
     ask("most to sell", "1124", a, pa, {{"F121", "880012"}, {"F140", "300001"}, {"F130", "1"}});
-    Fields buy = {{"F121", "880012"}, {"F123", "A100000001"}, {"F140", "600000"}, {"F130", "0"},
-                  {"F145", "99.00"},  {"F144", "200"},        {"F110", "0"}};
+    // Limits five ticks off the market's price, within the day's limits.
+    const auto off = [&](const std::string& code, int ticks) {
+        return price_ticks::toText(office.priceTicks(code) + ticks, 2);
+    };
+    Fields buy = {{"F121", "880012"},         {"F123", "A100000001"}, {"F140", "600000"}, {"F130", "0"},
+                  {"F145", off("600000", 5)}, {"F144", "200"},        {"F110", "0"}};
     ask("buy that fills", "202", a, pa, buy);
-    buy[4].second = "1.00";
+    buy[4].second = off("600000", -5);
     ask("buy that waits", "202", a, pa, buy);
     ask("buy that waits 2", "202", a, pa, buy);
     ask("sell that fills", "202", a, pa,
@@ -262,14 +267,14 @@ void addTradingDay(std::vector<GoldenInput>& inputs) {
          {"F123", "0100000001"},
          {"F140", "300001"},
          {"F130", "1"},
-         {"F145", "0.01"},
+         {"F145", off("300001", -5)},
          {"F144", "100"}});
     ask("sell too many", "202", a, pa,
         {{"F121", "880012"},
          {"F123", "0100000001"},
          {"F140", "300002"},
          {"F130", "1"},
-         {"F145", "1"},
+         {"F145", off("300002", 0)},
          {"F144", "99999"}});
     ask("wrong market", "202", a, pa, {{"F123", "0100000001"}, {"F140", "600000"}, {"F130", "0"}});
     ask("credit kind on a normal account", "202", a, pa, {{"F123", "0100000001"}, {"F110", "6"}});

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "runtime/PriceTicks.h"
+#include "tools/simbroker/ExchangeRules.h"
 #include "tools/simbroker/OrderSides.h"
 
 namespace simbroker {
@@ -47,6 +48,9 @@ std::string money(double value) {
     return buffer;
 }
 
+// Money moves in whole cents.
+constexpr const char* kCentsOnly = "金额最多只能有两位小数";
+
 std::string refusal(int number, const std::string& text) {
     return "F|" + std::to_string(number) + "|" + text + "|";
 }
@@ -83,11 +87,6 @@ Table message(const std::string& text, std::vector<std::pair<int, std::string>> 
     }
     table.rows.push_back(std::move(row));
     return table;
-}
-
-// The market of a code: 1 Shanghai for codes starting with 5, 6 or 9, else 0 Shenzhen.
-std::int32_t marketOf(const std::string& code) {
-    return !code.empty() && (code[0] == '5' || code[0] == '6' || code[0] == '9') ? 1 : 0;
 }
 
 // The codes the market lists: six digits, not of the third board (4, 8) nor a subscription code (7).
@@ -735,6 +734,7 @@ std::string BackOffice::quote(const std::string& code) const {
     };
     const auto bid = [&](int level) { return stock ? q.buyPrice[level] : p - 0.01 * level; };
     const auto ask = [&](int level) { return stock ? q.sellPrice[level] : p + 0.01 * (level + 1); };
+    // touch() gives the first levels to the orders: the two must agree.
     Table t;
     std::vector<std::string> row;
     const auto add = [&](int id, const std::string& title, std::string value) {
@@ -751,14 +751,30 @@ std::string BackOffice::quote(const std::string& code) const {
         add(920 + i, "卖量" + std::to_string(i + 1), volume(5 + i));
         add(930 + i, "卖价" + std::to_string(i + 1), money(ask(i)));
     }
-    const auto pinned = previousCloses_.find(code);
-    add(946, "昨收",
-        money(pinned != previousCloses_.end() ? pinned->second
-              : stock                         ? stock->prevClose
-                                              : std::round(p * 98.0) / 100.0));
+    add(946, "昨收", money(previousClose(code)));
     add(949, "最新价", money(p));
     t.rows.push_back(std::move(row));
     return t.text();
+}
+
+BackOffice::Touch BackOffice::touch(const std::string& code, int decimals) const {
+    const double p = price(code);
+    const auto ticks = [&](float level, double otherwise) {
+        return price_ticks::fromValue(level > 0 ? level : otherwise, decimals);
+    };
+    if (const SimStock* stock = listed(code)) {
+        const SimQuote q = market_->quote(*stock);
+        return {ticks(q.buyPrice[0], p), ticks(q.sellPrice[0], p)};
+    }
+    return {ticks(0, p), ticks(0, p + 0.01)};
+}
+
+double BackOffice::previousClose(const std::string& code) const {
+    if (const auto pinned = previousCloses_.find(code); pinned != previousCloses_.end()) {
+        return pinned->second;
+    }
+    const SimStock* stock = listed(code);
+    return stock ? stock->prevClose : std::round(price(code) * 98.0) / 100.0;
 }
 
 std::string BackOffice::maximum(SimAccount& account, const TradeRequestRecord& request,
@@ -855,7 +871,11 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
     o.mode = mode;
     const std::string kind = get(request, "F130");
     if (kind == "75") {  // cash repayment: the amount travels in F144
-        const double amount = number(get(request, "F144"));
+        const std::string amountText = get(request, "F144");
+        if (!withinDecimals(amountText, 2)) {
+            return refusal(2018, kCentsOnly);
+        }
+        const double amount = number(amountText);
         if (amount <= 0 || beyond(amount, available(account, zjzh, 0))) {
             return refusal(2003, "可用资金不足");
         }
@@ -872,9 +892,11 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
     o.code = get(request, "F140");
     o.name = name(o.code);
     o.bsFlag = static_cast<std::int32_t>(integer(kind));
-    // The limit in whole ticks, as the market's price: a text that is no price is none.
-    const std::int64_t limit = price_ticks::fromText(get(request, "F145"), kPriceDecimals).value_or(0);
-    o.price = price_ticks::toValue(limit, kPriceDecimals);
+    // The limit in whole ticks of the code, as the market's price: a text that is no price is none.
+    const int decimals = priceDecimals(o.code);
+    const std::string limitText = get(request, "F145");
+    const std::int64_t limit = price_ticks::fromText(limitText, decimals).value_or(0);
+    o.price = price_ticks::toValue(limit, decimals);
     o.quantity = integer(get(request, "F144"));
     if (marketOf(o.code) != holder->wttype) {
         return refusal(2002, "股东代码与市场不符");
@@ -890,21 +912,46 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
     if (side->trade == Trade::Buy && o.quantity % kLot != 0) {
         return refusal(2015, "委托数量必须是100股的整数倍");
     }
-    const std::int64_t marketTicks = priceTicks(o.code);
-    const double market = price_ticks::toValue(marketTicks, kPriceDecimals);
     if (side->trade == Trade::AtOnce) {  // collateral transfer: moves at once
         o.filled = o.quantity;
         account.orders.push_back(o);
         return message("划转成功", {{146, o.number}}).text();
     }
-    const std::int64_t limitTicks = side->atMarket ? marketTicks : limit;
-    if (side->atMarket) {
-        o.price = market;
-    }
-    if (side->trade == Trade::Buy) {
-        if (o.price <= 0) {
+    // The exchange takes a limit price of whole ticks within the day's limits; an order at the
+    // market's price carries none of its own.
+    if (!side->atMarket) {
+        if (limit <= 0) {
             return refusal(2007, "委托价格错误");
         }
+        if (!withinDecimals(limitText, decimals)) {
+            return refusal(2017, "委托价格不符合最小变动价位(" + price_ticks::toText(1, decimals) + "元)");
+        }
+        const auto limits =
+            priceLimits(o.name, o.code, price_ticks::fromValue(previousClose(o.code), decimals));
+        if (limits && (limit < limits->down || limit > limits->up)) {
+            return refusal(2016, "委托价格超出涨跌幅限制(跌停价" +
+                                     price_ticks::toText(limits->down, decimals) + ",涨停价" +
+                                     price_ticks::toText(limits->up, decimals) + ")");
+        }
+    }
+    // A buy at or above the best ask takes the ask, a sell at or below the best bid the bid, as an
+    // order at the market's price does; a limit short of them that reaches the last price trades
+    // there, and one that does not waits.
+    const bool buys = side->trade == Trade::Buy;
+    const Touch best = touch(o.code, decimals);
+    const std::int64_t taken = buys ? best.ask : best.bid;
+    const std::int64_t last = price_ticks::fromValue(price(o.code), decimals);
+    std::int64_t fill = 0;
+    if (side->atMarket || (buys ? limit >= taken : limit <= taken)) {
+        fill = taken;
+    } else if (buys ? limit >= last : limit <= last) {
+        fill = last;
+    }
+    if (side->atMarket) {
+        o.price = price_ticks::toValue(taken, decimals);
+    }
+    const double fillPrice = price_ticks::toValue(fill, decimals);
+    if (buys) {
         // The limit price of every share must be there beyond what waiting buys hold back: of the
         // cash, or for a margin buy of the margin line.
         if (side->borrowed && !account.credit) {
@@ -917,8 +964,8 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
             beyond(o.price * static_cast<double>(o.quantity), available(account, zjzh, 0))) {
             return refusal(2003, "可用资金不足");
         }
-        if (limitTicks >= marketTicks) {
-            bookFill(account, o, o.quantity, market);
+        if (fill > 0) {
+            bookFill(account, o, o.quantity, fillPrice);
         }
     } else {
         if (side->trade == Trade::Sell) {
@@ -930,12 +977,12 @@ std::string BackOffice::order(SimAccount& account, const TradeRequestRecord& req
             if (free < o.quantity) {
                 return refusal(2004, "可卖数量不足");
             }
-        } else if (beyond((o.price > 0 ? o.price : market) * static_cast<double>(o.quantity),
+        } else if (beyond(o.price * static_cast<double>(o.quantity),
                           kShortSaleQuota - shortSold(account, zjzh))) {
             return refusal(2012, "超出融券额度");
         }
-        if (limitTicks <= marketTicks) {
-            bookFill(account, o, o.quantity, market);
+        if (fill > 0) {
+            bookFill(account, o, o.quantity, fillPrice);
         }
     }
     account.orders.push_back(o);
@@ -996,6 +1043,9 @@ std::string BackOffice::bankTransfer(SimAccount& account, const TradeRequestReco
     if (amount <= 0 || bz < 0 || bz > 2) {
         return refusal(3003, "转账参数错误");
     }
+    if (!withinDecimals(amountText, 2)) {
+        return refusal(3008, kCentsOnly);
+    }
     auto& funds = account.funds[zjzh];
     if (type == 2 && beyond(amount, available(account, zjzh, static_cast<std::size_t>(bz)))) {
         return refusal(2003, "可用资金不足");
@@ -1030,7 +1080,11 @@ std::string BackOffice::fundTransfer(SimAccount& account, const TradeRequestReco
     }
     const std::size_t bz =
         static_cast<std::size_t>(std::clamp<std::int64_t>(integer(get(request, "F132")), 0, 2));
-    const double amount = number(get(request, "F1107"));
+    const std::string amountText = get(request, "F1107");
+    if (!withinDecimals(amountText, 2)) {
+        return refusal(3008, kCentsOnly);
+    }
+    const double amount = number(amountText);
     if (amount <= 0 || beyond(amount, available(account, from, bz))) {
         return refusal(2003, "可用资金不足");
     }

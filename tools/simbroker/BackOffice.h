@@ -128,7 +128,8 @@ struct SimAccount {
 class BackOffice {
 public:
     static constexpr int kPageRows = 300;
-    // Prices are whole hundredths of a yuan; a buy is of whole lots.
+    // The market's prices are whole hundredths of a yuan (an order's limit is of its code's tick,
+    // priceDecimals); a buy is of whole lots.
     static constexpr int kPriceDecimals = 2;
     static constexpr std::int64_t kLot = 100;
 
@@ -190,6 +191,16 @@ private:
     std::string query(SimAccount& account, const TradeRequestRecord& request, std::int32_t function);
 
     const SimStock* listed(const std::string& code) const;
+    // The best bid and ask of a code in ticks of `decimals`: the market's first levels (before the
+    // open both the auction price), or for a code it does not list its price and a cent above.
+    struct Touch {
+        std::int64_t bid = 0;
+        std::int64_t ask = 0;
+    };
+    Touch touch(const std::string& code, int decimals) const;
+    // The previous close the order form's quote tells, which the day's price limits are taken from.
+    // Caller holds mutex_.
+    double previousClose(const std::string& code) const;
     // The market value of a fund account's holdings.
     double holdingsValue(const SimAccount& account, const std::string& zjzh) const;
 

@@ -26,6 +26,15 @@
 namespace {
 
 constexpr const char* kPhrase = "back office phrase";
+
+// A level of a code's quote as the order form's lookup (function 102) shows it: 910 the best bid,
+// 930 the best ask.
+double bestPrice(simbroker::BackOffice& office, const std::string& code, std::int32_t field) {
+    simbroker::TradeRequestRecord r;
+    r.reqIndex = 62;
+    r.fields = {{"F120", "880012"}, {"F134", "123456"}, {"FuncID", "102"}, {"F140", code}};
+    return std::strtod(parsePlain(office.answer(r)).getFieldData(0, field).c_str(), nullptr);
+}
 constexpr std::uint64_t kSession = 0x5100000000ULL + 1;  // the listener's session for seed 1
 
 class ClockedTransport : public PlatformNetTransport {
@@ -217,9 +226,10 @@ TEST_F(BackOfficeLink, OrdersFillOrWaitAndCancel) {
     login("880012", "123456");
     input.gddm = "A100000001";
     const double market = office.price("600000");
+    const double ask = bestPrice(office, "600000", 930);
     char high[32], low[32];
-    std::snprintf(high, sizeof high, "%.2f", market + 1);
-    std::snprintf(low, sizeof low, "%.2f", market - 1);
+    std::snprintf(high, sizeof high, "%.2f", market + 0.05);
+    std::snprintf(low, sizeof low, "%.2f", market - 0.05);
     ASSERT_EQ(builder.sendTradeWTData(9, win, input.sessionID(), "600000", high, 200, 0, false, 0),
               TradeBuild::Sent);
     ASSERT_TRUE(next().bsucflag);
@@ -249,12 +259,12 @@ TEST_F(BackOfficeLink, OrdersFillOrWaitAndCancel) {
     const simbroker::SimAccount account = office.account("880012");
     ASSERT_EQ(account.orders.size(), 2u);
     EXPECT_EQ(account.orders[0].filled, 200);
-    EXPECT_EQ(account.orders[0].fillPrice, market);
+    EXPECT_EQ(account.orders[0].fillPrice, ask);
     EXPECT_EQ(account.orders[0].gddm, "A100000001");
     EXPECT_EQ(account.orders[0].mode, "0");
     EXPECT_EQ(account.orders[1].number, waiting);
     EXPECT_TRUE(account.orders[1].cancelled);
-    EXPECT_NEAR(account.funds.at("880012")[0], 100000.0 - market * 200, 1e-6);
+    EXPECT_NEAR(account.funds.at("880012")[0], 100000.0 - ask * 200, 1e-6);
     // The seat of the order came from the first shareholder account.
     const auto requests = listener.requests();
     bool seat = false;
@@ -551,18 +561,25 @@ TEST(BackOfficeAccounts, AnAccountWrittenOutWithItsBranchIsTheSameAccount) {
 namespace {
 
 // Flags 67 and 68 are a buy and a sell at the market's price: the body's price does not count (the
-// form sends "1.000"), so they fill where a limit order at the same price would wait.
+// form sends "1.000"), neither for the fill nor against the day's limits. A buy takes the best ask,
+// a sell the best bid, where a limit order five ticks short of them waits.
 TEST(BackOfficeOrders, MarketPriceFlagsBuyAndSellAtTheMarket) {
+    enum Level { Ask, Bid };
     const struct {
         const char* flag;
-        const char* price;
+        const char* price;  // "" five ticks short of the level
+        Level level;
         std::int64_t holdingChange;
-        double fundsChangePerShare;  // in units of the market price
-    } cases[] = {
-        {"0", "1.000", 0, 0}, {"67", "1.000", 100, -1}, {"1", "999.00", 0, 0}, {"68", "999.00", -100, 1}};
+        double fundsChangePerShare;  // in units of the level's price
+    } cases[] = {{"0", "", Ask, 0, 0},
+                 {"67", "1.000", Ask, 100, -1},
+                 {"1", "", Bid, 0, 0},
+                 {"68", "999.00", Bid, -100, 1}};
     for (const auto& c : cases) {
         simbroker::BackOffice office(1);
-        const double market = office.price("600000");
+        const double market = bestPrice(office, "600000", c.level == Ask ? 930 : 910);
+        const std::string shortOf =
+            price_ticks::toText(price_ticks::fromValue(market, 2) + (c.level == Ask ? -5 : 5), 2);
         const auto held = [&] {
             std::int64_t sum = 0;
             for (const auto& p : office.account("880012").positions) {
@@ -574,9 +591,12 @@ TEST(BackOfficeOrders, MarketPriceFlagsBuyAndSellAtTheMarket) {
         const double fundsBefore = office.account("880012").funds["880012"][0];
         simbroker::TradeRequestRecord request;
         request.reqIndex = 9;
-        request.fields = {{"F120", "880012"},     {"F134", "123456"}, {"F121", "880012"}, {"FuncID", "202"},
-                          {"F123", "A100000001"}, {"F130", c.flag},   {"F140", "600000"}, {"F145", c.price},
-                          {"F144", "100"},        {"F166", "4"},      {"F110", "0"}};
+        request.fields = {{"F120", "880012"},     {"F134", "123456"},
+                          {"F121", "880012"},     {"FuncID", "202"},
+                          {"F123", "A100000001"}, {"F130", c.flag},
+                          {"F140", "600000"},     {"F145", *c.price != '\0' ? c.price : shortOf},
+                          {"F144", "100"},        {"F166", "4"},
+                          {"F110", "0"}};
         const std::string reply = office.answer(request);
         EXPECT_FALSE(reply.starts_with("F|")) << c.flag << ": " << reply;
         EXPECT_EQ(held() - before, c.holdingChange) << c.flag;
@@ -606,7 +626,7 @@ TEST(BackOfficeOrders, AShareholderCodeOfAnotherFundAccountIsRefused) {
     };
     // A buy below the market waits, so that it can be cancelled.
     const std::vector<std::pair<std::string, std::string>> order = {
-        {"F130", "0"}, {"F140", "000001"}, {"F145", "1.00"}, {"F144", "100"}, {"F110", "0"}};
+        {"F130", "0"}, {"F140", "000001"}, {"F145", "11.50"}, {"F144", "100"}, {"F110", "0"}};
     const std::vector<std::pair<std::string, std::string>> maximum = {
         {"F130", "0"}, {"F140", "000001"}, {"F949", "10.00"}};
     const struct {
@@ -628,8 +648,9 @@ TEST(BackOfficeOrders, AShareholderCodeOfAnotherFundAccountIsRefused) {
         // 100 from the bank into the securities account, and from 880012 to 880013.
         const std::string fromBank = office.answer(request(
             "900", p.zjzh, p.gddm, {{"F1101", "B03"}, {"F1104", "1111"}, {"F1108", "0"}, {"F1107", "100"}}));
-        const std::string across = office.answer(request(
-            "134", p.zjzh, p.gddm, {{"F228", "880012"}, {"F229", "880013"}, {"F1108", "3"}, {"F1107", "100"}}));
+        const std::string across = office.answer(
+            request("134", p.zjzh, p.gddm,
+                    {{"F228", "880012"}, {"F229", "880013"}, {"F1108", "3"}, {"F1107", "100"}}));
         if (p.own) {
             for (const std::string& reply : {placed, most, info}) {
                 EXPECT_FALSE(reply.starts_with("F|")) << reply;
@@ -765,16 +786,13 @@ protected:
         request.fields.insert(request.fields.end(), extra.begin(), extra.end());
         return parsePlain(office.answer(request));
     }
-    // A limit order of the login's own fund account that fills at once (buy) or waits (sell above
-    // the market would fill, so a sell fills too).
+    // A limit order of the login's own fund account at the market's price, which fills at once.
     ParseRecv trade(const char* side, const std::string& gddm, const std::string& code,
                     std::int64_t quantity) {
-        char limit[32];
-        std::snprintf(limit, sizeof limit, "%.2f", std::string(side) == "0" ? office.price(code) + 1 : 0.01);
         return ask("202", {{"F123", gddm},
                            {"F130", side},
                            {"F140", code},
-                           {"F145", limit},
+                           {"F145", price_ticks::toText(office.priceTicks(code), 2)},
                            {"F144", std::to_string(quantity)},
                            {"F110", "0"}});
     }
@@ -937,7 +955,7 @@ TEST_F(ClockedOffice, TheFundFlowOpensWithTheBalanceBeforeItsChanges) {
 namespace {
 
 // A customer's fund account as the back office knows it: the login it belongs to, and the
-// shareholder code and stock its orders go with.
+// shareholder code and stock its orders go with: stocks above 10.00 whose day's limits take it.
 struct FundOwner {
     const char* login;
     const char* password;
@@ -947,8 +965,8 @@ struct FundOwner {
 
 const std::map<std::string, FundOwner> kOwners = {
     {"880012", {"880012", "123456", "A100000001", "600000"}},
-    {"880013", {"880012", "123456", "0100000002", "000001"}},
-    {"990001", {"990001", "654321", "0200000001", "000001"}},
+    {"880013", {"880012", "123456", "0100000002", "000318"}},
+    {"990001", {"990001", "654321", "0200000001", "000318"}},
 };
 
 // A waiting buy holds back its amount (the limit price of each share still to fill; the back office
@@ -958,9 +976,10 @@ const std::map<std::string, FundOwner> kOwners = {
 // answers them (balance, available and frozen; what may be taken out is what is available) and the
 // most it may buy at 10.00; the other fund accounts' figures stay as they were.
 TEST_F(ClockedOffice, AWaitingBuyHoldsBackItsCashUntilFilledOrCancelled) {
-    for (const char* code : {"600000", "000001"}) {
+    for (const char* code : {"600000", "000318"}) {
         ASSERT_GT(office.price(code), 10.0) << code << ": the buys at 10.00 must wait";
     }
+    ASSERT_LT(office.price("600000"), 11.0) << "the sell at 11.00 must wait";
     enum Kind { Buy, Sell, Cancel, Fill, BankOut };
     const struct {
         const char* what;
@@ -992,10 +1011,10 @@ TEST_F(ClockedOffice, AWaitingBuyHoldsBackItsCashUntilFilledOrCancelled) {
         {"the cancel of the rest", Cancel, "880012", 13, 0, 0, "", {41600, 41600, 0}, 4100},
         {"then to the bank", BankOut, "880012", 0, 0, 1600, "", {40000, 40000, 0}, 4000},
         {"the other's cancel", Cancel, "880013", 3, 0, 0, "", {20000, 20000, 0}, 2000},
-        {"a sell above the market waits", Sell, "880012", 0, 1000, 99, "", {40000, 40000, 0}, 4000},
-        {"no sell fill below its limit", Fill, "880012", 19, 100, 98.99, "-", {40000, 40000, 0}, 4000},
-        {"a part of the sell fills", Fill, "880012", 19, 400, 99.5, "", {79800, 79800, 0}, 7900},
-        {"the rest of the sell is cancelled", Cancel, "880012", 19, 0, 0, "", {79800, 79800, 0}, 7900},
+        {"a sell above the market waits", Sell, "880012", 0, 1000, 11, "", {40000, 40000, 0}, 4000},
+        {"no sell fill below its limit", Fill, "880012", 19, 100, 10.99, "-", {40000, 40000, 0}, 4000},
+        {"a part of the sell fills", Fill, "880012", 19, 400, 11.1, "", {44440, 44440, 0}, 4400},
+        {"the rest of the sell is cancelled", Cancel, "880012", 19, 0, 0, "", {44440, 44440, 0}, 4400},
     };
     const auto request = [&](const std::string& zjzh, const std::string& function, const Fields& extra) {
         const FundOwner& owner = kOwners.at(zjzh);
@@ -1290,9 +1309,9 @@ TEST(BackOfficeSides, AnOrderHoldsWhatItWouldTakeUntilFilledOrCancelled) {
             return Figures{money(balance), money(balance - cashHeld), std::to_string(holding),
                            std::to_string(sellable)};
         };
-        // Below the market a buy waits, above it a sell.
+        // Below the market a buy waits, above it a sell (within the day's limits).
         const double now = office.price("000002");
-        const double limit = c.buys ? std::floor(now * 90) / 100 : std::ceil(now * 110) / 100;
+        const double limit = c.buys ? std::floor(now * 95) / 100 : std::ceil(now * 105) / 100;
         const auto place = [&] {
             const ParseRecv reply = ask("202", {{"F123", "0600000001"},
                                                 {"F130", c.side},
@@ -1338,16 +1357,19 @@ TEST(BackOfficeSides, AnOrderHoldsWhatItWouldTakeUntilFilledOrCancelled) {
 // back office does not know is refused.
 TEST(BackOfficeSides, AShortSaleNeedsNoHoldingAndAnUnknownSideIsRefused) {
     simbroker::BackOffice office;
+    const std::string price = price_ticks::toText(office.priceTicks("600000"), 2);
     const auto order = [&](const char* side, const char* quantity) {
         simbroker::TradeRequestRecord r;
         r.reqIndex = 9;
         r.fields = {{"F120", "990001"},     {"F134", "654321"}, {"F121", "990001"}, {"FuncID", "202"},
-                    {"F123", "E600000001"}, {"F130", side},     {"F140", "600000"}, {"F145", "999.00"},
+                    {"F123", "E600000001"}, {"F130", side},     {"F140", "600000"}, {"F145", price},
                     {"F144", quantity},     {"F110", "0"}};
         return office.answer(r);
     };
+    ASSERT_LT(office.price("600000") * 100, 200000);
+    ASSERT_GT(office.price("600000") * 30000, 200000);
     EXPECT_FALSE(order("70", "100").starts_with("F|"));
-    EXPECT_EQ(order("70", "1000"), "F|2012|超出融券额度|");
+    EXPECT_EQ(order("70", "30000"), "F|2012|超出融券额度|");
     EXPECT_EQ(order("1", "100"), "F|2004|可卖数量不足|");
     EXPECT_EQ(order("2", "100"), "F|2011|委托类别错误|");
 }
@@ -1370,7 +1392,8 @@ simbroker::TradeRequestRecord orderOf(const std::string& login, const std::strin
 
 // A limit at exactly the price the market shows fills, a buy's and a sell's alike, although the
 // market keeps its prices as floats (10.08 is 10.0799999) and the limit arrives as a decimal text;
-// one tick worse waits. Many stocks, so that both roundings of the float are among them.
+// one tick worse waits, and a buy one tick better meets the ask (the market's price is its bid).
+// Many stocks, so that both roundings of the float are among them.
 TEST(BackOfficeOrders, ALimitAtTheMarketsOwnPriceFillsAndOneTickWorseWaits) {
     simbroker::SimMarket market{1, [] { return simbroker::SimClock{20261214, 103000}; }};
     const std::vector<simbroker::SimPosition> held =
@@ -1388,7 +1411,8 @@ TEST(BackOfficeOrders, ALimitAtTheMarketsOwnPriceFillsAndOneTickWorseWaits) {
             const char* side;
             std::int64_t offset;  // ticks from the market's price
             bool fills;
-        } cases[] = {{"0", 0, true}, {"0", -1, false}, {"0", 1, true},
+            std::int64_t fillOffset = 0;
+        } cases[] = {{"0", 0, true}, {"0", -1, false}, {"0", 1, true, 1},
                      {"1", 0, true}, {"1", 1, false},  {"1", -1, true}};
         for (const auto& c : cases) {
             simbroker::BackOffice office{1, &market};
@@ -1399,7 +1423,7 @@ TEST(BackOfficeOrders, ALimitAtTheMarketsOwnPriceFillsAndOneTickWorseWaits) {
             const simbroker::SimOrder o = office.account("880012").orders.back();
             EXPECT_EQ(o.filled, c.fills ? 100 : 0) << c.side << " at " << text(now + c.offset);
             if (c.fills) {
-                EXPECT_EQ(price_ticks::fromValue(o.fillPrice, 2), now);
+                EXPECT_EQ(price_ticks::fromValue(o.fillPrice, 2), now + c.fillOffset);
             }
         }
     }
@@ -1434,17 +1458,187 @@ TEST(BackOfficeOrders, ABuyIsOfWholeLots) {
         simbroker::BackOffice office;
         const std::string code = c.gddm[0] == '0' ? "000002" : "600000";
         const std::size_t before = office.account(c.login).orders.size();
-        // A buy that would fill, or a sell.
-        const bool buys =
-            std::string(c.side) == "0" || std::string(c.side) == "67" || std::string(c.side) == "69";
-        const std::string reply = office.answer(
-            orderOf(c.login, c.password, c.gddm, c.side, code, buys ? "999.00" : "0.01", c.quantity, c.mode));
+        // At the market's price: a buy fills, a sell too.
+        const std::string reply =
+            office.answer(orderOf(c.login, c.password, c.gddm, c.side, code,
+                                  price_ticks::toText(office.priceTicks(code), 2), c.quantity, c.mode));
         if (c.refused) {
             EXPECT_EQ(reply, kRefused);
             EXPECT_EQ(office.account(c.login).orders.size(), before);
         } else {
             EXPECT_FALSE(reply.starts_with("F|")) << reply;
             EXPECT_EQ(office.account(c.login).orders.size(), before + 1);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The market of 10:30, whose first levels the order form's quote (function 102) shows, with the
+// previous close of 600000 pinned so that its limits are 9.23 and 11.29.
+class ExchangeOffice : public ::testing::Test {
+protected:
+    void SetUp() override { office.setPreviousClose("600000", 10.26); }
+    std::string place(const char* side, const std::string& code, const std::string& limit) {
+        const char* gddm = code.starts_with('6') || code.starts_with('5') ? "A100000001" : "0100000001";
+        return office.answer(orderOf("880012", "123456", gddm, side, code, limit, 100));
+    }
+    // The first bid and ask the form shows, in ticks.
+    std::pair<std::int64_t, std::int64_t> touch(const std::string& code) {
+        simbroker::TradeRequestRecord r;
+        r.reqIndex = 62;
+        r.fields = {{"F120", "880012"}, {"F134", "123456"}, {"FuncID", "102"}, {"F140", code}};
+        const ParseRecv reply = parsePlain(office.answer(r));
+        return {price_ticks::fromText(reply.getFieldData(0, 910), 2).value_or(0),
+                price_ticks::fromText(reply.getFieldData(0, 930), 2).value_or(0)};
+    }
+
+    simbroker::SimMarket market{1, [] { return simbroker::SimClock{20261214, 103000}; }};
+    simbroker::BackOffice office{1, &market};
+};
+
+// A buy at or above the best ask fills at the ask, a sell at or below the best bid at the bid,
+// whatever better price they would have taken; short of them a limit trades at the last price if
+// it reaches it (the market's last is its bid), else waits.
+TEST_F(ExchangeOffice, AMarketableLimitTakesTheOtherSidesBestPrice) {
+    enum Fill { Ask, Bid, Waits };
+    const struct {
+        const char* side;
+        Fill from;
+        std::int64_t offset;  // ticks from that price
+        Fill fill;
+    } cases[] = {
+        {"0", Ask, 0, Ask}, {"0", Ask, 5, Ask},  {"0", Bid, 0, Bid},   {"0", Bid, -1, Waits},
+        {"1", Bid, 0, Bid}, {"1", Bid, -5, Bid}, {"1", Ask, 0, Waits}, {"1", Ask, 5, Waits},
+    };
+    const auto [bid, ask] = touch("600000");
+    ASSERT_EQ(ask - bid, 1);
+    for (const auto& c : cases) {
+        const std::string limit = price_ticks::toText((c.from == Ask ? ask : bid) + c.offset, 2);
+        SCOPED_TRACE(std::string(c.side) + " at " + limit);
+        const std::string reply = place(c.side, "600000", limit);
+        ASSERT_FALSE(reply.starts_with("F|")) << reply;
+        const simbroker::SimOrder o = office.account("880012").orders.back();
+        EXPECT_EQ(o.filled, c.fill == Waits ? 0 : 100);
+        if (c.fill != Waits) {
+            EXPECT_EQ(price_ticks::fromValue(o.fillPrice, 2), c.fill == Ask ? ask : bid);
+        }
+    }
+}
+
+// The day's limits take a price exactly at them and refuse one a tick beyond, with both limits in
+// the reason; a price finer than the code's tick, or none, is refused too. Nothing refused is booked.
+TEST_F(ExchangeOffice, APriceBeyondTheDaysLimitsOrTheTickIsRefused) {
+    constexpr const char* kBeyond = "F|2016|委托价格超出涨跌幅限制(跌停价9.23,涨停价11.29)|";
+    const struct {
+        const char* side;
+        const char* code;
+        const char* limit;
+        const char* refusal;  // "" when taken
+    } cases[] = {
+        {"0", "600000", "11.29", ""},
+        {"0", "600000", "11.30", kBeyond},
+        {"0", "600000", "9.23", ""},
+        {"0", "600000", "9.22", kBeyond},
+        {"0", "600000", "990", kBeyond},
+        {"1", "600000", "9.23", ""},
+        {"1", "600000", "9.22", kBeyond},
+        {"1", "600000", "11.29", ""},
+        {"1", "600000", "11.30", kBeyond},
+        {"1", "600000", "0.00", "F|2007|委托价格错误|"},
+        {"0", "600000", "10.125", "F|2017|委托价格不符合最小变动价位(0.01元)|"},
+        {"0", "600000", "10.1200", ""},
+        {"0", "510010", "1.0005", "F|2017|委托价格不符合最小变动价位(0.001元)|"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.side) + " " + c.code + " at " + c.limit);
+        const std::size_t before = office.account("880012").orders.size();
+        const std::string reply = place(c.side, c.code, c.limit);
+        if (*c.refusal != '\0') {
+            EXPECT_EQ(reply, c.refusal);
+            EXPECT_EQ(office.account("880012").orders.size(), before);
+        } else {
+            EXPECT_FALSE(reply.starts_with("F|")) << reply;
+            EXPECT_EQ(office.account("880012").orders.size(), before + 1);
+        }
+    }
+}
+
+// A fund is priced in thousandths: a limit a thousandth under its bid waits at that price, one at
+// its ask fills there.
+TEST_F(ExchangeOffice, AFundTakesThousandths) {
+    const auto [bid, ask] = touch("510010");
+    ASSERT_GT(bid, 0);
+    const std::string under = price_ticks::toText(bid * 10 - 1, 3);
+    ASSERT_FALSE(place("0", "510010", under).starts_with("F|"));
+    const simbroker::SimOrder waiting = office.account("880012").orders.back();
+    EXPECT_EQ(waiting.filled, 0);
+    EXPECT_EQ(price_ticks::fromValue(waiting.price, 3), bid * 10 - 1);
+    ASSERT_FALSE(place("0", "510010", price_ticks::toText(ask * 10, 3)).starts_with("F|"));
+    const simbroker::SimOrder filled = office.account("880012").orders.back();
+    EXPECT_EQ(filled.filled, 100);
+    EXPECT_EQ(price_ticks::fromValue(filled.fillPrice, 3), ask * 10);
+}
+
+// Money moves in whole cents: a transfer from the bank, one between fund accounts and a cash
+// repayment of more than two decimals are refused and move nothing; trailing zeros are no decimals.
+TEST(BackOfficeMoney, AnAmountOfMoreThanTwoDecimalsIsRefused) {
+    const struct {
+        const char* what;
+        const char* login;
+        const char* password;
+        const char* function;
+        Fields fields;
+        const char* amountField;
+        const char* refusal;
+    } kinds[] = {
+        {"bank to securities",
+         "880012",
+         "123456",
+         "900",
+         {{"F1101", "B03"}, {"F1104", "1111"}, {"F1108", "0"}, {"F132", "0"}},
+         "F1107",
+         "F|3008|"},
+        {"between fund accounts",
+         "880012",
+         "123456",
+         "134",
+         {{"F228", "880012"}, {"F229", "880013"}, {"F132", "0"}},
+         "F1107",
+         "F|3008|"},
+        {"cash repayment",
+         "990001",
+         "654321",
+         "202",
+         {{"F123", "0600000001"}, {"F130", "75"}, {"F110", "7"}},
+         "F144",
+         "F|2018|"},
+    };
+    const struct {
+        const char* amount;
+        bool taken;
+    } amounts[] = {{"100", true}, {"100.56", true}, {"100.560", true}, {"100.567", false}, {"0.001", false}};
+    for (const auto& k : kinds) {
+        for (const auto& a : amounts) {
+            SCOPED_TRACE(std::string(k.what) + " of " + a.amount);
+            simbroker::BackOffice office;
+            simbroker::TradeRequestRecord r;
+            r.reqIndex = 9;
+            r.fields = {{"F120", k.login}, {"F134", k.password}, {"F121", k.login}, {"FuncID", k.function}};
+            r.fields.insert(r.fields.end(), k.fields.begin(), k.fields.end());
+            r.fields.emplace_back(k.amountField, a.amount);
+            const auto funds = [&] { return office.account(k.login).funds.at(k.login)[0]; };
+            const double before = funds();
+            const std::string reply = office.answer(r);
+            if (a.taken) {
+                EXPECT_FALSE(reply.starts_with("F|")) << reply;
+                EXPECT_NE(funds(), before);
+            } else {
+                EXPECT_EQ(reply, std::string(k.refusal) + "金额最多只能有两位小数|");
+                EXPECT_EQ(funds(), before);
+            }
         }
     }
 }
