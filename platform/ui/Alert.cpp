@@ -34,12 +34,38 @@ struct HeldAlert {
 };
 std::vector<HeldAlert> heldBehindOutcome;
 
+// A notice of a group on the screen: the presenter shows it in no group, for its group's end does
+// not take it away; the code under it hears of that end with its answer.
+struct KeptNotice {
+    int group = 0;
+    bool groupClosed = false;
+};
+std::vector<std::shared_ptr<KeptNotice>> keptNotices;
+
+std::shared_ptr<KeptNotice> keepTillAnswered(Alert& alert) {
+    if (alert.group == 0 || alert.buttons.size() > 1)
+        return nullptr;
+    auto kept = std::make_shared<KeptNotice>(KeptNotice{alert.group});
+    alert.group = 0;
+    keptNotices.push_back(kept);
+    return kept;
+}
+
+bool noticeOutlivedItsGroup() {
+    return std::any_of(keptNotices.begin(), keptNotices.end(),
+                       [](const auto& kept) { return kept->groupClosed; });
+}
+
+bool holdsModalWindows() {
+    return alertPresenter().anyOpen() || !heldBehindOutcome.empty() || noticeOutlivedItsGroup();
+}
+
 void postToLoop(std::function<void()> fn) {
     QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
 }
 
 void releaseHeldForOpen() {
-    if (alertPresenter().anyOpen() || !heldBehindOutcome.empty())
+    if (holdsModalWindows())
         return;
     std::vector<std::function<void()>> calls;
     calls.swap(heldForOpen);
@@ -102,7 +128,8 @@ int answerOf(const QMessageBox& box, const Buttons& buttons) {
 // The rule of kInputGuardSeconds for one box. Closed, it keeps every key and click of the window
 // system from the box, and its close button; open, those made before it opened. Its buttons are
 // disabled while it is closed, which keeps the mouse and the default button's Return away too and
-// shows that the box takes no answer yet.
+// shows that the box takes no answer yet. Its time starts with the box's first painting: the window
+// system paints a window once it is mapped, however long after show() that is.
 class InputGuard : public QObject {
 public:
     InputGuard(QMessageBox& box, MessageBoxPresenter::DelayedCall later)
@@ -111,12 +138,18 @@ public:
         box.installEventFilter(this);
         for (QWidget* child : box.findChildren<QWidget*>())
             child->installEventFilter(this);
-        close();
+        setButtonsEnabled(false);
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         switch (event->type()) {
+            case QEvent::Paint:
+                if (!onScreen_) {
+                    onScreen_ = true;
+                    close();
+                }
+                return false;
             case QEvent::KeyPress:
             case QEvent::KeyRelease:
             case QEvent::MouseButtonPress:
@@ -126,7 +159,9 @@ protected:
                     return false;
                 const double made = inputTimeOf(static_cast<const QInputEvent&>(*event));
                 if (event->type() == QEvent::KeyPress && typesText(static_cast<const QKeyEvent&>(*event))) {
-                    close();
+                    // Before the box is on the screen its time has not started.
+                    if (onScreen_)
+                        close();
                     return true;
                 }
                 return !open_ || made < openedAt_;
@@ -148,10 +183,14 @@ private:
                std::all_of(text.begin(), text.end(), [](QChar c) { return c.isPrint() && !c.isSpace(); });
     }
 
+    void setButtonsEnabled(bool enabled) {
+        for (QAbstractButton* button : box_.buttons())
+            button->setEnabled(enabled);
+    }
+
     void close() {
         open_ = false;
-        for (QAbstractButton* button : box_.buttons())
-            button->setEnabled(false);
+        setButtonsEnabled(false);
         // Only the last closing opens it.
         const int round = ++rounds_;
         later_(kInputGuardSeconds, [guard = QPointer<InputGuard>(this), round] {
@@ -163,14 +202,14 @@ private:
     void open() {
         open_ = true;
         openedAt_ = inputNow();
-        for (QAbstractButton* button : box_.buttons())
-            button->setEnabled(true);
+        setButtonsEnabled(true);
         if (QPushButton* button = box_.defaultButton())
             button->setFocus();
     }
 
     QMessageBox& box_;
     MessageBoxPresenter::DelayedCall later_;
+    bool onScreen_ = false;
     bool open_ = false;
     double openedAt_ = 0;
     int rounds_ = 0;
@@ -217,9 +256,8 @@ MessageBoxPresenter::MessageBoxPresenter(DelayedCall later) : later_(std::move(l
 
 MessageBoxPresenter::~MessageBoxPresenter() = default;
 
-void MessageBoxPresenter::guardInput(QMessageBox& box, const Alert& alert) {
-    if (alert.guardsInput())
-        new InputGuard(box, later_);
+void MessageBoxPresenter::guardInput(QMessageBox& box) {
+    new InputGuard(box, later_);
 }
 
 // The window in front, unless it is one of the alerts: the program may close that one (a question
@@ -241,7 +279,7 @@ int MessageBoxPresenter::present(const Alert& alert) {
     QPointer<QMessageBox> box = new QMessageBox(parentForBox());
     auto opened = std::make_shared<Opened>();
     opened->buttons = fill(*box, alert);
-    guardInput(*box, alert);
+    guardInput(*box);
     opened->box = box;
     opened->group = alert.group;
     opened->waits = true;
@@ -265,7 +303,7 @@ void MessageBoxPresenter::open(const Alert& alert, std::function<void(int)> answ
     // later steps would run.
     box->setWindowModality(Qt::ApplicationModal);
     opened->buttons = fill(*box, alert);
-    guardInput(*box, alert);
+    guardInput(*box);
     opened->box = box;
     opened->group = alert.group;
     opened->outcome = alert.outcome;
@@ -329,8 +367,10 @@ AlertPresenter& alertPresenter() {
 
 void installAlertPresenter(AlertPresenter* presenter) {
     installed = presenter;
-    // Those waiting behind an outcome alert of the presenter replaced go with it.
+    // Those waiting behind an outcome alert of the presenter replaced go with it, as its open notices
+    // do.
     heldBehindOutcome.clear();
+    keptNotices.clear();
     releaseHeldForOpen();
 }
 
@@ -346,13 +386,26 @@ void doneWaiting() {
     }
 }
 
+// The answer the code under the alert hears.
+int heardAnswer(const std::shared_ptr<KeptNotice>& kept, int answer) {
+    if (!kept)
+        return answer;
+    std::erase(keptNotices, kept);
+    if (!kept->groupClosed)
+        return answer;
+    releaseHeldForOpen();
+    return AlertClosed;
+}
+
 }  // namespace
 
 int runAlert(const Alert& alert) {
+    Alert shown = alert;
+    const std::shared_ptr<KeptNotice> kept = keepTillAnswered(shown);
     ++waiting;
-    const int answer = alertPresenter().present(alert);
+    const int answer = alertPresenter().present(shown);
     doneWaiting();
-    return answer;
+    return heardAnswer(kept, answer);
 }
 
 int alertsWaiting() {
@@ -372,9 +425,13 @@ void openAlert(const Alert& alert, std::function<void(int)> answered) {
         heldBehindOutcome.push_back({alert, std::move(answered)});
         return;
     }
+    Alert shown = alert;
+    std::shared_ptr<KeptNotice> kept = keepTillAnswered(shown);
     // A presenter that waits for the answer inside open() runs the loop under it as runAlert does.
     ++waiting;
-    alertPresenter().open(alert, [outcome = alert.outcome, answered = std::move(answered)](int answer) {
+    alertPresenter().open(shown, [outcome = alert.outcome, kept = std::move(kept),
+                                  answered = std::move(answered)](int answer) {
+        answer = heardAnswer(kept, answer);
         if (answered)
             answered(answer);
         if (outcome && !heldBehindOutcome.empty())
@@ -396,6 +453,8 @@ void closeAlerts(int group) {
             }
         }
     }
+    for (const auto& kept : keptNotices)
+        kept->groupClosed = kept->groupClosed || kept->group == group;
     alertPresenter().close(group);
     for (HeldAlert& entry : closing) {
         if (entry.answered)
@@ -406,7 +465,7 @@ void closeAlerts(int group) {
 }
 
 void afterOpenAlerts(std::function<void()> fn) {
-    if (alertPresenter().anyOpen() || !heldBehindOutcome.empty()) {
+    if (holdsModalWindows()) {
         heldForOpen.push_back(std::move(fn));
     } else {
         fn();

@@ -378,8 +378,7 @@ TEST_F(LockedTradeRequests, TheLockClosesAConfirmationAndTellsThatNothingWasSent
         if (c.told != nullptr) {
             EXPECT_EQ(open[0].message, c.told);
             EXPECT_EQ(open[0].replacesQuestion, c.lock != Lock::BeforeThePress);
-            // What was not sent is read as an outcome is: no key in its first moment.
-            EXPECT_TRUE(open[0].guardsInput());
+            EXPECT_TRUE(open[0].notSent);
             // Return on it, as a passer-by would press it: it only goes.
             alerts.answerOpen(0, ui::AlertDefault);
             step();
@@ -585,12 +584,12 @@ TEST_F(LockedTradeRequests, AnAlertAnsweredAfterItsSessionEndedTouchesNothingAnd
 
 // Each row: a page's alert up, and the session ends under it before the user answers (the user
 // leaves trading from 连接确认, the relogin is refused, the user switches to another account, which
-// may log in before the alert would have been answered). The alert closes with its session, unanswered,
-// the quick-order window goes too, and nothing the alert was about goes out, to the old session or to
-// the new one. A confirmation is followed by the word that its request was not sent, in its place (it
-// takes no input at first); any other alert by nothing. (A request's outcome stays up:
-// OutcomeNoticesTest.)
-TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGoesOut) {
+// may log in before the alert would have been answered). A question closes with its session,
+// unanswered; a notice stays until the user has answered it. The quick-order window goes too, and
+// nothing the alert was about goes out, to the old session or to the new one, whatever the answer.
+// A confirmation is followed by the word that its request was not sent, in its place; any other
+// alert by nothing. (A request's outcome stays up: OutcomeNoticesTest.)
+TEST_F(LockedTradeRequests, APageQuestionClosesWithItsSessionAndNothingAnAlertAskedForGoesOut) {
     const Ending reloginRefused{"the relogin refused: the login window", [&] {
                                     view().showSystemFunc(1);
                                     step();
@@ -718,23 +717,27 @@ TEST_F(LockedTradeRequests, APageAlertClosesWithItsSessionAndNothingItAskedForGo
                 ASSERT_TRUE(logInFromMainWindow(driver, "990001", "654321"));
             }
         });
-        // The user would press the default button, had the alert stayed.
+        // The user presses the default button, where the alert stayed.
         alerts.answerNext(ui::AlertDefault);
         ASSERT_NO_FATAL_FAILURE(c.raise());
         step();
         alerts.whileWaiting({});
         EXPECT_EQ(waited, 1);
-        ASSERT_EQ(alerts.closedAlerts().size(), closedBefore + 1) << "the alert stayed up";
-        const ui::Alert& closed = alerts.closedAlerts().back();
-        EXPECT_TRUE(closed.title == c.alert || closed.message.starts_with(c.alert));
+        const auto& shown = alerts.shown();
+        const auto last = std::find_if(shown.rbegin(), shown.rend(), [&](const ui::Alert& a) {
+            return a.title == c.alert || a.message.starts_with(c.alert);
+        });
+        ASSERT_NE(last, shown.rend());
+        if (last->buttons.size() > 1) {
+            ASSERT_EQ(alerts.closedAlerts().size(), closedBefore + 1) << "the question stayed up";
+            const ui::Alert& closed = alerts.closedAlerts().back();
+            EXPECT_TRUE(closed.title == last->title && closed.message == last->message);
+        } else {
+            EXPECT_EQ(alerts.closedAlerts().size(), closedBefore) << "the notice was closed unanswered";
+        }
         // What was said after it.
         std::vector<std::string> after;
         bool inItsPlace = true;
-        const auto& shown = alerts.shown();
-        const auto last = std::find_if(shown.rbegin(), shown.rend(), [&](const ui::Alert& a) {
-            return a.title == closed.title && a.message == closed.message;
-        });
-        ASSERT_NE(last, shown.rend());
         for (auto it = last.base(); it != shown.end(); ++it) {
             after.push_back(it->message);
             inItsPlace = inItsPlace && it->replacesQuestion;

@@ -48,8 +48,8 @@ public:
     bool shows(const QString& window, const QString& text) { return texts(window).contains(text); }
     // The front alert's text; empty when none is up.
     QString alert() { return hook_.call({"alert"})["alert"].toObject()["text"].toString(); }
-    // Whether the alert up takes an answer: a question or the notice of what became of a request
-    // takes none in its first moment (its buttons are disabled then).
+    // Whether the alert up takes an answer: none does in its first moment on the screen (its buttons
+    // are disabled then).
     bool alertTakesInput() { return hook_.call({"alert"})["alert"].toObject()["enabled"].toBool(); }
     // The first window shown whose title begins with `title`; empty when none.
     QJsonObject window(const QString& title);

@@ -5,6 +5,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QSpontaneKeyEvent>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "platform/ui/InputTime.h"
+#include "tests/support/RunMainLoop.h"
 #include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/WindowSystemInput.h"
 
@@ -27,9 +29,28 @@ namespace {
 
 using namespace ui;
 
-// For the tests that are not about the input guard: it ends at once.
+// For the tests that are not about the input guard: it ends as soon as it starts, once the box is on
+// the screen.
 void noGuard(double, std::function<void()> fn) {
     fn();
+}
+
+bool takesInput(const QMessageBox& box) {
+    const auto buttons = box.buttons();
+    return !buttons.empty() && std::all_of(buttons.begin(), buttons.end(),
+                                           [](const QAbstractButton* b) { return b->isEnabled(); });
+}
+
+// Runs fn from the run loop on the front box once it takes input.
+void whenTheBoxTakesInput(std::function<void(QMessageBox&)> fn) {
+    QTimer::singleShot(0, [fn = std::move(fn)]() mutable {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !takesInput(*box)) {
+            whenTheBoxTakesInput(std::move(fn));
+            return;
+        }
+        fn(*box);
+    });
 }
 
 // A form that asks before it deletes, and hands every answer with the tag of the field concerned to
@@ -86,13 +107,10 @@ TEST_F(AlertTest, UninstallingRestoresTheMessageBox) {
 TEST(MessageBoxPresenter, AnswersWithTheButtonPressed) {
     std::vector<std::string> seen;
     auto press = [&seen](const char* title) {
-        QTimer::singleShot(0, [&seen, title] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            seen.push_back(box->windowTitle().toStdString() + "|" + box->text().toStdString() + "|" +
-                           box->informativeText().toStdString());
-            for (QAbstractButton* button : box->buttons()) {
+        whenTheBoxTakesInput([&seen, title](QMessageBox& box) {
+            seen.push_back(box.windowTitle().toStdString() + "|" + box.text().toStdString() + "|" +
+                           box.informativeText().toStdString());
+            for (QAbstractButton* button : box.buttons()) {
                 if (button->text().toStdString() == title)
                     button->click();
             }
@@ -110,22 +128,19 @@ TEST(MessageBoxPresenter, AnswersWithTheButtonPressed) {
 // is) runs after the answer has reached the code under the alert, also when a second alert stood over
 // the first, never inside either box's loop.
 TEST(MessageBoxPresenter, CallsHeldForTheAlertsRunOnceTheLastIsAnswered) {
-    MessageBoxPresenter presenter;
+    MessageBoxPresenter presenter(noGuard);
     installAlertPresenter(&presenter);
     std::vector<std::string> steps;
-    const auto pressDefault = [] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-            box->buttons().front()->click();
-    };
+    const auto pressDefault = [](QMessageBox& box) { box.buttons().front()->click(); };
     QTimer::singleShot(0, [&] {
         steps.push_back("outer waits: " + std::to_string(alertsWaiting()));
         afterAlerts([&] { steps.push_back("held call"); });
-        QTimer::singleShot(0, [&] {
+        whenTheBoxTakesInput([&](QMessageBox& box) {
             steps.push_back("inner waits: " + std::to_string(alertsWaiting()));
-            pressDefault();
+            pressDefault(box);
         });
         steps.push_back("inner answered: " + std::to_string(runAlert(Alert::notice("内层"))));
-        pressDefault();
+        whenTheBoxTakesInput(pressDefault);
     });
     const int answer = runAlert(Alert::notice("外层"));
     steps.push_back("outer answered: " + std::to_string(answer));
@@ -144,7 +159,7 @@ TEST_F(AlertTest, CallsHeldForOpenAlertsRunOnceNoneIsOpen) {
     afterOpenAlerts([&] { steps.push_back("none open"); });
     EXPECT_EQ(steps, std::vector<std::string>{"none open"});
 
-    Alert sessionAlert = Alert::notice("交易连接已断开");
+    Alert sessionAlert = Alert::confirmation("交易连接已断开,是否重新连接?");
     sessionAlert.group = 1;
     openAlert(Alert::notice("交易已退出,委托未发送!"));
     openAlert(sessionAlert);
@@ -164,17 +179,14 @@ TEST_F(AlertTest, CallsHeldForOpenAlertsRunOnceNoneIsOpen) {
 // A server's text that looks like markup is shown as it came, in the message and the detail.
 TEST(MessageBoxPresenter, ShowsTextsAsPlainText) {
     std::vector<std::string> formats;
-    QTimer::singleShot(0, [&formats] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
-        for (QLabel* label : box->findChildren<QLabel*>()) {
+    whenTheBoxTakesInput([&formats](QMessageBox& box) {
+        for (QLabel* label : box.findChildren<QLabel*>()) {
             if (label->text().contains("<b>"))
                 formats.push_back(label->textFormat() == Qt::PlainText ? "plain" : "markup");
         }
-        box->buttons().front()->click();
+        box.buttons().front()->click();
     });
-    MessageBoxPresenter presenter;
+    MessageBoxPresenter presenter(noGuard);
     EXPECT_EQ(presenter.present(Alert::notice("<b>委托失败</b>", "<b>资金不足</b>")), AlertDefault);
     EXPECT_EQ(formats, (std::vector<std::string>{"plain", "plain"}));
 }
@@ -183,26 +195,23 @@ TEST(MessageBoxPresenter, ShowsTextsAsPlainText) {
 TEST(MessageBoxPresenter, HasAMinimumWidth) {
     for (const char* text : {"成功", "撤单已提交!", "连接交易中心超时或网络已断开"}) {
         int width = 0;
-        QTimer::singleShot(0, [&width] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            width = box->width();
-            box->buttons().front()->click();
+        whenTheBoxTakesInput([&width](QMessageBox& box) {
+            width = box.width();
+            box.buttons().front()->click();
         });
-        MessageBoxPresenter presenter;
+        MessageBoxPresenter presenter(noGuard);
         EXPECT_EQ(presenter.present(Alert::notice(text)), AlertDefault);
         EXPECT_GE(width, 300) << text;
     }
 }
 
-// Alerts opened without waiting: the program goes on under them; closing a group closes its alerts
-// (answering AlertClosed) and leaves the others open, which answer as the user clicks.
+// Questions opened without waiting: the program goes on under them; closing a group closes its
+// questions (answering AlertClosed) and leaves the others open, which answer as the user clicks.
 TEST(MessageBoxPresenter, OpenAlertsCloseByTheirGroup) {
-    MessageBoxPresenter presenter;
+    MessageBoxPresenter presenter(noGuard);
     std::vector<std::pair<std::string, int>> answers;
     auto open = [&](const char* text, int group) {
-        Alert alert = Alert::notice(text);
+        Alert alert = Alert::confirmation(text);
         alert.group = group;
         presenter.open(alert, [&answers, text](int answer) { answers.emplace_back(text, answer); });
     };
@@ -229,8 +238,10 @@ TEST(MessageBoxPresenter, OpenAlertsCloseByTheirGroup) {
     EXPECT_EQ(shown(), std::vector<std::string>{"会话二"});
 
     for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+            ASSERT_TRUE(runMainLoopUntil([box] { return takesInput(*box); }, 10));
             box->buttons().front()->click();
+        }
     }
     QApplication::processEvents();
     ASSERT_EQ(answers.size(), 3u);
@@ -240,11 +251,10 @@ TEST(MessageBoxPresenter, OpenAlertsCloseByTheirGroup) {
     EXPECT_EQ(answers.size(), 3u);
 }
 
-// A question, an outcome and the notices of what was not sent take no Return, Escape, click or close
-// of the window system in their first moment (the one meant for the question it replaces, or for the
-// form under it, may be on its way), and the same input once the moment has passed; an ordinary
-// notice takes it at once.
-TEST(MessageBoxPresenter, AGuardedAlertTakesNoInputAtFirst) {
+// Every alert, a question as a notice, takes no Return, Escape, click or close of the window system
+// in its first moment on the screen (the one meant for the question it replaces, or for the form
+// under it, may be on its way), and the same input once the moment has passed.
+TEST(MessageBoxPresenter, AnAlertTakesNoInputAtFirst) {
     std::vector<std::function<void()>> due;
     MessageBoxPresenter presenter([&due](double seconds, std::function<void()> fn) {
         EXPECT_EQ(seconds, kInputGuardSeconds);
@@ -263,16 +273,19 @@ TEST(MessageBoxPresenter, AGuardedAlertTakesNoInputAtFirst) {
     outcome.outcome = true;
     Alert notSent = Alert::notice("交易已退出,委托未发送!");
     notSent.notSent = true;
+    Alert pageNotice = Alert::notice("查询证券信息失败,请重新输入证券代码");
+    pageNotice.group = 7;
     const struct {
         const char* name;
         Alert alert;
-        bool guarded;
     } kinds[] = {
-        {"a question", Alert::confirmation("是否继续?"), true},
-        {"in place of a question", inPlace, true},
-        {"an outcome", outcome, true},
-        {"not sent", notSent, true},
-        {"an ordinary notice", Alert::notice("请输入证券代码!"), false},
+        {"a question", Alert::confirmation("是否继续?")},
+        {"in place of a question", inPlace},
+        {"an outcome", outcome},
+        {"not sent", notSent},
+        {"the form's refusal", Alert::notice("请输入委托价格")},
+        {"a reply's error", Alert::notice("错误信息:-104,委托数量超出范围")},
+        {"a page's notice", pageNotice},
     };
     const struct {
         const char* name;
@@ -310,17 +323,13 @@ TEST(MessageBoxPresenter, AGuardedAlertTakesNoInputAtFirst) {
             ASSERT_NE(box, nullptr);
             c.input(*box);
             QApplication::processEvents();
-            if (kind.guarded) {
-                EXPECT_TRUE(answers.empty());
-                ASSERT_TRUE(box && box->isVisible());
-                EXPECT_TRUE(presenter.anyOpen());
-                ASSERT_EQ(due.size(), 1u);
-                due.front()();
-                c.input(*box);
-                QApplication::processEvents();
-            } else {
-                EXPECT_TRUE(due.empty());
-            }
+            EXPECT_TRUE(answers.empty());
+            ASSERT_TRUE(box && box->isVisible());
+            EXPECT_TRUE(presenter.anyOpen());
+            ASSERT_EQ(due.size(), 1u);
+            due.front()();
+            c.input(*box);
+            QApplication::processEvents();
             EXPECT_EQ(answers, std::vector<int>{kind.alert.buttons.size() > 1 ? c.question : c.notice});
             EXPECT_FALSE(presenter.anyOpen());
         }
@@ -328,9 +337,10 @@ TEST(MessageBoxPresenter, AGuardedAlertTakesNoInputAtFirst) {
 }
 
 // The guard reads the moment each key or click was made, not the moment it arrives: on a busy run
-// loop the keys typed ahead for the form arrive after the question has opened, even after its first
-// moment. Digits typed into a question tell that the customer is still typing: the Return that
-// ends them does not answer it. What is refused is lost and the question stays for an answer.
+// loop the keys typed ahead for the form arrive after the alert has opened, even after its first
+// moment. Its moment starts once it is on the screen (painted), however long after it was shown.
+// Digits typed into an alert tell that the customer is still typing: the Return that ends them does
+// not answer it. What is refused is lost and the alert stays for an answer.
 class InputGuardTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -360,7 +370,7 @@ protected:
         QKeyEvent shift(QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier);
         shift.setTimestamp(test_input::windowSystemTime(now));
         QSpontaneKeyEvent::setSpontaneous(&shift);
-        EXPECT_EQ(inputTimeOf(shift), now);
+        EXPECT_NEAR(inputTimeOf(shift), now, 1e-9);
     }
 
     struct Due {
@@ -382,12 +392,15 @@ TEST_F(InputGuardTest, InputMadeBeforeTheAlertCouldBeReadIsLostToIt) {
     constexpr Qt::Key kClick = Qt::Key_unknown;
     Alert outcome = Alert::notice("委托已成交");
     outcome.outcome = true;
-    // Each alert opens at 100.0; kInputGuardSeconds later, at 100.5, it takes input.
+    const Alert notice = Alert::notice("请输入委托价格");
+    // Each alert is shown at 100.0 and on the screen at `onScreen`; kInputGuardSeconds later (at
+    // 100.5 unless said) it takes input.
     const struct {
         const char* name;
         Alert alert;
         std::vector<Input> inputs;
         std::vector<int> answers;
+        double onScreen = 100;
     } rows[] = {
         {"a Return typed ahead, delivered late",
          Alert::confirmation("交易确认"),
@@ -427,10 +440,48 @@ TEST_F(InputGuardTest, InputMadeBeforeTheAlertCouldBeReadIsLostToIt) {
          outcome,
          {{Qt::Key_Return, "\r", 100.08, 100.9}},
          {}},
-        {"an ordinary notice",
-         Alert::notice("请输入证券代码!"),
-         {{Qt::Key_Return, "\r", 99.9, 100.0}},
+        {"a notice under a Return typed ahead", notice, {{Qt::Key_Return, "\r", 99.9, 100.0}}, {}},
+        {"a notice under two Returns 80 ms apart",
+         notice,
+         {{Qt::Key_Return, "\r", 100.0, 100.0}, {Qt::Key_Return, "\r", 100.08, 100.08}},
+         {}},
+        {"a notice under a Return in its first moment", notice, {{Qt::Key_Return, "\r", 100.45, 100.45}}, {}},
+        {"a notice, then a Return once it could be read",
+         notice,
+         {{Qt::Key_Return, "\r", 100.3, 100.3}, {Qt::Key_Return, "\r", 100.55, 100.55}},
          {AlertDefault}},
+        {"a notice typed into",
+         notice,
+         {{Qt::Key_9, "9", 100.4, 100.4},
+          // Its guard started again with the digit, until 100.9.
+          {Qt::Key_Return, "\r", 100.6, 100.6},
+          {Qt::Key_Return, "\r", 100.95, 100.95}},
+         {AlertDefault}},
+        {"a notice on the screen a second late, a Return made before",
+         notice,
+         {{Qt::Key_Return, "\r", 100.9, 100.9}},
+         {},
+         101},
+        {"a notice on the screen a second late, a Return made before, delivered after its moment",
+         notice,
+         {{Qt::Key_Return, "\r", 100.9, 101.7}},
+         {},
+         101},
+        {"a notice on the screen a second late, a Return in its first moment there",
+         notice,
+         {{Qt::Key_Return, "\r", 101.3, 101.3}},
+         {},
+         101},
+        {"a notice on the screen a second late, a Return once it could be read",
+         notice,
+         {{Qt::Key_Return, "\r", 101.3, 101.3}, {Qt::Key_Return, "\r", 101.55, 101.55}},
+         {AlertDefault},
+         101},
+        {"a question on the screen a second late, typed into before",
+         Alert::confirmation("交易确认"),
+         {{Qt::Key_2, "2", 100.7, 100.7}, {Qt::Key_Return, "\r", 101.55, 101.55}},
+         {AlertDefault},
+         101},
     };
     MessageBoxPresenter presenter;
     for (const auto& row : rows) {
@@ -442,11 +493,21 @@ TEST_F(InputGuardTest, InputMadeBeforeTheAlertCouldBeReadIsLostToIt) {
         Alert alert = row.alert;
         alert.group = 1;
         presenter.open(alert, [&answers](int answer) { answers.push_back(answer); });
-        QApplication::processEvents();
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         ASSERT_NE(box, nullptr);
         QPointer<QMessageBox> alive(box);
+        // The window system paints the box at `onScreen`: its moment starts then.
+        EXPECT_TRUE(due.empty());
+        bool onScreen = false;
+        const auto paint = [&] {
+            advanceTo(row.onScreen);
+            QApplication::processEvents();
+            EXPECT_EQ(due.size(), 1u);
+            onScreen = true;
+        };
         for (const Input& input : row.inputs) {
+            if (!onScreen && input.delivered >= row.onScreen)
+                paint();
             advanceTo(input.delivered);
             if (!alive)
                 break;
@@ -458,13 +519,54 @@ TEST_F(InputGuardTest, InputMadeBeforeTheAlertCouldBeReadIsLostToIt) {
             } else {
                 test_input::keyClick(*box, input.key, QString::fromUtf8(input.text), input.made);
             }
-            QApplication::processEvents();
+            if (onScreen)
+                QApplication::processEvents();
         }
         EXPECT_EQ(answers, row.answers);
         EXPECT_EQ(presenter.anyOpen(), row.answers.empty());
         presenter.close(1);
         QApplication::processEvents();
     }
+}
+
+// The keys that an alert refuses reach no other window: neither those the window system still hands
+// the form under it (shown, the alert is not yet active: the keys go where the focus was), nor those
+// typed into it in its first moment, nor those for the form delivered late. The form's field keeps
+// what it had.
+TEST_F(InputGuardTest, KeysAnAlertRefusesReachNoOtherWindow) {
+    QWidget form;
+    auto* field = new QLineEdit(&form);
+    form.show();
+    form.activateWindow();
+    ASSERT_TRUE(runMainLoopUntil([&] { return form.isActiveWindow(); }, 10));
+    field->setFocus();
+    QTest::keyClick(form.windowHandle(), Qt::Key_1);
+    ASSERT_EQ(field->text(), QStringLiteral("1"));
+    deliverAtOnce();
+
+    MessageBoxPresenter presenter;
+    std::vector<int> answers;
+    presenter.open(Alert::notice("请输入委托价格"), [&answers](int answer) { answers.push_back(answer); });
+    QPointer<QMessageBox> box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    QTest::keyClick(form.windowHandle(), Qt::Key_9);
+    QTest::keyClick(form.windowHandle(), Qt::Key_Return);
+    QApplication::processEvents();
+    advanceTo(100.2);
+    test_input::keyClick(*box, Qt::Key_9, QStringLiteral("9"), 100.2);
+    advanceTo(100.3);
+    test_input::keyClick(*box, Qt::Key_Return, QStringLiteral("\r"), 100.3);
+    QTest::keyClick(form.windowHandle(), Qt::Key_8);
+    QApplication::processEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("1"));
+    EXPECT_TRUE(answers.empty());
+    ASSERT_TRUE(box && box->isVisible());
+
+    advanceTo(100.8);
+    test_input::keyClick(*box, Qt::Key_Return, QStringLiteral("\r"), 100.8);
+    QApplication::processEvents();
+    EXPECT_EQ(answers, std::vector<int>{AlertDefault});
+    EXPECT_EQ(field->text(), QStringLiteral("1"));
 }
 
 // An alert that opens while a question is in front (the connection's question over 交易确认) stays
@@ -482,7 +584,7 @@ TEST(MessageBoxPresenter, AnAlertOverAQuestionStaysWhenTheQuestionIsClosed) {
     };
     for (const bool waits : {false, true}) {
         SCOPED_TRACE(waits ? "waiting" : "open");
-        MessageBoxPresenter presenter;
+        MessageBoxPresenter presenter(noGuard);
         installAlertPresenter(&presenter);
         std::vector<int> answers;
         QPointer<QMessageBox> over;
@@ -500,7 +602,7 @@ TEST(MessageBoxPresenter, AnAlertOverAQuestionStaysWhenTheQuestionIsClosed) {
                 QApplication::processEvents();
                 if (waits) {
                     ASSERT_TRUE(over && over->isVisible());
-                    over->buttons().front()->click();
+                    whenTheBoxTakesInput([](QMessageBox& box) { box.buttons().front()->click(); });
                 }
             });
             if (waits) {
@@ -517,6 +619,7 @@ TEST(MessageBoxPresenter, AnAlertOverAQuestionStaysWhenTheQuestionIsClosed) {
         if (!waits) {
             EXPECT_TRUE(answers.empty());
             ASSERT_TRUE(over && over->isVisible()) << "closed with the question";
+            ASSERT_TRUE(runMainLoopUntil([&] { return over && takesInput(*over); }, 10));
             over->buttons().front()->click();
             QApplication::processEvents();
         }
@@ -552,7 +655,7 @@ TEST(AlertGroups, AWaitingAlertClosesWithItsGroup) {
             };
             if (messageBox) {
                 installAlertPresenter(&box);
-                QTimer::singleShot(0, meanwhile);
+                whenTheBoxTakesInput([&](QMessageBox&) { meanwhile(); });
             } else {
                 installAlertPresenter(&script);
                 script.answerNext(AlertAlternate);
@@ -573,6 +676,98 @@ TEST(AlertGroups, AWaitingAlertClosesWithItsGroup) {
                 EXPECT_EQ(runAlert(Alert::notice("下一个")),
                           row.answer == AlertClosed ? AlertAlternate : AlertDefault);
             }
+            installAlertPresenter(nullptr);
+        }
+    }
+}
+
+// The end of a group (the session's) closes its questions and leaves its notices up, which the user
+// may be reading: each stays until answered, then answers AlertClosed to the code that showed it,
+// whose subject is gone; a window held for the open alerts waits for them. So with alerts that wait
+// for their answer and those that do not, with the message box and with the script.
+TEST(AlertGroups, ANoticeStaysUntilAnsweredWhenItsGroupCloses) {
+    for (const bool messageBox : {true, false}) {
+        for (const bool waits : {false, true}) {
+            SCOPED_TRACE(std::string(messageBox ? "message box" : "script") + (waits ? ", waiting" : ", open"));
+            MessageBoxPresenter box(noGuard);
+            ScriptedAlertPresenter script;
+            script.keepOpen(true);
+            installAlertPresenter(messageBox ? static_cast<AlertPresenter*>(&box) : &script);
+            const auto shown = [&] {
+                std::vector<std::string> texts;
+                if (!messageBox) {
+                    for (const Alert& alert : script.openAlerts())
+                        texts.push_back(alert.message);
+                    return texts;
+                }
+                QApplication::processEvents();
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    if (auto* up = qobject_cast<QMessageBox*>(widget); up && up->isVisible())
+                        texts.push_back(up->text().toStdString());
+                }
+                std::sort(texts.begin(), texts.end());
+                return texts;
+            };
+            std::vector<std::pair<std::string, int>> heard;
+            std::vector<std::string> steps;
+            const auto alert = [](const char* text, int group, bool question) {
+                Alert a = question ? Alert::confirmation(text) : Alert::notice(text);
+                a.group = group;
+                return a;
+            };
+            const Alert notice = alert("查询证券信息失败,请重新输入证券代码", 1, false);
+            // The session ends: its question goes, its notice stays, the login window waits.
+            const auto sessionEnds = [&] {
+                closeAlerts(1);
+                afterOpenAlerts([&] { steps.push_back("login window"); });
+                if (messageBox || !waits) {
+                    EXPECT_EQ(shown(), std::vector<std::string>{notice.message});
+                }
+                std::vector<std::string> closed;
+                for (const Alert& a : script.closedAlerts())
+                    closed.push_back(a.message);
+                EXPECT_EQ(closed, messageBox || waits ? std::vector<std::string>{}
+                                                      : std::vector<std::string>{"撤单确认"});
+                EXPECT_TRUE(steps.empty());
+            };
+            if (waits) {
+                script.whileWaiting([&](const Alert& up) {
+                    if (up.message == notice.message)
+                        sessionEnds();
+                });
+                if (messageBox) {
+                    QTimer::singleShot(0, [&] {
+                        sessionEnds();
+                        whenTheBoxTakesInput([](QMessageBox& up) { up.buttons().front()->click(); });
+                    });
+                }
+                heard.emplace_back(notice.message, runAlert(notice));
+            } else {
+                for (const Alert& a : {alert("撤单确认", 1, true), notice}) {
+                    openAlert(a, [&heard, text = a.message](int answer) { heard.emplace_back(text, answer); });
+                }
+                QCoreApplication::sendPostedEvents();
+                sessionEnds();
+                EXPECT_EQ(heard, (std::vector<std::pair<std::string, int>>{{"撤单确认", AlertClosed}}));
+                heard.clear();
+                if (messageBox) {
+                    for (QWidget* widget : QApplication::topLevelWidgets()) {
+                        auto* up = qobject_cast<QMessageBox*>(widget);
+                        if (up && up->isVisible()) {
+                            ASSERT_TRUE(runMainLoopUntil([up] { return takesInput(*up); }, 10));
+                            up->buttons().front()->click();
+                        }
+                    }
+                } else {
+                    script.answerOpen(0, AlertDefault);
+                }
+            }
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents();
+            EXPECT_TRUE(shown().empty());
+            EXPECT_EQ(heard, (std::vector<std::pair<std::string, int>>{{notice.message, AlertClosed}}));
+            EXPECT_EQ(steps, std::vector<std::string>{"login window"});
+            script.whileWaiting({});
             installAlertPresenter(nullptr);
         }
     }
@@ -610,8 +805,10 @@ TEST(AlertGroups, AnOutcomeAlertHoldsTheLaterOnesBehindIt) {
                 return;
             }
             for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* up = qobject_cast<QMessageBox*>(widget); up && up->isVisible())
+                if (auto* up = qobject_cast<QMessageBox*>(widget); up && up->isVisible()) {
+                    ASSERT_TRUE(runMainLoopUntil([up] { return takesInput(*up); }, 10));
                     up->buttons().front()->click();
+                }
             }
         };
         std::vector<std::pair<std::string, int>> answers;

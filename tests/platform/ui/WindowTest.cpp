@@ -9,12 +9,14 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "Mouse.h"
 #include "platform/ui/Alert.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/View.h"
+#include "tests/support/RunMainLoop.h"
 
 namespace {
 
@@ -150,11 +152,19 @@ struct HideCounter : QObject {
     }
 };
 
+// Alerts in message boxes whose input guard ends as soon as it starts, on the screen.
+struct BoxesTakingInputOnceShown {
+    MessageBoxPresenter presenter{[](double, std::function<void()> fn) { fn(); }};
+    BoxesTakingInputOnceShown() { installAlertPresenter(&presenter); }
+    ~BoxesTakingInputOnceShown() { installAlertPresenter(nullptr); }
+};
+
 // A notice opened just before a window's modal session (what became of a request when trading ended,
 // then the login window of another user) stays on screen and in use, never hidden to come in front
 // again; the session's window shows once the notice is answered, and is then the one in use. A session
 // ended meanwhile never shows.
 TEST(Window, AnOpenNoticeStaysOverAModalSessionBegunAfterIt) {
+    const BoxesTakingInputOnceShown boxes;
     for (const bool endedMeanwhile : {false, true}) {
         SCOPED_TRACE(endedMeanwhile ? "the session ended before the answer" : "the session goes on");
         Window main({0, 0, 400, 300}, Titled);
@@ -180,6 +190,7 @@ TEST(Window, AnOpenNoticeStaysOverAModalSessionBegunAfterIt) {
             login.endModalSession();
         }
 
+        ASSERT_TRUE(runMainLoopUntil([&] { return notice->buttons().front()->isEnabled(); }, 10));
         notice->buttons().front()->click();
         QApplication::processEvents();
         EXPECT_EQ(counter.hides, 1);  // once, when answered
@@ -194,6 +205,7 @@ TEST(Window, AnOpenNoticeStaysOverAModalSessionBegunAfterIt) {
 // An alert opened over a modal session's window is the newest modal window: it is in use at once,
 // the window again once it is answered.
 TEST(Window, AnAlertOpenedDuringAModalSessionIsInUse) {
+    const BoxesTakingInputOnceShown boxes;
     Window login({0, 0, 500, 320}, Titled | Closable);
     login.beginModalSession();
     QApplication::processEvents();
@@ -203,6 +215,7 @@ TEST(Window, AnAlertOpenedDuringAModalSessionIsInUse) {
     auto* notice = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
     ASSERT_NE(notice, nullptr);
     EXPECT_TRUE(login.isVisible());
+    ASSERT_TRUE(runMainLoopUntil([&] { return notice->buttons().front()->isEnabled(); }, 10));
     notice->buttons().front()->click();
     QApplication::processEvents();
     EXPECT_EQ(QApplication::activeModalWidget(), &login);

@@ -260,9 +260,8 @@ TEST_F(OrderForm, APriceTypedIntoTheQuantityIsRefusedNotRead) {
         form.doneButton().performClick();
         ASSERT_EQ(host.alerts.shown().size(), 1u);
         EXPECT_EQ(host.alerts.shown()[0].message, "委托数量只能是整数,请重新输入");
-        // The order did not go and what was typed is gone: keys typed ahead of it do not close it
-        // unread.
-        EXPECT_TRUE(host.alerts.shown()[0].guardsInput());
+        // The order did not go and what was typed is gone.
+        EXPECT_TRUE(host.alerts.shown()[0].notSent);
         host.clock->advance(0.1);
         EXPECT_EQ(host.window->firstResponder(), &form.gpnumText());
         EXPECT_EQ(form.gpnumText().stringValue(), "");

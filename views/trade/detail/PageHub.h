@@ -29,8 +29,9 @@ inline void openLink(std::optional<TradePageLink>& link, EGetData& hub) {
     }
 }
 
-// A page's alert, in the group of the trade session's pages: the session's end closes it (AlertClosed),
-// so that its answer never acts for a session that is gone or for the next one.
+// A page's alert, in the group of the trade session's pages: after the session's end it answers
+// AlertClosed (a question closes then, a notice once the user has answered it), so that its answer
+// never acts for a session that is gone or for the next one.
 inline int alert(EGetData& hub, ui::Alert alert) {
     alert.group = hub.tradePageAlerts();
     return ui::runAlert(alert);
