@@ -116,10 +116,11 @@ constexpr double kSlowAction = 0.1;
 // which leaves room for the allocator's free pages.
 constexpr double kHeapReferenceSeconds = 600;
 constexpr double kHeapGrowthLimit = 0.05;
-// The heap in use at one moment also holds what the client holds then (the pages' pictures and data,
-// a reply being read): over a long run single samples range over 4 MB (31-35 MB) with nothing grown,
-// and one of them at the end failed the goal. Each figure is the median of kHeapSpanSamples samples,
-// one every kHeapSampleActions actions: what grows raises every sample.
+// The heap in use at one moment also holds what the client holds then: the stock page's chart pictures
+// follow the page's size, 1-2 MB more while the session is down (no trade panel below) or the page is
+// wider, and a reply may be being read. Over a long run single samples ranged from 31 to 35 MB with
+// nothing grown, and one of them at the end failed the goal. Each figure is the median of
+// kHeapSpanSamples samples, one every kHeapSampleActions actions: what grows raises every sample.
 constexpr int kHeapSampleActions = 50;
 constexpr int kHeapSpanSamples = 40;
 constexpr double kRssGrowthLimit = 0.10;
