@@ -19,8 +19,8 @@
 //
 // The short version runs a fixed number of actions with seed 1. HVMB_SOAK_SECONDS=N runs actions for
 // N seconds instead and holds the heap in use at the end to 5 % over its value after ten minutes (half
-// the run if shorter) and the RSS to 10 % over its value after the warm-up; HVMB_SOAK_SEED=N picks the
-// seed.
+// the run if shorter), each the median of a span of samples, and the RSS to 10 % over its value after
+// the warm-up; HVMB_SOAK_SEED=N picks the seed.
 
 #include <gtest/gtest.h>
 
@@ -116,6 +116,13 @@ constexpr double kSlowAction = 0.1;
 // which leaves room for the allocator's free pages.
 constexpr double kHeapReferenceSeconds = 600;
 constexpr double kHeapGrowthLimit = 0.05;
+// The heap in use at one moment also holds what the client holds then: the stock page's chart pictures
+// follow the page's size, 1-2 MB more while the session is down (no trade panel below) or the page is
+// wider, and a reply may be being read. Over a long run single samples ranged from 31 to 35 MB with
+// nothing grown, and one of them at the end failed the goal. Each figure is the median of
+// kHeapSpanSamples samples, one every kHeapSampleActions actions: what grows raises every sample.
+constexpr int kHeapSampleActions = 50;
+constexpr int kHeapSpanSamples = 40;
 constexpr double kRssGrowthLimit = 0.10;
 // The share of requests that meet a fault while faults are on.
 constexpr double kFaultChance = 0.08;
@@ -203,6 +210,15 @@ std::pair<long long, long long> heapFigures() {
     const struct mallinfo2 heap = mallinfo2();
     return {static_cast<long long>(heap.uordblks + heap.hblkhd), static_cast<long long>(heap.fordblks)};
 #endif
+}
+
+// The middle value; -1 for none.
+long long median(std::vector<long long> values) {
+    if (values.empty())
+        return -1;
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+    std::nth_element(values.begin(), middle, values.end());
+    return *middle;
 }
 
 // Resident set size in bytes.
@@ -475,10 +491,12 @@ struct Figures {
     int confirmationsEndedWithSession = 0;
     int outcomeNotices = 0;
     int outcomeNoticesClosed = 0;
-    // The heap in use that a long run's end is held to, and when it was taken.
-    long long heapReference = -1;
+    // The samples of the heap in use that a long run's end is held to, and when their span began; the
+    // samples since, the last kHeapSpanSamples of them.
+    std::vector<long long> heapReference;
     int heapReferenceActions = 0;
     double heapReferenceSeconds = 0;
+    std::deque<long long> heapSamples;
 };
 
 class GuiSoak : public ::testing::Test {
@@ -1381,16 +1399,30 @@ protected:
         if (soakSeconds() > 0 && figures.actions % 500 == 0)
             printMemory();
         const double running = std::chrono::duration<double>(Clock::now() - begun).count();
-        if (soakSeconds() > 0 && figures.heapReference < 0 && figures.actions > kLongWarmUpActions &&
-            running >= std::min(kHeapReferenceSeconds, double(soakSeconds()) / 2)) {
-            figures.heapReference = heapFigures().first;
-            figures.heapReferenceActions = figures.actions;
-            figures.heapReferenceSeconds = running;
-        }
+        if (soakSeconds() > 0 && figures.actions % kHeapSampleActions == 0)
+            sampleHeap(running);
         // The broker's record of requests would only grow; the soak counts arrivals itself.
         driver.tradeBroker().clearRequests();
         driver.quoteBroker().clearRequests();
         return !HasFatalFailure();
+    }
+
+    // A long run's heap sample, from the reference's span on.
+    void sampleHeap(double running) {
+        if (figures.heapReference.empty() &&
+            (figures.actions <= kLongWarmUpActions ||
+             running < std::min(kHeapReferenceSeconds, double(soakSeconds()) / 2)))
+            return;
+        const long long inUse = heapFigures().first;
+        if (figures.heapReference.empty()) {
+            figures.heapReferenceActions = figures.actions;
+            figures.heapReferenceSeconds = running;
+        }
+        if (figures.heapReference.size() < kHeapSpanSamples)
+            figures.heapReference.push_back(inUse);
+        figures.heapSamples.push_back(inUse);
+        while (figures.heapSamples.size() > kHeapSpanSamples)
+            figures.heapSamples.pop_front();
     }
 
     // After the faults: the day's orders queried through the page list every order the back office
@@ -1470,6 +1502,8 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
         });
     const long long rssEnd = residentBytes();
     const long long heapEnd = heapFigures().first;
+    const long long heapReference = median(figures.heapReference);
+    const long long heapEndMedian = median({figures.heapSamples.begin(), figures.heapSamples.end()});
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
 
     std::printf("soak: gui: seed %llu, %d actions in %.1f s:", static_cast<unsigned long long>(seed),
@@ -1516,11 +1550,14 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
     if (heap.start >= 0)
         std::printf("; heap in use %lld -> %lld bytes", heap.start, heap.end);
     std::printf("\n");
-    if (figures.heapReference > 0)
+    if (heapReference > 0)
         std::printf(
-            "soak: gui: heap in use after %.0f s (%d actions) %lld KiB, at the end %lld KiB (%+.1f %%)\n",
-            figures.heapReferenceSeconds, figures.heapReferenceActions, figures.heapReference / 1024,
-            heapEnd / 1024, 100.0 * double(heapEnd - figures.heapReference) / double(figures.heapReference));
+            "soak: gui: heap in use, the median of %d samples %d actions apart: from %.0f s (%d actions) "
+            "%lld "
+            "KiB, at the end %lld KiB (%+.1f %%); after the last action %lld KiB\n",
+            kHeapSpanSamples, kHeapSampleActions, figures.heapReferenceSeconds, figures.heapReferenceActions,
+            heapReference / 1024, heapEndMedian / 1024,
+            100.0 * double(heapEndMedian - heapReference) / double(heapReference), heapBeforeRecovery / 1024);
     if (heapBeforeRecovery >= 0)
         std::printf(
             "soak: gui: over the recovery (the day's %zu orders listed on the page): heap in use %lld -> "
@@ -1542,9 +1579,8 @@ TEST_F(GuiSoak, UserActionsUnderFaultsLeaveNoHangNoMuteAlertAndNoLostOrder) {
         if (rssStart > 0 && !underValgrind()) {
             EXPECT_LT(double(rssEnd - rssStart), kRssGrowthLimit * double(rssStart)) << "RSS growth";
         }
-        if (figures.heapReference > 0) {
-            EXPECT_LT(double(heapEnd - figures.heapReference),
-                      kHeapGrowthLimit * double(figures.heapReference))
+        if (heapReference > 0) {
+            EXPECT_LT(double(heapEndMedian - heapReference), kHeapGrowthLimit * double(heapReference))
                 << "heap growth";
         }
     }
