@@ -92,12 +92,13 @@ void EComm::writeHeadLocked() {
     m_nreqIndex = head.nreqIndex;
     // The head is the one that waited, of the rank that was waiting.
     m_flightRank = m_waitingRank;
+    m_flightSubject = m_waitingSubject;
     brecvingflag = true;
     socket_.write(head.senddata);
 }
 
 bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t objIndex, std::int16_t reqIndex,
-                          QuoteRequestRank rank) {
+                          QuoteRequestRank rank, std::string subject) {
     auto packet = buildQuoteRequest(payload, objIndex, reqIndex);
     if (!packet) {
         errorFlag = true;
@@ -124,6 +125,7 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
                     }
                     sendqueue.push_back(std::move(element));
                     m_waitingRank = rank;
+                    m_waitingSubject = std::move(subject);
                 }
                 for (const ::AsyncSendData& entry : replaced) {
                     if (std::find(m_replacedWindows.begin(), m_replacedWindows.end(), entry.nobjIndex) ==
@@ -147,6 +149,7 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
         std::lock_guard lock(sendlock);
         sendqueue.push_back(std::move(element));
         m_waitingRank = rank;
+        m_waitingSubject = std::move(subject);
         writeHeadLocked();
     } else {
         const int result = connFlag ? kProxyConnectStarted : connectToServer();
@@ -168,6 +171,7 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
         std::lock_guard lock(sendlock);
         sendqueue.push_back(std::move(element));
         m_waitingRank = rank;
+        m_waitingSubject = std::move(subject);
         if (isHttpProxyConn) {
             writeHeadLocked();
         }
@@ -514,8 +518,12 @@ void EComm::watchdogTick() {
 }
 
 bool EComm::yieldDueLocked() const {
+    // A page's loads for what is still on show follow one another: only one for another subject
+    // than the customer now asks for is of a page left.
+    const bool pageLeft = m_flightRank == QuoteRequestRank::Page && !m_flightSubject.empty() &&
+                          !m_waitingSubject.empty() && m_flightSubject != m_waitingSubject;
     return brecvingflag && !btunnelwait && sendqueue.size() > 1 && sendqueue.front().bsended &&
-           m_flightRank < QuoteRequestRank::Page && m_waitingRank == QuoteRequestRank::Page &&
+           (m_flightRank < QuoteRequestRank::Page || pageLeft) && m_waitingRank == QuoteRequestRank::Page &&
            transport_.now() - m_sendtime >= sideYieldSecondsLocked();
 }
 
