@@ -413,6 +413,9 @@ void EComm::handleProxyAnswer(ProxyAnswer answer) {
 
 void EComm::onSocketDisconnect() {
     m_closedseq = m_sendseq.load();
+    if (connFlag) {
+        m_madeclosedseq = m_sendseq.load();
+    }
     connFlag = false;
     lineLost = true;
     socket_.drop();
@@ -584,7 +587,7 @@ void EComm::endTimedOutAttempt(std::uint64_t attempt) {
     // What ended the attempt, as far as it is known: the view (and the start-up's tip) names it.
     QuoteFailure why = QuoteFailure::TimedOut;
     if (attemptLostItsConnection()) {
-        why = QuoteFailure::NotConnected;
+        why = m_madeclosedseq == attempt ? QuoteFailure::Closed : QuoteFailure::NotConnected;
     } else if (brecvingflag && m_straybytes > 0) {
         why = QuoteFailure::OutOfStep;
     }

@@ -189,8 +189,10 @@ private:
     // The attempt (by m_sendseq) whose connect the peer refused: the watchdog ends it at its next
     // check instead of after the time-out, which stays for a peer that is silent.
     std::atomic<std::uint64_t> m_refusedseq{~std::uint64_t{0}};
-    // The attempt (by m_sendseq) whose connection the peer closed.
+    // The attempt (by m_sendseq) whose connection the peer closed; and the one whose connection was
+    // made before the peer closed it.
     std::atomic<std::uint64_t> m_closedseq{~std::uint64_t{0}};
+    std::atomic<std::uint64_t> m_madeclosedseq{~std::uint64_t{0}};
     // A time-out is on its way to the main loop.
     std::atomic<bool> btimeoutposted{false};
     std::atomic<std::int16_t> m_nobjIndex{0};

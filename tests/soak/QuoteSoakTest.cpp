@@ -466,6 +466,7 @@ public:
                 }
                 break;
             case QuoteFailure::NotConnected:
+            case QuoteFailure::Closed:
                 ++figures.notConnected;
                 break;
             default:
