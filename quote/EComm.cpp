@@ -493,20 +493,22 @@ void EComm::watchdogTick() {
     if (btimeoutposted || (!brecvingflag && !bconnflag && !btunnelwait)) {
         return;
     }
-    if (yieldDue()) {
-        btimeoutposted = true;
-        const std::uint64_t attempt = m_sendseq;
-        transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), attempt] {
-            if (alive.lock()) {
-                endYieldedRequest(attempt);
-            }
-        });
-        return;
-    }
     // A refused attempt ends at a check a few seconds on; ending it on the spot would let the
     // reconnection that follows a failed attempt run back to back through refusing sites.
     const bool refused = m_refusedseq == m_sendseq && transport_.now() - m_sendtime >= kRefusedAttemptSeconds;
     if (!refused && transport_.now() - m_sendtime <= njobtimeout && netOk()) {
+        // An attempt overdue ends as such, even where a check came late; one that is not may give
+        // way. Should the line change before the main loop runs, the give-way is void and the next
+        // check looks again.
+        if (yieldDue()) {
+            btimeoutposted = true;
+            const std::uint64_t attempt = m_sendseq;
+            transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), attempt] {
+                if (alive.lock()) {
+                    endYieldedRequest(attempt);
+                }
+            });
+        }
         return;
     }
     // The watchdog only reports; the connection's state changes on the main loop. The event names
@@ -525,8 +527,10 @@ bool EComm::yieldDueLocked() const {
     // than the customer now asks for is of a page left.
     const bool pageLeft = m_flightRank == QuoteRequestRank::Page && !m_flightSubject.empty() &&
                           !m_waitingSubject.empty() && m_flightSubject != m_waitingSubject;
-    return brecvingflag && !btunnelwait && sendqueue.size() > 1 && sendqueue.front().bsended &&
-           (m_flightRank < QuoteRequestRank::Page || pageLeft) && m_waitingRank == QuoteRequestRank::Page &&
+    // On a line not (or no longer) made the page's request would wait for the same connection.
+    return brecvingflag && connFlag && !bconnflag && !btunnelwait && sendqueue.size() > 1 &&
+           sendqueue.front().bsended && (m_flightRank < QuoteRequestRank::Page || pageLeft) &&
+           m_waitingRank == QuoteRequestRank::Page &&
            transport_.now() - m_sendtime >= sideYieldSecondsLocked();
 }
 

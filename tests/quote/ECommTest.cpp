@@ -268,7 +268,7 @@ TEST_F(QuoteLink, TheWaitingPlaceGoesToTheMoreUrgentRequest) {
 // view is offered the line later), and the page's request goes on a line made afresh, where the late
 // answer of the one given up cannot arrive. Nothing else gives way: a load to a load for the same
 // page (older bars), a load that does not say what it is for, anything to a refresh, an answer half
-// arrived.
+// arrived, a request on a line still being made (the page's would wait for the same connection).
 TEST_F(QuoteLink, ARequestBesideThePageGivesWayToTheCustomersRequest) {
     using Rank = QuoteRequestRank;
     struct Case {
@@ -280,6 +280,7 @@ TEST_F(QuoteLink, ARequestBesideThePageGivesWayToTheCustomersRequest) {
         std::int64_t seconds;
         bool partOfItsAnswerCame;
         bool givesWay;
+        bool lineMade = true;
     };
     constexpr const char* kLeft = "stock 1 600000";
     constexpr const char* kNext = "stock 1 600004";
@@ -303,6 +304,10 @@ TEST_F(QuoteLink, ARequestBesideThePageGivesWayToTheCustomersRequest) {
         {"the index quotes before a refresh", Rank::Side, "", Rank::Refresh, kNext, 2, false, false},
         {"the load of a stock left before a refresh", Rank::Page, kLeft, Rank::Refresh, kNext, 2, false,
          false},
+        {"the load of a stock left on a line still being made", Rank::Page, kLeft, Rank::Page, kNext, 2,
+         false, false, false},
+        {"the index quotes on a line still being made", Rank::Side, "", Rank::Page, kNext, 2, false, false,
+         false},
     };
     const auto w1 = static_cast<std::int16_t>(first);
     const auto w2 = static_cast<std::int16_t>(second);
@@ -314,7 +319,9 @@ TEST_F(QuoteLink, ARequestBesideThePageGivesWayToTheCustomersRequest) {
         view2 = RecordingQuoteView();
         const std::int16_t beside = next++, page = next++, again = next++;
         comm.AsyncSendData(kPayload, w1, beside, c.inFlight, c.inFlightFor);
-        connect();
+        if (c.lineMade) {
+            connect();
+        }
         comm.AsyncSendData(kPayload, w2, page, c.waiting, c.waitingFor);
         const std::vector<std::uint8_t> besideReply =
             quoteReply(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(beside), 4200, {0});
@@ -330,6 +337,9 @@ TEST_F(QuoteLink, ARequestBesideThePageGivesWayToTheCustomersRequest) {
             EXPECT_TRUE(view1.got.empty());
             EXPECT_EQ(connects().size(), connectsBefore);
             EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{beside, page}));
+            if (!c.lineMade) {
+                connect();
+            }
             // Its answer (or the rest of it) comes, and the page's request goes on the same line.
             if (c.partOfItsAnswerCame) {
                 read(std::vector<std::uint8_t>(besideReply.begin() + 4, besideReply.end()));
@@ -391,6 +401,19 @@ TEST_F(QuoteLink, OnASlowLineARequestBesideThePageKeepsTheLineLonger) {
     ASSERT_EQ(view1.got.size(), 2u);
     EXPECT_EQ(view1.got[1].result.failure, QuoteFailure::Replaced);
     EXPECT_EQ(connects().size(), connectsBefore + 1);
+}
+
+// A watchdog check that comes only after the time-out of a request that could have given way ends it
+// as timed out: the moment has passed long since, and the line is counted as silent.
+TEST_F(QuoteLink, ARequestPastItsTimeOutEndsTimedOutNotGivenUp) {
+    using Rank = QuoteRequestRank;
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1, Rank::Page, "stock 1 600000");
+    connect();
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(second), 2, Rank::Page, "stock 1 600004");
+    timeOut();
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(view1.got[0].result.failure, QuoteFailure::TimedOut);
+    EXPECT_EQ(comm.ntimeoutnum(), 1);
 }
 
 // A view that wants nothing any more leaves the place to the next one in line.
