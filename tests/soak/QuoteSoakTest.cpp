@@ -719,19 +719,24 @@ public:
     }
 
     // Runs the loop until the connection is quiet; moves the clock on whenever nothing has happened
-    // for a while, so that the watchdog sees the request overdue. False on a hang.
+    // for a while, so that the watchdog sees the request overdue: first by the moment a request may
+    // give way in (an overdue one ends timed out instead), then past the time-out. False on a hang.
     bool settle() {
         const auto deadline = Clock::now() + kHang;
         runMainLoopFor(0.005);
         runMainLoopUntilPostedCallsRan();
+        bool momentPassed = false;
         while (!quiet()) {
             if (Clock::now() > deadline) {
                 return false;
             }
-            if (!waitForProgress(deadline)) {
-                transport.clock += comm().njobtimeout + 1;
-                comm().watchdogTick();
+            if (waitForProgress(deadline)) {
+                momentPassed = false;
+                continue;
             }
+            transport.clock += momentPassed ? comm().njobtimeout + 1 : EComm::kSideYieldSeconds;
+            momentPassed = !momentPassed;
+            comm().watchdogTick();
         }
         return true;
     }
