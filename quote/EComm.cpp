@@ -92,12 +92,13 @@ void EComm::writeHeadLocked() {
     m_nreqIndex = head.nreqIndex;
     // The head is the one that waited, of the rank that was waiting.
     m_flightRank = m_waitingRank;
+    m_flightSubject = m_waitingSubject;
     brecvingflag = true;
     socket_.write(head.senddata);
 }
 
 bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t objIndex, std::int16_t reqIndex,
-                          QuoteRequestRank rank) {
+                          QuoteRequestRank rank, std::string subject) {
     auto packet = buildQuoteRequest(payload, objIndex, reqIndex);
     if (!packet) {
         errorFlag = true;
@@ -124,6 +125,7 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
                     }
                     sendqueue.push_back(std::move(element));
                     m_waitingRank = rank;
+                    m_waitingSubject = std::move(subject);
                 }
                 for (const ::AsyncSendData& entry : replaced) {
                     if (std::find(m_replacedWindows.begin(), m_replacedWindows.end(), entry.nobjIndex) ==
@@ -147,6 +149,7 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
         std::lock_guard lock(sendlock);
         sendqueue.push_back(std::move(element));
         m_waitingRank = rank;
+        m_waitingSubject = std::move(subject);
         writeHeadLocked();
     } else {
         const int result = connFlag ? kProxyConnectStarted : connectToServer();
@@ -168,6 +171,7 @@ bool EComm::AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t ob
         std::lock_guard lock(sendlock);
         sendqueue.push_back(std::move(element));
         m_waitingRank = rank;
+        m_waitingSubject = std::move(subject);
         if (isHttpProxyConn) {
             writeHeadLocked();
         }
@@ -409,6 +413,9 @@ void EComm::handleProxyAnswer(ProxyAnswer answer) {
 
 void EComm::onSocketDisconnect() {
     m_closedseq = m_sendseq.load();
+    if (connFlag) {
+        m_madeclosedseq = m_sendseq.load();
+    }
     connFlag = false;
     lineLost = true;
     socket_.drop();
@@ -486,20 +493,22 @@ void EComm::watchdogTick() {
     if (btimeoutposted || (!brecvingflag && !bconnflag && !btunnelwait)) {
         return;
     }
-    if (yieldDue()) {
-        btimeoutposted = true;
-        const std::uint64_t attempt = m_sendseq;
-        transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), attempt] {
-            if (alive.lock()) {
-                endYieldedRequest(attempt);
-            }
-        });
-        return;
-    }
     // A refused attempt ends at a check a few seconds on; ending it on the spot would let the
     // reconnection that follows a failed attempt run back to back through refusing sites.
     const bool refused = m_refusedseq == m_sendseq && transport_.now() - m_sendtime >= kRefusedAttemptSeconds;
     if (!refused && transport_.now() - m_sendtime <= njobtimeout && netOk()) {
+        // An attempt overdue ends as such, even where a check came late; one that is not may give
+        // way. Should the line change before the main loop runs, the give-way is void and the next
+        // check looks again.
+        if (yieldDue()) {
+            btimeoutposted = true;
+            const std::uint64_t attempt = m_sendseq;
+            transport_.postToMain([this, alive = std::weak_ptr<char>(alive_), attempt] {
+                if (alive.lock()) {
+                    endYieldedRequest(attempt);
+                }
+            });
+        }
         return;
     }
     // The watchdog only reports; the connection's state changes on the main loop. The event names
@@ -514,8 +523,14 @@ void EComm::watchdogTick() {
 }
 
 bool EComm::yieldDueLocked() const {
-    return brecvingflag && !btunnelwait && sendqueue.size() > 1 && sendqueue.front().bsended &&
-           m_flightRank < QuoteRequestRank::Page && m_waitingRank == QuoteRequestRank::Page &&
+    // A page's loads for what is still on show follow one another: only one for another subject
+    // than the customer now asks for is of a page left.
+    const bool pageLeft = m_flightRank == QuoteRequestRank::Page && !m_flightSubject.empty() &&
+                          !m_waitingSubject.empty() && m_flightSubject != m_waitingSubject;
+    // On a line not (or no longer) made the page's request would wait for the same connection.
+    return brecvingflag && connFlag && !bconnflag && !btunnelwait && sendqueue.size() > 1 &&
+           sendqueue.front().bsended && (m_flightRank < QuoteRequestRank::Page || pageLeft) &&
+           m_waitingRank == QuoteRequestRank::Page &&
            transport_.now() - m_sendtime >= sideYieldSecondsLocked();
 }
 
@@ -576,7 +591,7 @@ void EComm::endTimedOutAttempt(std::uint64_t attempt) {
     // What ended the attempt, as far as it is known: the view (and the start-up's tip) names it.
     QuoteFailure why = QuoteFailure::TimedOut;
     if (attemptLostItsConnection()) {
-        why = QuoteFailure::NotConnected;
+        why = m_madeclosedseq == attempt ? QuoteFailure::Closed : QuoteFailure::NotConnected;
     } else if (brecvingflag && m_straybytes > 0) {
         why = QuoteFailure::OutOfStep;
     }

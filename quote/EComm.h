@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "net/AsyncRecver.h"
@@ -49,8 +50,11 @@ public:
     // request was replaced is offered the waiting place (OnLineFree) once a reply has come and no
     // request waits, one view at a time in the order they lost theirs, until one of them takes it.
     // A request of a lower rank than the one waiting does not take its place: it is replaced itself.
+    // `subject` names what a page's request is for (a stock, a page of a list); a page's request in
+    // flight for another subject than the page's request waiting is for a page the customer has
+    // left. Empty: not known, never taken for a page left.
     bool AsyncSendData(std::span<const std::uint8_t> payload, std::int16_t objIndex, std::int16_t reqIndex,
-                       QuoteRequestRank rank = QuoteRequestRank::Page);
+                       QuoteRequestRank rank = QuoteRequestRank::Page, std::string subject = {});
     bool sendnextreq();
     int connectToServer();
     void closeServer();
@@ -72,9 +76,10 @@ public:
     QuoteMenuDelegate* menuDelegate = nullptr;
     // Seconds without a complete reply after which the watchdog fails the request.
     std::atomic<std::int32_t> njobtimeout{8};
-    // Seconds a request beside the page on show keeps the line while the customer's request for
-    // the page waits behind it; then it is given up, as if replaced, and the line made afresh. On
-    // a slow line, twice the longest of the last answers: there the wait costs less than a new line.
+    // Seconds a request beside the page on show (or for a page left) keeps the line while the
+    // customer's request for the page waits behind it; then it is given up, as if replaced, and the
+    // line made afresh. On a slow line, twice the longest of the last answers: there the wait costs
+    // less than a new line.
     static constexpr std::int64_t kSideYieldSeconds = 2;
     std::atomic<bool> connFlag{false};
     std::atomic<bool> bconnflag{false};
@@ -145,8 +150,9 @@ private:
     void postAlert(std::string text, bool answer);
     int serverMinuteOfDay();
     void endTimedOutAttempt(std::uint64_t attempt);
-    // Under sendlock: a request of lower rank than the page's, none of whose answer has come, has
-    // kept the line its moment (kSideYieldSeconds) while the page's request waits.
+    // Under sendlock: a request of lower rank than the page's, or a page's request for a page left,
+    // none of whose answer has come, has kept the line its moment (kSideYieldSeconds) while the
+    // page's request waits.
     bool yieldDueLocked() const;
     std::int64_t sideYieldSecondsLocked() const;
     bool yieldDue();
@@ -169,6 +175,9 @@ private:
     QuoteRequestRank m_waitingRank = QuoteRequestRank::Page;
     // Under sendlock: the rank of the request in flight.
     QuoteRequestRank m_flightRank = QuoteRequestRank::Page;
+    // Under sendlock: the subjects of the request waiting and of the one in flight, as the ranks.
+    std::string m_waitingSubject;
+    std::string m_flightSubject;
     // Under sendlock: how long the last answers took from their write, in whole seconds.
     std::array<std::int64_t, 8> m_answerSeconds{};
     std::size_t m_nextAnswer = 0;
@@ -180,8 +189,10 @@ private:
     // The attempt (by m_sendseq) whose connect the peer refused: the watchdog ends it at its next
     // check instead of after the time-out, which stays for a peer that is silent.
     std::atomic<std::uint64_t> m_refusedseq{~std::uint64_t{0}};
-    // The attempt (by m_sendseq) whose connection the peer closed.
+    // The attempt (by m_sendseq) whose connection the peer closed; and the one whose connection was
+    // made before the peer closed it.
     std::atomic<std::uint64_t> m_closedseq{~std::uint64_t{0}};
+    std::atomic<std::uint64_t> m_madeclosedseq{~std::uint64_t{0}};
     // A time-out is on its way to the main loop.
     std::atomic<bool> btimeoutposted{false};
     std::atomic<std::int16_t> m_nobjIndex{0};

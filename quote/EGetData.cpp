@@ -1,6 +1,7 @@
 #include "quote/EGetData.h"
 
 #include <ctime>
+#include <string_view>
 #include <utility>
 
 #include "config/QsConfig.h"
@@ -12,6 +13,8 @@
 namespace {
 
 constexpr std::int16_t kBrokerWithZeroBasedRows = 50;
+// The start-up's request asked again after a lost answer, on its way to the connection.
+constexpr std::string_view kStartupAgainKey = "startup-again";
 
 // The site at the list's index in use, repaired to 0 when it lies outside; none for an empty list.
 const TradeSite* siteInUse(TradeSiteInfo& list, bool lastFlag) {
@@ -137,6 +140,7 @@ bool EGetData::StartHqStartup(bool useCache, std::function<void(HqStartupSequenc
     if (!comm_) {
         return false;
     }
+    loop_.cancelPrevious(kStartupAgainKey);
     startup_.emplace(hostBase_, hqStartupHooks());
     startupDone_ = std::move(done);
     startupProgress_ = std::move(progress);
@@ -151,6 +155,15 @@ bool EGetData::StartupReceiver::OnReceiveData(int funcId, int, const HqResultDat
     const bool foreign = result.resultStat == 1 && funcId != hub_.startup_->expectedCommand();
     const auto next = hub_.startup_->onReply(foreign ? 0 : result.resultStat, result.resultData,
                                              foreign ? QuoteFailure::Unreadable : result.failure);
+    if (hub_.startup_->askingAgain()) {
+        log_printf("quote start-up asks again for %s: %s\n", hub_.startup_->stepName().c_str(),
+                   result.failure == QuoteFailure::Closed ? "the server closed the connection" : "no answer");
+        // Once the connection has ended the lost attempt: the request goes on a line made afresh.
+        hub_.loop_.performAfterDelay(
+            0, [&hub = hub_, next] { hub.comm_->AsyncSendData(next, hub.startupWindow_, 1); },
+            kStartupAgainKey);
+        return true;
+    }
     if (!next.empty()) {
         if (hub_.startupProgress_) {
             hub_.startupProgress_(*hub_.startup_);

@@ -18,6 +18,8 @@ enum class QuoteFailure : std::uint8_t {
     Replaced,
     // No reply in time while bytes came that were not its reply: the stream is out of step.
     OutOfStep,
+    // The server closed the connection, made for it, before the reply came: no refusal, no silence.
+    Closed,
 };
 
 // How a request stands for the connection's one waiting place, least to most urgent. A request
@@ -35,7 +37,7 @@ enum class QuoteRequestRank : std::uint8_t {
 // stream is given up as a silent one is).
 inline bool isConnectionFailure(QuoteFailure failure) {
     return failure == QuoteFailure::TimedOut || failure == QuoteFailure::NotConnected ||
-           failure == QuoteFailure::OutOfStep;
+           failure == QuoteFailure::OutOfStep || failure == QuoteFailure::Closed;
 }
 
 class HqResultData {

@@ -145,6 +145,8 @@ std::string failureWords(QuoteFailure failure) {
             return "the request was replaced by another";
         case QuoteFailure::OutOfStep:
             return "no answer that could be read";
+        case QuoteFailure::Closed:
+            return "the server closed the connection";
         case QuoteFailure::TimedOut:
         case QuoteFailure::None:
             break;
@@ -264,7 +266,9 @@ std::vector<std::uint8_t> HqStartupSequence::start(bool useCache) {
     message_.clear();
     lastStep_ = Step::None;
     state_ = State::HostBase;
-    return getHostBaseDataReqEx();
+    askingAgain_ = false;
+    asked_ = getHostBaseDataReqEx();
+    return asked_;
 }
 
 int HqStartupSequence::progress() const {
@@ -318,6 +322,9 @@ std::vector<std::uint8_t> HqStartupSequence::fail(const std::string& why, QuoteF
             return failWith("行情主站未应答,请稍后再连接!", why);
         case QuoteFailure::NotConnected:
             return failWith("连接行情主站失败,请检查网络环境!", why);
+        case QuoteFailure::Closed:
+            // The connection was made: the customer's network is not what failed.
+            return failWith("行情主站断开了连接,请稍后再连接!", why);
         case QuoteFailure::Unreadable:
         case QuoteFailure::OutOfStep:
             return failWith("行情主站的应答无法识别,请稍后再连接!", why);
@@ -353,6 +360,20 @@ std::vector<std::uint8_t> HqStartupSequence::onReply(std::int32_t status,
     if (state_ == State::Idle || state_ == State::Done || state_ == State::Failed) {
         return {};
     }
+    // One lost answer on a lossy line is no reason to send the customer back to the login.
+    const bool lost = status < 1 && (failure == QuoteFailure::TimedOut || failure == QuoteFailure::Closed);
+    if (lost && !askingAgain_) {
+        askingAgain_ = true;
+        return asked_;
+    }
+    askingAgain_ = false;
+    asked_ = takeReply(status, packet, failure);
+    return asked_;
+}
+
+std::vector<std::uint8_t> HqStartupSequence::takeReply(std::int32_t status,
+                                                       std::span<const std::uint8_t> packet,
+                                                       QuoteFailure failure) {
     if (status < 1) {
         return fail(failureWords(failure), failure);
     }

@@ -91,9 +91,15 @@ public:
     std::vector<std::uint8_t> start(bool useCache = true);
     // The next payload to send, or empty when the sequence has ended (state() says how). A reply
     // that no sane quote server sends (a date that is no date, more records than the reply holds,
-    // a negative version...) ends the sequence as a failed reply does.
+    // a negative version...) ends the sequence as a failed reply does. An answer lost (silence, or
+    // the connection closed before it came) is asked for once more, the same payload again; a
+    // second loss in a row ends the sequence.
     std::vector<std::uint8_t> onReply(std::int32_t status, std::span<const std::uint8_t> packet,
                                       QuoteFailure failure = QuoteFailure::None);
+    // The last onReply asked again for an answer lost.
+    bool askingAgain() const { return askingAgain_; }
+    // The step whose answer is awaited, for the log ("host base data (4200)").
+    std::string stepName() const;
 
     State state() const { return state_; }
     // The command whose reply the sequence waits for; 0 when it waits for none.
@@ -108,10 +114,11 @@ public:
     bool usedCache() const { return usedCache_; }
 
 private:
+    std::vector<std::uint8_t> takeReply(std::int32_t status, std::span<const std::uint8_t> packet,
+                                        QuoteFailure failure);
     std::vector<std::uint8_t> nextPageOrVersion();
     std::vector<std::uint8_t> fail(const std::string& why, QuoteFailure failure);
     std::vector<std::uint8_t> failWith(std::string message, const std::string& why);
-    std::string stepName() const;
 
     HqHostBase& base_;
     Hooks hooks_;
@@ -120,6 +127,9 @@ private:
     bool useCache_ = true;
     bool usedCache_ = false;
     int emptyPages_ = 0;
+    // The payload whose answer is awaited, and whether it is already asked a second time.
+    std::vector<std::uint8_t> asked_;
+    bool askingAgain_ = false;
     std::string message_;
     std::string failureDetail_;
     SoftVersion version_;

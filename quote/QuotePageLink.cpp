@@ -1,6 +1,7 @@
 #include "quote/QuotePageLink.h"
 
 #include <limits>
+#include <string>
 #include <utility>
 
 #include "quote/EComm.h"
@@ -19,6 +20,34 @@ std::uint16_t commandOf(std::span<const std::uint8_t> payload) {
 
 std::int32_t entriesIn(std::string_view codeList) {
     return static_cast<std::int16_t>(codeList.size() / kCodeEntrySize);
+}
+
+void addField(std::string& out, std::int32_t field) {
+    out += ' ';
+    out += std::to_string(field);
+}
+
+void addField(std::string& out, std::string_view field) {
+    out += ' ';
+    out += field;
+}
+
+// What a request is for, as the page on show has it: a page's request in flight for another subject
+// than the one now asked for is of a page left.
+template <class... Fields>
+std::string subjectOf(std::string_view kind, const Fields&... fields) {
+    std::string out(kind);
+    (addField(out, fields), ...);
+    return out;
+}
+
+// The loads, refreshes, older bars, ticks and company sections of one stock share theirs.
+std::string stockSubject(std::int32_t setcode, std::string_view gpcode) {
+    return subjectOf("stock", setcode, gpcode);
+}
+
+std::string codesSubject(std::string_view codeList) {
+    return subjectOf("codes", codeList);
 }
 
 }  // namespace
@@ -47,7 +76,8 @@ std::int16_t QuotePageLink::nextRequestIndex() {
     return lastIndex_;
 }
 
-void QuotePageLink::send(std::span<const std::uint8_t> payload, QuoteRequestRank rank, Answer answer) {
+void QuotePageLink::send(std::span<const std::uint8_t> payload, QuoteRequestRank rank, std::string subject,
+                         Answer answer) {
     const std::int16_t window = registration_.wireIndex();
     if (window == 0) {
         HqResultData refused;
@@ -61,7 +91,7 @@ void QuotePageLink::send(std::span<const std::uint8_t> payload, QuoteRequestRank
     if (onShow_ && !onShow_()) {
         rank = QuoteRequestRank::Side;
     }
-    comm_.AsyncSendData(payload, window, reqIndex, rank);
+    comm_.AsyncSendData(payload, window, reqIndex, rank, std::move(subject));
 }
 
 bool QuotePageLink::OnReceiveData(int funcId, int reqIndex, const HqResultData& result) {
@@ -93,10 +123,10 @@ void QuotePageLink::answer(std::int16_t reqIndex, const HqResultData& result) {
 
 // parse(packet, records) reads the reply into the records; false when it refuses the reply.
 template <class Records, class Parse>
-void QuotePageLink::ask(std::vector<std::uint8_t> payload, Parse parse, Reply<Records> reply,
-                        QuoteRequestRank rank) {
+void QuotePageLink::ask(std::vector<std::uint8_t> payload, std::string subject, Parse parse,
+                        Reply<Records> reply, QuoteRequestRank rank) {
     const std::uint16_t command = commandOf(payload);
-    send(payload, rank,
+    send(payload, rank, std::move(subject),
          [command, parse = std::move(parse), reply = std::move(reply)](const HqResultData& result) {
              QuoteAnswer<Records> answer;
              if (result.resultStat != 1) {
@@ -113,7 +143,7 @@ void QuotePageLink::ask(std::vector<std::uint8_t> payload, Parse parse, Reply<Re
 
 void QuotePageLink::requestQuotes(std::string_view codeList, Reply<QuoteRows> reply, QuoteRequestRank rank) {
     ask(
-        getCombHQReq(codeList, entriesIn(codeList)),
+        getCombHQReq(codeList, entriesIn(codeList)), codesSubject(codeList),
         [](std::span<const std::uint8_t> packet, QuoteRows& out) {
             getCombHQAns(out.rows, packet);
             return true;
@@ -129,6 +159,7 @@ void QuotePageLink::requestIndexQuotes(Reply<QuoteRows> reply) {
 void QuotePageLink::requestQuotePage(const GridInfo& grid, Reply<QuoteRows> reply) {
     ask(
         getMultiCurrStockDataReqEx(grid.grid_domain, grid.coltype, grid.startxh, grid.wantnum, grid.sorttype),
+        subjectOf("list", grid.grid_domain, grid.coltype, grid.startxh, grid.wantnum, grid.sorttype),
         [](std::span<const std::uint8_t> packet, QuoteRows& out) {
             getMultiCurrStockDataAsn(out.rows, &out.totalNum, packet);
             return true;
@@ -139,7 +170,7 @@ void QuotePageLink::requestQuotePage(const GridInfo& grid, Reply<QuoteRows> repl
 void QuotePageLink::requestMaskedQuotes(std::string_view codeList, std::uint32_t flags,
                                         Reply<QuoteRows> reply) {
     ask(
-        getCombHQMaskReq(codeList, flags, entriesIn(codeList)),
+        getCombHQMaskReq(codeList, flags, entriesIn(codeList)), codesSubject(codeList),
         [](std::span<const std::uint8_t> packet, QuoteRows& out) {
             getCombHQMaskAns(out.rows, packet);
             return true;
@@ -158,18 +189,20 @@ bool readStockPage(std::span<const std::uint8_t> packet, CombDataResult& out) {
 
 void QuotePageLink::requestStockPage(std::string_view gpcode, const CombDataRequest& request,
                                      Reply<CombDataResult> reply) {
-    ask(getCombDataReqEx(gpcode, request), readStockPage, std::move(reply));
+    ask(getCombDataReqEx(gpcode, request), stockSubject(request.setcode, gpcode), readStockPage,
+        std::move(reply));
 }
 
 void QuotePageLink::requestStockRefresh(std::string_view gpcode, const CombDataRequest& request,
                                         Reply<CombDataResult> reply) {
-    ask(getCombDataReq(gpcode, request), readStockPage, std::move(reply), QuoteRequestRank::Refresh);
+    ask(getCombDataReq(gpcode, request), stockSubject(request.setcode, gpcode), readStockPage,
+        std::move(reply), QuoteRequestRank::Refresh);
 }
 
 void QuotePageLink::requestPastMinutes(std::string_view gpcode, std::int32_t setcode, std::int32_t date,
                                        const SinHqInfo& current, Reply<PastMinutes> reply) {
     ask(
-        getHisMinuteDataReq(gpcode, setcode, date),
+        getHisMinuteDataReq(gpcode, setcode, date), stockSubject(setcode, gpcode),
         [current](std::span<const std::uint8_t> packet, PastMinutes& out) {
             getHisMinuteDataAsn(packet, &out.head, out.points, current);
             return true;
@@ -180,7 +213,7 @@ void QuotePageLink::requestPastMinutes(std::string_view gpcode, std::int32_t set
 void QuotePageLink::requestTicks(std::string_view gpcode, std::int32_t setcode, std::int32_t startx,
                                  std::int32_t wantnum, Reply<std::vector<TickInfo>> reply) {
     ask(
-        getTickDataReqEx(gpcode, setcode, startx, wantnum),
+        getTickDataReqEx(gpcode, setcode, startx, wantnum), stockSubject(setcode, gpcode),
         [](std::span<const std::uint8_t> packet, std::vector<TickInfo>& out) {
             getTIckDaraAns(packet, out);
             return true;
@@ -191,7 +224,7 @@ void QuotePageLink::requestTicks(std::string_view gpcode, std::int32_t setcode, 
 void QuotePageLink::requestF10Sections(std::string_view gpcode, std::int32_t setcode,
                                        Reply<std::vector<F10Title_Unit>> reply) {
     ask(
-        getF10CFGReq_ALL(gpcode, setcode),
+        getF10CFGReq_ALL(gpcode, setcode), stockSubject(setcode, gpcode),
         [](std::span<const std::uint8_t> packet, std::vector<F10Title_Unit>& out) {
             getF10CFGAsn_ALL(packet, out);
             return true;
@@ -204,6 +237,7 @@ void QuotePageLink::requestF10Text(std::string_view gpcode, std::int32_t setcode
     // The section number field stays 0: the path, offset and length name the section.
     ask(
         getF10TxtReqEx(gpcode, setcode, 0, section.sFilePath, section.nOffset, section.nLength),
+        subjectOf("section", setcode, gpcode, section.sFilePath, section.nOffset, section.nLength),
         [](std::span<const std::uint8_t> packet, std::string& out) {
             out = getF10TxtAsnEx(packet);
             return true;
@@ -216,6 +250,8 @@ void QuotePageLink::requestInfoTitles(const InfoTitleQuery& query, Reply<InfoTit
     ask(
         getInfoTitleDataReq(query.type, query.startx, query.wantnum, query.gpcode, query.setcode, query.hyStr,
                             query.flStr),
+        subjectOf("titles", query.type, query.startx, query.wantnum, query.setcode, query.gpcode, query.hyStr,
+                  query.flStr),
         [](std::span<const std::uint8_t> packet, InfoTitleResult& out) {
             out = getInfoTitleDataAns(1, packet);
             return true;
@@ -227,6 +263,7 @@ void QuotePageLink::requestInfoText(std::int32_t type, std::int32_t startx, std:
                                     std::string_view fileName, Reply<InfoTextResult> reply) {
     ask(
         getInfoTextDataReq(type, startx, wantnum, fileName),
+        subjectOf("text", type, startx, wantnum, fileName),
         [](std::span<const std::uint8_t> packet, InfoTextResult& out) {
             out = getInfoTextDataAns(1, packet);
             return true;
@@ -236,7 +273,7 @@ void QuotePageLink::requestInfoText(std::int32_t type, std::int32_t startx, std:
 
 void QuotePageLink::requestPinyinSearch(std::string_view typed, Reply<PyxgResult> reply) {
     ask(
-        getPYXGReq(typed),
+        getPYXGReq(typed), subjectOf("search", typed),
         [](std::span<const std::uint8_t> packet, PyxgResult& out) {
             getPYXGAns(1, packet, out);
             return true;

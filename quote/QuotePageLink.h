@@ -166,9 +166,12 @@ private:
     // The path under the calls: sends one payload; answer runs once with the reply (header and
     // plain body) or its failure.
     using Answer = std::function<void(const HqResultData& result)>;
-    void send(std::span<const std::uint8_t> payload, QuoteRequestRank rank, Answer answer);
+    // `subject` names what the request is for, as the page on show has it (a stock, a page of a
+    // list): a page's request in flight for another than the one now asked for is of a page left.
+    void send(std::span<const std::uint8_t> payload, QuoteRequestRank rank, std::string subject,
+              Answer answer);
     template <class Records, class Parse>
-    void ask(std::vector<std::uint8_t> payload, Parse parse, Reply<Records> reply,
+    void ask(std::vector<std::uint8_t> payload, std::string subject, Parse parse, Reply<Records> reply,
              QuoteRequestRank rank = QuoteRequestRank::Page);
     bool OnReceiveData(int funcId, int reqIndex, const HqResultData& result) override;
     void OnLineFree() override;

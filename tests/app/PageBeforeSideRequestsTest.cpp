@@ -1,10 +1,10 @@
 // The quote connection carries one request at a time and keeps one waiting. The page the customer is
 // looking at never waits behind what is asked beside it: a K-line's PageDown waits for the request
-// already in flight, and for one beside the page only a moment (it is then given up, and the line
-// made afresh), and the status bar's index quotes and the page's own refresh, asked while it waits,
-// do not take its place: they are asked again once the line is free. Shown by the order of the
-// simulated broker's requests, every answer held at a gate and let go one at a time; the refresh
-// loop runs on the app's clock, and the connection's watchdog on its own.
+// already in flight, and for one beside the page or for the page just left only a moment (it is
+// then given up, and the line made afresh), and the status bar's index quotes and the page's own
+// refresh, asked while it waits, do not take its place: they are asked again once the line is free. Shown by
+// the order of the simulated broker's requests, every answer held at a gate and let go one at a time; the
+// refresh loop runs on the app's clock, and the connection's watchdog on its own.
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,12 @@ constexpr const char* kFunctionKey = "\xef\x9c\x80";
 
 struct Case {
     const char* name;
-    // The index quotes in flight when PageDown is pressed are lost: the load waits for them only
-    // their moment, far less than the time-out.
+    enum InFlight {
+        IndexQuotes,       // the status bar's, of a refresh run
+        LoadOfAStockLeft,  // a PageDown's before this one
+    } inFlight;
+    // The request in flight when PageDown is pressed is lost: the load waits for it only its
+    // moment, far less than the time-out.
     bool lost;
 };
 
@@ -148,25 +152,33 @@ TEST_P(PageBeforeSideRequestsTest, APageDownWaitsOnlyForTheRequestInFlight) {
     ASSERT_TRUE(driver.settleQuoteLine());
     hold->store(true);
     const auto lost = std::make_shared<std::atomic<bool>>(false);
+    const int inFlightCommand = c.inFlight == Case::IndexQuotes ? kIndexQuotesCommand : kStockPageCommand;
     if (c.lost) {
         driver.quoteBroker().setRequestObserver(
-            [lost, &broker = driver.quoteBroker()](const QuoteRequestRecord& r) {
-                if (r.command == kIndexQuotesCommand && !lost->exchange(true)) {
+            [lost, inFlightCommand, &broker = driver.quoteBroker()](const QuoteRequestRecord& r) {
+                if (r.command == inFlightCommand && !lost->exchange(true)) {
                     broker.injectFault(simbroker::QuoteFault::Silence);
                 }
             });
     }
     const std::size_t seen = sent().size();
 
-    // A refresh run: the index quotes go out (and are held or lost), the page's refresh waits.
-    refreshRun();
+    if (c.inFlight == Case::IndexQuotes) {
+        // A refresh run: the index quotes go out (and are held or lost), the page's refresh waits.
+        refreshRun();
+    } else {
+        // A PageDown: its load goes out (and is held or lost).
+        pressKey(view(), ui::key::PageDown, kFunctionKey);
+    }
+    const std::string left = zst().gpcode();
     ASSERT_TRUE(AppDriver::waitUntil(
         [&] { return sent().size() == seen + 1 && (c.lost ? lost->load() : gate->waiting() == 1); }));
-    ASSERT_EQ(sent()[seen].command, kIndexQuotesCommand);
+    ASSERT_EQ(sent()[seen].command, inFlightCommand);
     // PageDown: the next stock's load takes the waiting place.
     pressKey(view(), ui::key::PageDown, kFunctionKey);
     const std::string code = zst().gpcode();
     ASSERT_NE(code, "600000");
+    ASSERT_NE(code, left);
     // Another run while the load waits: neither its index quotes nor the refresh take its place.
     refreshRun();
     EXPECT_EQ(comm().queuedRequests(), 2u);
@@ -178,7 +190,7 @@ TEST_P(PageBeforeSideRequestsTest, APageDownWaitsOnlyForTheRequestInFlight) {
     }
     const std::optional<int> answers = answersUntilShown(code);
     ASSERT_TRUE(answers) << "the K-line never showed " << code;
-    // Held: the index quotes' answer, then the load's. Lost: the load's, after the moment.
+    // Held: the answer in flight, then the load's. Lost: the load's, after the moment.
     EXPECT_EQ(*answers, c.lost ? 1 : 2);
     const std::vector<QuoteRequestRecord> after = sent();
     ASSERT_GT(after.size(), seen + 1);
@@ -193,6 +205,15 @@ TEST_P(PageBeforeSideRequestsTest, APageDownWaitsOnlyForTheRequestInFlight) {
     EXPECT_TRUE(std::any_of(settled.begin() + static_cast<std::ptrdiff_t>(seen + 2), settled.end(),
                             [](const QuoteRequestRecord& r) { return r.command == kIndexQuotesCommand; }))
         << "the status bar did not ask again";
+    if (c.inFlight == Case::LoadOfAStockLeft) {
+        // The stock left is not asked for again.
+        EXPECT_FALSE(std::any_of(settled.begin() + static_cast<std::ptrdiff_t>(seen + 1), settled.end(),
+                                 [&](const QuoteRequestRecord& r) {
+                                     return std::search(r.payload.begin(), r.payload.end(), left.begin(),
+                                                        left.end()) != r.payload.end();
+                                 }))
+            << "asked again for " << left;
+    }
     EXPECT_TRUE(klineShows(code));
 }
 
@@ -217,7 +238,10 @@ TEST_F(PageBeforeSideRequestsTest, APageLeftAsksNothingAheadOfThePageOnShow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(InFlight, PageBeforeSideRequestsTest,
-                         ::testing::Values(Case{"IndexQuotesHeld", false}, Case{"IndexQuotesLost", true}),
+                         ::testing::Values(Case{"IndexQuotesHeld", Case::IndexQuotes, false},
+                                           Case{"IndexQuotesLost", Case::IndexQuotes, true},
+                                           Case{"LoadOfAStockLeftHeld", Case::LoadOfAStockLeft, false},
+                                           Case{"LoadOfAStockLeftLost", Case::LoadOfAStockLeft, true}),
                          caseName);
 
 }  // namespace

@@ -422,7 +422,8 @@ TEST(QuoteStartupVersion, UpdateAlertsFollowTheVersionsAndTheQuitFlag) {
 }
 
 // A hostile quote server's answers to the host base data end the start-up as a failed reply does:
-// the panel usable again with a tip that says the answer could not be read, no alert, no main window, and the log says what failed.
+// the panel usable again with a tip that says the answer could not be read, no alert, no main window, and the
+// log says what failed.
 TEST_F(QuoteStartupTest, HostileHostBaseRepliesEndTheStartUpAndTheLogSaysWhy) {
     enum class Hostile { AllFF, Random, Cut, Unsolicited, Undecodable };
     struct Case {
@@ -519,7 +520,8 @@ TEST_F(QuoteStartupTest, FailureEnablesThePanelWithTheTipOfTheServersClock) {
                              &broker](const QuoteRequestRecord& request) {
             QuoteReply reply = answer(request);
             if (*failing && request.command == 4200 && c.fault == Fault::Silence) {
-                // The first code-table page gets no answer.
+                // The first code-table page gets no answer, nor when it is asked for once more.
+                broker.injectFault(simbroker::QuoteFault::Silence);
                 broker.injectFault(simbroker::QuoteFault::Silence);
             }
             if (*failing && request.command == 4210 && c.fault == Fault::EmptyPages) {
@@ -536,15 +538,19 @@ TEST_F(QuoteStartupTest, FailureEnablesThePanelWithTheTipOfTheServersClock) {
 
         AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
         if (c.fault == Fault::Silence) {
-            ASSERT_TRUE(runMainLoopUntil(
-                [&] {
-                    const auto requests = broker.requests();
-                    return !requests.empty() && requests.back().command == 4210;
-                },
-                120));
-            // The request is overdue: the watchdog's check ends it as timed out.
+            // Each request is overdue: the watchdog's check ends it as timed out.
             driver.hub().g_pEComm()->njobtimeout = -1;
-            driver.hub().g_pEComm()->watchdogTick();
+            for (std::size_t asked = 1; asked <= 2; ++asked) {
+                ASSERT_TRUE(runMainLoopUntil(
+                    [&] {
+                        const auto requests = broker.requests();
+                        return static_cast<std::size_t>(
+                                   std::count_if(requests.begin(), requests.end(),
+                                                 [](const auto& r) { return r.command == 4210; })) >= asked;
+                    },
+                    120));
+                driver.hub().g_pEComm()->watchdogTick();
+            }
         }
         ASSERT_TRUE(runMainLoopUntil([&] { return panel.doneButton->isEnabled(); }, 120));
         EXPECT_EQ(panel.showTips->stringValue(), c.tips);
@@ -614,9 +620,10 @@ TEST_F(QuoteStartupTest, AFloodedStartUpLetsGoOfItsConnection) {
 }
 
 // The tip of a failed start-up names what the quote server did, on its own or after a trade login:
-// a refused or closed connection is a failed connection, bytes that are no reply an answer that
-// cannot be read, and only silence no answer. The watchdog ends each attempt once the cause has
-// reached the client.
+// a refused connection is a failed connection, one closed once made the server's doing, bytes that
+// are no reply an answer that cannot be read, and only silence no answer. An answer lost (a close,
+// silence) is asked for once more first. The watchdog ends each attempt once the cause has reached
+// the client.
 TEST_F(QuoteStartupTest, TheTipOfAFailedStartUpNamesWhatTheServerDid) {
     enum class Server { Closes, NotListening, Trailing, Silent };
     const struct {
@@ -624,8 +631,8 @@ TEST_F(QuoteStartupTest, TheTipOfAFailedStartUpNamesWhatTheServerDid) {
         bool tradeLoggedIn;
         const char* tips;
     } rows[] = {
-        {Server::Closes, false, "连接行情主站失败,请检查网络环境!"},
-        {Server::Closes, true, "连接行情主站失败,请检查网络环境!"},
+        {Server::Closes, false, "行情主站断开了连接,请稍后再连接!"},
+        {Server::Closes, true, "行情主站断开了连接,请稍后再连接!"},
         {Server::NotListening, false, "连接行情主站失败,请检查网络环境!"},
         {Server::NotListening, true, "连接行情主站失败,请检查网络环境!"},
         {Server::Trailing, false, "行情主站的应答无法识别,请稍后再连接!"},
@@ -655,23 +662,33 @@ TEST_F(QuoteStartupTest, TheTipOfAFailedStartUpNamesWhatTheServerDid) {
         }
         EULogin& panel = *driver.app().loginWindowsController()->mainView();
         EComm& comm = *driver.hub().g_pEComm();
+        const auto hostBaseAsked = [&] {
+            const std::vector<QuoteRequestRecord> requests = broker.requests();
+            return static_cast<std::size_t>(std::count_if(requests.begin(), requests.end(),
+                                                          [](const auto& r) { return r.command == 4200; }));
+        };
         AppDriver::click(AppDriver::control(*driver.app().loginWin(), "独立行情"));
-        switch (row.server) {
-            case Server::Closes:
-            case Server::NotListening:
-                ASSERT_TRUE(runMainLoopUntil([&] { return comm.attemptLostItsConnection(); }, 120));
-                break;
-            case Server::Trailing:
-                // The host base reply arrives with bytes behind it that no reply announced.
-                ASSERT_TRUE(runMainLoopUntil([&] { return comm.strayBytes() > 0; }, 120));
-                break;
-            case Server::Silent:
-                ASSERT_TRUE(runMainLoopUntil([&] { return !broker.requests().empty(); }, 120));
-                break;
-        }
         comm.njobtimeout = -1;
-        comm.watchdogTick();
-        ASSERT_TRUE(runMainLoopUntil([&] { return panel.doneButton->isEnabled(); }, 120));
+        for (std::size_t attempt = 1; !panel.doneButton->isEnabled(); ++attempt) {
+            ASSERT_LE(attempt, 2u) << "asked more than once again";
+            switch (row.server) {
+                case Server::Closes:
+                case Server::NotListening:
+                    ASSERT_TRUE(runMainLoopUntil([&] { return comm.attemptLostItsConnection(); }, 120));
+                    break;
+                case Server::Trailing:
+                    // The host base reply arrives with bytes behind it that no reply announced.
+                    ASSERT_TRUE(runMainLoopUntil([&] { return comm.strayBytes() > 0; }, 120));
+                    break;
+                case Server::Silent:
+                    ASSERT_TRUE(runMainLoopUntil([&] { return hostBaseAsked() >= attempt; }, 120));
+                    break;
+            }
+            comm.watchdogTick();
+            // The start-up ends, or its request asked again reaches the server.
+            ASSERT_TRUE(runMainLoopUntil(
+                [&] { return panel.doneButton->isEnabled() || hostBaseAsked() > attempt; }, 120));
+        }
         EXPECT_EQ(panel.showTips->stringValue(), row.tips);
         EXPECT_TRUE(panel.hqButton->isEnabled());
         EXPECT_EQ(driver.app().window(), nullptr);
@@ -747,6 +764,7 @@ TEST(QuoteStartupFailure, AFailedStartUpEndsOnceWithThePanelEnabled) {
     enum class Site { Broker, Refusing, Closing, Silent };
     enum class Fault { None, Closed, Silence };
     constexpr const char* kFailed = "连接行情主站失败,请检查网络环境!";
+    constexpr const char* kClosed = "行情主站断开了连接,请稍后再连接!";
     constexpr const char* kSilent = "行情主站未应答,请稍后再连接!";
     const struct {
         const char* name;
@@ -762,7 +780,7 @@ TEST(QuoteStartupFailure, AFailedStartUpEndsOnceWithThePanelEnabled) {
          false,
          Fault::Closed,
          false,
-         kFailed},
+         kClosed},
         {"the broker never answers the host base data",
          {Site::Broker, Site::Broker, Site::Broker},
          false,
@@ -774,7 +792,7 @@ TEST(QuoteStartupFailure, AFailedStartUpEndsOnceWithThePanelEnabled) {
          false,
          Fault::None,
          false,
-         kFailed},
+         kClosed},
         {"every site accepts and never answers",
          {Site::Silent, Site::Silent, Site::Silent},
          false,
@@ -863,16 +881,24 @@ TEST(QuoteStartupFailure, AFailedStartUpEndsOnceWithThePanelEnabled) {
             AppDriver::settle();
             recorder.take();
         }
-        // The connection's watchdog ends the attempt once its clock is past the time-out; its later
-        // checks, each past the time-out again, find nothing more to end. A refused or closed
-        // connection reaches the client first, so that the end names it.
+        // The connection's watchdog ends the attempt once its clock is past the time-out; a lost
+        // answer is asked for once more, and that attempt ends in turn; the watchdog's later checks,
+        // each past the time-out again, find nothing more to end. A refused or closed connection
+        // reaches the client first, so that the end names it.
         EComm& comm = *driver.hub().g_pEComm();
-        if (row.tips == kFailed) {
-            ASSERT_TRUE(recorder.runUntil(
-                [&] { return comm.attemptLostItsConnection() || panel.doneButton->isEnabled(); }));
+        for (int attempt = 0; !panel.doneButton->isEnabled(); ++attempt) {
+            ASSERT_LT(attempt, 2) << "asked more than once again";
+            if (row.tips != kSilent) {
+                ASSERT_TRUE(recorder.runUntil(
+                    [&] { return comm.attemptLostItsConnection() || panel.doneButton->isEnabled(); }));
+            }
+            transport.shift += comm.njobtimeout + 2;
+            // The start-up ends, or its request asked again is on its way.
+            ASSERT_TRUE(recorder.runUntil([&] {
+                return panel.doneButton->isEnabled() ||
+                       (comm.ntimeoutnum() > attempt && comm.isRequestInFlight());
+            }));
         }
-        transport.shift += comm.njobtimeout + 2;
-        ASSERT_TRUE(recorder.runUntil([&] { return panel.doneButton->isEnabled(); }));
         for (int check = 0; check < 3; ++check) {
             transport.shift += comm.njobtimeout + 2;
             comm.watchdogTick();

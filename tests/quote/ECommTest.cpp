@@ -262,28 +262,52 @@ TEST_F(QuoteLink, TheWaitingPlaceGoesToTheMoreUrgentRequest) {
     }
 }
 
-// A request beside the page (or the page's own refresh) that is in flight when the customer's
-// request for the page comes keeps the line only kSideYieldSeconds: then, with none of its answer
-// come, it is given up as if replaced (its view is offered the line later), and the page's request
-// goes on a line made afresh, where the late answer of the one given up cannot arrive. Nothing
-// else gives way: a load to a load, anything to a refresh, an answer half arrived.
+// A request beside the page (or the page's own refresh), or a page's request for a page the customer
+// has left since, that is in flight when the customer's request for the page comes keeps the line
+// only kSideYieldSeconds: then, with none of its answer come, it is given up as if replaced (its
+// view is offered the line later), and the page's request goes on a line made afresh, where the late
+// answer of the one given up cannot arrive. Nothing else gives way: a load to a load for the same
+// page (older bars), a load that does not say what it is for, anything to a refresh, an answer half
+// arrived, a request on a line still being made (the page's would wait for the same connection).
 TEST_F(QuoteLink, ARequestBesideThePageGivesWayToTheCustomersRequest) {
     using Rank = QuoteRequestRank;
     struct Case {
         const char* name;
         Rank inFlight;
+        const char* inFlightFor;
         Rank waiting;
+        const char* waitingFor;
         std::int64_t seconds;
         bool partOfItsAnswerCame;
         bool givesWay;
+        bool lineMade = true;
     };
+    constexpr const char* kLeft = "stock 1 600000";
+    constexpr const char* kNext = "stock 1 600004";
     const Case cases[] = {
-        {"the index quotes, lost, before a PageDown's load", Rank::Side, Rank::Page, 2, false, true},
-        {"a refresh, lost, before a PageDown's load", Rank::Refresh, Rank::Page, 2, false, true},
-        {"the index quotes within their moment", Rank::Side, Rank::Page, 1, false, false},
-        {"the index quotes with half their answer come", Rank::Side, Rank::Page, 2, true, false},
-        {"a load before a newer load", Rank::Page, Rank::Page, 2, false, false},
-        {"the index quotes before a refresh", Rank::Side, Rank::Refresh, 2, false, false},
+        {"the index quotes, lost, before a PageDown's load", Rank::Side, "", Rank::Page, kNext, 2, false,
+         true},
+        {"a refresh, lost, before a PageDown's load", Rank::Refresh, kLeft, Rank::Page, kNext, 2, false,
+         true},
+        {"the load of a stock left, lost, before the next stock's load", Rank::Page, kLeft, Rank::Page, kNext,
+         2, false, true},
+        {"the index quotes within their moment", Rank::Side, "", Rank::Page, kNext, 1, false, false},
+        {"the load of a stock left within its moment", Rank::Page, kLeft, Rank::Page, kNext, 1, false, false},
+        {"the index quotes with half their answer come", Rank::Side, "", Rank::Page, kNext, 2, true, false},
+        {"the load of a stock left with half its answer come", Rank::Page, kLeft, Rank::Page, kNext, 2, true,
+         false},
+        {"a load before the older bars of its stock", Rank::Page, kNext, Rank::Page, kNext, 2, false, false},
+        {"a load before a newer load, neither saying what for", Rank::Page, "", Rank::Page, "", 2, false,
+         false},
+        {"a load saying what for before one that does not", Rank::Page, kLeft, Rank::Page, "", 2, false,
+         false},
+        {"the index quotes before a refresh", Rank::Side, "", Rank::Refresh, kNext, 2, false, false},
+        {"the load of a stock left before a refresh", Rank::Page, kLeft, Rank::Refresh, kNext, 2, false,
+         false},
+        {"the load of a stock left on a line still being made", Rank::Page, kLeft, Rank::Page, kNext, 2,
+         false, false, false},
+        {"the index quotes on a line still being made", Rank::Side, "", Rank::Page, kNext, 2, false, false,
+         false},
     };
     const auto w1 = static_cast<std::int16_t>(first);
     const auto w2 = static_cast<std::int16_t>(second);
@@ -294,9 +318,11 @@ TEST_F(QuoteLink, ARequestBesideThePageGivesWayToTheCustomersRequest) {
         view1 = RecordingQuoteView();
         view2 = RecordingQuoteView();
         const std::int16_t beside = next++, page = next++, again = next++;
-        comm.AsyncSendData(kPayload, w1, beside, c.inFlight);
-        connect();
-        comm.AsyncSendData(kPayload, w2, page, c.waiting);
+        comm.AsyncSendData(kPayload, w1, beside, c.inFlight, c.inFlightFor);
+        if (c.lineMade) {
+            connect();
+        }
+        comm.AsyncSendData(kPayload, w2, page, c.waiting, c.waitingFor);
         const std::vector<std::uint8_t> besideReply =
             quoteReply(static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(beside), 4200, {0});
         if (c.partOfItsAnswerCame) {
@@ -311,6 +337,9 @@ TEST_F(QuoteLink, ARequestBesideThePageGivesWayToTheCustomersRequest) {
             EXPECT_TRUE(view1.got.empty());
             EXPECT_EQ(connects().size(), connectsBefore);
             EXPECT_EQ(comm.queuedRequestIndexes(), (std::vector<std::int16_t>{beside, page}));
+            if (!c.lineMade) {
+                connect();
+            }
             // Its answer (or the rest of it) comes, and the page's request goes on the same line.
             if (c.partOfItsAnswerCame) {
                 read(std::vector<std::uint8_t>(besideReply.begin() + 4, besideReply.end()));
@@ -372,6 +401,19 @@ TEST_F(QuoteLink, OnASlowLineARequestBesideThePageKeepsTheLineLonger) {
     ASSERT_EQ(view1.got.size(), 2u);
     EXPECT_EQ(view1.got[1].result.failure, QuoteFailure::Replaced);
     EXPECT_EQ(connects().size(), connectsBefore + 1);
+}
+
+// A watchdog check that comes only after the time-out of a request that could have given way ends it
+// as timed out: the moment has passed long since, and the line is counted as silent.
+TEST_F(QuoteLink, ARequestPastItsTimeOutEndsTimedOutNotGivenUp) {
+    using Rank = QuoteRequestRank;
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(first), 1, Rank::Page, "stock 1 600000");
+    connect();
+    comm.AsyncSendData(kPayload, static_cast<std::int16_t>(second), 2, Rank::Page, "stock 1 600004");
+    timeOut();
+    ASSERT_EQ(view1.got.size(), 1u);
+    EXPECT_EQ(view1.got[0].result.failure, QuoteFailure::TimedOut);
+    EXPECT_EQ(comm.ntimeoutnum(), 1);
 }
 
 // A view that wants nothing any more leaves the place to the next one in line.

@@ -327,6 +327,76 @@ TEST(QuotePageCalls, ThePageOnShowKeepsTheWaitingPlaceFromWhatIsAskedBesideIt) {
     }
 }
 
+// A page's load in flight, with no answer come, gives way after its moment to the customer's request
+// for another stock or page, the page it was for being left; not to what the page still on show asks
+// next of the same stock.
+TEST(QuotePageCalls, ALoadOfAPageLeftGivesWayToTheNewPagesRequest) {
+    using Done = std::function<void(QuoteFailure)>;
+    struct Case {
+        const char* name;
+        std::function<void(QuotePageLink&, Done)> call;
+        bool givesWay;
+    };
+    const Case cases[] = {
+        {"the next stock's load",
+         [](QuotePageLink& l, Done done) {
+             l.requestStockPage("600004", combRequest(1, 13, 4, 0),
+                                [done](QuoteAnswer<CombDataResult> a) { done(a.failure); });
+         },
+         true},
+        {"the same code in the other market",
+         [](QuotePageLink& l, Done done) {
+             l.requestStockPage("600000", combRequest(0, 13, 4, 0),
+                                [done](QuoteAnswer<CombDataResult> a) { done(a.failure); });
+         },
+         true},
+        {"a page of a list",
+         [](QuotePageLink& l, Done done) {
+             l.requestQuotePage(GridInfo{}, [done](QuoteAnswer<QuoteRows> a) { done(a.failure); });
+         },
+         true},
+        {"the stock's older bars",
+         [](QuotePageLink& l, Done done) {
+             CombDataRequest older = combRequest(1, 4, 4, 0);
+             older.startxh = 280;
+             l.requestStockPage("600000", older, [done](QuoteAnswer<CombDataResult> a) { done(a.failure); });
+         },
+         false},
+        {"the stock's ticks",
+         [](QuotePageLink& l, Done done) {
+             l.requestTicks("600000", 1, 0, 50,
+                            [done](QuoteAnswer<std::vector<TickInfo>> a) { done(a.failure); });
+         },
+         false},
+        {"the stock's company sections",
+         [](QuotePageLink& l, Done done) {
+             l.requestF10Sections("600000", 1,
+                                  [done](QuoteAnswer<std::vector<F10Title_Unit>> a) { done(a.failure); });
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LinkWorld world;
+        QuotePageLink next(world.comm);
+        std::vector<QuoteFailure> load, asked;
+        world.link.requestStockPage("600000", combRequest(1, 13, 4, 0),
+                                    [&](QuoteAnswer<CombDataResult> a) { load.push_back(a.failure); });
+        world.connect();
+        c.call(next, [&](QuoteFailure failure) { asked.push_back(failure); });
+        world.transport.base.clock += EComm::kSideYieldSeconds;
+        world.comm.watchdogTick();
+        world.transport.base.runPending();
+        const std::vector<QuoteFailure> gaveWay{QuoteFailure::Replaced};
+        EXPECT_EQ(load, c.givesWay ? gaveWay : std::vector<QuoteFailure>{});
+        EXPECT_TRUE(asked.empty());
+        // Given up: the load of the page left is out of the queue, the new one waits for a new line.
+        const std::vector<std::int16_t> queued{world.link.lastRequestIndex(), next.lastRequestIndex()};
+        EXPECT_EQ(world.comm.queuedRequestIndexes(),
+                  c.givesWay ? std::vector<std::int16_t>(queued.begin() + 1, queued.end()) : queued);
+    }
+}
+
 TEST(QuotePageCalls, ARequestTooLongToFrameIsRefusedBeforeTheCallReturns) {
     LinkWorld world;
     std::vector<QuoteFailure> got;

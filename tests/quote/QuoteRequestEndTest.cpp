@@ -166,7 +166,14 @@ TEST(QuoteRequestEnd, EveryWayARequestEndsAnswersThePageOnce) {
              t.transport.socket().onSocketDisconnect();
              t.timeOut();
          },
-         {{1, F::NotConnected, false}, {0, F::NotConnected, false}}},
+         {{1, F::NotConnected, false}, {0, F::Closed, false}}},
+        {"the connection closed before it was made: the one in flight had no connection",
+         [](PageWorld& t) {
+             t.send();
+             t.transport.socket().onSocketDisconnect();
+             t.timeOut();
+         },
+         {{0, F::NotConnected, false}}},
         {"page gone before the reply",
          [](PageWorld& t) {
              t.send();

@@ -205,20 +205,22 @@ TEST_F(StartupLoopback, TheCodeTablesAreWrittenAfterTheStartUpsEnd) {
     }
 }
 
-// A failed start-up names what the quote server did: a refused or closed connection, bytes that are
-// no reply (behind a reply, or a reply that never ends), or silence. The watchdog's check ends each
-// attempt once the cause has reached the client.
+// A failed start-up names what the quote server did: a connection refused, or closed once made,
+// bytes that are no reply (behind a reply, or a reply that never ends), or silence. A lost answer
+// (silence, a close) is asked for once more first. The watchdog's check ends each attempt once the
+// cause has reached the client.
 TEST(StartupFailure, NamesWhatTheServerDid) {
     enum class Server { Closes, NotListening, Trailing, Flood, Silent };
     const struct {
         Server server;
         const char* message;
+        std::size_t asked;  // the host base data requests the server received
     } rows[] = {
-        {Server::Closes, "连接行情主站失败,请检查网络环境!"},
-        {Server::NotListening, "连接行情主站失败,请检查网络环境!"},
-        {Server::Trailing, "行情主站的应答无法识别,请稍后再连接!"},
-        {Server::Flood, "行情主站的应答无法识别,请稍后再连接!"},
-        {Server::Silent, "行情主站未应答,请稍后再连接!"},
+        {Server::Closes, "行情主站断开了连接,请稍后再连接!", 2},
+        {Server::NotListening, "连接行情主站失败,请检查网络环境!", 0},
+        {Server::Trailing, "行情主站的应答无法识别,请稍后再连接!", 1},
+        {Server::Flood, "行情主站的应答无法识别,请稍后再连接!", 1},
+        {Server::Silent, "行情主站未应答,请稍后再连接!", 2},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(static_cast<int>(row.server));
@@ -260,26 +262,31 @@ TEST(StartupFailure, NamesWhatTheServerDid) {
 
         std::optional<HqStartupSequence::State> end;
         ASSERT_TRUE(hub.StartHqStartup(false, [&](HqStartupSequence::State s) { end = s; }));
-        ASSERT_TRUE(runMainLoopUntil(
-            [&] {
-                switch (row.server) {
-                    case Server::Closes:
-                    case Server::NotListening:
-                        return comm.attemptLostItsConnection();
-                    case Server::Trailing:
-                    case Server::Flood:
-                        return comm.strayBytes() > 0;
-                    case Server::Silent:
-                        break;
-                }
-                return !broker.requests().empty();
-            },
-            60.0));
         comm.njobtimeout = -1;
-        comm.watchdogTick();
-        ASSERT_TRUE(runMainLoopUntil([&] { return end.has_value(); }, 60.0));
+        for (std::size_t attempt = 1; !end; ++attempt) {
+            ASSERT_LE(attempt, 2u) << "asked more than once again";
+            ASSERT_TRUE(runMainLoopUntil(
+                [&] {
+                    switch (row.server) {
+                        case Server::Closes:
+                        case Server::NotListening:
+                            return comm.attemptLostItsConnection();
+                        case Server::Trailing:
+                        case Server::Flood:
+                            return comm.strayBytes() > 0;
+                        case Server::Silent:
+                            break;
+                    }
+                    return broker.requests().size() >= attempt;
+                },
+                60.0));
+            comm.watchdogTick();
+            // The start-up ends, or its request asked again reaches the server.
+            ASSERT_TRUE(runMainLoopUntil([&] { return end || broker.requests().size() > attempt; }, 60.0));
+        }
         EXPECT_EQ(*end, HqStartupSequence::State::Failed);
         EXPECT_EQ(hub.hqStartup()->message(), row.message);
+        EXPECT_EQ(broker.requests().size(), row.asked);
     }
 }
 

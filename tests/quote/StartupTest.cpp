@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <random>
 
 #include "QuoteFixtures.h"
@@ -313,7 +315,8 @@ TEST(StartupSequence, FailedHostBaseReplyExplainsTheMorningPreparation) {
 
 // Replies no sane quote server sends, at each step, end the start-up as a failed reply does, say for
 // the log which step failed and why, and tell the user that the server's answer could not be read
-// (what went wrong where it is known, 未知错误 only otherwise). The other steps are the simulated market's answers.
+// (what went wrong where it is known, 未知错误 only otherwise). The other steps are the simulated market's
+// answers.
 TEST_F(StartupAgainstSimMarket, RepliesOutsideWhatAServerSendsEndTheStartUp) {
     const auto filled = [](std::size_t size, std::uint8_t byte) {
         return std::vector<std::uint8_t>(size, byte);
@@ -386,6 +389,72 @@ TEST_F(StartupAgainstSimMarket, RepliesOutsideWhatAServerSendsEndTheStartUp) {
         EXPECT_EQ(sequence.state(), HqStartupSequence::State::Failed);
         EXPECT_EQ(sequence.message(), c.tip);
         EXPECT_EQ(sequence.failureDetail().rfind(c.detail, 0), 0u) << sequence.failureDetail();
+    }
+}
+
+// An answer lost on the way (silence, or the connection closed before it came) is asked for once
+// more, the same request again; a second loss in a row ends the start-up, and so does at once a
+// connection that could not be made or an answer that could not be read. The tip says what the
+// server did: a closed connection is no failure of the customer's network.
+TEST_F(StartupAgainstSimMarket, ALostAnswerIsAskedForOnceMore) {
+    using F = QuoteFailure;
+    // Runs a start-up, the requests of the numbers given (from 0) lost as said; the sequence and the
+    // number of requests it made.
+    const auto startup = [&](const std::map<std::size_t, F>& lost) {
+        HqHostBase base;
+        HqStartupSequence::Hooks hooks;
+        hooks.now = [] { return at(2026, 12, 14, 10, 0, 0); };
+        auto sequence = std::make_unique<HqStartupSequence>(base, hooks);
+        std::vector<std::vector<std::uint8_t>> requests;
+        auto payload = sequence->start(false);
+        while (!payload.empty() && requests.size() < 100) {
+            requests.push_back(payload);
+            if (const auto loss = lost.find(requests.size() - 1); loss != lost.end()) {
+                payload = sequence->onReply(0, {}, loss->second);
+                if (!payload.empty()) {
+                    EXPECT_EQ(payload, requests.back()) << "not the same request again";
+                    EXPECT_TRUE(sequence->askingAgain());
+                }
+            } else {
+                auto [status, body] = serve(payload);
+                payload = sequence->onReply(status, packetOf(body));
+            }
+        }
+        return std::pair{std::move(sequence), requests.size()};
+    };
+    const std::size_t clean = startup({}).second;
+    ASSERT_GT(clean, 3u);
+    const std::size_t version = clean - 1;
+    struct Case {
+        const char* name;
+        std::map<std::size_t, F> lost;
+        const char* tip;            // empty: the start-up finishes
+        std::size_t extraRequests;  // beyond those of a start-up without a loss
+    };
+    const Case cases[] = {
+        {"the host base data lost once", {{0, F::TimedOut}}, "", 1},
+        {"a code page's connection closed once", {{2, F::Closed}}, "", 1},
+        {"the version check lost once", {{version, F::TimedOut}}, "", 1},
+        {"a loss, an answer, a loss", {{0, F::TimedOut}, {2, F::Closed}}, "", 2},
+        {"the host base data lost twice",
+         {{0, F::TimedOut}, {1, F::TimedOut}},
+         "行情主站未应答,请稍后再连接!",
+         0},
+        {"closed twice", {{1, F::Closed}, {2, F::Closed}}, "行情主站断开了连接,请稍后再连接!", 0},
+        {"closed, then silent", {{0, F::Closed}, {1, F::TimedOut}}, "行情主站未应答,请稍后再连接!", 0},
+        {"no connection", {{0, F::NotConnected}}, "连接行情主站失败,请检查网络环境!", 0},
+        {"an answer out of step", {{0, F::OutOfStep}}, "行情主站的应答无法识别,请稍后再连接!", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto [sequence, requests] = startup(c.lost);
+        if (*c.tip == '\0') {
+            EXPECT_EQ(sequence->state(), HqStartupSequence::State::Done) << sequence->failureDetail();
+            EXPECT_EQ(requests, clean + c.extraRequests);
+        } else {
+            EXPECT_EQ(sequence->state(), HqStartupSequence::State::Failed);
+            EXPECT_EQ(sequence->message(), c.tip);
+        }
     }
 }
 

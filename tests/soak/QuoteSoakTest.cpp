@@ -6,7 +6,8 @@
 // typed records or a failure (also one replaced in the queue by a newer request, or cleared behind
 // one that timed out); every request went out as the bytes its call stands for, and the records of
 // every good answer are those of the market's answer to that very request; a request answered as
-// replaced never reached a site; every start-up ends exactly once; once the faults stop, every kind
+// replaced reached a site only when a page's request came after it (it was given up in flight for
+// that one); every start-up ends exactly once; once the faults stop, every kind
 // of request and a whole start-up succeed; no memory leaks across rounds.
 //
 // The short version runs a fixed number of rounds with seed 1. HVMB_SOAK_SECONDS=N runs rounds for N
@@ -77,7 +78,10 @@ constexpr std::array<const char*, kPages> kPageNames = {
 
 // The pages that ask below the rank of a page's own request (the index quotes beside it, the
 // refresh of what it shows): once written, such a request may be given up for a page's request.
-constexpr bool mayGiveWay(int page) {
+// Every other page asks as the page on show, for what it names (a stock, a page of a list): such a
+// request may be given up once written for another page's request that names something else, its
+// own page being left.
+constexpr bool asksBesideThePage(int page) {
     return page == kIndex || page == kRefresh;
 }
 
@@ -338,6 +342,7 @@ struct Figures {
     int unreadable = 0;
     int replaced = 0;
     int gaveWay = 0;
+    int leftGaveWay = 0;
     int notConnected = 0;
     long long itemsRead = 0;
     int startups = 0;
@@ -449,20 +454,32 @@ public:
             case QuoteFailure::Replaced:
                 if (!site) {
                     ++figures.replaced;
-                } else if (mayGiveWay(s.page)) {
+                } else if (!pageAskedAfter(serial)) {
+                    problem("a request given up after it reached a site, with no page asking after it: " +
+                            what);
+                } else if (asksBesideThePage(s.page)) {
                     // Given up in flight for a page's request waiting behind it.
                     ++figures.gaveWay;
                 } else {
-                    problem("a request answered as replaced that reached a site: " + what);
+                    // Given up in flight for another page's request: its own page was left.
+                    ++figures.leftGaveWay;
                 }
                 break;
             case QuoteFailure::NotConnected:
+            case QuoteFailure::Closed:
                 ++figures.notConnected;
                 break;
             default:
                 problem("an unexpected failure of " + what + ": " +
                         std::to_string(static_cast<int>(failure)));
         }
+    }
+
+    // A page's request, which a request in flight may give way to, was made after the request
+    // `serial` in its round.
+    bool pageAskedAfter(int serial) const {
+        return std::any_of(open_.upper_bound(serial), open_.end(),
+                           [](const auto& entry) { return !asksBesideThePage(entry.second.page); });
     }
 
     const simbroker::SimStock& pickStock(std::mt19937_64& rng) {
@@ -702,19 +719,24 @@ public:
     }
 
     // Runs the loop until the connection is quiet; moves the clock on whenever nothing has happened
-    // for a while, so that the watchdog sees the request overdue. False on a hang.
+    // for a while, so that the watchdog sees the request overdue: first by the moment a request may
+    // give way in (an overdue one ends timed out instead), then past the time-out. False on a hang.
     bool settle() {
         const auto deadline = Clock::now() + kHang;
         runMainLoopFor(0.005);
         runMainLoopUntilPostedCallsRan();
+        bool momentPassed = false;
         while (!quiet()) {
             if (Clock::now() > deadline) {
                 return false;
             }
-            if (!waitForProgress(deadline)) {
-                transport.clock += comm().njobtimeout + 1;
-                comm().watchdogTick();
+            if (waitForProgress(deadline)) {
+                momentPassed = false;
+                continue;
             }
+            transport.clock += momentPassed ? comm().njobtimeout + 1 : EComm::kSideYieldSeconds;
+            momentPassed = !momentPassed;
+            comm().watchdogTick();
         }
         return true;
     }
@@ -801,15 +823,16 @@ public:
         }
         std::printf(
             "soak: quote: page requests %d, answered once each %d (replies %d, failures %d: time-outs %d, "
-            "unreadable %d, replaced while waiting %d, given up in flight for a page %d, not connected %d); "
-            "items read from the replies %lld\n",
+            "unreadable %d, replaced while waiting %d, given up in flight for a page %d, given up in flight "
+            "for another page, their own left, %d, not connected %d); items read from the replies %lld\n",
             figures.requests,
             figures.replies + figures.timeOuts + figures.unreadable + figures.replaced + figures.gaveWay +
-                figures.notConnected,
+                figures.leftGaveWay + figures.notConnected,
             figures.replies,
-            figures.timeOuts + figures.unreadable + figures.replaced + figures.gaveWay + figures.notConnected,
-            figures.timeOuts, figures.unreadable, figures.replaced, figures.gaveWay, figures.notConnected,
-            figures.itemsRead);
+            figures.timeOuts + figures.unreadable + figures.replaced + figures.gaveWay + figures.leftGaveWay +
+                figures.notConnected,
+            figures.timeOuts, figures.unreadable, figures.replaced, figures.gaveWay, figures.leftGaveWay,
+            figures.notConnected, figures.itemsRead);
         std::printf(
             "soak: quote: start-ups %d (finished %d, failed %d); connects %d (reconnects %d, to the dead "
             "site "
