@@ -210,7 +210,6 @@ bool wholeQuantityText(const std::string& text) {
 }
 
 const char* const kQuantityNotWholeText = "委托数量只能是整数,请重新输入";
-const char* const kWaitingForHoldingsText = "正在查询可卖数量,请稍候";
 
 std::string normalizeQuantity(const std::string& text) {
     const auto n = wholeNumber(text);

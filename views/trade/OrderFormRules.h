@@ -108,8 +108,6 @@ std::string normalizeQuantity(const std::string& text);
 // typed into it, "9.90") is refused with kQuantityNotWholeText, never read as a number.
 bool wholeQuantityText(const std::string& text);
 extern const char* const kQuantityNotWholeText;
-// A sell whose holdings are not in yet: they may name another shareholder code.
-extern const char* const kWaitingForHoldingsText;
 
 // The warning line of the confirmation: price beyond a limit (limit prices only) and quantity above
 // the maximum (one the server gave for the kind); empty when neither.
