@@ -35,6 +35,23 @@ void noGuard(double, std::function<void()> fn) {
     fn();
 }
 
+// The texts of the alerts on show, in order: the script's open ones, or the visible message boxes.
+std::vector<std::string> shownTexts(bool messageBox, const ScriptedAlertPresenter& script) {
+    std::vector<std::string> texts;
+    if (!messageBox) {
+        for (const Alert& alert : script.openAlerts())
+            texts.push_back(alert.message);
+        return texts;
+    }
+    QApplication::processEvents();
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* up = qobject_cast<QMessageBox*>(widget); up && up->isVisible())
+            texts.push_back(up->text().toStdString());
+    }
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
 bool takesInput(const QMessageBox& box) {
     const auto buttons = box.buttons();
     return !buttons.empty() && std::all_of(buttons.begin(), buttons.end(),
@@ -688,26 +705,13 @@ TEST(AlertGroups, AWaitingAlertClosesWithItsGroup) {
 TEST(AlertGroups, ANoticeStaysUntilAnsweredWhenItsGroupCloses) {
     for (const bool messageBox : {true, false}) {
         for (const bool waits : {false, true}) {
-            SCOPED_TRACE(std::string(messageBox ? "message box" : "script") + (waits ? ", waiting" : ", open"));
+            SCOPED_TRACE(std::string(messageBox ? "message box" : "script") +
+                         (waits ? ", waiting" : ", open"));
             MessageBoxPresenter box(noGuard);
             ScriptedAlertPresenter script;
             script.keepOpen(true);
             installAlertPresenter(messageBox ? static_cast<AlertPresenter*>(&box) : &script);
-            const auto shown = [&] {
-                std::vector<std::string> texts;
-                if (!messageBox) {
-                    for (const Alert& alert : script.openAlerts())
-                        texts.push_back(alert.message);
-                    return texts;
-                }
-                QApplication::processEvents();
-                for (QWidget* widget : QApplication::topLevelWidgets()) {
-                    if (auto* up = qobject_cast<QMessageBox*>(widget); up && up->isVisible())
-                        texts.push_back(up->text().toStdString());
-                }
-                std::sort(texts.begin(), texts.end());
-                return texts;
-            };
+            const auto shown = [&] { return shownTexts(messageBox, script); };
             std::vector<std::pair<std::string, int>> heard;
             std::vector<std::string> steps;
             const auto alert = [](const char* text, int group, bool question) {
@@ -744,7 +748,8 @@ TEST(AlertGroups, ANoticeStaysUntilAnsweredWhenItsGroupCloses) {
                 heard.emplace_back(notice.message, runAlert(notice));
             } else {
                 for (const Alert& a : {alert("撤单确认", 1, true), notice}) {
-                    openAlert(a, [&heard, text = a.message](int answer) { heard.emplace_back(text, answer); });
+                    openAlert(a,
+                              [&heard, text = a.message](int answer) { heard.emplace_back(text, answer); });
                 }
                 QCoreApplication::sendPostedEvents();
                 sessionEnds();
@@ -784,20 +789,7 @@ TEST(AlertGroups, AnOutcomeAlertHoldsTheLaterOnesBehindIt) {
         ScriptedAlertPresenter script;
         script.keepOpen(true);
         installAlertPresenter(messageBox ? static_cast<AlertPresenter*>(&box) : &script);
-        const auto shown = [&] {
-            std::vector<std::string> texts;
-            if (!messageBox) {
-                for (const Alert& alert : script.openAlerts())
-                    texts.push_back(alert.message);
-                return texts;
-            }
-            QApplication::processEvents();
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                if (auto* up = qobject_cast<QMessageBox*>(widget); up && up->isVisible())
-                    texts.push_back(up->text().toStdString());
-            }
-            return texts;
-        };
+        const auto shown = [&] { return shownTexts(messageBox, script); };
         // The user answers the one alert up.
         const auto answer = [&] {
             if (!messageBox) {
